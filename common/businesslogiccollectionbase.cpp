@@ -1,0 +1,6 @@
+#include "common/businesslogiccollectionbase.h"
+
+BusinessLogicCollectionBase::BusinessLogicCollectionBase(QObject* parent)
+    : QObject(parent)
+{
+}

@@ -1,0 +1,6 @@
+#include "common/contextbase.h"
+
+ContextBase::ContextBase(QObject* parent)
+    : QObject(parent)
+{
+}

@@ -1,0 +1,6 @@
+#include "common/datacollectionbase.h"
+
+DataCollectionBase::DataCollectionBase(QObject* parent)
+    : QObject(parent)
+{
+}

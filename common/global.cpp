@@ -1,0 +1,6 @@
+#include "common/global.h"
+
+Global::Global(QObject* parent)
+    : QObject(parent)
+{
+}

@@ -1,0 +1,6 @@
+#include "common/measurementworkflowbase.h"
+
+MeasurementWorkflowBase::MeasurementWorkflowBase(QObject* parent)
+    : QObject(parent)
+{
+}

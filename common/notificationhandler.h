@@ -1,0 +1,77 @@
+#ifndef NOTIFICATIONHANDLER_H
+#define NOTIFICATIONHANDLER_H
+
+#include <QObject>
+#include <QVariant>
+
+#include "common/kt7errorinfo.h"
+#include "common/messageformat.h"
+#include "common/notification.h"
+#include "common/notificationtablebase.h"
+
+// Turns error records and notification numbers into notifications through a
+// catalogue and emits them to the event log and to the screen.
+class NotificationHandler : public QObject
+{
+    Q_OBJECT
+public:
+    NotificationHandler(QObject* parent, NotificationTableBase* table);
+
+    NotificationTableBase* notificationTable() const { return m_table; }
+    int defaultNotificationNumber() const { return m_defaultNumber; }
+    void setDefaultNotificationNumber(int number) { m_defaultNumber = number; }
+
+    // Keeps the target's information; reason and user are reset.
+    void setNotification(Notification& target, Global::NotificationType type, int number,
+                         QString& header, QString& text);
+
+    // The variant holds a KT7ErrorInfo; emits logNotification, then showNotification.
+    void emitNotification(const QVariant& error);
+
+    void getNotification(Notification& target, int number);
+
+    template<typename... Args>
+    void getNotification(Notification& target, int number, Args... args)
+    {
+        createNotification(target, number, args...);
+        emit logNotification(QVariant::fromValue(target));
+    }
+
+    void getNotification(Notification& target, const KT7ErrorInfo& error);
+
+    template<typename... Args>
+    void createNotification(Notification& target, int number, Args... args)
+    {
+        Global::NotificationType type = Global::ATTENTION;
+        QString header;
+        QString text;
+        lookUp(type, number, header, text);
+        header = createMessage(header, args...);
+        if (!text.isEmpty())
+            text = createMessage(text, args...);
+        setNotification(target, type, number, header, text);
+    }
+
+    template<typename... Args>
+    static QString createMessage(const QString& message, Args... args)
+    {
+        return MessageFormat::fill(message, args...);
+    }
+
+signals:
+    void showNotification(QVariant notification);
+    void logNotification(const QVariant& notification);
+
+protected:
+    void lookUp(Global::NotificationType& type, int number, QString& header, QString& text);
+    int notificationNumberFor(const KT7ErrorInfo& error, int defaultNumber) const;
+
+private:
+    // Fills the target from the error record's mapping and logs it.
+    void mapError(Notification& target, const KT7ErrorInfo& error);
+
+    NotificationTableBase* m_table;
+    int m_defaultNumber = 2000;
+};
+
+#endif // NOTIFICATIONHANDLER_H

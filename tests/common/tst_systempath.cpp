@@ -1,0 +1,53 @@
+#include <QtTest>
+
+#include "common/systempath.h"
+#include "tests/support/testsysroot.h"
+
+class TestSystemPath : public QObject
+{
+    Q_OBJECT
+private slots:
+    void unsetLeavesPaths();
+    void resolve_data();
+    void resolve();
+};
+
+void TestSystemPath::unsetLeavesPaths()
+{
+    const QByteArray saved = qgetenv("KT7_SYSROOT");
+    qunsetenv("KT7_SYSROOT");
+    QCOMPARE(SystemPath::resolve(QStringLiteral("/dev/i2c-0")), QStringLiteral("/dev/i2c-0"));
+    if (!saved.isNull())
+        qputenv("KT7_SYSROOT", saved);
+}
+
+void TestSystemPath::resolve_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("relativeToRoot");
+
+    QTest::newRow("device") << "/dev/i2c-0" << "/dev/i2c-0";
+    QTest::newRow("settings") << "/opt/Device/isw/settings/filepath.ini"
+                              << "/opt/Device/isw/settings/filepath.ini";
+    QTest::newRow("unclean") << "/media//usb/../usb/x" << "/media/usb/x";
+    QTest::newRow("relative stays") << "data/x.db" << "";
+}
+
+void TestSystemPath::resolve()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, relativeToRoot);
+    const KT7Test::TestSysroot root;
+    QVERIFY(root.isValid());
+    const QString resolved = SystemPath::resolve(path);
+    if (relativeToRoot.isEmpty()) {
+        QCOMPARE(resolved, path);
+        return;
+    }
+    QCOMPARE(resolved, root.root() + relativeToRoot);
+    // Resolving twice changes nothing.
+    QCOMPARE(SystemPath::resolve(resolved), resolved);
+}
+
+QTEST_GUILESS_MAIN(TestSystemPath)
+#include "tst_systempath.moc"

@@ -1,0 +1,52 @@
+#ifndef KT7TEST_FAKETOOLS_H
+#define KT7TEST_FAKETOOLS_H
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+namespace KT7Test {
+
+// Recording stand-ins for system tools, first on PATH while the object lives.
+// Each call of a fake appends its arguments to a log and prints what the
+// test told it, then exits with the code the test chose (0 by default).
+class FakeTools
+{
+public:
+    // The destructive tools no test may ever run for real.
+    static QStringList destructiveTools();
+
+    explicit FakeTools(const QStringList& tools = destructiveTools());
+    ~FakeTools();
+    FakeTools(const FakeTools&) = delete;
+    FakeTools& operator=(const FakeTools&) = delete;
+
+    bool isValid() const;
+    QString binDir() const;
+
+    // Adds one more fake (or replaces its script) while the object lives.
+    bool addTool(const QString& tool);
+    void setOutput(const QString& tool, const QByteArray& output);
+    void setExitCode(const QString& tool, int code);
+    // The fake sleeps this long before it answers (for time-out tests).
+    void setDelaySeconds(const QString& tool, double seconds);
+
+    // Arguments of each call, oldest first.
+    QList<QStringList> calls(const QString& tool) const;
+    // Every call of every fake as "tool arg1 arg2 ...", in the order they ran.
+    QStringList callOrder() const;
+    void clearCalls();
+
+private:
+    QString file(const QString& tool, const char* suffix) const;
+    void writeText(const QString& path, const QByteArray& content) const;
+
+    QTemporaryDir m_dir;
+    QByteArray m_previousPath;
+};
+
+} // namespace KT7Test
+
+#endif // KT7TEST_FAKETOOLS_H

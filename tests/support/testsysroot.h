@@ -1,0 +1,39 @@
+#ifndef KT7TEST_TESTSYSROOT_H
+#define KT7TEST_TESTSYSROOT_H
+
+#include <QByteArray>
+#include <QString>
+#include <QTemporaryDir>
+
+namespace KT7Test {
+
+// A temporary folder that stands in for the instrument's file system.
+// While it lives, KT7_SYSROOT points at it, so every fixed system path the
+// program resolves lands inside it.
+class TestSysroot
+{
+public:
+    TestSysroot();
+    ~TestSysroot();
+    TestSysroot(const TestSysroot&) = delete;
+    TestSysroot& operator=(const TestSysroot&) = delete;
+
+    bool isValid() const;
+    QString root() const;
+    // The real location of an instrument path ("/opt/Device/x.ini").
+    QString path(const QString& systemPath) const;
+
+    bool writeFile(const QString& systemPath, const QByteArray& content) const;
+    QByteArray readFile(const QString& systemPath) const;
+    bool exists(const QString& systemPath) const;
+    bool mkpath(const QString& systemPath) const;
+
+private:
+    QTemporaryDir m_dir;
+    QByteArray m_previous;
+    bool m_hadPrevious;
+};
+
+} // namespace KT7Test
+
+#endif // KT7TEST_TESTSYSROOT_H
