@@ -1,0 +1,89 @@
+#ifndef GUISETTINGS_H
+#define GUISETTINGS_H
+
+#include <QObject>
+#include <QString>
+
+#include "common/global.h"
+
+// The operator's preferences and the GUI-side switches ("GuiSettings.cfg").
+// Only the path is kept: every read and every write opens the file anew, so a
+// value written through one object is seen at once through any other.
+// The property names are used by the remote settings commands: keep them.
+class GuiSettings : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(Global::TestMode WorkflowOrderMode READ workflowOrderMode WRITE setWorkflowOrderMode)
+    Q_PROPERTY(Global::SkipIncubationMode SkipIncubationMode READ skipIncubationMode WRITE setSkipIncubationMode)
+    Q_PROPERTY(QString DateFormat READ dateFormat WRITE setDateFormat)
+    Q_PROPERTY(QString SelectedLanguage READ selectedLanguage WRITE setSelectedLanguage)
+    Q_PROPERTY(QString SelectedLocale READ selectedLocale WRITE setSelectedLocale)
+    Q_PROPERTY(bool UacActive READ isUacActive WRITE setUacActive)
+    Q_PROPERTY(QString CurrentUser READ currentUser WRITE setCurrentUser)
+    Q_PROPERTY(QString CurrentRole READ currentRole WRITE setCurrentRole)
+    Q_PROPERTY(Global::IdTypeMode IdTypeMode READ idType WRITE setIdType)
+    Q_PROPERTY(int brightness READ currentBrightness WRITE setBrightness)
+    Q_PROPERTY(int DeviceAutoShutdownMode READ deviceAutoShutdownMode WRITE setDeviceAutoShutdownMode)
+    Q_PROPERTY(bool UserLogOutMode READ userLogOutMode WRITE setUserLogOutMode)
+    Q_PROPERTY(bool SshServiceDisabled READ sshServiceDisabled WRITE setSshServiceDisabled)
+    Q_PROPERTY(bool StudioCommunicationDisabled READ studioCommunicationDisabled WRITE setStudioCommunicationDisabled)
+    Q_PROPERTY(bool ConnectDisabled READ connectDisabled WRITE setConnectDisabled)
+    Q_PROPERTY(QString ConnectIp READ connectIp WRITE setConnectIp)
+    Q_PROPERTY(int ConnectPort READ connectPort WRITE setConnectPort)
+    Q_PROPERTY(bool CassetteBarcodeCheckEnabled READ getCheckCassetteBarcode WRITE setCheckCassetteBarcode)
+    Q_PROPERTY(bool OrientationCheckEnabled READ getOrientationCheckEnabled WRITE setOrientationCheckEnabled)
+
+public:
+    explicit GuiSettings(QObject* parent = nullptr);
+
+    void init(const QString& path);
+    QString filePath() const;
+
+    bool containsKey(const QString& key) const;
+
+    Global::TestMode workflowOrderMode() const;
+    void setWorkflowOrderMode(Global::TestMode mode);
+    Global::SkipIncubationMode skipIncubationMode() const;
+    void setSkipIncubationMode(Global::SkipIncubationMode mode);
+    QString dateFormat() const;
+    void setDateFormat(const QString& format);
+    QString selectedLanguage() const;
+    void setSelectedLanguage(const QString& language);
+    QString selectedLocale() const;
+    void setSelectedLocale(const QString& locale);
+    bool isUacActive() const;
+    void setUacActive(bool active);
+    QString currentUser() const;
+    void setCurrentUser(const QString& user);
+    QString currentRole() const;
+    void setCurrentRole(const QString& role);
+    Global::IdTypeMode idType() const;
+    void setIdType(Global::IdTypeMode type);
+    int currentBrightness() const;
+    void setBrightness(int brightness);
+    int deviceAutoShutdownMode() const;
+    void setDeviceAutoShutdownMode(int mode);
+    bool userLogOutMode() const;
+    void setUserLogOutMode(bool enabled);
+    bool sshServiceDisabled() const;
+    void setSshServiceDisabled(bool disabled);
+    bool studioCommunicationDisabled() const;
+    void setStudioCommunicationDisabled(bool disabled);
+    bool connectDisabled() const;
+    void setConnectDisabled(bool disabled);
+    QString connectIp() const;
+    void setConnectIp(const QString& ip);
+    int connectPort() const;
+    void setConnectPort(int port);
+    bool getCheckCassetteBarcode() const;
+    void setCheckCassetteBarcode(bool enabled);
+    bool getOrientationCheckEnabled() const;
+    void setOrientationCheckEnabled(bool enabled);
+
+private:
+    void store(const char* key, const QVariant& value, const char* caller) const;
+
+    QString m_filePath;
+};
+
+#endif // GUISETTINGS_H

@@ -1,0 +1,89 @@
+#include "common/instrumentrunnumber.h"
+
+#include <QDebug>
+
+#include <limits>
+
+#include "common/common.h"
+#include "common/settingsinifile.h"
+
+QString InstrumentRunnumber::_settingsFile = QStringLiteral("Runnumber.cfg");
+const QString InstrumentRunnumber::_keyRunnumber = QStringLiteral("RunNumber");
+
+InstrumentRunnumber::InstrumentRunnumber(QObject* parent)
+    : QObject(parent)
+{
+}
+
+bool InstrumentRunnumber::init(const QString& filePath)
+{
+    if (!filePath.isEmpty())
+        _settingsFile = filePath;
+    return true;
+}
+
+QString InstrumentRunnumber::filePath()
+{
+    return _settingsFile;
+}
+
+int InstrumentRunnumber::runnumber() const
+{
+    const SettingsIniFile file(_settingsFile);
+    if (!file.contains(_keyRunnumber)) {
+        qCritical() << Common::ModuleId() << "Runnumber can not be retrieved. Runnumber is not in "
+                    << _settingsFile;
+        return -1;
+    }
+    bool ok = false;
+    const int value = file.value(_keyRunnumber).toString().toInt(&ok);
+    return ok ? value : -1;
+}
+
+bool InstrumentRunnumber::setRunnumber(int value)
+{
+    const SettingsIniFile file(_settingsFile);
+    if (!file.contains(_keyRunnumber)) {
+        qCritical() << Common::ModuleId() << "Runnumber can not be set. Runnumber is not in "
+                    << _settingsFile;
+        return false;
+    }
+    const QSettings::Status status = file.write(_keyRunnumber, value);
+    if (status != QSettings::NoError) {
+        qCritical() << Common::ModuleId() << "Runnumber can not be set. " << _settingsFile << status;
+        return false;
+    }
+    return true;
+}
+
+int InstrumentRunnumber::nextRunnumber()
+{
+    const int current = runnumber();
+    // 64-bit sum: the largest number must not wrap round to one already used.
+    const qint64 next = static_cast<qint64>(current) + 1;
+    bool stored = false;
+    if (current != -1 && next <= std::numeric_limits<int>::max())
+        stored = setRunnumber(static_cast<int>(next));
+    // A negative counter was stored as it came, but is never given out.
+    if (!stored || next < 0 || runnumber() != next) {
+        qCritical() << Common::ModuleId() << "Increase of runnumber failed " << _settingsFile;
+        return -1;
+    }
+    return static_cast<int>(next);
+}
+
+bool InstrumentRunnumber::create(int value)
+{
+    const SettingsIniFile file(_settingsFile);
+    if (file.contains(_keyRunnumber)) {
+        qCritical() << Common::ModuleId() << "Runnumberfile can not be created. It already exist "
+                    << _settingsFile;
+        return false;
+    }
+    const QSettings::Status status = file.write(_keyRunnumber, value);
+    if (status != QSettings::NoError) {
+        qCritical() << Common::ModuleId() << "File can not be created." << _settingsFile << status;
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,132 @@
+#ifndef SETTINGSDEVICE_H
+#define SETTINGSDEVICE_H
+
+#include <QObject>
+#include <QString>
+
+// The device settings file ("kt7_device.ini"): identity, database locations
+// and limits, language folder and the switches of the cassette checks, the
+// start-up check, the math extensions, the export encryption and the printer
+// debugging. Nothing from the file is cached: every call opens it anew.
+// The property names are used by the remote settings commands: keep them.
+class SettingsDevice : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QString iswId READ iswId CONSTANT)
+    Q_PROPERTY(QString iswVersion READ iswVersion CONSTANT)
+    Q_PROPERTY(QString filePath READ filePath WRITE setFilePath)
+    Q_PROPERTY(QString deviceId READ deviceId WRITE setDeviceId)
+    Q_PROPERTY(QString serialNo READ serialNo WRITE setSerialNo)
+    Q_PROPERTY(QString deviceName READ deviceName WRITE setDeviceName)
+    Q_PROPERTY(int deviceType READ deviceType WRITE setDeviceType)
+    Q_PROPERTY(QString resolution READ resolution)
+    Q_PROPERTY(QString methodFolder READ folderMethod)
+    Q_PROPERTY(QString methodPath READ methodPath WRITE setMethodPath)
+    Q_PROPERTY(QString resultPath READ resultPath WRITE setResultPath)
+    Q_PROPERTY(bool initCheckOnStartUp READ getInitCheckOnStartUp WRITE setInitCheckOnStartUp)
+    Q_PROPERTY(QString languagePath READ getLanguagePath WRITE setLanguagePath)
+    Q_PROPERTY(QString userDbPath READ userDbPath)
+    Q_PROPERTY(bool cassetteBarcodeCheckEnabled READ getCheckCassetteBarcode WRITE setCheckCassetteBarcode)
+    Q_PROPERTY(bool orientationCheckEnabled READ getOrientationCheckEnabled WRITE setOrientationCheckEnabled)
+    Q_PROPERTY(QString mathExtensionNameList READ getMathExtNameList WRITE setMathExtNameList)
+    Q_PROPERTY(bool mathExtensionEnabled READ getMathExtEnabled WRITE setMathExtEnabled)
+    Q_PROPERTY(int maxCountResult READ getResultMaxCount WRITE setResultMaxCount)
+    Q_PROPERTY(int maxCountMethod READ getMethodMaxCount WRITE setMethodMaxCount)
+    Q_PROPERTY(int maxCountEventlog READ getEventLogMaxCount WRITE setEventLogMaxCount)
+    Q_PROPERTY(int maxCountDisplay READ getEventLogMaxDisplayCount WRITE setEventLogMaxDisplayCount)
+    Q_PROPERTY(QString path READ getEventLogPath WRITE setEventLogPath)
+    Q_PROPERTY(int maxCountUser READ getUserMaxCount WRITE setUserMaxCount)
+    Q_PROPERTY(QString languageVersion READ languageVersion)
+    Q_PROPERTY(bool cassetteBarcodeCheckControlledByGui READ getCassetteBarcodeCheckControlledByGui WRITE setCassetteBarcodeCheckControlledByGui)
+    Q_PROPERTY(int upperSearchAreaHeight READ getUpperSearchAreaHeight WRITE setUpperSearchAreaHeight)
+    Q_PROPERTY(int cassetteBarcodeCompareOptions READ getCassetteBarcodeCompareOptions WRITE setCassetteBarcodeCompareOptions)
+    Q_PROPERTY(bool encryptionActive READ getEncryptionActive WRITE setEncryptionActive)
+    Q_PROPERTY(bool printerDebugEnabled READ getPrinterDebugEnabled WRITE setPrinterDebugEnabled)
+
+public:
+    explicit SettingsDevice(QObject* parent = nullptr);
+
+    void setFilePath(const QString& filePath);
+    QString filePath() const;
+
+    // Keeps what the program start hands in and reads the language-pack version.
+    void init(const QString& sdcardFolder, const QString& version, const QString& moduleId,
+              const QString& guiSettingsFile);
+    // First line of "language_version.txt", and the second after one blank.
+    // A file that cannot be opened leaves the argument unchanged.
+    void readLanguageVersion(QString& version) const;
+
+    QString iswId() const;
+    QString iswVersion() const;
+    QString languageVersion() const;
+
+    QString deviceId() const;
+    void setDeviceId(const QString& id);
+    QString serialNo() const;
+    void setSerialNo(const QString& serialNo);
+    QString deviceName() const;
+    void setDeviceName(const QString& name);
+    int deviceType() const;
+    void setDeviceType(int type);
+    QString resolution() const;
+
+    QString folderMethod() const;
+    QString methodPath() const;
+    void setMethodPath(const QString& path);
+    QString resultPath() const;
+    void setResultPath(const QString& path);
+    QString userDbPath() const;
+    QString getLanguagePath() const;
+    void setLanguagePath(const QString& path);
+    QString getEventLogPath() const;
+    void setEventLogPath(const QString& path);
+
+    bool getInitCheckOnStartUp() const;
+    void setInitCheckOnStartUp(bool enabled);
+
+    int getMethodMaxCount() const;
+    void setMethodMaxCount(int count);
+    int getResultMaxCount() const;
+    void setResultMaxCount(int count);
+    int getUserMaxCount() const;
+    void setUserMaxCount(int count);
+    int getEventLogMaxCount() const;
+    void setEventLogMaxCount(int count);
+    int getEventLogMaxDisplayCount() const;
+    void setEventLogMaxDisplayCount(int count);
+
+    QString getMathExtNameList() const;
+    void setMathExtNameList(const QString& names);
+    bool getMathExtEnabled() const;
+    void setMathExtEnabled(bool enabled);
+    bool getEncryptionActive() const;
+    void setEncryptionActive(bool active);
+
+    // One switch moves both cassette checks into the GUI settings file.
+    bool getCassetteBarcodeCheckControlledByGui() const;
+    void setCassetteBarcodeCheckControlledByGui(bool controlledByGui);
+    bool getCheckCassetteBarcode() const;
+    void setCheckCassetteBarcode(bool enabled);
+    bool getOrientationCheckEnabled() const;
+    void setOrientationCheckEnabled(bool enabled);
+    int getUpperSearchAreaHeight() const;
+    void setUpperSearchAreaHeight(int height);
+    int getCassetteBarcodeCompareOptions() const;
+    void setCassetteBarcodeCompareOptions(int options);
+
+    bool getPrinterDebugEnabled() const;
+    void setPrinterDebugEnabled(bool enabled);
+
+private:
+    QString dataPath(const QString& relative) const;
+    void store(const char* key, const QVariant& value, const char* caller) const;
+
+    QString m_filePath;
+    QString m_sdcardFolder;
+    QString m_iswVersion;
+    QString m_iswId;
+    QString m_languageVersion;
+    QString m_filePathGui;
+};
+
+#endif // SETTINGSDEVICE_H

@@ -1,0 +1,313 @@
+#include <QtTest>
+
+#include "common/guisettings.h"
+#include "tests/support/inifiletext.h"
+#include "tests/support/logcapture.h"
+#include "tests/support/refusedwrites.h"
+
+using KT7Test::iniValueOnDisk;
+using KT7Test::LogCapture;
+using KT7Test::writeTextFile;
+
+namespace {
+
+// Compares in the type of the expectation; enumeration properties come back
+// in their own enum type.
+bool sameValue(const QVariant& actual, const QVariant& expected)
+{
+    switch (expected.userType()) {
+    case QMetaType::Bool:
+        return actual.userType() == QMetaType::Bool && actual.toBool() == expected.toBool();
+    case QMetaType::Int: {
+        bool ok = false;
+        const int value = actual.toInt(&ok);
+        return ok && value == expected.toInt();
+    }
+    default:
+        return actual.userType() == QMetaType::QString && actual.toString() == expected.toString();
+    }
+}
+
+} // namespace
+
+class TestGuiSettings : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+
+    void propertyNamesAreTheInterface();
+    void defaults_data();
+    void defaults();
+    void propertyWrites_data();
+    void propertyWrites();
+    void storedValues_data();
+    void storedValues();
+    void deletedFileBringsDefaultsBack();
+    void failedWriteIsLogged();
+
+private:
+    QScopedPointer<QTemporaryDir> m_dir;
+    QString m_path;
+};
+
+void TestGuiSettings::init()
+{
+    m_dir.reset(new QTemporaryDir);
+    QVERIFY(m_dir->isValid());
+    // The folder cfg_user does not exist yet, as on a fresh SD card.
+    m_path = m_dir->filePath(QStringLiteral("cfg_user/GuiSettings.cfg"));
+}
+
+void TestGuiSettings::propertyNamesAreTheInterface()
+{
+    const QStringList expected = {
+        "WorkflowOrderMode", "SkipIncubationMode", "DateFormat", "SelectedLanguage",
+        "SelectedLocale", "UacActive", "CurrentUser", "CurrentRole", "IdTypeMode", "brightness",
+        "DeviceAutoShutdownMode", "UserLogOutMode", "SshServiceDisabled",
+        "StudioCommunicationDisabled", "ConnectDisabled", "ConnectIp", "ConnectPort",
+        "CassetteBarcodeCheckEnabled", "OrientationCheckEnabled"};
+    const QMetaObject& meta = GuiSettings::staticMetaObject;
+    QStringList actual;
+    for (int i = meta.propertyOffset(); i < meta.propertyCount(); ++i) {
+        const QMetaProperty property = meta.property(i);
+        QVERIFY2(property.isReadable() && property.isWritable(), property.name());
+        actual << QString::fromLatin1(property.name());
+    }
+    QCOMPARE(actual, expected);
+    QCOMPARE(QString::fromLatin1(meta.property(meta.indexOfProperty("IdTypeMode")).typeName()),
+             QStringLiteral("Global::IdTypeMode"));
+}
+
+void TestGuiSettings::defaults_data()
+{
+    QTest::addColumn<QString>("property");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QVariant>("expected");
+
+    QTest::newRow("order mode") << "WorkflowOrderMode" << "WorkflowOrderMode" << QVariant(0);
+    QTest::newRow("skip incubation") << "SkipIncubationMode" << "SkipIncubationMode" << QVariant(1);
+    QTest::newRow("date format") << "DateFormat" << "DateFormat" << QVariant("yyyy-MM-dd");
+    QTest::newRow("language") << "SelectedLanguage" << "SelectedLanguage" << QVariant("English");
+    QTest::newRow("locale") << "SelectedLocale" << "SelectedLocale" << QVariant("en_GB");
+    QTest::newRow("uac") << "UacActive" << "UacActive" << QVariant(true);
+    QTest::newRow("user") << "CurrentUser" << "CurrentUser" << QVariant("ADMIN");
+    QTest::newRow("role") << "CurrentRole" << "CurrentRole" << QVariant("Administrator");
+    QTest::newRow("id type") << "IdTypeMode" << "IdType" << QVariant(0);
+    QTest::newRow("brightness") << "brightness" << "brightness" << QVariant(80);
+    QTest::newRow("auto shutdown") << "DeviceAutoShutdownMode" << "DeviceAutoShutdownMode"
+                                   << QVariant(3);
+    QTest::newRow("log out") << "UserLogOutMode" << "UserLogOutMode" << QVariant(true);
+    QTest::newRow("ssh") << "SshServiceDisabled" << "SshServiceDisabled" << QVariant(true);
+    QTest::newRow("studio") << "StudioCommunicationDisabled" << "StudioCommunicationDisabled"
+                            << QVariant(true);
+    QTest::newRow("connect") << "ConnectDisabled" << "ConnectDisabled" << QVariant(true);
+    QTest::newRow("connect ip") << "ConnectIp" << "ConnectIp" << QVariant("127.0.0.1");
+    QTest::newRow("connect port") << "ConnectPort" << "ConnectPort" << QVariant(55154);
+    QTest::newRow("barcode check") << "CassetteBarcodeCheckEnabled"
+                                   << "CassetteBarcodeCheckEnabled" << QVariant(true);
+    QTest::newRow("orientation check") << "OrientationCheckEnabled" << "OrientationCheckEnabled"
+                                       << QVariant(true);
+}
+
+void TestGuiSettings::defaults()
+{
+    QFETCH(QString, property);
+    QFETCH(QString, key);
+    QFETCH(QVariant, expected);
+
+    GuiSettings settings;
+    settings.init(m_path);
+    const QVariant actual = settings.property(property.toLatin1().constData());
+    QVERIFY2(sameValue(actual, expected), qPrintable(actual.toString()));
+    QVERIFY(!settings.containsKey(key));
+    // Reading never creates the file.
+    QVERIFY(!QFile::exists(m_path));
+}
+
+void TestGuiSettings::propertyWrites_data()
+{
+    QTest::addColumn<QString>("property");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<QVariant>("readBack");
+
+    QTest::newRow("order mode") << "WorkflowOrderMode" << QVariant(1) << "WorkflowOrderMode"
+                                << QByteArray("1") << QVariant(1);
+    QTest::newRow("order mode by enumerator") << "WorkflowOrderMode" << QVariant("FASTTRACK")
+                                              << "WorkflowOrderMode" << QByteArray("1")
+                                              << QVariant(1);
+    QTest::newRow("skip incubation") << "SkipIncubationMode" << QVariant(0)
+                                     << "SkipIncubationMode" << QByteArray("0") << QVariant(0);
+    QTest::newRow("date format") << "DateFormat" << QVariant("dd.MM.yyyy") << "DateFormat"
+                                 << QByteArray("dd.MM.yyyy") << QVariant("dd.MM.yyyy");
+    QTest::newRow("language") << "SelectedLanguage" << QVariant("Deutsch") << "SelectedLanguage"
+                              << QByteArray("Deutsch") << QVariant("Deutsch");
+    QTest::newRow("locale") << "SelectedLocale" << QVariant("de_DE") << "SelectedLocale"
+                            << QByteArray("de_DE") << QVariant("de_DE");
+    QTest::newRow("uac") << "UacActive" << QVariant(false) << "UacActive" << QByteArray("false")
+                         << QVariant(false);
+    QTest::newRow("user") << "CurrentUser" << QVariant("OP7") << "CurrentUser"
+                          << QByteArray("OP7") << QVariant("OP7");
+    QTest::newRow("role") << "CurrentRole" << QVariant("Operator") << "CurrentRole"
+                          << QByteArray("Operator") << QVariant("Operator");
+    // The one property whose key has another name.
+    QTest::newRow("id type") << "IdTypeMode" << QVariant(1) << "IdType" << QByteArray("1")
+                             << QVariant(1);
+    QTest::newRow("brightness") << "brightness" << QVariant(35) << "brightness"
+                                << QByteArray("35") << QVariant(35);
+    QTest::newRow("brightness as text") << "brightness" << QVariant("60") << "brightness"
+                                        << QByteArray("60") << QVariant(60);
+    QTest::newRow("auto shutdown") << "DeviceAutoShutdownMode" << QVariant(5)
+                                   << "DeviceAutoShutdownMode" << QByteArray("5") << QVariant(5);
+    QTest::newRow("log out") << "UserLogOutMode" << QVariant(false) << "UserLogOutMode"
+                             << QByteArray("false") << QVariant(false);
+    QTest::newRow("ssh") << "SshServiceDisabled" << QVariant(false) << "SshServiceDisabled"
+                         << QByteArray("false") << QVariant(false);
+    QTest::newRow("studio") << "StudioCommunicationDisabled" << QVariant(false)
+                            << "StudioCommunicationDisabled" << QByteArray("false")
+                            << QVariant(false);
+    QTest::newRow("connect") << "ConnectDisabled" << QVariant(false) << "ConnectDisabled"
+                             << QByteArray("false") << QVariant(false);
+    QTest::newRow("connect ip") << "ConnectIp" << QVariant("192.0.2.10") << "ConnectIp"
+                                << QByteArray("192.0.2.10") << QVariant("192.0.2.10");
+    QTest::newRow("connect port") << "ConnectPort" << QVariant(443) << "ConnectPort"
+                                  << QByteArray("443") << QVariant(443);
+    QTest::newRow("barcode check") << "CassetteBarcodeCheckEnabled" << QVariant(false)
+                                   << "CassetteBarcodeCheckEnabled" << QByteArray("false")
+                                   << QVariant(false);
+    QTest::newRow("orientation check") << "OrientationCheckEnabled" << QVariant(false)
+                                       << "OrientationCheckEnabled" << QByteArray("false")
+                                       << QVariant(false);
+}
+
+void TestGuiSettings::propertyWrites()
+{
+    QFETCH(QString, property);
+    QFETCH(QVariant, value);
+    QFETCH(QString, key);
+    QFETCH(QByteArray, stored);
+    QFETCH(QVariant, readBack);
+
+    GuiSettings writer;
+    writer.init(m_path);
+    const LogCapture log;
+    QVERIFY(writer.setProperty(property.toLatin1().constData(), value));
+    QCOMPARE(log.count(QtCriticalMsg), 0);
+
+    QCOMPARE(iniValueOnDisk(m_path, key), stored);
+    QVERIFY(writer.containsKey(key));
+
+    // Nothing is cached: a second object on the same file sees the value at once.
+    GuiSettings reader;
+    reader.init(m_path);
+    const QVariant actual = reader.property(property.toLatin1().constData());
+    QVERIFY2(sameValue(actual, readBack), qPrintable(actual.toString()));
+}
+
+void TestGuiSettings::storedValues_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("property");
+    QTest::addColumn<QVariant>("expected");
+    QTest::addColumn<QString>("criticalText");
+
+    QTest::newRow("order mode out of range")
+        << QByteArray("[General]\nWorkflowOrderMode=2\n") << "WorkflowOrderMode" << QVariant(0)
+        << "Order mode is not specified";
+    QTest::newRow("order mode fast track")
+        << QByteArray("[General]\nWorkflowOrderMode=1\n") << "WorkflowOrderMode" << QVariant(1)
+        << QString();
+    QTest::newRow("order mode not a number")
+        << QByteArray("[General]\nWorkflowOrderMode=fast\n") << "WorkflowOrderMode" << QVariant(0)
+        << QString();
+    QTest::newRow("skip incubation out of range")
+        << QByteArray("[General]\nSkipIncubationMode=5\n") << "SkipIncubationMode" << QVariant(1)
+        << "Skip incubation mode is not specified";
+    QTest::newRow("skip incubation negative")
+        << QByteArray("[General]\nSkipIncubationMode=-1\n") << "SkipIncubationMode"
+        << QVariant(1) << "Skip incubation mode is not specified";
+    QTest::newRow("skip incubation not a number")
+        << QByteArray("[General]\nSkipIncubationMode=x\n") << "SkipIncubationMode" << QVariant(0)
+        << QString();
+    QTest::newRow("id type 2 is patient")
+        << QByteArray("[General]\nIdType=2\n") << "IdTypeMode" << QVariant(0) << QString();
+    QTest::newRow("id type 1 is specimen")
+        << QByteArray("[General]\nIdType=1\n") << "IdTypeMode" << QVariant(1) << QString();
+    QTest::newRow("integer not a number")
+        << QByteArray("[General]\nbrightness=bright\n") << "brightness" << QVariant(0)
+        << QString();
+    QTest::newRow("bool FALSE") << QByteArray("[General]\nUacActive=FALSE\n") << "UacActive"
+                                << QVariant(false) << QString();
+    QTest::newRow("bool 0") << QByteArray("[General]\nUacActive=0\n") << "UacActive"
+                            << QVariant(false) << QString();
+    QTest::newRow("bool empty") << QByteArray("[General]\nUacActive=\n") << "UacActive"
+                                << QVariant(false) << QString();
+    QTest::newRow("bool other text") << QByteArray("[General]\nConnectDisabled=no\n")
+                                     << "ConnectDisabled" << QVariant(true) << QString();
+    QTest::newRow("key outside General")
+        << QByteArray("[Other]\nCurrentUser=OP1\n") << "CurrentUser" << QVariant("ADMIN")
+        << QString();
+    QTest::newRow("broken file")
+        << (QByteArray("\0", 1) + QByteArray("\xff[[==\n=\n[General\nCurrentUser\n"))
+        << "CurrentUser"
+        << QVariant("ADMIN") << QString();
+}
+
+void TestGuiSettings::storedValues()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, property);
+    QFETCH(QVariant, expected);
+    QFETCH(QString, criticalText);
+
+    QVERIFY(writeTextFile(m_path, content));
+    GuiSettings settings;
+    settings.init(m_path);
+    const LogCapture log;
+    const QVariant actual = settings.property(property.toLatin1().constData());
+    QVERIFY2(sameValue(actual, expected), qPrintable(actual.toString()));
+    if (criticalText.isEmpty()) {
+        QCOMPARE(log.count(QtCriticalMsg), 0);
+    } else {
+        QCOMPARE(log.count(QtCriticalMsg), 1);
+        QCOMPARE(log.count(QtCriticalMsg, criticalText), 1);
+    }
+}
+
+void TestGuiSettings::deletedFileBringsDefaultsBack()
+{
+    GuiSettings settings;
+    settings.init(m_path);
+    settings.setCurrentUser(QStringLiteral("OP1"));
+    settings.setIdType(Global::SpecimenId);
+    QCOMPARE(settings.currentUser(), QStringLiteral("OP1"));
+    QCOMPARE(settings.idType(), Global::SpecimenId);
+
+    // The administration reset deletes the file.
+    QVERIFY(QFile::remove(m_path));
+    QCOMPARE(settings.currentUser(), QStringLiteral("ADMIN"));
+    QCOMPARE(settings.idType(), Global::PatientId);
+    QVERIFY(!settings.containsKey(QStringLiteral("CurrentUser")));
+}
+
+void TestGuiSettings::failedWriteIsLogged()
+{
+    QVERIFY(writeTextFile(m_path, "[General]\nCurrentUser=OP1\n"));
+    GuiSettings settings;
+    settings.init(m_path);
+    const LogCapture log;
+    {
+        const KT7Test::RefusedWrites refused;
+        QVERIFY(refused.isValid());
+        settings.setCurrentUser(QStringLiteral("OP2"));
+    }
+    QCOMPARE(log.count(QtCriticalMsg), 1);
+    QCOMPARE(log.count(QtCriticalMsg, QStringLiteral("setCurrentUser")), 1);
+    QCOMPARE(log.count(QtCriticalMsg, QStringLiteral("AccessError")), 1);
+    QCOMPARE(iniValueOnDisk(m_path, QStringLiteral("CurrentUser")), QByteArray("OP1"));
+}
+
+QTEST_GUILESS_MAIN(TestGuiSettings)
+#include "tst_guisettings.moc"

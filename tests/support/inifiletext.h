@@ -1,0 +1,19 @@
+#ifndef KT7TEST_INIFILETEXT_H
+#define KT7TEST_INIFILETEXT_H
+
+#include <QByteArray>
+#include <QString>
+
+namespace KT7Test {
+
+// Writes a fixture file, creating the folders it lies in.
+bool writeTextFile(const QString& path, const QByteArray& content);
+
+// The text of an INI key as it stands on disk ("Group/key", or "key" for the
+// section General); null when the file or the key is missing. Read without
+// QSettings, whose in-process cache can show a value that never reached the disk.
+QByteArray iniValueOnDisk(const QString& path, const QString& key);
+
+} // namespace KT7Test
+
+#endif // KT7TEST_INIFILETEXT_H
