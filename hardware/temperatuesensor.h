@@ -1,0 +1,34 @@
+#ifndef HARDWARE_TEMPERATUESENSOR_H
+#define HARDWARE_TEMPERATUESENSOR_H
+
+#include "common/kt7errorinfo.h"
+
+namespace Hardware {
+
+class I2C_Communication;
+
+// The board temperature sensor: register 0 holds the temperature (whole
+// degrees, then the fraction in bits 7 to 4), register 1 the configuration.
+class TemperatureSensor
+{
+public:
+    TemperatureSensor();
+
+    bool init(I2C_Communication* bus, unsigned short address);
+
+    // -300.0 when the reading failed.
+    double temperature(bool* ok);
+    int configuration(bool* ok);
+    bool setConfiguration(int value);
+
+    KT7ErrorInfo lastError() const;
+
+private:
+    I2C_Communication* m_bus = nullptr;
+    unsigned short m_address = 0;
+    KT7ErrorInfo m_lastError;
+};
+
+} // namespace Hardware
+
+#endif // HARDWARE_TEMPERATUESENSOR_H

@@ -1,0 +1,141 @@
+#include <cerrno>
+#include <memory>
+
+#include <QtTest>
+
+#include "hardware/i2c_communication.h"
+#include "hardware/temperatuesensor.h"
+#include "tests/support/fakei2cbus.h"
+
+using Hardware::I2C_Communication;
+using Hardware::TemperatureSensor;
+using KT7Test::FakeI2cBus;
+
+namespace {
+
+const unsigned short sensor = 0x49;
+
+QByteArray bytes(std::initializer_list<int> values)
+{
+    QByteArray data;
+    for (int value : values)
+        data.append(static_cast<char>(value));
+    return data;
+}
+
+} // namespace
+
+class TestTemperatureSensor : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void temperature_data();
+    void temperature();
+    void busFailure();
+    void configuration();
+    void setConfiguration();
+    void initResult();
+
+private:
+    std::shared_ptr<FakeI2cBus> m_fake;
+    std::unique_ptr<I2C_Communication> m_bus;
+    std::unique_ptr<TemperatureSensor> m_sensor;
+};
+
+void TestTemperatureSensor::init()
+{
+    m_fake = std::make_shared<FakeI2cBus>();
+    m_bus.reset(new I2C_Communication(m_fake));
+    QVERIFY(m_bus->openDevice(QStringLiteral("/dev/i2c-0")));
+    m_fake->setRegisters(sensor, 0, bytes({0x19, 0xA0}));
+    m_sensor.reset(new TemperatureSensor());
+    QVERIFY(m_sensor->init(m_bus.get(), sensor));
+    m_fake->clearMessages();
+}
+
+void TestTemperatureSensor::cleanup()
+{
+    m_sensor.reset();
+    m_bus.reset();
+    m_fake.reset();
+}
+
+void TestTemperatureSensor::temperature_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<double>("expected");
+
+    QTest::newRow("25.625") << bytes({0x19, 0xA0}) << 25.625;
+    QTest::newRow("low bits ignored") << bytes({0x19, 0x0F}) << 25.0;
+    QTest::newRow("every fraction bit") << bytes({0x00, 0xF0}) << 0.9375;
+    QTest::newRow("whole byte unsigned") << bytes({0xFF, 0x80}) << 255.5;
+}
+
+void TestTemperatureSensor::temperature()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(double, expected);
+
+    m_fake->setRegisters(sensor, 0, reply);
+    bool ok = false;
+    QCOMPARE(m_sensor->temperature(&ok), expected);
+    QVERIFY(ok);
+    QCOMPARE(m_sensor->temperature(nullptr), expected);
+
+    const QVector<FakeI2cBus::Message> messages = m_fake->messages();
+    QCOMPARE(messages.size(), 4);
+    QCOMPARE(messages[0].address, sensor);
+    QCOMPARE(messages[0].data, bytes({0x00}));
+    QVERIFY(messages[1].read);
+    QCOMPARE(messages[1].data, reply);
+}
+
+void TestTemperatureSensor::busFailure()
+{
+    m_fake->failCall(FakeI2cBus::Transfer, EREMOTEIO, sensor);
+    bool ok = true;
+    QCOMPARE(m_sensor->temperature(&ok), -300.0);
+    QVERIFY(!ok);
+    QCOMPARE(m_sensor->lastError().number(), 12);
+    QVERIFY(m_sensor->lastError().text().contains(QStringLiteral("address 73")));
+
+    ok = true;
+    QCOMPARE(m_sensor->configuration(&ok), 0);
+    QVERIFY(!ok);
+    QCOMPARE(m_sensor->configuration(nullptr), 0);
+
+    TemperatureSensor fresh;
+    QCOMPARE(fresh.temperature(&ok), -300.0);
+    QVERIFY(!ok);
+    QVERIFY(!fresh.setConfiguration(0));
+}
+
+void TestTemperatureSensor::configuration()
+{
+    m_fake->setRegister(sensor, 1, 0x60);
+    bool ok = false;
+    QCOMPARE(m_sensor->configuration(&ok), 0x60);
+    QVERIFY(ok);
+    QCOMPARE(m_fake->messages().first().data, bytes({0x01}));
+}
+
+void TestTemperatureSensor::setConfiguration()
+{
+    QVERIFY(m_sensor->setConfiguration(0x60));
+    QCOMPARE(m_fake->messages().size(), 1);
+    QCOMPARE(m_fake->messages().first().data, bytes({0x01, 0x60}));
+    QCOMPARE(int(m_fake->registerValue(sensor, 1)), 0x60);
+}
+
+void TestTemperatureSensor::initResult()
+{
+    TemperatureSensor absent;
+    QVERIFY(!absent.init(m_bus.get(), 0x48)); // nobody answers there
+    QCOMPARE(absent.lastError().number(), 12);
+}
+
+QTEST_GUILESS_MAIN(TestTemperatureSensor)
+#include "tst_temperatuesensor.moc"
