@@ -41,8 +41,10 @@ public:
     enum IdTypeMode { PatientId = 0, SpecimenId = 1 };
     Q_ENUM(IdTypeMode)
 
-    // Green2 is the image sensor's second green gain.
-    enum Color { Red = 0, Green = 1, Blue = 2, Green2 = 3 };
+    // Green2 is the image sensor's second green gain. The fixed underlying type
+    // keeps numbers that are no colour (255 for an unknown name, values sent by
+    // a peer) well-defined, so the colour accessors can reject them.
+    enum Color : int { Red = 0, Green = 1, Blue = 2, Green2 = 3 };
 
     enum ErrorSeverity { SeverityError = 0, SeverityWarning = 1 };
 

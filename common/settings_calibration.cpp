@@ -1,0 +1,539 @@
+#include "common/settings_calibration.h"
+
+#include <boost/format.hpp>
+#include <boost/log/trivial.hpp>
+
+#include <stdexcept>
+#include <string>
+
+#include "common/colornames.h"
+#include "common/settingsroi.h"
+
+namespace {
+
+const QString keyUpperSearchAreaHeight = QStringLiteral("Cassette/UpperSearchAreaHeight");
+const QString keySaturationValue = QStringLiteral("Camera/SaturationValue");
+const QString keyLowerSearchTime = QStringLiteral("Camera/LowerIntegrationTimeForGrayValueTargetSearch");
+const QString keyUpperSearchTime = QStringLiteral("Camera/UpperIntegrationTimeForGrayValueTargetSearch");
+const QString keyTargetTime = QStringLiteral("LEDAdjustment/TargetIntegrationTime");
+const QString keyTargetTimeTolerance = QStringLiteral("LEDAdjustment/TargetIntegrationTimeAbsoluteTolerance");
+const QString keyBlackLevel = QStringLiteral("Camera/BLC");
+const QString keyDefaultGain = QStringLiteral("Camera/DefaultGain");
+const QString keyGainBlack = QStringLiteral("Camera/GainBlack");
+const QString keyGainRed = QStringLiteral("Camera/GainRed");
+const QString keyGainGreen1 = QStringLiteral("Camera/GainGreen1");
+const QString keyGainGreen2 = QStringLiteral("Camera/GainGreen2");
+const QString keyGainBlue = QStringLiteral("Camera/GainBlue");
+const QString keyFeatureCenterX = QStringLiteral("Drawer/FeatureCenterX");
+const QString keyFeatureCenterY = QStringLiteral("Drawer/FeatureCenterY");
+const QString keyFeatureDeviation = QStringLiteral("Drawer/FeatureReferencePositionMaxAbsoluteDeviation");
+const QString keyFeatureWidth = QStringLiteral("Drawer/FeatureWidth");
+const QString keyFeatureWidthTolerance = QStringLiteral("Drawer/FeatureWidthAbsoluteTolerance");
+const QString keyLowerDrawerAreaHeight = QStringLiteral("Drawer/LowerDrawerReferenceAreaHeight");
+const QString keyCassetteIds = QStringLiteral("Cassettes/CassetteIDs");
+const QString keyGrayValueTolerance = QStringLiteral("GrayValueTarget/GrayValueTargetAbsoluteTolerance");
+const QString keyLinearityColors = QStringLiteral("LinearityCheck/ExecuteCheckForColors");
+
+const QString defaultLinearityColors = QStringLiteral("red/green/blue");
+const cv::Rect_<int> defaultFlatFieldRoi(946, 1659, 110, 110);
+const cv::Rect_<int> defaultGrayValueTargetRoi(946, 1712, 110, 110);
+
+// Key words of the LED colours, indexed by Global::Color.
+const char* const colorWords[3] = { "Red", "Green", "Blue" };
+
+struct LinearityDefaults
+{
+    const char* word;
+    cv::Rect_<int> roi;
+    double reference;
+};
+const LinearityDefaults linearityDefaults[3] = {
+    { "FivePercent", cv::Rect_<int>(1821, 1701, 110, 110), 5 },
+    { "FiftyPercent", cv::Rect_<int>(1525, 1707, 110, 110), 100 },
+    { "NinetyPercent", cv::Rect_<int>(1236, 1712, 110, 110), 180 },
+};
+const double defaultBlockingTolerance = 5;
+const double defaultWarningTolerance = 4;
+
+const SettingsRoi& genericFlatFieldKeys()
+{
+    static const SettingsRoi keys(QStringLiteral("FlatFieldCorrection/GenericFlatFieldRoi"), QStringLiteral("Position"));
+    return keys;
+}
+
+const SettingsRoi& cassetteFlatFieldKeys()
+{
+    static const SettingsRoi keys(QStringLiteral("FlatFieldCorrection/CassetteFlatFieldRoi"), QStringLiteral("Position"));
+    return keys;
+}
+
+const SettingsRoi& grayValueTargetKeys()
+{
+    static const SettingsRoi keys(QStringLiteral("GrayValueTarget/GrayValueRoi"), QStringLiteral("Pos"));
+    return keys;
+}
+
+// The group of a cassette type: "<id>CassetteFlatFieldCorrection".
+SettingsRoi cassetteTypeKeys(const QString& cassetteId)
+{
+    return SettingsRoi(cassetteId + QLatin1String("CassetteFlatFieldCorrection/FlatFieldRoi"), QStringLiteral("Position"));
+}
+
+QString grayValueTargetKey(int colorIndex)
+{
+    return QStringLiteral("GrayValueTarget/%1GrayValueTarget").arg(QLatin1String(colorWords[colorIndex]));
+}
+
+SettingsRoi linearityRoiKeys(int level)
+{
+    return SettingsRoi(QStringLiteral("LinearityCheck/%1GrayValueRoi").arg(QLatin1String(linearityDefaults[level].word)),
+                       QStringLiteral("Pos"));
+}
+
+QString linearityReferenceKey(int level, int colorIndex)
+{
+    return QStringLiteral("LinearityCheck/%1%2GrayValueReference")
+        .arg(QLatin1String(colorWords[colorIndex]), QLatin1String(linearityDefaults[level].word));
+}
+
+QString linearityToleranceKey(int level, bool blocking)
+{
+    return QStringLiteral("LinearityCheck/%1GrayValueAbsolute%2LevelTolerance")
+        .arg(QLatin1String(linearityDefaults[level].word), QLatin1String(blocking ? "Blocking" : "Warning"));
+}
+
+[[noreturn]] void logAndThrow(const std::string& message)
+{
+    BOOST_LOG_TRIVIAL(error) << message;
+    throw std::runtime_error(message);
+}
+
+// Index of an LED colour into the per-colour arrays; any other value is
+// refused with the caller's message.
+int ledColorIndex(Global::Color color, const char* message)
+{
+    if (color == Global::Red || color == Global::Green || color == Global::Blue)
+        return color;
+    logAndThrow((boost::format(message) % static_cast<int>(color)).str());
+}
+
+float readFloat(const QSettings& settings, const QString& key, double defaultValue)
+{
+    return static_cast<float>(settings.value(key, defaultValue).toDouble());
+}
+
+} // namespace
+
+SettingsCalibration::SettingsCalibration(const QString& filePath, OnBadValue onBadValue)
+    : m_settings(filePath, QSettings::IniFormat)
+    , m_onBadValue(onBadValue)
+{
+    reloadSettings();
+}
+
+SettingsCalibration::~SettingsCalibration() = default;
+
+void SettingsCalibration::reloadSettings()
+{
+    // Picks up what other writers changed in the file since the last load.
+    m_settings.sync();
+    // Loaded into a copy, so a bad value leaves the values in use untouched.
+    Values values;
+    const QSettings& s = m_settings;
+
+    values.upperSearchAreaHeight = s.value(keyUpperSearchAreaHeight, 1490).toInt();
+    readGrayValueTarget(values);
+
+    values.cameraSaturationValue = s.value(keySaturationValue, 240).toInt();
+    values.lowerIntegrationTimeForGrayValueTargetSearch = s.value(keyLowerSearchTime, 10000u).toUInt();
+    values.upperIntegrationTimeForGrayValueTargetSearch = s.value(keyUpperSearchTime, 35000u).toUInt();
+    values.targetIntegrationTime = s.value(keyTargetTime, 30000u).toUInt();
+    values.targetIntegrationTimeAbsoluteTolerance = s.value(keyTargetTimeTolerance, 1000u).toUInt();
+    // Held values of 16 bits keep the low 16 bits of what is read.
+    values.blackLevelCorrection = static_cast<unsigned short>(s.value(keyBlackLevel, 10u).toUInt());
+
+    values.defaultGain = static_cast<unsigned short>(s.value(keyDefaultGain, 8).toInt());
+    const int gainDefault = values.defaultGain;
+    values.gainBlack = static_cast<unsigned short>(s.value(keyGainBlack, gainDefault).toInt());
+    values.gainRed = static_cast<unsigned short>(s.value(keyGainRed, gainDefault).toInt());
+    values.gainGreen1 = static_cast<unsigned short>(s.value(keyGainGreen1, gainDefault).toInt());
+    values.gainGreen2 = static_cast<unsigned short>(s.value(keyGainGreen2, gainDefault).toInt());
+    values.gainBlue = static_cast<unsigned short>(s.value(keyGainBlue, gainDefault).toInt());
+
+    values.linearityColors = readLinearityColors();
+    readLinearityRegions(values);
+
+    values.genericFlatFieldRoi = genericFlatFieldKeys().read(s, defaultFlatFieldRoi);
+    values.cassetteFlatFieldRoi = cassetteFlatFieldKeys().read(s, defaultFlatFieldRoi);
+
+    values.featureCenter = cv::Point_<float>(readFloat(s, keyFeatureCenterX, 2158), readFloat(s, keyFeatureCenterY, 1760));
+    values.featureReferencePositionMaxAbsoluteDeviation = readFloat(s, keyFeatureDeviation, 15);
+    values.featureWidth = readFloat(s, keyFeatureWidth, 65);
+    values.featureWidthAbsoluteTolerance = readFloat(s, keyFeatureWidthTolerance, 11);
+    values.lowerDrawerReferenceAreaHeight = s.value(keyLowerDrawerAreaHeight, 1490).toInt();
+
+    m_values = std::move(values);
+}
+
+void SettingsCalibration::readGrayValueTarget(Values& values) const
+{
+    for (int color = Global::Red; color <= Global::Blue; ++color)
+        values.grayValueTarget[color] = readFloat(m_settings, grayValueTargetKey(color), 120);
+    values.grayValueTargetAbsoluteTolerance = readFloat(m_settings, keyGrayValueTolerance, 1);
+    values.grayValueTargetRoi = grayValueTargetKeys().read(m_settings, defaultGrayValueTargetRoi);
+}
+
+void SettingsCalibration::readLinearityRegions(Values& values) const
+{
+    for (int level = FivePercent; level <= NinetyPercent; ++level) {
+        LinearityRegion& region = values.linearity[level];
+        region.roi = linearityRoiKeys(level).read(m_settings, linearityDefaults[level].roi);
+        for (int color = Global::Red; color <= Global::Blue; ++color)
+            region.reference[color] = readFloat(m_settings, linearityReferenceKey(level, color), linearityDefaults[level].reference);
+        region.blockingTolerance = readFloat(m_settings, linearityToleranceKey(level, true), defaultBlockingTolerance);
+        region.warningTolerance = readFloat(m_settings, linearityToleranceKey(level, false), defaultWarningTolerance);
+    }
+}
+
+void SettingsCalibration::parseLinearityCheckForColorSetting()
+{
+    m_values.linearityColors = readLinearityColors();
+}
+
+std::vector<Global::Color> SettingsCalibration::readLinearityColors() const
+{
+    const QStringList parts =
+        m_settings.value(keyLinearityColors, defaultLinearityColors).toString().split(QLatin1Char('/'), Qt::SkipEmptyParts);
+
+    std::vector<Global::Color> colors;
+    for (const QString& part : parts) {
+        const QString upper = part.toUpper();
+        Global::Color color = Global::Red;
+        if (ColorNames::colorFromName(upper, color)) {
+            colors.push_back(color);
+            continue;
+        }
+        const std::string message =
+            (boost::format("parseLinearityCheckForColorSetting: Unknown color %1%") % upper.toStdString()).str();
+        if (m_onBadValue == OnBadValue::Throw)
+            logAndThrow(message);
+        BOOST_LOG_TRIVIAL(error) << message;
+        BOOST_LOG_TRIVIAL(error) << boost::format("SettingsCalibration: %1% ignored, the linearity check runs for %2%")
+                % keyLinearityColors.toStdString() % defaultLinearityColors.toStdString();
+        return { Global::Red, Global::Green, Global::Blue };
+    }
+    return colors;
+}
+
+bool SettingsCalibration::setColorsForLinearityCheck(const std::vector<Global::Color>& colors)
+{
+    QStringList names;
+    for (const Global::Color color : colors) {
+        QString name;
+        if (!ColorNames::nameOfColor(color, name))
+            logAndThrow((boost::format("setColorsForLinearityCheck: Undefined color %1%") % static_cast<int>(color)).str());
+        names.append(name);
+    }
+    return write({ { keyLinearityColors, names.join(QLatin1Char('/')) } });
+}
+
+bool SettingsCalibration::write(const IniWriter::Values& values) const
+{
+    return IniWriter::write(m_settings.fileName(), values);
+}
+
+bool SettingsCalibration::setFloat(float& member, const QString& key, float value)
+{
+    member = value;
+    return write({ { key, static_cast<double>(value) } });
+}
+
+bool SettingsCalibration::setGain(unsigned short& member, const QString& key, unsigned short value)
+{
+    member = value;
+    return write({ { key, static_cast<int>(value) } });
+}
+
+bool SettingsCalibration::setUnsigned(unsigned int& member, const QString& key, unsigned int value)
+{
+    member = value;
+    return write({ { key, value } });
+}
+
+bool SettingsCalibration::setRoi(cv::Rect_<int>& member, const SettingsRoi& keys, const cv::Rect_<int>& roi)
+{
+    member = roi;
+    return write(keys.values(roi));
+}
+
+bool SettingsCalibration::setRoiCoordinate(cv::Rect_<int>& member, const SettingsRoi& keys,
+                                           int cv::Rect_<int>::*coordinate, int value)
+{
+    member.*coordinate = value;
+    return write({ { keys.key(coordinate), value } });
+}
+
+bool SettingsCalibration::setCameraSaturationValue(int value)
+{
+    m_values.cameraSaturationValue = value;
+    return write({ { keySaturationValue, value } });
+}
+
+bool SettingsCalibration::setUpperIntegrationTimeForGrayValueTargetSearch(unsigned int value)
+{
+    return setUnsigned(m_values.upperIntegrationTimeForGrayValueTargetSearch, keyUpperSearchTime, value);
+}
+
+bool SettingsCalibration::setLowerIntegrationTimeForGrayValueTargetSearch(unsigned int value)
+{
+    return setUnsigned(m_values.lowerIntegrationTimeForGrayValueTargetSearch, keyLowerSearchTime, value);
+}
+
+bool SettingsCalibration::setTargetIntegrationTime(unsigned int value)
+{
+    return setUnsigned(m_values.targetIntegrationTime, keyTargetTime, value);
+}
+
+bool SettingsCalibration::setTargetIntegrationTimeAbsoluteTolerance(unsigned int value)
+{
+    return setUnsigned(m_values.targetIntegrationTimeAbsoluteTolerance, keyTargetTimeTolerance, value);
+}
+
+bool SettingsCalibration::setBlackLevelCorrection(unsigned short value)
+{
+    return setGain(m_values.blackLevelCorrection, keyBlackLevel, value);
+}
+
+bool SettingsCalibration::setGainBlack(unsigned short value) { return setGain(m_values.gainBlack, keyGainBlack, value); }
+bool SettingsCalibration::setGainRed(unsigned short value) { return setGain(m_values.gainRed, keyGainRed, value); }
+bool SettingsCalibration::setGainGreen1(unsigned short value) { return setGain(m_values.gainGreen1, keyGainGreen1, value); }
+bool SettingsCalibration::setGainGreen2(unsigned short value) { return setGain(m_values.gainGreen2, keyGainGreen2, value); }
+bool SettingsCalibration::setGainBlue(unsigned short value) { return setGain(m_values.gainBlue, keyGainBlue, value); }
+
+bool SettingsCalibration::setGainByColor(Global::Color channel, unsigned short gain)
+{
+    switch (channel) {
+    case Global::Red:
+        return setGainRed(gain);
+    case Global::Green:
+        return setGainGreen1(gain);
+    case Global::Blue:
+        return setGainBlue(gain);
+    case Global::Green2:
+        return setGainGreen2(gain);
+    }
+    logAndThrow((boost::format("Invalid color %1%") % static_cast<int>(channel)).str());
+}
+
+bool SettingsCalibration::setGenericFlatFieldRoiXPosition(int value)
+{
+    return setRoiCoordinate(m_values.genericFlatFieldRoi, genericFlatFieldKeys(), &cv::Rect_<int>::x, value);
+}
+
+bool SettingsCalibration::setGenericFlatFieldRoiYPosition(int value)
+{
+    return setRoiCoordinate(m_values.genericFlatFieldRoi, genericFlatFieldKeys(), &cv::Rect_<int>::y, value);
+}
+
+bool SettingsCalibration::setGenericFlatFieldRoiWidth(int value)
+{
+    return setRoiCoordinate(m_values.genericFlatFieldRoi, genericFlatFieldKeys(), &cv::Rect_<int>::width, value);
+}
+
+bool SettingsCalibration::setGenericFlatFieldRoiHeight(int value)
+{
+    return setRoiCoordinate(m_values.genericFlatFieldRoi, genericFlatFieldKeys(), &cv::Rect_<int>::height, value);
+}
+
+bool SettingsCalibration::setCassetteFlatFieldRoiXPosition(int value)
+{
+    return setRoiCoordinate(m_values.cassetteFlatFieldRoi, cassetteFlatFieldKeys(), &cv::Rect_<int>::x, value);
+}
+
+bool SettingsCalibration::setCassetteFlatFieldRoiYPosition(int value)
+{
+    return setRoiCoordinate(m_values.cassetteFlatFieldRoi, cassetteFlatFieldKeys(), &cv::Rect_<int>::y, value);
+}
+
+bool SettingsCalibration::setCassetteFlatFieldRoiWidth(int value)
+{
+    return setRoiCoordinate(m_values.cassetteFlatFieldRoi, cassetteFlatFieldKeys(), &cv::Rect_<int>::width, value);
+}
+
+bool SettingsCalibration::setCassetteFlatFieldRoiHeight(int value)
+{
+    return setRoiCoordinate(m_values.cassetteFlatFieldRoi, cassetteFlatFieldKeys(), &cv::Rect_<int>::height, value);
+}
+
+bool SettingsCalibration::setFeatureCenter(float x, float y)
+{
+    m_values.featureCenter = cv::Point_<float>(x, y);
+    return write({ { keyFeatureCenterX, static_cast<double>(x) }, { keyFeatureCenterY, static_cast<double>(y) } });
+}
+
+bool SettingsCalibration::setFeatureWidth(float value)
+{
+    return setFloat(m_values.featureWidth, keyFeatureWidth, value);
+}
+
+bool SettingsCalibration::setFeatureWidthAbsoluteTolerance(float value)
+{
+    return setFloat(m_values.featureWidthAbsoluteTolerance, keyFeatureWidthTolerance, value);
+}
+
+bool SettingsCalibration::setFeatureReferencePositionMaxAbsoluteDeviation(float value)
+{
+    return setFloat(m_values.featureReferencePositionMaxAbsoluteDeviation, keyFeatureDeviation, value);
+}
+
+cv::Rect_<int> SettingsCalibration::cassetteFlatFieldRoi(const QString& cassetteId) const
+{
+    return cassetteTypeKeys(cassetteId).read(m_settings, defaultFlatFieldRoi);
+}
+
+bool SettingsCalibration::setCassetteRoiCoordinate(const QString& cassetteId, int cv::Rect_<int>::*coordinate,
+                                                   int value)
+{
+    return write({ { cassetteTypeKeys(cassetteId).key(coordinate), value } });
+}
+
+bool SettingsCalibration::setCassetteFlatFieldRoiXPosition(const QString& cassetteId, int value)
+{
+    return setCassetteRoiCoordinate(cassetteId, &cv::Rect_<int>::x, value);
+}
+
+bool SettingsCalibration::setCassetteFlatFieldRoiYPosition(const QString& cassetteId, int value)
+{
+    return setCassetteRoiCoordinate(cassetteId, &cv::Rect_<int>::y, value);
+}
+
+bool SettingsCalibration::setCassetteFlatFieldRoiWidth(const QString& cassetteId, int value)
+{
+    return setCassetteRoiCoordinate(cassetteId, &cv::Rect_<int>::width, value);
+}
+
+bool SettingsCalibration::setCassetteFlatFieldRoiHeight(const QString& cassetteId, int value)
+{
+    return setCassetteRoiCoordinate(cassetteId, &cv::Rect_<int>::height, value);
+}
+
+QStringList SettingsCalibration::getCassetteIDs() const
+{
+    QStringList ids = m_settings.value(keyCassetteIds, QString()).toString().split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    ids.removeDuplicates();
+    return ids;
+}
+
+bool SettingsCalibration::addCassetteID(const QString& cassetteId)
+{
+    QStringList ids = getCassetteIDs();
+    ids.append(cassetteId);
+    ids.removeDuplicates();
+    return write({ { keyCassetteIds, ids.join(QLatin1Char('/')) } });
+}
+
+bool SettingsCalibration::setGrayValueTargetRoi(const cv::Rect_<int>& roi)
+{
+    return setRoi(m_values.grayValueTargetRoi, grayValueTargetKeys(), roi);
+}
+
+bool SettingsCalibration::setGrayValueTarget(int colorIndex, float value)
+{
+    return setFloat(m_values.grayValueTarget[colorIndex], grayValueTargetKey(colorIndex), value);
+}
+
+bool SettingsCalibration::setRedGrayValueTarget(float value) { return setGrayValueTarget(Global::Red, value); }
+bool SettingsCalibration::setGreenGrayValueTarget(float value) { return setGrayValueTarget(Global::Green, value); }
+bool SettingsCalibration::setBlueGrayValueTarget(float value) { return setGrayValueTarget(Global::Blue, value); }
+
+bool SettingsCalibration::setGrayValueTargetAbsoluteTolerance(float value)
+{
+    return setFloat(m_values.grayValueTargetAbsoluteTolerance, keyGrayValueTolerance, value);
+}
+
+bool SettingsCalibration::setLinearityRoi(LinearityLevel which, const cv::Rect_<int>& roi)
+{
+    return setRoi(m_values.linearity[which].roi, linearityRoiKeys(which), roi);
+}
+
+bool SettingsCalibration::setLinearityReference(LinearityLevel which, int colorIndex, float value)
+{
+    return setFloat(m_values.linearity[which].reference[colorIndex], linearityReferenceKey(which, colorIndex), value);
+}
+
+bool SettingsCalibration::setLinearityTolerance(LinearityLevel which, bool blocking, float value)
+{
+    LinearityRegion& region = m_values.linearity[which];
+    return setFloat(blocking ? region.blockingTolerance : region.warningTolerance, linearityToleranceKey(which, blocking),
+                    value);
+}
+
+bool SettingsCalibration::setFivePercentGrayValueRoi(const cv::Rect_<int>& roi) { return setLinearityRoi(FivePercent, roi); }
+bool SettingsCalibration::setFiftyPercentGrayValueRoi(const cv::Rect_<int>& roi) { return setLinearityRoi(FiftyPercent, roi); }
+bool SettingsCalibration::setNinetyPercentGrayValueRoi(const cv::Rect_<int>& roi) { return setLinearityRoi(NinetyPercent, roi); }
+
+bool SettingsCalibration::setRedFivePercentGrayValueReference(float value) { return setLinearityReference(FivePercent, Global::Red, value); }
+bool SettingsCalibration::setGreenFivePercentGrayValueReference(float value) { return setLinearityReference(FivePercent, Global::Green, value); }
+bool SettingsCalibration::setBlueFivePercentGrayValueReference(float value) { return setLinearityReference(FivePercent, Global::Blue, value); }
+bool SettingsCalibration::setRedFiftyPercentGrayValueReference(float value) { return setLinearityReference(FiftyPercent, Global::Red, value); }
+bool SettingsCalibration::setGreenFiftyPercentGrayValueReference(float value) { return setLinearityReference(FiftyPercent, Global::Green, value); }
+bool SettingsCalibration::setBlueFiftyPercentGrayValueReference(float value) { return setLinearityReference(FiftyPercent, Global::Blue, value); }
+bool SettingsCalibration::setRedNinetyPercentGrayValueReference(float value) { return setLinearityReference(NinetyPercent, Global::Red, value); }
+bool SettingsCalibration::setGreenNinetyPercentGrayValueReference(float value) { return setLinearityReference(NinetyPercent, Global::Green, value); }
+bool SettingsCalibration::setBlueNinetyPercentGrayValueReference(float value) { return setLinearityReference(NinetyPercent, Global::Blue, value); }
+
+bool SettingsCalibration::setFivePercentGrayValueAbsoluteBlockingLevelTolerance(float value) { return setLinearityTolerance(FivePercent, true, value); }
+bool SettingsCalibration::setFivePercentGrayValueAbsoluteWarningLevelTolerance(float value) { return setLinearityTolerance(FivePercent, false, value); }
+bool SettingsCalibration::setFiftyPercentGrayValueAbsoluteBlockingLevelTolerance(float value) { return setLinearityTolerance(FiftyPercent, true, value); }
+bool SettingsCalibration::setFiftyPercentGrayValueAbsoluteWarningLevelTolerance(float value) { return setLinearityTolerance(FiftyPercent, false, value); }
+bool SettingsCalibration::setNinetyPercentGrayValueAbsoluteBlockingLevelTolerance(float value) { return setLinearityTolerance(NinetyPercent, true, value); }
+bool SettingsCalibration::setNinetyPercentGrayValueAbsoluteWarningLevelTolerance(float value) { return setLinearityTolerance(NinetyPercent, false, value); }
+
+float SettingsCalibration::getGrayValueTargetByColor(Global::Color color) const
+{
+    return m_values.grayValueTarget[ledColorIndex(color, "Undefined color for gray value target %1%")];
+}
+
+bool SettingsCalibration::setGrayValueTargetByColor(Global::Color color, float value)
+{
+    return setGrayValueTarget(ledColorIndex(color, "Undefined color for gray value target %1%"), value);
+}
+
+float SettingsCalibration::getFivePercentGrayValueReferenceByColor(Global::Color color) const
+{
+    return level(FivePercent).reference[ledColorIndex(
+        color, "getFivePercentGrayValueReferenceByColor: Undefined color for gray value target %1%")];
+}
+
+bool SettingsCalibration::setFivePercentGrayValueReferenceByColor(Global::Color color, float value)
+{
+    return setLinearityReference(
+        FivePercent, ledColorIndex(color, "setFivePercentGrayValueReferenceByColor: Undefined color for gray value target %1%"),
+        value);
+}
+
+float SettingsCalibration::getFiftyPercentGrayValueReferenceByColor(Global::Color color) const
+{
+    return level(FiftyPercent).reference[ledColorIndex(
+        color, "getFiftyPercentGrayValueReferenceByColor: Undefined color for gray value target %1%")];
+}
+
+bool SettingsCalibration::setFiftyPercentGrayValueReferenceByColor(Global::Color color, float value)
+{
+    return setLinearityReference(
+        FiftyPercent, ledColorIndex(color, "setFiftyPercentGrayValueReferenceByColor: Undefined color for gray value target %1%"),
+        value);
+}
+
+float SettingsCalibration::getNinetyPercentGrayValueReferenceByColor(Global::Color color) const
+{
+    return level(NinetyPercent).reference[ledColorIndex(
+        color, "getNinetyPercentGrayValueReferenceByColor: Undefined color for gray value target %1%")];
+}
+
+bool SettingsCalibration::setNinetyPercentGrayValueReferenceByColor(Global::Color color, float value)
+{
+    return setLinearityReference(
+        NinetyPercent, ledColorIndex(color, "setNinetyPercentGrayValueReferenceByColor: Undefined color for gray value target %1%"),
+        value);
+}

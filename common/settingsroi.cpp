@@ -1,0 +1,35 @@
+#include "common/settingsroi.h"
+
+#include <QSettings>
+
+SettingsRoi::SettingsRoi(const QString& prefix, const QString& positionWord)
+    : m_x(prefix + QLatin1Char('X') + positionWord)
+    , m_y(prefix + QLatin1Char('Y') + positionWord)
+    , m_width(prefix + QLatin1String("Width"))
+    , m_height(prefix + QLatin1String("Height"))
+{
+}
+
+cv::Rect_<int> SettingsRoi::read(const QSettings& settings, const cv::Rect_<int>& defaults) const
+{
+    return cv::Rect_<int>(settings.value(m_x, defaults.x).toInt(),
+                          settings.value(m_y, defaults.y).toInt(),
+                          settings.value(m_width, defaults.width).toInt(),
+                          settings.value(m_height, defaults.height).toInt());
+}
+
+IniWriter::Values SettingsRoi::values(const cv::Rect_<int>& roi) const
+{
+    return { { m_x, roi.x }, { m_y, roi.y }, { m_width, roi.width }, { m_height, roi.height } };
+}
+
+const QString& SettingsRoi::key(int cv::Rect_<int>::*coordinate) const
+{
+    if (coordinate == &cv::Rect_<int>::x)
+        return m_x;
+    if (coordinate == &cv::Rect_<int>::y)
+        return m_y;
+    if (coordinate == &cv::Rect_<int>::width)
+        return m_width;
+    return m_height;
+}

@@ -1,0 +1,79 @@
+#include "tests/support/programlogcapture.h"
+
+#include <QMutex>
+#include <QMutexLocker>
+#include <QPair>
+#include <QVector>
+
+#include <boost/log/core.hpp>
+#include <boost/log/expressions/message.hpp>
+#include <boost/log/sinks/basic_sink_backend.hpp>
+#include <boost/log/sinks/sync_frontend.hpp>
+#include <boost/log/trivial.hpp>
+#include <boost/make_shared.hpp>
+
+namespace KT7Test {
+
+class ProgramLogCaptureBackend
+    : public boost::log::sinks::basic_sink_backend<boost::log::sinks::synchronized_feeding>
+{
+public:
+    void consume(const boost::log::record_view& record)
+    {
+        const auto severity = record[boost::log::trivial::severity];
+        const auto message = record[boost::log::expressions::smessage];
+        const QString level = severity ? QString::fromLatin1(boost::log::trivial::to_string(*severity)) : QString();
+        QMutexLocker lock(&m_mutex);
+        m_records.append(qMakePair(level, message ? QString::fromStdString(*message) : QString()));
+    }
+
+    QStringList lines(const QString& severity) const
+    {
+        QMutexLocker lock(&m_mutex);
+        QStringList result;
+        for (const auto& record : m_records) {
+            if (record.first == severity)
+                result.append(record.second);
+        }
+        return result;
+    }
+
+    void clear()
+    {
+        QMutexLocker lock(&m_mutex);
+        m_records.clear();
+    }
+
+private:
+    mutable QMutex m_mutex;
+    QVector<QPair<QString, QString>> m_records;
+};
+
+namespace {
+using Sink = boost::log::sinks::synchronous_sink<ProgramLogCaptureBackend>;
+}
+
+ProgramLogCapture::ProgramLogCapture()
+    : m_backend(boost::make_shared<ProgramLogCaptureBackend>())
+{
+    auto sink = boost::make_shared<Sink>(m_backend);
+    boost::log::core::get()->add_sink(sink);
+    m_sink = sink;
+}
+
+ProgramLogCapture::~ProgramLogCapture()
+{
+    boost::log::core::get()->remove_sink(boost::static_pointer_cast<Sink>(m_sink));
+}
+
+QStringList ProgramLogCapture::lines(const char* severity) const
+{
+    return m_backend->lines(QString::fromLatin1(severity));
+}
+
+void ProgramLogCapture::clear()
+{
+    m_backend->clear();
+}
+
+} // namespace KT7Test

@@ -1,0 +1,34 @@
+#ifndef KT7TEST_PROGRAMLOGCAPTURE_H
+#define KT7TEST_PROGRAMLOGCAPTURE_H
+
+#include <QStringList>
+
+#include <boost/shared_ptr.hpp>
+
+namespace KT7Test {
+
+class ProgramLogCaptureBackend;
+
+// Collects the program log (Boost.Log trivial logger) while the object
+// lives, so a test can check which lines a call wrote.
+class ProgramLogCapture
+{
+public:
+    ProgramLogCapture();
+    ~ProgramLogCapture();
+    ProgramLogCapture(const ProgramLogCapture&) = delete;
+    ProgramLogCapture& operator=(const ProgramLogCapture&) = delete;
+
+    // Messages of one severity ("debug", "warning", "error", ...), in order.
+    QStringList lines(const char* severity) const;
+    QStringList errors() const { return lines("error"); }
+    void clear();
+
+private:
+    boost::shared_ptr<ProgramLogCaptureBackend> m_backend;
+    boost::shared_ptr<void> m_sink;
+};
+
+} // namespace KT7Test
+
+#endif // KT7TEST_PROGRAMLOGCAPTURE_H
