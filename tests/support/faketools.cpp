@@ -9,6 +9,7 @@ namespace {
 
 // Arguments are separated by the unit separator and calls by the record
 // separator, so arguments with blanks or line feeds survive the log.
+// "command -p" takes the system's cat, so that "cat" itself can be faked.
 const char kScript[] =
     "#!/bin/sh\n"
     "dir=\"$(dirname \"$0\")/..\"\n"
@@ -17,9 +18,9 @@ const char kScript[] =
     " printf '\\036'; } )\"\n"
     "printf '%s' \"$record\" >> \"$dir/calls.log\"\n"
     "printf '%s' \"$record\" >> \"$dir/$tool.calls\"\n"
-    "if [ -f \"$dir/$tool.delay\" ]; then sleep \"$(cat \"$dir/$tool.delay\")\"; fi\n"
-    "if [ -f \"$dir/$tool.out\" ]; then cat \"$dir/$tool.out\"; fi\n"
-    "if [ -f \"$dir/$tool.rc\" ]; then exit \"$(cat \"$dir/$tool.rc\")\"; fi\n"
+    "if [ -f \"$dir/$tool.delay\" ]; then sleep \"$(command -p cat \"$dir/$tool.delay\")\"; fi\n"
+    "if [ -f \"$dir/$tool.out\" ]; then command -p cat \"$dir/$tool.out\"; fi\n"
+    "if [ -f \"$dir/$tool.rc\" ]; then exit \"$(command -p cat \"$dir/$tool.rc\")\"; fi\n"
     "exit 0\n";
 
 // Each record is the tool name followed by its arguments.

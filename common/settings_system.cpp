@@ -1,0 +1,502 @@
+#include "common/settings_system.h"
+
+#include <algorithm>
+#include <iterator>
+
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QMutexLocker>
+#include <QNetworkInterface>
+#include <QSettings>
+
+#include "common/backlightcontrol.h"
+#include "common/commandchain.h"
+#include "common/networkconfiguration.h"
+#include "common/systemcommand.h"
+#include "common/systempath.h"
+
+namespace {
+
+struct BarcodeKey
+{
+    const char* key;
+    int defaultValue;
+};
+
+// Indexed by SettingsSystem::BarcodeValue.
+const BarcodeKey kBarcodeKeys[] = {
+    {"CaptureBarcode/StepThReadLower", 8}, {"CaptureBarcode/StepThReadUpper", 8},
+    {"CaptureBarcode/StepThFindLower", 5}, {"CaptureBarcode/StepThFindUpper", 5},
+    {"CaptureBarcode/IntegrationTime", 30}, {"CaptureBarcode/BrightnessRed", 32},
+    {"CaptureBarcode/BrightnessGreen", 32}, {"CaptureBarcode/BrightnessBlue", 32},
+    {"CaptureBarcode/BarcodeROI_X", 180}, {"CaptureBarcode/BarcodeROI_Y", 20},
+    {"CaptureBarcode/BarcodeROI_W", 2240}, {"CaptureBarcode/BarcodeROI_H", 1400},
+    {"CaptureBarcode/PrefCellSize", 9},
+};
+
+const char kFixedTimeCaptureKey[] = "CaptureBarcode/FixedTimeCapture";
+constexpr bool kFixedTimeCaptureDefault = true;
+
+const char kDateTimeFormatKey[] = "dateTimeFormat";
+const char kSslDirKey[] = "sslDir";
+const char kLogDirKey[] = "logDir";
+const char kBrightnessFileKey[] = "brightnessFilePath";
+const char kStaticIpFileKey[] = "staticIpFilePath";
+const char kDhcpFileKey[] = "dhcpFilePath";
+const char kConnectCertificateKey[] = "connectSSLCertificate";
+
+const char kOptionExternalSensorKey[] = "Option/ExternalTemperatureSensor";
+const char kOptionReplaceMethodKey[] = "Option/ReplaceMethod";
+const char kOptionDeleteLowerLotKey[] = "Option/DeleteWithLowerLotNumber";
+
+const char kDefaultDateTimeFormat[] = "dd.MM.yyyy hh:mm:ss";
+const char kDefaultSslDir[] = "/opt/Device/cfg_factory/ssl";
+const char kDefaultLogDir[] = "/media/sdcard/kt/logs";
+const char kDefaultBrightnessFile[] = "/sys/class/backlight/backlight/brightness";
+const char kDefaultStaticIpFile[] = "/lib/systemd/network/10-eth0.network";
+const char kDefaultDhcpFile[] = "/lib/systemd/network/90-dhcp-default.network";
+const char kDefaultConnectCertificate[] = "/opt/Device/cfg_factory/ssl/ZuvKt7Connect.pfx";
+
+const char kTimestampFile[] = "/etc/timestamp";
+const char kEthernet[] = "eth0";
+constexpr int kVersionToolTimeoutMs = 1000;
+constexpr int kClockToolTimeoutMs = 30000;
+
+QString readText(const QSettings& settings, const char* key, const char* defaultValue)
+{
+    return settings.value(QLatin1String(key), QLatin1String(defaultValue)).toString();
+}
+
+// A value that is not a number must not become 0 (a zero-sized region, a
+// zero integration time): it falls back to the default.
+int readInt(const QSettings& settings, const char* key, int defaultValue)
+{
+    const QVariant value = settings.value(QLatin1String(key));
+    if (!value.isValid())
+        return defaultValue;
+    bool ok = false;
+    const int result = value.toInt(&ok);
+    if (ok)
+        return result;
+    qWarning().noquote() << QFileInfo(QStringLiteral(__FILE__)).fileName() << "Invalid value"
+                         << value.toString() << "for" << key << "in" << settings.fileName()
+                         << "- using" << defaultValue;
+    return defaultValue;
+}
+
+// Output of a tool up to its first NUL byte.
+QString decodeOutput(const QByteArray& output)
+{
+    const int nul = output.indexOf('\0');
+    return QString::fromUtf8(nul < 0 ? output : output.left(nul));
+}
+
+} // namespace
+
+SettingsSystem::SettingsSystem()
+    : m_restart(new CommandChain(this))
+{
+    for (int i = 0; i < BarcodeValueCount; ++i)
+        m_barcode[i] = kBarcodeKeys[i].defaultValue;
+    m_fixedTimeCapture = kFixedTimeCaptureDefault;
+    connect(m_restart, &CommandChain::finished, this, &SettingsSystem::onRestartFinished);
+}
+
+SettingsSystem::~SettingsSystem() = default;
+
+void SettingsSystem::setFilePath(const QString& path)
+{
+    m_filePath = path;
+}
+
+QString SettingsSystem::filePath() const
+{
+    return m_filePath;
+}
+
+void SettingsSystem::init()
+{
+    {
+        const QSettings settings(m_filePath, QSettings::IniFormat);
+        m_dateTimeFormat = readText(settings, kDateTimeFormatKey, kDefaultDateTimeFormat);
+        m_sslDir = readText(settings, kSslDirKey, kDefaultSslDir);
+        m_logDir = readText(settings, kLogDirKey, kDefaultLogDir);
+        m_macAddress = getMacAddress(QLatin1String(kEthernet));
+        m_linuxVersion = getLinuxVersion();
+        m_brightnessFilePath = readText(settings, kBrightnessFileKey, kDefaultBrightnessFile);
+        m_staticIpFilePath = readText(settings, kStaticIpFileKey, kDefaultStaticIpFile);
+        m_dhcpFilePath = readText(settings, kDhcpFileKey, kDefaultDhcpFile);
+        m_connectSSLCertificate =
+            readText(settings, kConnectCertificateKey, kDefaultConnectCertificate);
+    }
+    reloadImgProcSettings();
+}
+
+void SettingsSystem::reloadImgProcSettings()
+{
+    const QSettings settings(m_filePath, QSettings::IniFormat);
+    int values[BarcodeValueCount];
+    for (int i = 0; i < BarcodeValueCount; ++i)
+        values[i] = readInt(settings, kBarcodeKeys[i].key, kBarcodeKeys[i].defaultValue);
+    const bool fixedTime =
+        settings.value(QLatin1String(kFixedTimeCaptureKey), kFixedTimeCaptureDefault).toBool();
+
+    QMutexLocker lock(&m_barcodeMutex);
+    std::copy(std::begin(values), std::end(values), std::begin(m_barcode));
+    m_fixedTimeCapture = fixedTime;
+}
+
+int SettingsSystem::barcodeValue(BarcodeValue which) const
+{
+    QMutexLocker lock(&m_barcodeMutex);
+    return m_barcode[which];
+}
+
+void SettingsSystem::setBarcodeValue(BarcodeValue which, int value)
+{
+    {
+        QMutexLocker lock(&m_barcodeMutex);
+        m_barcode[which] = value;
+    }
+    writeValue(QLatin1String(kBarcodeKeys[which].key), value);
+}
+
+int SettingsSystem::getStepThReadLower() const { return barcodeValue(StepThReadLower); }
+int SettingsSystem::getStepThReadUpper() const { return barcodeValue(StepThReadUpper); }
+int SettingsSystem::getStepThFindLower() const { return barcodeValue(StepThFindLower); }
+int SettingsSystem::getStepThFindUpper() const { return barcodeValue(StepThFindUpper); }
+int SettingsSystem::getIntegrationTime() const { return barcodeValue(IntegrationTime); }
+int SettingsSystem::getBrightnessRed() const { return barcodeValue(BrightnessRed); }
+int SettingsSystem::getBrightnessGreen() const { return barcodeValue(BrightnessGreen); }
+int SettingsSystem::getBrightnessBlue() const { return barcodeValue(BrightnessBlue); }
+int SettingsSystem::getBarcodeROI_X() const { return barcodeValue(BarcodeRoiX); }
+int SettingsSystem::getBarcodeROI_Y() const { return barcodeValue(BarcodeRoiY); }
+int SettingsSystem::getBarcodeROI_W() const { return barcodeValue(BarcodeRoiW); }
+int SettingsSystem::getBarcodeROI_H() const { return barcodeValue(BarcodeRoiH); }
+int SettingsSystem::getPrefCellSize() const { return barcodeValue(PrefCellSize); }
+
+bool SettingsSystem::getFixedTimeCapt() const
+{
+    QMutexLocker lock(&m_barcodeMutex);
+    return m_fixedTimeCapture;
+}
+
+void SettingsSystem::setStepThReadLower(int value) { setBarcodeValue(StepThReadLower, value); }
+void SettingsSystem::setStepThReadUpper(int value) { setBarcodeValue(StepThReadUpper, value); }
+void SettingsSystem::setStepThFindLower(int value) { setBarcodeValue(StepThFindLower, value); }
+void SettingsSystem::setStepThFindUpper(int value) { setBarcodeValue(StepThFindUpper, value); }
+void SettingsSystem::setIntegrationTime(int value) { setBarcodeValue(IntegrationTime, value); }
+void SettingsSystem::setBrightnessRed(int value) { setBarcodeValue(BrightnessRed, value); }
+void SettingsSystem::setBrightnessGreen(int value) { setBarcodeValue(BrightnessGreen, value); }
+void SettingsSystem::setBrightnessBlue(int value) { setBarcodeValue(BrightnessBlue, value); }
+void SettingsSystem::setBarcodeROI_X(int value) { setBarcodeValue(BarcodeRoiX, value); }
+void SettingsSystem::setBarcodeROI_Y(int value) { setBarcodeValue(BarcodeRoiY, value); }
+void SettingsSystem::setBarcodeROI_W(int value) { setBarcodeValue(BarcodeRoiW, value); }
+void SettingsSystem::setBarcodeROI_H(int value) { setBarcodeValue(BarcodeRoiH, value); }
+void SettingsSystem::setPrefCellSize(int value) { setBarcodeValue(PrefCellSize, value); }
+
+void SettingsSystem::setFixedTimeCapt(bool value)
+{
+    {
+        QMutexLocker lock(&m_barcodeMutex);
+        m_fixedTimeCapture = value;
+    }
+    writeValue(QLatin1String(kFixedTimeCaptureKey), value);
+}
+
+QString SettingsSystem::sslDir() const
+{
+    return SystemPath::resolve(m_sslDir);
+}
+
+QString SettingsSystem::logDir() const
+{
+    return SystemPath::resolve(m_logDir);
+}
+
+void SettingsSystem::setSSLDir(const QString& path)
+{
+    writeValue(QLatin1String(kSslDirKey), path);
+    m_sslDir = path;
+}
+
+void SettingsSystem::setLogDir(const QString& path)
+{
+    writeValue(QLatin1String(kLogDirKey), path);
+    m_logDir = path;
+}
+
+QString SettingsSystem::brightnessFilePath() const
+{
+    return SystemPath::resolve(m_brightnessFilePath);
+}
+
+void SettingsSystem::setBrightnessFilePath(const QString& path)
+{
+    writeValue(QLatin1String(kBrightnessFileKey), path);
+    m_brightnessFilePath = path;
+}
+
+QString SettingsSystem::getConnectSSLCertifcatePath() const
+{
+    return SystemPath::resolve(m_connectSSLCertificate);
+}
+
+void SettingsSystem::setConnectSSLCertifcatePath(QString path)
+{
+    writeValue(QLatin1String(kConnectCertificateKey), path);
+    m_connectSSLCertificate = path;
+}
+
+QString SettingsSystem::getStaticIpFilePath() const
+{
+    return SystemPath::resolve(m_staticIpFilePath);
+}
+
+void SettingsSystem::setStaticIpFilePath(QString path)
+{
+    m_staticIpFilePath = path;
+}
+
+QString SettingsSystem::getDhcpFilePath() const
+{
+    return SystemPath::resolve(m_dhcpFilePath);
+}
+
+void SettingsSystem::setDhcpFilePath(QString path)
+{
+    m_dhcpFilePath = path;
+}
+
+bool SettingsSystem::readOption(const char* key) const
+{
+    const QSettings settings(m_filePath, QSettings::IniFormat);
+    return settings.value(QLatin1String(key), false).toBool();
+}
+
+bool SettingsSystem::getOptionExternalTemperatureSensor() const
+{
+    return readOption(kOptionExternalSensorKey);
+}
+
+bool SettingsSystem::getReplaceMethod() const
+{
+    return readOption(kOptionReplaceMethodKey);
+}
+
+bool SettingsSystem::getDeleteWithLowerLotNumber() const
+{
+    return readOption(kOptionDeleteLowerLotKey);
+}
+
+void SettingsSystem::setOptionExternalTemperatureSensor(bool on)
+{
+    writeValue(QLatin1String(kOptionExternalSensorKey), on);
+}
+
+void SettingsSystem::setReplaceMethod(bool on)
+{
+    writeValue(QLatin1String(kOptionReplaceMethodKey), on);
+}
+
+void SettingsSystem::setDeleteWithLowerLotNumber(bool on)
+{
+    writeValue(QLatin1String(kOptionDeleteLowerLotKey), on);
+}
+
+bool SettingsSystem::writeValue(const QString& key, const QVariant& value)
+{
+    QSettings settings(m_filePath, QSettings::IniFormat);
+    settings.setValue(key, value);
+    settings.sync();
+    if (settings.status() == QSettings::NoError)
+        return true;
+    qCritical().noquote() << QFileInfo(QStringLiteral(__FILE__)).fileName() << "Writing" << key
+                          << "to" << m_filePath << "failed:" << settings.status();
+    return false;
+}
+
+QString SettingsSystem::osVersion() const
+{
+    return m_osVersion;
+}
+
+QString SettingsSystem::macAddress() const
+{
+    return m_macAddress;
+}
+
+QString SettingsSystem::linuxVersion() const
+{
+    return m_linuxVersion;
+}
+
+QString SettingsSystem::getMacAddress(const QString& interfaceName)
+{
+    const QNetworkInterface interface = QNetworkInterface::interfaceFromName(interfaceName);
+    return interface.isValid() ? interface.hardwareAddress() : QString();
+}
+
+QString SettingsSystem::getLinuxVersion()
+{
+    const SystemCommand::Result stamp =
+        SystemCommand::run(QStringLiteral("cat"), {SystemPath::resolve(QLatin1String(kTimestampFile))},
+                           kVersionToolTimeoutMs);
+    if (!stamp.ok) {
+        qCritical().noquote() << "cat /etc/timestamp failed: " + stamp.errorText;
+        return QString();
+    }
+    QString version = decodeOutput(stamp.output);
+    const SystemCommand::Result kernel =
+        SystemCommand::run(QStringLiteral("uname"), {QStringLiteral("-v")}, kVersionToolTimeoutMs);
+    if (kernel.ok)
+        version += decodeOutput(kernel.output);
+    else
+        qCritical().noquote() << "uname -v failed: " + kernel.errorText;
+    // A line break must not reach the screen or a remote reply.
+    return version.split(QLatin1Char(' ')).first().remove(QLatin1Char('\n'));
+}
+
+QString SettingsSystem::ipAddress() const
+{
+    const QNetworkInterface interface = QNetworkInterface::interfaceFromName(QLatin1String(kEthernet));
+    QString result;
+    if (!interface.isValid())
+        return result;
+    for (const QNetworkAddressEntry& entry : interface.addressEntries()) {
+        const QHostAddress ip = entry.ip();
+        if (ip.protocol() == QAbstractSocket::IPv4Protocol && !ip.isLoopback())
+            result = ip.toString();
+    }
+    return result;
+}
+
+QString SettingsSystem::sslCertificateFilePath() const
+{
+    const QString source = QFileInfo(QStringLiteral(__FILE__)).fileName();
+    const QDir folder(sslDir(), QStringLiteral("*.pem"));
+    const QFileInfoList entries = folder.entryInfoList();
+    if (entries.isEmpty()) {
+        qCritical().noquote() << source << "No SSL certificate found!";
+        return QString();
+    }
+    if (entries.size() > 1)
+        qWarning().noquote() << source << "Warning: There are more than one SSL certificates!";
+    return entries.last().absoluteFilePath();
+}
+
+QString SettingsSystem::dateTimeFormat() const
+{
+    return m_dateTimeFormat;
+}
+
+QString SettingsSystem::currentTime()
+{
+    m_currentTime = QDateTime::currentDateTime().toString(m_dateTimeFormat);
+    return m_currentTime;
+}
+
+bool SettingsSystem::setCurrentTime(const QString& text)
+{
+    return setCurrentTime(QDateTime::fromString(text, m_dateTimeFormat));
+}
+
+bool SettingsSystem::setCurrentTime(const QDateTime& time)
+{
+    if (!time.isValid())
+        return false;
+    const SystemCommand::Result date = SystemCommand::run(
+        QStringLiteral("date"),
+        {QStringLiteral("--set"), time.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))},
+        kClockToolTimeoutMs);
+    if (!date.ok) {
+        qCritical().noquote() << "Set date failed: " + date.errorText;
+        return false;
+    }
+    const SystemCommand::Result hwclock =
+        SystemCommand::run(QStringLiteral("hwclock"), {QStringLiteral("--systohc")}, kClockToolTimeoutMs);
+    if (!hwclock.ok) {
+        qCritical().noquote() << "Set hwclock failed: " + hwclock.errorText;
+        return false;
+    }
+    return true;
+}
+
+bool SettingsSystem::isDhcpActive()
+{
+    return NetworkConfiguration(getStaticIpFilePath(), getDhcpFilePath()).isDhcpActive();
+}
+
+void SettingsSystem::addressAll(QString& address, QString& prefix, QString& gateway)
+{
+    NetworkConfiguration(getStaticIpFilePath(), getDhcpFilePath()).addressAll(address, prefix, gateway);
+}
+
+bool SettingsSystem::setIpAddress(const QString& address, QString prefix, QString gateway)
+{
+    NetworkConfiguration network(getStaticIpFilePath(), getDhcpFilePath());
+    if (!network.writeStaticAddress(address, prefix, gateway))
+        return false;
+    restartNetworkServices();
+    return true;
+}
+
+bool SettingsSystem::setDhcp(bool on)
+{
+    NetworkConfiguration network(getStaticIpFilePath(), getDhcpFilePath());
+    if (!network.writeDhcp(on))
+        return false;
+    restartNetworkServices();
+    return true;
+}
+
+bool SettingsSystem::ResetNetworkSettings()
+{
+    return NetworkConfiguration(getStaticIpFilePath(), getDhcpFilePath()).writeFactorySettings();
+}
+
+void SettingsSystem::restartNetworkServices()
+{
+    if (m_restart->isRunning()) {
+        // The running restart may have passed networkd already: go round once more.
+        m_restartPending = true;
+        return;
+    }
+    const QString systemctl = QStringLiteral("systemctl");
+    const QString ifconfig = QStringLiteral("ifconfig");
+    const QString restart = QStringLiteral("restart");
+    const QString eth0 = QLatin1String(kEthernet);
+    m_restart->start({{systemctl, {restart, QStringLiteral("systemd-networkd")}},
+                      {systemctl, {restart, QStringLiteral("systemd-resolved")}},
+                      {ifconfig, {eth0, QStringLiteral("down")}},
+                      {ifconfig, {eth0, QStringLiteral("up")}}});
+}
+
+bool SettingsSystem::isRestartingNetworkServices() const
+{
+    return m_restart->isRunning() || m_restartPending;
+}
+
+void SettingsSystem::onRestartFinished(bool ok)
+{
+    m_restartOk = m_restartOk && ok;
+    if (m_restartPending) {
+        m_restartPending = false;
+        restartNetworkServices();
+        return;
+    }
+    const bool allOk = m_restartOk;
+    m_restartOk = true;
+    emit networkServicesRestarted(allOk);
+}
+
+bool SettingsSystem::setBrightnessTarget(int value)
+{
+    return BacklightControl::write(brightnessFilePath(), value);
+}
+
+int SettingsSystem::getBrightnessTarget()
+{
+    return BacklightControl::read(brightnessFilePath());
+}
