@@ -41,8 +41,10 @@ public:
     enum IdTypeMode { PatientId = 0, SpecimenId = 1 };
     Q_ENUM(IdTypeMode)
 
-    // Green2 is the image sensor's second green gain.
-    enum Color { Red = 0, Green = 1, Blue = 2, Green2 = 3 };
+    // Green2 is the image sensor's second green gain. The fixed underlying
+    // type makes 255, the "no colour" value of conversions and commands, a
+    // valid value of the type.
+    enum Color : int { Red = 0, Green = 1, Blue = 2, Green2 = 3 };
 
     enum ErrorSeverity { SeverityError = 0, SeverityWarning = 1 };
 
