@@ -2,6 +2,7 @@
 #define STAGEDCOLORVALUES_H
 
 #include <array>
+#include <cstddef>
 
 #include "common/global.h"
 
