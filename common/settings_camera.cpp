@@ -1,0 +1,295 @@
+#include "common/settings_camera.h"
+
+#include <stdexcept>
+
+#include <QSettings>
+
+#include <boost/format.hpp>
+#include <boost/log/trivial.hpp>
+
+#include "common/plaincolors.h"
+#include "common/settingsfilewriter.h"
+#include "common/settingslog.h"
+#include "common/systempath.h"
+
+namespace {
+
+const char kImageDepthKey[] = "Camera/ImageDepth";
+const char kThresholdKey[] = "Camera/ThresholdMaxDarkPixelValue";
+const char kMaxAllowedKey[] = "Camera/MaxAllowedIntegrationTime";
+const char kMinAllowedKey[] = "Camera/MinAllowedIntegrationTime";
+const char kPreferredLowerKey[] = "Camera/PreferredLowerIntegrationTime";
+const char kPreferredUpperKey[] = "Camera/PreferredUpperIntegrationTime";
+const char kPixelClockKey[] = "Camera/PixelClock";
+const char kDebugKey[] = "Camera/DebugEnabled";
+const char kDummyEnabledKey[] = "Camera/DummyCameraInterfaceEnabled";
+const char kDummyFolderKey[] = "Camera/DummyImageFolder";
+const char kDefaultDummyFolder[] = "/media/sdcard/kt/dummy_image_folder";
+
+const int kImageWidth = 2592;
+const int kImageHeight = 1944;
+
+QString permanentKey(Global::Color color)
+{
+    return QStringLiteral("Camera/IntegrationTime") + PlainColors::keyName(color);
+}
+
+QString temporaryKey(Global::Color color)
+{
+    return QStringLiteral("Camera/tmpTime") + PlainColors::keyName(color);
+}
+
+} // namespace
+
+SettingsCamera::SettingsCamera(const QString& filePath)
+    : m_filePath(filePath)
+{
+    reloadParameters();
+}
+
+QString SettingsCamera::filePath() const
+{
+    return m_filePath;
+}
+
+void SettingsCamera::reloadParameters()
+{
+    const QSettings settings(m_filePath, QSettings::IniFormat);
+    m_imageDepth = static_cast<std::int8_t>(settings.value(QLatin1String(kImageDepthKey), 8).toInt());
+    m_thresholdMaxDarkPixelValue = settings.value(QLatin1String(kThresholdKey), 9).toInt();
+    m_maxAllowedIntegrationTime = settings.value(QLatin1String(kMaxAllowedKey), 100000u).toUInt();
+    m_minAllowedIntegrationTime = settings.value(QLatin1String(kMinAllowedKey), 32u).toUInt();
+    for (Global::Color color : PlainColors::all())
+        m_integrationTime.setStored(color, settings.value(permanentKey(color), 45000u).toUInt());
+    m_preferredLowerIntegrationTime = settings.value(QLatin1String(kPreferredLowerKey), 20000u).toUInt();
+    m_preferredUpperIntegrationTime = settings.value(QLatin1String(kPreferredUpperKey), 40000u).toUInt();
+
+    BOOST_LOG_TRIVIAL(debug) << "SettingsCamera::reloadParameters "
+                             << " m_preferredLowerIntegrationTime=" << m_preferredLowerIntegrationTime
+                             << " m_preferredUpperIntegrationTime=" << m_preferredUpperIntegrationTime;
+
+    // Every colour starts from the middle of the preferred window, not from its
+    // stored time; the stored times only tell which colours are dirty. Summed
+    // in 64 bits so that large limits cannot wrap.
+    const auto middle = static_cast<unsigned int>(
+        (static_cast<std::uint64_t>(m_preferredLowerIntegrationTime) + m_preferredUpperIntegrationTime) / 2);
+    for (Global::Color color : PlainColors::all())
+        m_integrationTime.setTemporary(color, middle);
+
+    BOOST_LOG_TRIVIAL(debug) << "SettingsCamera::reloadParameters "
+                             << " m_tmpTimeRed=" << m_integrationTime.temporary(Global::Red)
+                             << " m_tmpTimeGreen=" << m_integrationTime.temporary(Global::Green)
+                             << " m_tmpTimeBlue=" << m_integrationTime.temporary(Global::Blue);
+
+    QVector<SettingsFileWriter::Entry> records;
+    for (Global::Color color : PlainColors::all())
+        records.append({temporaryKey(color), m_integrationTime.temporary(color)});
+    SettingsFileWriter::write(m_filePath, records);
+
+    m_pixelClock = static_cast<unsigned short>(settings.value(QLatin1String(kPixelClockKey), 54u).toUInt());
+    m_debugEnabled = settings.value(QLatin1String(kDebugKey), false).toBool();
+    m_dummyCameraInterfaceEnabled = settings.value(QLatin1String(kDummyEnabledKey), false).toBool();
+    m_dummyImageFolder = settings.value(QLatin1String(kDummyFolderKey),
+                                        SystemPath::resolve(QLatin1String(kDefaultDummyFolder)))
+                             .toString();
+}
+
+unsigned int SettingsCamera::maxAllowedIntegrationTime() const
+{
+    return m_maxAllowedIntegrationTime;
+}
+
+unsigned int SettingsCamera::minAllowedIntegrationTime() const
+{
+    return m_minAllowedIntegrationTime;
+}
+
+unsigned int SettingsCamera::preferredLowerIntegrationTime() const
+{
+    return m_preferredLowerIntegrationTime;
+}
+
+unsigned int SettingsCamera::preferredUpperIntegrationTime() const
+{
+    return m_preferredUpperIntegrationTime;
+}
+
+unsigned int SettingsCamera::integrationTimeRed() const
+{
+    return m_integrationTime.temporary(Global::Red);
+}
+
+unsigned int SettingsCamera::integrationTimeGreen() const
+{
+    return m_integrationTime.temporary(Global::Green);
+}
+
+unsigned int SettingsCamera::integrationTimeBlue() const
+{
+    return m_integrationTime.temporary(Global::Blue);
+}
+
+unsigned int SettingsCamera::integrationTimeByColor(Global::Color color) const
+{
+    if (!PlainColors::contains(color)) {
+        BOOST_LOG_TRIVIAL(error) << boost::format("integrationTimeByColor: Unknown color %1%!")
+                                        % static_cast<int>(color);
+        throw std::runtime_error("getIntegrationTimeByColor: Unknown color!");
+    }
+    return m_integrationTime.temporary(color);
+}
+
+bool SettingsCamera::setIntegrationTimeRed(unsigned int time, bool permanent)
+{
+    return setIntegrationTimeOf(Global::Red, time, permanent);
+}
+
+bool SettingsCamera::setIntegrationTimeGreen(unsigned int time, bool permanent)
+{
+    return setIntegrationTimeOf(Global::Green, time, permanent);
+}
+
+bool SettingsCamera::setIntegrationTimeBlue(unsigned int time, bool permanent)
+{
+    return setIntegrationTimeOf(Global::Blue, time, permanent);
+}
+
+bool SettingsCamera::setIntegrationTimeByColor(unsigned int time, Global::Color color)
+{
+    if (!PlainColors::contains(color)) {
+        BOOST_LOG_TRIVIAL(error) << boost::format("setIntegrationTimeByColor: Unknown color %1%!")
+                                        % static_cast<int>(color);
+        return false;
+    }
+    return setIntegrationTimeOf(color, time, false);
+}
+
+bool SettingsCamera::isDirtyRed() const
+{
+    return m_integrationTime.isDirty(Global::Red);
+}
+
+bool SettingsCamera::isDirtyGreen() const
+{
+    return m_integrationTime.isDirty(Global::Green);
+}
+
+bool SettingsCamera::isDirtyBlue() const
+{
+    return m_integrationTime.isDirty(Global::Blue);
+}
+
+bool SettingsCamera::isDirty() const
+{
+    return m_integrationTime.isDirty();
+}
+
+bool SettingsCamera::finalizeRed()
+{
+    return finalizeColor(Global::Red);
+}
+
+bool SettingsCamera::finalizeGreen()
+{
+    return finalizeColor(Global::Green);
+}
+
+bool SettingsCamera::finalizeBlue()
+{
+    return finalizeColor(Global::Blue);
+}
+
+bool SettingsCamera::finalize()
+{
+    return PlainColors::forEach([this](Global::Color color) { return finalizeColor(color); });
+}
+
+std::int8_t SettingsCamera::imageDepth() const
+{
+    return m_imageDepth;
+}
+
+int SettingsCamera::thresholdMaxDarkPixelValue() const
+{
+    return m_thresholdMaxDarkPixelValue;
+}
+
+bool SettingsCamera::setThresholdMaxDarkPixelValue(int value)
+{
+    m_thresholdMaxDarkPixelValue = value;
+    return SettingsFileWriter::write(m_filePath, QLatin1String(kThresholdKey), value);
+}
+
+int SettingsCamera::imageWidth() const
+{
+    return kImageWidth;
+}
+
+int SettingsCamera::imageHeight() const
+{
+    return kImageHeight;
+}
+
+unsigned short SettingsCamera::pixelClock() const
+{
+    return m_pixelClock;
+}
+
+void SettingsCamera::setPixelClock(unsigned short clock)
+{
+    m_pixelClock = clock;
+}
+
+bool SettingsCamera::dummyCameraInterfaceEnabled() const
+{
+    return m_dummyCameraInterfaceEnabled;
+}
+
+bool SettingsCamera::setDummyCameraInterfaceEnabled(bool enabled)
+{
+    m_dummyCameraInterfaceEnabled = enabled;
+    return SettingsFileWriter::write(m_filePath, QLatin1String(kDummyEnabledKey), enabled);
+}
+
+QString SettingsCamera::dummyImageFolder() const
+{
+    return m_dummyImageFolder;
+}
+
+bool SettingsCamera::setDummyImageFolder(const QString& folder)
+{
+    m_dummyImageFolder = folder;
+    return SettingsFileWriter::write(m_filePath, QLatin1String(kDummyFolderKey), folder);
+}
+
+bool SettingsCamera::debugEnabled() const
+{
+    return m_debugEnabled;
+}
+
+bool SettingsCamera::setIntegrationTimeOf(Global::Color color, unsigned int time, bool permanent)
+{
+    if (time < m_minAllowedIntegrationTime || time > m_maxAllowedIntegrationTime) {
+        BOOST_LOG_TRIVIAL(error) << boost::format("setIntegrationTime%1%: Integration time %2% not within the range %3% - %4%!")
+                                        % PlainColors::keyName(color).toStdString() % time
+                                        % m_minAllowedIntegrationTime % m_maxAllowedIntegrationTime;
+        return false;
+    }
+    if (!permanent) {
+        m_integrationTime.setTemporary(color, time);
+        // Only a record: nothing reads it back, so a failed write is just logged.
+        SettingsFileWriter::write(m_filePath, temporaryKey(color), time);
+        return true;
+    }
+    if (!SettingsFileWriter::write(m_filePath, permanentKey(color), time))
+        return false;
+    m_integrationTime.setStored(color, time);
+    return true;
+}
+
+bool SettingsCamera::finalizeColor(Global::Color color)
+{
+    if (!m_integrationTime.isDirty(color))
+        return true;
+    return setIntegrationTimeOf(color, m_integrationTime.temporary(color), true);
+}

@@ -1,0 +1,102 @@
+#ifndef SETTINGS_CAMERA_H
+#define SETTINGS_CAMERA_H
+
+#include <cstdint>
+
+#include <QString>
+
+#include "common/global.h"
+#include "common/stagedcolorvalues.h"
+
+// Exposure settings of the camera in the section Camera of the hardware
+// settings file: the allowed and the preferred integration-time windows, a
+// stored and a temporary integration time per LED colour, image depth,
+// dark-pixel threshold, pixel clock, the dummy-camera switch and folder, and
+// a debug switch. Everything is read once, at construction; every write is
+// synced and checked. No lock: callers serialise access (the camera lock).
+class SettingsCamera
+{
+public:
+    explicit SettingsCamera(const QString& filePath);
+    SettingsCamera(const SettingsCamera&) = delete;
+    SettingsCamera& operator=(const SettingsCamera&) = delete;
+
+    QString filePath() const;
+    // Loads every value; each colour then starts from the middle of the
+    // preferred window as its temporary time.
+    void reloadParameters();
+
+    unsigned int maxAllowedIntegrationTime() const;
+    unsigned int minAllowedIntegrationTime() const;
+    unsigned int preferredLowerIntegrationTime() const;
+    unsigned int preferredUpperIntegrationTime() const;
+
+    // Temporary times, the ones in use.
+    unsigned int integrationTimeRed() const;
+    unsigned int integrationTimeGreen() const;
+    unsigned int integrationTimeBlue() const;
+    // Throws std::runtime_error for a colour other than red, green, blue.
+    unsigned int integrationTimeByColor(Global::Color color) const;
+
+    // A time outside the allowed window (limits included) is refused: false,
+    // nothing changed. permanent false: the temporary time, in use at once
+    // (a failed write of its record is logged and nothing more).
+    // permanent true: the stored time and its key; false when the key could
+    // not be written, and the stored time is then left as it was.
+    bool setIntegrationTimeRed(unsigned int time, bool permanent);
+    bool setIntegrationTimeGreen(unsigned int time, bool permanent);
+    bool setIntegrationTimeBlue(unsigned int time, bool permanent);
+    // The temporary time of a colour; false for another colour. Time first.
+    bool setIntegrationTimeByColor(unsigned int time, Global::Color color);
+
+    bool isDirtyRed() const;
+    bool isDirtyGreen() const;
+    bool isDirtyBlue() const;
+    bool isDirty() const;
+
+    // Make the temporary time of each dirty colour permanent; false when one
+    // could not be (outside the allowed window, or the write failed), and that
+    // colour then stays dirty.
+    bool finalizeRed();
+    bool finalizeGreen();
+    bool finalizeBlue();
+    bool finalize();
+
+    std::int8_t imageDepth() const;
+
+    int thresholdMaxDarkPixelValue() const;
+    bool setThresholdMaxDarkPixelValue(int value);
+
+    int imageWidth() const;
+    int imageHeight() const;
+
+    unsigned short pixelClock() const;
+    // Memory only.
+    void setPixelClock(unsigned short clock);
+
+    bool dummyCameraInterfaceEnabled() const;
+    bool setDummyCameraInterfaceEnabled(bool enabled);
+    QString dummyImageFolder() const;
+    bool setDummyImageFolder(const QString& folder);
+
+    bool debugEnabled() const;
+
+private:
+    bool setIntegrationTimeOf(Global::Color color, unsigned int time, bool permanent);
+    bool finalizeColor(Global::Color color);
+
+    QString m_filePath;
+    StagedColorValues<unsigned int> m_integrationTime;
+    unsigned int m_maxAllowedIntegrationTime = 0;
+    unsigned int m_minAllowedIntegrationTime = 0;
+    unsigned int m_preferredLowerIntegrationTime = 0;
+    unsigned int m_preferredUpperIntegrationTime = 0;
+    std::int8_t m_imageDepth = 0;
+    int m_thresholdMaxDarkPixelValue = 0;
+    unsigned short m_pixelClock = 54;
+    bool m_dummyCameraInterfaceEnabled = false;
+    QString m_dummyImageFolder;
+    bool m_debugEnabled = false;
+};
+
+#endif // SETTINGS_CAMERA_H

@@ -1,0 +1,315 @@
+#include "common/settings_image_processing.h"
+
+#include <QSettings>
+#include <QStringList>
+
+#include <boost/format.hpp>
+#include <boost/log/trivial.hpp>
+
+#include "common/settings_lighting.h"
+#include "common/settingsfilewriter.h"
+#include "common/settingslog.h"
+
+namespace {
+
+const char kMaxAbsoluteDistanceKey[] = "Cassette/MaxAbsoluteDistanceForCassetteOrientationCheck";
+const char kMaxDimensionDeviationKey[] = "Cassette/MaxDimensionDeviationForCassetteOrientationCheck";
+const char kFindCassetteDebugKey[] = "Cassette/FindCassetteDebugEnabled";
+const char kMinimumMeanGrayKey[] = "Cassette/MinimumCassetteMeanGrayValue";
+const char kSharpenBarcodeKey[] = "Barcode/SharpenBarcode";
+const char kCellSizeToBeScaledKey[] = "Barcode/CellSizeToBeScaled";
+const char kThresholdRetriesKey[] = "Barcode/NumberOfThresholdRetries";
+const char kRescalingRetriesKey[] = "Barcode/NumberOfRescalingRetries";
+const char kBarcodeTypeKey[] = "Barcode/BarcodeTypeForWorkflow";
+const char kBarcodeDebugKey[] = "Barcode/BarcodeDetectionDebugEnabled";
+const char kCellSizesKey[] = "Barcode/BarcodeCellSizes";
+const char kFindRectanglesDebugKey[] = "FindRectanglesDebugEnabled";
+const char kDrawerDetectionKey[] = "Drawer/DrawerDetectionEnabled";
+const char kDrawerDebugKey[] = "Drawer/DrawerDetectionDebugEnabled";
+const char kBarcodeColorKey[] = "ImageCaptureColor/Barcode";
+const char kDrawerColorKey[] = "ImageCaptureColor/DrawerDetection";
+const char kErrorImagesKey[] = "Logging/MaxNumberOfErrorImages";
+const char kSmoothingKey[] = "Measurement/SmoothingOverNeighborPixel";
+const char kMedianSmoothingKey[] = "Measurement/XYMedianSmoothingOverNeighborPixel";
+
+const int kDefaultMaxAbsoluteDistance = 125;
+const int kDefaultMaxDimensionDeviation = 60;
+const int kDefaultMinimumMeanGray = 40;
+const int kDefaultCellSizeToBeScaled = 5;
+const int kDefaultThresholdRetries = 80;
+const int kDefaultRescalingRetries = 4;
+const char kDefaultBarcodeType[] = "DATA_MATRIX";
+const char kDefaultCellSizes[] = "20/7/10";
+const Global::Color kDefaultCaptureColor = Global::Green;
+const char kDefaultCaptureColorName[] = "green";
+const int kDefaultErrorImages = 50;
+const int kDefaultSmoothing = 5;
+const int kDefaultMedianSmoothing = 5;
+
+const int kAztec = 1;
+const int kDataMatrix = 6;
+const char kAztecName[] = "AZTEC";
+const char kDataMatrixName[] = "DATA_MATRIX";
+
+// 1 or 6 for the upper-cased name; throws for any other name.
+int barcodeTypeFromText(const QString& text)
+{
+    const QString name = text.toUpper();
+    if (name == QLatin1String(kDataMatrixName))
+        return kDataMatrix;
+    if (name == QLatin1String(kAztecName))
+        return kAztec;
+    SettingsLog::errorAndThrow(boost::format("Invalid workflow barcode type \"%1%\"") % name.toStdString());
+}
+
+// Integers separated by "/"; a part that is no integer is logged and skipped.
+std::vector<int> parseCellSizes(const QString& text)
+{
+    std::vector<int> sizes;
+    const QStringList parts = text.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    for (const QString& part : parts) {
+        bool ok = false;
+        const int size = part.toInt(&ok, 10);
+        if (ok)
+            sizes.push_back(size);
+        else
+            BOOST_LOG_TRIVIAL(error) << "Could not parse setting entry \"Barcode/BarcodeCellSizes\" with the value "
+                                     << part.toStdString();
+    }
+    return sizes;
+}
+
+Global::Color readColor(const QSettings& settings, const char* key)
+{
+    const QString text = settings.value(QLatin1String(key), QLatin1String(kDefaultCaptureColorName)).toString();
+    return SettingsLighting::colorFromSetting(QLatin1String(key), text, kDefaultCaptureColor);
+}
+
+int readInt(const QSettings& settings, const char* key, int defaultValue)
+{
+    return settings.value(QLatin1String(key), defaultValue).toInt();
+}
+
+bool readSwitch(const QSettings& settings, const char* key)
+{
+    return settings.value(QLatin1String(key), false).toBool();
+}
+
+} // namespace
+
+SettingsImageProcessing::SettingsImageProcessing(const QString& filePath)
+    : m_filePath(filePath)
+{
+    applyDefaults();
+    reloadSettings();
+}
+
+SettingsImageProcessing::SettingsImageProcessing(const QString& filePath, DefaultValues)
+    : m_filePath(filePath)
+{
+    applyDefaults();
+}
+
+SettingsImageProcessing::~SettingsImageProcessing() = default;
+
+QString SettingsImageProcessing::filePath() const
+{
+    return m_filePath;
+}
+
+void SettingsImageProcessing::applyDefaults()
+{
+    m_findRectanglesDebugEnabled = false;
+    m_smoothingOverNeighborPixel = kDefaultSmoothing;
+    m_xyMedianSmoothingOverNeighborPixel = kDefaultMedianSmoothing;
+    m_maxAbsoluteDistanceForCassetteOrientationCheck = kDefaultMaxAbsoluteDistance;
+    m_maxDimensionDeviationForCassetteOrientationCheck = kDefaultMaxDimensionDeviation;
+    m_minimumCassetteMeanGrayValue = kDefaultMinimumMeanGray;
+    m_findCassetteDebugEnabled = false;
+    m_imageCaptureColorForBarcode = kDefaultCaptureColor;
+    m_imageCaptureColorForDrawerDetection = kDefaultCaptureColor;
+    m_sharpenBarcode = false;
+    m_barcodeDetectionDebugEnabled = false;
+    m_barcodeCellSizeToBeScaled = kDefaultCellSizeToBeScaled;
+    m_barcodeNumberOfRescalingRetries = kDefaultRescalingRetries;
+    m_barcodeNumberOfThresholdRetries = kDefaultThresholdRetries;
+    m_barcodeCellSizes = parseCellSizes(QLatin1String(kDefaultCellSizes));
+    m_barcodeTypeForWorkflow = barcodeTypeFromText(QLatin1String(kDefaultBarcodeType));
+    m_drawerDetectionEnabled = false;
+    m_drawerDetectionDebugEnabled = false;
+    m_maxNumberOfErrorImages = kDefaultErrorImages;
+}
+
+void SettingsImageProcessing::reloadSettings()
+{
+    const QSettings settings(m_filePath, QSettings::IniFormat);
+    m_maxAbsoluteDistanceForCassetteOrientationCheck =
+        readInt(settings, kMaxAbsoluteDistanceKey, kDefaultMaxAbsoluteDistance);
+    m_maxDimensionDeviationForCassetteOrientationCheck =
+        readInt(settings, kMaxDimensionDeviationKey, kDefaultMaxDimensionDeviation);
+    m_findCassetteDebugEnabled = readSwitch(settings, kFindCassetteDebugKey);
+    m_minimumCassetteMeanGrayValue = readInt(settings, kMinimumMeanGrayKey, kDefaultMinimumMeanGray);
+    m_sharpenBarcode = readSwitch(settings, kSharpenBarcodeKey);
+    m_barcodeCellSizeToBeScaled = readInt(settings, kCellSizeToBeScaledKey, kDefaultCellSizeToBeScaled);
+    m_barcodeNumberOfThresholdRetries = readInt(settings, kThresholdRetriesKey, kDefaultThresholdRetries);
+    m_barcodeNumberOfRescalingRetries = readInt(settings, kRescalingRetriesKey, kDefaultRescalingRetries);
+    m_barcodeTypeForWorkflow = readBarcodeTypeForWorkflow();
+    m_barcodeDetectionDebugEnabled = readSwitch(settings, kBarcodeDebugKey);
+    readBarcodeCellSizes();
+    m_findRectanglesDebugEnabled = readSwitch(settings, kFindRectanglesDebugKey);
+    m_drawerDetectionEnabled = readSwitch(settings, kDrawerDetectionKey);
+    m_drawerDetectionDebugEnabled = readSwitch(settings, kDrawerDebugKey);
+    m_imageCaptureColorForBarcode = readColor(settings, kBarcodeColorKey);
+    m_imageCaptureColorForDrawerDetection = readColor(settings, kDrawerColorKey);
+    m_maxNumberOfErrorImages = readInt(settings, kErrorImagesKey, kDefaultErrorImages);
+    m_smoothingOverNeighborPixel = readInt(settings, kSmoothingKey, kDefaultSmoothing);
+    m_xyMedianSmoothingOverNeighborPixel = readInt(settings, kMedianSmoothingKey, kDefaultMedianSmoothing);
+
+    if (m_smoothingOverNeighborPixel < 0
+        || (m_smoothingOverNeighborPixel > 0 && m_smoothingOverNeighborPixel % 2 == 0))
+        SettingsLog::errorAndThrow(
+            boost::format("SettingsImageProcessing: The value for Measurement/SmoothingOverNeighborPixel (%1%) "
+                          "must be zero or an odd positive number!")
+            % m_smoothingOverNeighborPixel);
+}
+
+int SettingsImageProcessing::readBarcodeTypeForWorkflow() const
+{
+    const QSettings settings(m_filePath, QSettings::IniFormat);
+    return barcodeTypeFromText(
+        settings.value(QLatin1String(kBarcodeTypeKey), QLatin1String(kDefaultBarcodeType)).toString());
+}
+
+void SettingsImageProcessing::readBarcodeCellSizes()
+{
+    m_barcodeCellSizes.clear();
+    const QSettings settings(m_filePath, QSettings::IniFormat);
+    m_barcodeCellSizes =
+        parseCellSizes(settings.value(QLatin1String(kCellSizesKey), QLatin1String(kDefaultCellSizes)).toString());
+}
+
+bool SettingsImageProcessing::drawerDetectionDebugEnabled() const
+{
+    return m_drawerDetectionDebugEnabled;
+}
+
+bool SettingsImageProcessing::drawerDetectionEnabled() const
+{
+    return m_drawerDetectionEnabled;
+}
+
+bool SettingsImageProcessing::findRectanglesDebugEnabled() const
+{
+    return m_findRectanglesDebugEnabled;
+}
+
+bool SettingsImageProcessing::findCassetteDebugEnabled() const
+{
+    return m_findCassetteDebugEnabled;
+}
+
+bool SettingsImageProcessing::barcodeDetectionDebugEnabled() const
+{
+    return m_barcodeDetectionDebugEnabled;
+}
+
+bool SettingsImageProcessing::sharpenBarcode() const
+{
+    return m_sharpenBarcode;
+}
+
+int SettingsImageProcessing::smoothingOverNeighborPixel() const
+{
+    return m_smoothingOverNeighborPixel;
+}
+
+int SettingsImageProcessing::xyMedianSmoothingOverNeighborPixel() const
+{
+    return m_xyMedianSmoothingOverNeighborPixel;
+}
+
+int SettingsImageProcessing::maxAbsoluteDistanceForCassetteOrientationCheck() const
+{
+    return m_maxAbsoluteDistanceForCassetteOrientationCheck;
+}
+
+int SettingsImageProcessing::maxDimensionDeviationForCassetteOrientationCheck() const
+{
+    return m_maxDimensionDeviationForCassetteOrientationCheck;
+}
+
+int SettingsImageProcessing::minimumCassetteMeanGrayValue() const
+{
+    return m_minimumCassetteMeanGrayValue;
+}
+
+int SettingsImageProcessing::barcodeCellSizeToBeScaled() const
+{
+    return m_barcodeCellSizeToBeScaled;
+}
+
+int SettingsImageProcessing::barcodeNumberOfRescalingRetries() const
+{
+    return m_barcodeNumberOfRescalingRetries;
+}
+
+int SettingsImageProcessing::barcodeNumberOfThresholdRetries() const
+{
+    return m_barcodeNumberOfThresholdRetries;
+}
+
+int SettingsImageProcessing::barcodeTypeForWorkflow() const
+{
+    return m_barcodeTypeForWorkflow;
+}
+
+int SettingsImageProcessing::maxNumberOfErrorImages() const
+{
+    return m_maxNumberOfErrorImages;
+}
+
+Global::Color SettingsImageProcessing::imageCaptureColorForBarcode() const
+{
+    return m_imageCaptureColorForBarcode;
+}
+
+Global::Color SettingsImageProcessing::imageCaptureColorForDrawerDetection() const
+{
+    return m_imageCaptureColorForDrawerDetection;
+}
+
+const std::vector<int>& SettingsImageProcessing::barcodeCellSizes() const
+{
+    return m_barcodeCellSizes;
+}
+
+bool SettingsImageProcessing::enableDrawerDetection(bool enabled)
+{
+    m_drawerDetectionEnabled = enabled;
+    return SettingsFileWriter::write(m_filePath, QLatin1String(kDrawerDetectionKey), enabled);
+}
+
+void SettingsImageProcessing::setTemporaryDrawerDetectionState(bool enabled)
+{
+    m_drawerDetectionEnabled = enabled;
+}
+
+bool SettingsImageProcessing::setMaxAbsoluteDistanceForCassetteOrientationCheck(int distance)
+{
+    m_maxAbsoluteDistanceForCassetteOrientationCheck = distance;
+    return SettingsFileWriter::write(m_filePath, QLatin1String(kMaxAbsoluteDistanceKey), distance);
+}
+
+bool SettingsImageProcessing::setBarcodeTypeForWorkflow(int type)
+{
+    const char* name = nullptr;
+    if (type == kDataMatrix)
+        name = kDataMatrixName;
+    else if (type == kAztec)
+        name = kAztecName;
+    else
+        SettingsLog::errorAndThrow(boost::format("Invalid workflow barcode type \"%1%\"") % type);
+
+    m_barcodeTypeForWorkflow = type;
+    return SettingsFileWriter::write(m_filePath, QLatin1String(kBarcodeTypeKey), QLatin1String(name));
+}

@@ -1,0 +1,273 @@
+#include "common/settings_lighting.h"
+
+#include <QDebug>
+#include <QSettings>
+
+#include <boost/format.hpp>
+#include <boost/log/trivial.hpp>
+
+#include "common/plaincolors.h"
+#include "common/settingsfilewriter.h"
+#include "common/settingslog.h"
+
+namespace {
+
+const char kDefaultColorKey[] = "Lighting/DefaultColor";
+const char kCaptureProfile[] = "capture";
+const int kMinimumBrightness = 5;
+const int kMaximumBrightness = 255;
+
+int defaultBrightness(Global::Color color)
+{
+    return color == Global::Blue ? 25 : 30;
+}
+
+QString permanentKey(Global::Color color)
+{
+    return QStringLiteral("Lighting/") + PlainColors::keyName(color);
+}
+
+QString temporaryKey(Global::Color color)
+{
+    return QStringLiteral("Lighting/tmp") + PlainColors::keyName(color);
+}
+
+} // namespace
+
+SettingsLighting::SettingsLighting(QObject* parent)
+    : QObject(parent)
+    , m_defaultColor(Global::Green)
+    , m_filePath(QStringLiteral("Hardware.ini"))
+{
+}
+
+void SettingsLighting::setFilePath(const QString& filePath)
+{
+    m_filePath = filePath;
+}
+
+QString SettingsLighting::filePath() const
+{
+    return m_filePath;
+}
+
+void SettingsLighting::init()
+{
+    {
+        const QSettings settings(m_filePath, QSettings::IniFormat);
+        m_defaultColor = colorFromSetting(
+            QLatin1String(kDefaultColorKey),
+            settings.value(QLatin1String(kDefaultColorKey), QStringLiteral("green")).toString(),
+            Global::Green);
+        for (Global::Color color : PlainColors::all()) {
+            const int stored = settings.value(permanentKey(color), defaultBrightness(color)).toInt();
+            m_brightness.setStored(color, stored);
+            m_brightness.setTemporary(color, stored);
+        }
+    }
+
+    QVector<SettingsFileWriter::Entry> records;
+    for (Global::Color color : PlainColors::all())
+        records.append({temporaryKey(color), m_brightness.temporary(color)});
+    SettingsFileWriter::write(m_filePath, records);
+}
+
+Global::Color SettingsLighting::defaultColor() const
+{
+    return m_defaultColor;
+}
+
+bool SettingsLighting::setDefaultColor(Global::Color color)
+{
+    bool ok = false;
+    const QString name = lightingColorToText(color, ok);
+    if (!ok)
+        return false;
+    m_defaultColor = color;
+    return SettingsFileWriter::write(m_filePath, QLatin1String(kDefaultColorKey), name);
+}
+
+int SettingsLighting::brightnessRed() const
+{
+    return m_brightness.temporary(Global::Red);
+}
+
+int SettingsLighting::brightnessGreen() const
+{
+    return m_brightness.temporary(Global::Green);
+}
+
+int SettingsLighting::brightnessBlue() const
+{
+    return m_brightness.temporary(Global::Blue);
+}
+
+int SettingsLighting::getBrightnessByColor(Global::Color color) const
+{
+    if (!PlainColors::contains(color))
+        SettingsLog::errorAndThrow(boost::format("getBrightnessByColor(): Unknown color '%1%'")
+                                   % static_cast<int>(color));
+    return m_brightness.temporary(color);
+}
+
+bool SettingsLighting::setBrightnessRed(int value, bool permanent)
+{
+    return setBrightnessOf(Global::Red, value, permanent);
+}
+
+bool SettingsLighting::setBrightnessGreen(int value, bool permanent)
+{
+    return setBrightnessOf(Global::Green, value, permanent);
+}
+
+bool SettingsLighting::setBrightnessBlue(int value, bool permanent)
+{
+    return setBrightnessOf(Global::Blue, value, permanent);
+}
+
+bool SettingsLighting::setBrightnessByColor(Global::Color color, int value)
+{
+    // The range is checked first, so a bad value is reported even for an unknown colour.
+    if (value < kMinimumBrightness || value > kMaximumBrightness)
+        SettingsLog::errorAndThrow(
+            boost::format("setBrightnessByColor(): Invalid value for brightness.\n"
+                          "Brightness must be between %1% and %2%, but '%3%' has been set!")
+            % kMinimumBrightness % kMaximumBrightness % value);
+    if (!PlainColors::contains(color))
+        SettingsLog::errorAndThrow(boost::format("setBrightnessByColor(): Unknown color '%1%'")
+                                   % static_cast<int>(color));
+    return setBrightnessOf(color, value, false);
+}
+
+bool SettingsLighting::isDirtyRed() const
+{
+    return m_brightness.isDirty(Global::Red);
+}
+
+bool SettingsLighting::isDirtyGreen() const
+{
+    return m_brightness.isDirty(Global::Green);
+}
+
+bool SettingsLighting::isDirtyBlue() const
+{
+    return m_brightness.isDirty(Global::Blue);
+}
+
+bool SettingsLighting::isDirty() const
+{
+    return m_brightness.isDirty();
+}
+
+bool SettingsLighting::finalizeRed()
+{
+    return finalizeColor(Global::Red);
+}
+
+bool SettingsLighting::finalizeGreen()
+{
+    return finalizeColor(Global::Green);
+}
+
+bool SettingsLighting::finalizeBlue()
+{
+    return finalizeColor(Global::Blue);
+}
+
+bool SettingsLighting::finalize()
+{
+    return PlainColors::forEach([this](Global::Color color) { return finalizeColor(color); });
+}
+
+bool SettingsLighting::setBrightness(Global::Color color, int group, int value, const QString& profile)
+{
+    return SettingsFileWriter::write(m_filePath, profileKey(color, group, profile), value);
+}
+
+int SettingsLighting::brightness(Global::Color color, int group, const QString& profile) const
+{
+    const QString key = profileKey(color, group, profile);
+    const int fallback = profile == QLatin1String(kCaptureProfile) ? getBrightnessByColor(color) : 0;
+
+    const QSettings settings(m_filePath, QSettings::IniFormat);
+    if (!settings.childGroups().contains(profile))
+        qInfo() << "group" << profile << "is not in" << m_filePath;
+    return settings.value(key, fallback).toInt();
+}
+
+Global::Color SettingsLighting::lightingTextToColor(const QString& text, bool& ok)
+{
+    ok = true;
+    const QString name = text.toLower();
+    if (name == QLatin1String("red"))
+        return Global::Red;
+    if (name == QLatin1String("green"))
+        return Global::Green;
+    if (name == QLatin1String("blue"))
+        return Global::Blue;
+
+    ok = false;
+    BOOST_LOG_TRIVIAL(error) << boost::format("SettingsLighting: Invalid color %1%!") % text.toStdString();
+    return static_cast<Global::Color>(255);
+}
+
+QString SettingsLighting::lightingColorToText(Global::Color color, bool& ok)
+{
+    ok = true;
+    switch (color) {
+    case Global::Red:
+        return QStringLiteral("red");
+    case Global::Green:
+        return QStringLiteral("green");
+    case Global::Blue:
+        return QStringLiteral("blue");
+    default:
+        break;
+    }
+    ok = false;
+    BOOST_LOG_TRIVIAL(error) << boost::format("SettingsLighting: Invalid color %1%!") % static_cast<int>(color);
+    return QStringLiteral("undefined");
+}
+
+Global::Color SettingsLighting::colorFromSetting(const QString& key, const QString& text,
+                                                 Global::Color fallback)
+{
+    bool ok = false;
+    const Global::Color color = lightingTextToColor(text, ok);
+    if (ok)
+        return color;
+    bool fallbackOk = false;
+    BOOST_LOG_TRIVIAL(error) << boost::format("SettingsLighting: %1% holds no valid color, using %2%")
+                                    % key.toStdString()
+                                    % lightingColorToText(fallback, fallbackOk).toStdString();
+    return fallback;
+}
+
+bool SettingsLighting::setBrightnessOf(Global::Color color, int value, bool permanent)
+{
+    if (!permanent) {
+        m_brightness.setTemporary(color, value);
+        // Only a record: nothing reads it back, so a failed write is just logged.
+        SettingsFileWriter::write(m_filePath, temporaryKey(color), value);
+        return true;
+    }
+    if (!SettingsFileWriter::write(m_filePath, permanentKey(color), value))
+        return false;
+    m_brightness.setStored(color, value);
+    return true;
+}
+
+bool SettingsLighting::finalizeColor(Global::Color color)
+{
+    if (!m_brightness.isDirty(color))
+        return true;
+    return setBrightnessOf(color, m_brightness.temporary(color), true);
+}
+
+QString SettingsLighting::profileKey(Global::Color color, int group, const QString& profile)
+{
+    bool ok = false;
+    // An unknown colour writes under the name "undefined", after the conversion's error line.
+    const QString colorName = lightingColorToText(color, ok);
+    return QStringLiteral("%1/%2_group%3").arg(profile, colorName, QString::number(group));
+}
