@@ -5,6 +5,7 @@
 #include "common/datacollectionbase.h"
 #include "common/measurementworkflowbase.h"
 #include "common/servicecollectionbase.h"
+#include "tests/support/stubservicecollection.h"
 
 namespace {
 
@@ -18,50 +19,6 @@ QStringList methodsOf(const QMetaObject& meta, QMetaMethod::MethodType type)
     }
     return result;
 }
-
-// Only what the signals under test need; every other operation is inert.
-class StubServices : public ServiceCollectionBase
-{
-public:
-    bool init(const QString&, const QString&, const QString&, const QString&) override { return true; }
-    const KT7Settings* settings() const override { return nullptr; }
-    KT7Settings* settings() override { return nullptr; }
-    const InstrumentStatus* iswStatus() const override { return nullptr; }
-    InstrumentStatus* iswStatus() override { return nullptr; }
-    const KT7ErrorInfo* lastError() const override { return nullptr; }
-    KT7ErrorInfo* lastError() override { return nullptr; }
-    const InstrumentRunnumber* runnumber() const override { return nullptr; }
-    InstrumentRunnumber* runnumber() override { return nullptr; }
-    const DataBaseMethod* databaseMethod() const override { return nullptr; }
-    DataBaseMethod* databaseMethod() override { return nullptr; }
-    const DataBaseResult* databaseResult() const override { return nullptr; }
-    DataBaseResult* databaseResult() override { return nullptr; }
-    const DataBaseUser* databaseUser() const override { return nullptr; }
-    DataBaseUser* databaseUser() override { return nullptr; }
-    const NotificationHandler* notificationHandler() const override { return nullptr; }
-    NotificationHandler* notificationHandler() override { return nullptr; }
-    const EventLogMsgHandler* eventLogMsgHandler() const override { return nullptr; }
-    EventLogMsgHandler* eventLogMsgHandler() override { return nullptr; }
-    const DatabaseEventLog* databaseEventLog() const override { return nullptr; }
-    DatabaseEventLog* databaseEventLog() override { return nullptr; }
-    const Hardware::Lighting* lighting() const override { return nullptr; }
-    Hardware::Lighting* lighting() override { return nullptr; }
-    const Hardware::TemperatureSensor* temperatureSensor() const override { return nullptr; }
-    Hardware::TemperatureSensor* temperatureSensor() override { return nullptr; }
-    const Hardware::AmbientSensor* ambientSensor() const override { return nullptr; }
-    Hardware::AmbientSensor* ambientSensor() override { return nullptr; }
-    const Hardware::ExternalTemperatureSensor* externalTemperatureSensor() const override { return nullptr; }
-    Hardware::ExternalTemperatureSensor* externalTemperatureSensor() override { return nullptr; }
-    void storeLightingAsProfile(const QString&) override {}
-    void setProfileToLighting(const QString&) override {}
-    void storeLightingAsDefaultProfile() override {}
-    void setDefaultProfileToLighting() override {}
-    void switchLightsOn(const std::vector<Global::Color>&, const QString&) override {}
-    void rebootSystem() override {}
-    void shutdownSystem() override {}
-    void sshServiceDisabled() override {}
-    void listDetectedUsb(QStringList&) override {}
-};
 
 class StubData : public DataCollectionBase
 {
@@ -155,7 +112,7 @@ void TestCollectionBases::metaObjects()
 
 void TestCollectionBases::emitErrorDoesNothingByDefault()
 {
-    StubServices services;
+    KT7Test::StubServiceCollection services;
     QSignalSpy spy(&services, &ServiceCollectionBase::showSystemNotification);
     services.emitError(Global::ERRORTYPE, 1, QStringLiteral("m"), 2, QStringLiteral("d"));
     QCOMPARE(spy.count(), 0);
@@ -163,7 +120,7 @@ void TestCollectionBases::emitErrorDoesNothingByDefault()
 
 void TestCollectionBases::snapShotWithoutArgument()
 {
-    StubServices services;
+    KT7Test::StubServiceCollection services;
     QStringList received;
     connect(&services, &ServiceCollectionBase::snapShot, this,
             [&](const QString& name) { received << name; });

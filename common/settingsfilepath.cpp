@@ -1,0 +1,113 @@
+#include "common/settingsfilepath.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+
+#include "common/settingsinifile.h"
+#include "common/systempath.h"
+
+namespace {
+
+const char kDeviceFile[] = "kt7_device.ini";
+const char kSystemFile[] = "kt7_system.ini";
+const char kHardwareFile[] = "kt7_hardware.ini";
+const char kCalibrationFile[] = "kt7_calibration.ini";
+const char kRunnumberFile[] = "Runnumber.cfg";
+const char kCalibrationFolder[] = "images";
+const char kOperationDataFolder[] = "/opt/Device/operation_data";
+const char kSdcardFolder[] = "/media/sdcard/kt";
+
+QString joined(const QString& folder, const char* name)
+{
+    return QStringLiteral("%1/%2").arg(folder, QLatin1String(name));
+}
+
+} // namespace
+
+SettingsFilePath::SettingsFilePath() = default;
+
+void SettingsFilePath::setFilePath(const QString& filePath)
+{
+    m_filePath = filePath;
+}
+
+void SettingsFilePath::init(const QString& applicationFolder)
+{
+    const QSettings file(m_filePath, QSettings::IniFormat);
+    auto text = [&file](const char* key, const QString& defaultValue) {
+        return file.value(QLatin1String(key), defaultValue).toString();
+    };
+
+    m_operationDataFolder = text("operationDataFolder", QLatin1String(kOperationDataFolder));
+    m_sdcardFolder = text("sdcardFolder", QLatin1String(kSdcardFolder));
+    const QString defaultGui = QStringLiteral("%1/cfg_user/GuiSettings.cfg").arg(m_sdcardFolder);
+    m_folderPathMathExtension = applicationFolder;
+
+    QString device = QLatin1String(kDeviceFile);
+    QString system = QLatin1String(kSystemFile);
+    QString hardware = QLatin1String(kHardwareFile);
+    QString calibration = QLatin1String(kCalibrationFile);
+    QString runnumber = QLatin1String(kRunnumberFile);
+    m_calibrationFolder = QLatin1String(kCalibrationFolder);
+    if (!m_filePath.isEmpty()) {
+        const QDir folder = QFileInfo(m_filePath).absoluteDir();
+        device = folder.absoluteFilePath(device);
+        system = folder.absoluteFilePath(system);
+        m_calibrationFolder = folder.absoluteFilePath(m_calibrationFolder);
+        runnumber = joined(m_operationDataFolder, kRunnumberFile);
+        hardware = joined(m_operationDataFolder, kHardwareFile);
+        calibration = joined(m_operationDataFolder, kCalibrationFile);
+    }
+
+    m_filePathDevice = text("filePathDevice", device);
+    m_filePathSystem = text("filePathSystem", system);
+    m_filePathHardware = text("filePathHardware", hardware);
+    m_sdCardLocation = text("sdCardLocation", QStringLiteral("/dev/mmcblk0p3"));
+    m_sdCardMountPoint = text("sdCardMountPoint", QStringLiteral("/media/sdcard"));
+    m_sdCardTempFolder = text("sdCardTempFolder", QStringLiteral("/media/sdcard/tmp"));
+    m_filePathRunnumber = text("Runnumber.cfg", runnumber);
+    m_filePathCalibration = text("filePathCalibration", calibration);
+    m_filePathGui = text("filePathGuiSettings", defaultGui);
+    m_folderPathMathExtension = text("folderPathMathExtension", m_folderPathMathExtension);
+    m_calibrationFolder = text("Calibration/CalibrationFolder", m_calibrationFolder);
+}
+
+QString SettingsFilePath::filePath() const { return m_filePath; }
+QString SettingsFilePath::filePathDevice() const { return SystemPath::resolve(m_filePathDevice); }
+QString SettingsFilePath::filePathSystem() const { return SystemPath::resolve(m_filePathSystem); }
+QString SettingsFilePath::filePathHardware() const { return SystemPath::resolve(m_filePathHardware); }
+QString SettingsFilePath::filePathRunnumber() const { return SystemPath::resolve(m_filePathRunnumber); }
+QString SettingsFilePath::filePathCalibration() const { return SystemPath::resolve(m_filePathCalibration); }
+QString SettingsFilePath::filePathGui() const { return SystemPath::resolve(m_filePathGui); }
+QString SettingsFilePath::calibrationFolder() const { return SystemPath::resolve(m_calibrationFolder); }
+QString SettingsFilePath::getFolderPathMathExtension() const { return SystemPath::resolve(m_folderPathMathExtension); }
+QString SettingsFilePath::sdCardLocation() const { return SystemPath::resolve(m_sdCardLocation); }
+QString SettingsFilePath::sdCardMountPoint() const { return SystemPath::resolve(m_sdCardMountPoint); }
+QString SettingsFilePath::sdcardFolderName() const { return SystemPath::resolve(m_sdcardFolder); }
+QString SettingsFilePath::sdCardTempFolder() const { return SystemPath::resolve(m_sdCardTempFolder); }
+
+QString SettingsFilePath::getCalibrationFilePath(const QString& fileName) const
+{
+    return QDir(calibrationFolder()).filePath(fileName);
+}
+
+void SettingsFilePath::setFilePathDevice(const QString& value) { store(m_filePathDevice, "filePathDevice", value); }
+void SettingsFilePath::setFilePathSystem(const QString& value) { store(m_filePathSystem, "filePathSystem", value); }
+void SettingsFilePath::setFilePathHardware(const QString& value) { store(m_filePathHardware, "filePathHardware", value); }
+void SettingsFilePath::setFilePathRunnumber(const QString& value) { store(m_filePathRunnumber, "Runnumber.cfg", value); }
+void SettingsFilePath::setFilePathCalibration(const QString& value) { store(m_filePathCalibration, "filePathCalibration", value); }
+void SettingsFilePath::setFilePathGui(const QString& value) { store(m_filePathGui, "filePathGuiSettings", value); }
+void SettingsFilePath::setFolderPathMathExtension(const QString& value) { store(m_folderPathMathExtension, "folderPathMathExtension", value); }
+void SettingsFilePath::setSDCardLocation(const QString& value) { store(m_sdCardLocation, "sdCardLocation", value); }
+void SettingsFilePath::setSDCardMountPoint(const QString& value) { store(m_sdCardMountPoint, "sdCardMountPoint", value); }
+void SettingsFilePath::setSdcardFolder(const QString& value) { store(m_sdcardFolder, "sdcardFolder", value); }
+void SettingsFilePath::setOperationDataFolder(const QString& value) { store(m_operationDataFolder, "operationDataFolder", value); }
+void SettingsFilePath::setCalibrationFolder(const QString& value) { store(m_calibrationFolder, "Calibration/CalibrationFolder", value); }
+void SettingsFilePath::setSDCardTempFolder(const QString& value) { store(m_sdCardTempFolder, "sdCardTempFolder", value); }
+
+void SettingsFilePath::store(QString& field, const char* key, const QString& value)
+{
+    field = value;
+    SettingsIniFile(m_filePath).writeOrLog(QLatin1String(key), value, "SettingsFilePath");
+}

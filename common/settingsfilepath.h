@@ -1,0 +1,82 @@
+#ifndef SETTINGSFILEPATH_H
+#define SETTINGSFILEPATH_H
+
+#include <QObject>
+#include <QString>
+
+// Where every other settings file and the data folders lie. Values are read
+// once by init(); each setter writes its key at once.
+class SettingsFilePath : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QString filePath READ filePath WRITE setFilePath)
+    Q_PROPERTY(QString filePathDevice READ filePathDevice WRITE setFilePathDevice)
+    Q_PROPERTY(QString filePathSystem READ filePathSystem WRITE setFilePathSystem)
+    Q_PROPERTY(QString filePathHardware READ filePathHardware WRITE setFilePathHardware)
+    Q_PROPERTY(QString sdCardLocation READ sdCardLocation WRITE setSDCardLocation)
+    Q_PROPERTY(QString sdCardMountPoint READ sdCardMountPoint WRITE setSDCardMountPoint)
+    Q_PROPERTY(QString sdCardTempFolder READ sdCardTempFolder WRITE setSDCardTempFolder)
+    Q_PROPERTY(QString filePathRunnumber READ filePathRunnumber WRITE setFilePathRunnumber)
+    Q_PROPERTY(QString filePathCalibration READ filePathCalibration WRITE setFilePathCalibration)
+    Q_PROPERTY(QString filePathGuiSettings READ filePathGui WRITE setFilePathGui)
+    Q_PROPERTY(QString folderPathMathExtension READ getFolderPathMathExtension WRITE setFolderPathMathExtension)
+    Q_PROPERTY(QString calibrationFolder READ calibrationFolder WRITE setCalibrationFolder)
+    Q_PROPERTY(QString sdcardFolder READ sdcardFolderName)
+
+public:
+    SettingsFilePath();
+
+    void setFilePath(const QString& filePath);
+    void init(const QString& applicationFolder);
+
+    // Absolute paths come back under KT7_SYSROOT when it is set.
+    QString filePath() const;
+    QString filePathDevice() const;
+    QString filePathSystem() const;
+    QString filePathHardware() const;
+    QString filePathRunnumber() const;
+    QString filePathCalibration() const;
+    QString filePathGui() const;
+    QString calibrationFolder() const;
+    QString getFolderPathMathExtension() const;
+    QString sdCardLocation() const;
+    QString sdCardMountPoint() const;
+    QString sdcardFolderName() const;
+    QString sdCardTempFolder() const;
+
+    QString getCalibrationFilePath(const QString& fileName) const;
+
+    void setFilePathDevice(const QString& value);
+    void setFilePathSystem(const QString& value);
+    void setFilePathHardware(const QString& value);
+    void setFilePathRunnumber(const QString& value);
+    void setFilePathCalibration(const QString& value);
+    void setFilePathGui(const QString& value);
+    void setFolderPathMathExtension(const QString& value);
+    void setSDCardLocation(const QString& value);
+    void setSDCardMountPoint(const QString& value);
+    void setSdcardFolder(const QString& value);
+    void setOperationDataFolder(const QString& value);
+    void setCalibrationFolder(const QString& value);
+    void setSDCardTempFolder(const QString& value);
+
+private:
+    void store(QString& field, const char* key, const QString& value);
+
+    QString m_filePath;
+    QString m_filePathDevice;
+    QString m_filePathSystem;
+    QString m_filePathHardware;
+    QString m_filePathRunnumber;
+    QString m_filePathCalibration;
+    QString m_filePathGui;
+    QString m_calibrationFolder;
+    QString m_folderPathMathExtension;
+    QString m_sdCardLocation;
+    QString m_sdCardMountPoint;
+    QString m_sdcardFolder;
+    QString m_operationDataFolder;
+    QString m_sdCardTempFolder;
+};
+
+#endif // SETTINGSFILEPATH_H

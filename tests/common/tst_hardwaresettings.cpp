@@ -1,0 +1,130 @@
+#include <QtTest>
+
+#include "common/hardwaresettings.h"
+#include "common/settings_calibration.h"
+#include "common/settings_camera.h"
+#include "common/settings_image_processing.h"
+#include "common/settings_lighting.h"
+
+class TestHardwareSettings : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void nullBeforeInit();
+    void secondInitRepointsOnlyTheLighting();
+    void lightingAndCalibrationShareTheFile();
+    void badValuesGiveDefaultsAndAnError_data();
+    void badValuesGiveDefaultsAndAnError();
+
+private:
+    QString write(const QString& name, const QByteArray& content);
+
+    QScopedPointer<QTemporaryDir> m_dir;
+};
+
+void TestHardwareSettings::init()
+{
+    m_dir.reset(new QTemporaryDir);
+    QVERIFY(m_dir->isValid());
+}
+
+QString TestHardwareSettings::write(const QString& name, const QByteArray& content)
+{
+    const QString path = m_dir->filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return QString();
+    file.write(content);
+    return path;
+}
+
+void TestHardwareSettings::nullBeforeInit()
+{
+    const HardwareSettings settings;
+    QVERIFY(!settings.settingsLighting());
+    QVERIFY(!settings.settingsImageProcessing());
+    QVERIFY(!settings.settingsCamera());
+    QVERIFY(!settings.settingsCalibration());
+    QVERIFY(settings.loadErrors().isEmpty());
+}
+
+void TestHardwareSettings::secondInitRepointsOnlyTheLighting()
+{
+    const QString hardware = write("kt7_hardware.ini", "");
+    const QString system = write("kt7_system.ini", "");
+    const QString first = write("first.ini", "[Lighting]\nRed=11\n[Camera]\nBLC=21\n");
+    const QString second = write("second.ini", "[Lighting]\nRed=12\n[Camera]\nBLC=22\n");
+
+    HardwareSettings settings;
+    settings.init(hardware, system, first);
+    SettingsLighting* lighting = settings.settingsLighting();
+    SettingsImageProcessing* imageProcessing = settings.settingsImageProcessing();
+    SettingsCamera* camera = settings.settingsCamera();
+    SettingsCalibration* calibration = settings.settingsCalibration();
+    QCOMPARE(lighting->brightnessRed(), 11);
+    QCOMPARE(calibration->blackLevelCorrection(), static_cast<unsigned short>(21));
+
+    settings.init(write("other_hw.ini", ""), write("other_sys.ini", ""), second);
+    QCOMPARE(settings.settingsLighting(), lighting);
+    QCOMPARE(lighting->filePath(), second);
+    QCOMPARE(lighting->brightnessRed(), 12);
+    QCOMPARE(settings.settingsCalibration(), calibration);
+    QCOMPARE(calibration->filePath(), first);
+    QCOMPARE(calibration->blackLevelCorrection(), static_cast<unsigned short>(21));
+    QCOMPARE(settings.settingsImageProcessing(), imageProcessing);
+    QCOMPARE(imageProcessing->filePath(), system);
+    QCOMPARE(settings.settingsCamera(), camera);
+    QCOMPARE(camera->filePath(), hardware);
+}
+
+void TestHardwareSettings::lightingAndCalibrationShareTheFile()
+{
+    const QString calibrationFile = write("kt7_calibration.ini", "");
+    HardwareSettings settings;
+    settings.init(write("hw.ini", ""), write("sys.ini", ""), calibrationFile);
+    QVERIFY(static_cast<void*>(settings.settingsLighting())
+            != static_cast<void*>(settings.settingsCalibration()));
+    QCOMPARE(settings.settingsLighting()->filePath(), calibrationFile);
+    QCOMPARE(settings.settingsCalibration()->filePath(), calibrationFile);
+}
+
+void TestHardwareSettings::badValuesGiveDefaultsAndAnError_data()
+{
+    QTest::addColumn<QByteArray>("system");
+    QTest::addColumn<QByteArray>("calibration");
+    QTest::addColumn<QString>("errorPart");
+
+    QTest::newRow("unknown barcode type")
+        << QByteArray("[Barcode]\nBarcodeTypeForWorkflow=QR_CODE\n") << QByteArray()
+        << "image-processing";
+    QTest::newRow("unknown linearity colour")
+        << QByteArray() << QByteArray("[LinearityCheck]\nExecuteCheckForColors=red/white\n")
+        << "calibration";
+}
+
+void TestHardwareSettings::badValuesGiveDefaultsAndAnError()
+{
+    QFETCH(QByteArray, system);
+    QFETCH(QByteArray, calibration);
+    QFETCH(QString, errorPart);
+
+    const QString calibrationFile = write("kt7_calibration.ini", calibration + "[Camera]\nBLC=33\n");
+    HardwareSettings settings;
+    settings.init(write("hw.ini", ""), write("sys.ini", system), calibrationFile);
+
+    QVERIFY(settings.settingsImageProcessing());
+    QVERIFY(settings.settingsCalibration());
+    QCOMPARE(settings.loadErrors().size(), 1);
+    QVERIFY(settings.loadErrors().first().contains(errorPart));
+    // Data matrix (6) is the default barcode type; red, green, blue the default check colours.
+    QCOMPARE(settings.settingsImageProcessing()->barcodeTypeForWorkflow(), 6);
+    QCOMPARE(settings.settingsCalibration()->executeLinrearityCheckForColors(),
+             (std::vector<Global::Color>{Global::Red, Global::Green, Global::Blue}));
+    // The values that were fine are kept and the object stays bound to its file.
+    QCOMPARE(settings.settingsCalibration()->blackLevelCorrection(), static_cast<unsigned short>(33));
+    QCOMPARE(settings.settingsCalibration()->filePath(), calibrationFile);
+}
+
+QTEST_GUILESS_MAIN(TestHardwareSettings)
+#include "tst_hardwaresettings.moc"

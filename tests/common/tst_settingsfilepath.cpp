@@ -1,0 +1,157 @@
+#include <QtTest>
+
+#include "common/settingsfilepath.h"
+#include "tests/support/testsysroot.h"
+
+using KT7Test::TestSysroot;
+
+namespace {
+
+// "@/x" is /x under the test's system root, "~/x" is x beside the file-path settings file.
+QString expand(const QString& value, const TestSysroot& root, const QString& folder)
+{
+    if (value.startsWith(QLatin1String("@/")))
+        return root.path(value.mid(1));
+    if (value.startsWith(QLatin1String("~/")))
+        return folder + value.mid(1);
+    return value;
+}
+
+} // namespace
+
+class TestSettingsFilePath : public QObject
+{
+    Q_OBJECT
+private slots:
+    void paths_data();
+    void paths();
+    void emptyPathKeepsBareNames();
+    void calibrationFilePath();
+    void propertyWritesKey();
+    void sdcardFolderIsReadOnly();
+};
+
+void TestSettingsFilePath::paths_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QStringList>("expected"); // device, system, hardware, runnumber,
+                                               // calibration, gui, calibration folder,
+                                               // sd card data root, math extension
+
+    QTest::newRow("no keys")
+        << QByteArray()
+        << QStringList{"~/kt7_device.ini", "~/kt7_system.ini",
+                       "@/opt/Device/operation_data/kt7_hardware.ini",
+                       "@/opt/Device/operation_data/Runnumber.cfg",
+                       "@/opt/Device/operation_data/kt7_calibration.ini",
+                       "@/media/sdcard/kt/cfg_user/GuiSettings.cfg", "~/images",
+                       "@/media/sdcard/kt", "@/app"};
+    QTest::newRow("sd card data root moves the GUI settings")
+        << QByteArray("sdcardFolder=/data/x\n")
+        << QStringList{"~/kt7_device.ini", "~/kt7_system.ini",
+                       "@/opt/Device/operation_data/kt7_hardware.ini",
+                       "@/opt/Device/operation_data/Runnumber.cfg",
+                       "@/opt/Device/operation_data/kt7_calibration.ini",
+                       "@/data/x/cfg_user/GuiSettings.cfg", "~/images", "@/data/x", "@/app"};
+    QTest::newRow("operation data folder moves three files")
+        << QByteArray("operationDataFolder=/opt/op\n")
+        << QStringList{"~/kt7_device.ini", "~/kt7_system.ini", "@/opt/op/kt7_hardware.ini",
+                       "@/opt/op/Runnumber.cfg", "@/opt/op/kt7_calibration.ini",
+                       "@/media/sdcard/kt/cfg_user/GuiSettings.cfg", "~/images",
+                       "@/media/sdcard/kt", "@/app"};
+    QTest::newRow("every key set")
+        << QByteArray("filePathDevice=/a/dev.ini\nfilePathSystem=/a/sys.ini\n"
+                      "filePathHardware=/a/hw.ini\nRunnumber.cfg=/a/run.cfg\n"
+                      "filePathCalibration=/a/cal.ini\nfilePathGuiSettings=/a/gui.cfg\n"
+                      "folderPathMathExtension=/a/plugins\n"
+                      "[Calibration]\nCalibrationFolder=/a/images\n")
+        << QStringList{"@/a/dev.ini", "@/a/sys.ini", "@/a/hw.ini", "@/a/run.cfg",
+                       "@/a/cal.ini", "@/a/gui.cfg", "@/a/images", "@/media/sdcard/kt",
+                       "@/a/plugins"};
+}
+
+void TestSettingsFilePath::paths()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QStringList, expected);
+
+    const TestSysroot root;
+    QVERIFY(root.writeFile(QStringLiteral("/etc/app/paths.ini"), content));
+    const QString folder = root.path(QStringLiteral("/etc/app"));
+
+    SettingsFilePath paths;
+    paths.setFilePath(folder + QStringLiteral("/paths.ini"));
+    paths.init(QStringLiteral("/app"));
+
+    const QStringList actual{paths.filePathDevice(),      paths.filePathSystem(),
+                             paths.filePathHardware(),    paths.filePathRunnumber(),
+                             paths.filePathCalibration(), paths.filePathGui(),
+                             paths.calibrationFolder(),   paths.sdcardFolderName(),
+                             paths.getFolderPathMathExtension()};
+    QStringList wanted;
+    for (const QString& value : expected)
+        wanted << expand(value, root, folder);
+    QCOMPARE(actual, wanted);
+    QCOMPARE(paths.sdCardLocation(), root.path(QStringLiteral("/dev/mmcblk0p3")));
+    QCOMPARE(paths.sdCardMountPoint(), root.path(QStringLiteral("/media/sdcard")));
+    QCOMPARE(paths.sdCardTempFolder(), root.path(QStringLiteral("/media/sdcard/tmp")));
+    // Reading writes nothing.
+    QCOMPARE(root.readFile(QStringLiteral("/etc/app/paths.ini")), content);
+}
+
+void TestSettingsFilePath::emptyPathKeepsBareNames()
+{
+    const TestSysroot root;
+    SettingsFilePath paths;
+    paths.init(QStringLiteral("/app"));
+    QCOMPARE(paths.filePathDevice(), QStringLiteral("kt7_device.ini"));
+    QCOMPARE(paths.filePathSystem(), QStringLiteral("kt7_system.ini"));
+    QCOMPARE(paths.filePathHardware(), QStringLiteral("kt7_hardware.ini"));
+    QCOMPARE(paths.calibrationFolder(), QStringLiteral("images"));
+}
+
+void TestSettingsFilePath::calibrationFilePath()
+{
+    const TestSysroot root;
+    QVERIFY(root.writeFile(QStringLiteral("/etc/paths.ini"),
+                           "[Calibration]\nCalibrationFolder=/opt/x/images\n"));
+    SettingsFilePath paths;
+    paths.setFilePath(root.path(QStringLiteral("/etc/paths.ini")));
+    paths.init(QString());
+    QCOMPARE(paths.getCalibrationFilePath(QStringLiteral("gain.png")),
+             root.path(QStringLiteral("/opt/x/images/gain.png")));
+    const QString absolute = root.path(QStringLiteral("/elsewhere/gain.png"));
+    QCOMPARE(paths.getCalibrationFilePath(absolute), absolute);
+}
+
+void TestSettingsFilePath::propertyWritesKey()
+{
+    const TestSysroot root;
+    const QString file = root.path(QStringLiteral("/etc/paths.ini"));
+    SettingsFilePath paths;
+    paths.setFilePath(file);
+    paths.init(QString());
+
+    QVERIFY(paths.setProperty("filePathDevice", QStringLiteral("/b/device.ini")));
+    QVERIFY(paths.setProperty("filePathGuiSettings", QStringLiteral("/b/gui.cfg")));
+    QCOMPARE(paths.filePathDevice(), root.path(QStringLiteral("/b/device.ini")));
+
+    const QSettings stored(file, QSettings::IniFormat);
+    QCOMPARE(stored.value(QStringLiteral("filePathDevice")).toString(), QStringLiteral("/b/device.ini"));
+    QCOMPARE(stored.value(QStringLiteral("filePathGuiSettings")).toString(), QStringLiteral("/b/gui.cfg"));
+}
+
+void TestSettingsFilePath::sdcardFolderIsReadOnly()
+{
+    const TestSysroot root;
+    SettingsFilePath paths;
+    paths.setFilePath(root.path(QStringLiteral("/etc/paths.ini")));
+    paths.init(QString());
+    const QString before = paths.sdcardFolderName();
+    QVERIFY(!paths.setProperty("sdcardFolder", QStringLiteral("/elsewhere")));
+    QCOMPARE(paths.sdcardFolderName(), before);
+    QVERIFY(!root.exists(QStringLiteral("/etc/paths.ini")));
+}
+
+QTEST_GUILESS_MAIN(TestSettingsFilePath)
+#include "tst_settingsfilepath.moc"

@@ -1,0 +1,62 @@
+#ifndef KT7TEST_STUBSERVICECOLLECTION_H
+#define KT7TEST_STUBSERVICECOLLECTION_H
+
+#include "common/servicecollectionbase.h"
+
+namespace KT7Test {
+
+// A service collection that hands out only the settings root it is given;
+// every other accessor returns null and every operation does nothing.
+class StubServiceCollection : public ServiceCollectionBase
+{
+public:
+    explicit StubServiceCollection(KT7Settings* settings = nullptr);
+
+    void setSettings(KT7Settings* settings) { m_settings = settings; }
+
+    bool init(const QString&, const QString&, const QString&, const QString&) override { return true; }
+    const KT7Settings* settings() const override { return m_settings; }
+    KT7Settings* settings() override { return m_settings; }
+    const InstrumentStatus* iswStatus() const override { return nullptr; }
+    InstrumentStatus* iswStatus() override { return nullptr; }
+    const KT7ErrorInfo* lastError() const override { return nullptr; }
+    KT7ErrorInfo* lastError() override { return nullptr; }
+    const InstrumentRunnumber* runnumber() const override { return nullptr; }
+    InstrumentRunnumber* runnumber() override { return nullptr; }
+    const DataBaseMethod* databaseMethod() const override { return nullptr; }
+    DataBaseMethod* databaseMethod() override { return nullptr; }
+    const DataBaseResult* databaseResult() const override { return nullptr; }
+    DataBaseResult* databaseResult() override { return nullptr; }
+    const DataBaseUser* databaseUser() const override { return nullptr; }
+    DataBaseUser* databaseUser() override { return nullptr; }
+    const NotificationHandler* notificationHandler() const override { return nullptr; }
+    NotificationHandler* notificationHandler() override { return nullptr; }
+    const EventLogMsgHandler* eventLogMsgHandler() const override { return nullptr; }
+    EventLogMsgHandler* eventLogMsgHandler() override { return nullptr; }
+    const DatabaseEventLog* databaseEventLog() const override { return nullptr; }
+    DatabaseEventLog* databaseEventLog() override { return nullptr; }
+    const Hardware::Lighting* lighting() const override { return nullptr; }
+    Hardware::Lighting* lighting() override { return nullptr; }
+    const Hardware::TemperatureSensor* temperatureSensor() const override { return nullptr; }
+    Hardware::TemperatureSensor* temperatureSensor() override { return nullptr; }
+    const Hardware::AmbientSensor* ambientSensor() const override { return nullptr; }
+    Hardware::AmbientSensor* ambientSensor() override { return nullptr; }
+    const Hardware::ExternalTemperatureSensor* externalTemperatureSensor() const override { return nullptr; }
+    Hardware::ExternalTemperatureSensor* externalTemperatureSensor() override { return nullptr; }
+    void storeLightingAsProfile(const QString&) override {}
+    void setProfileToLighting(const QString&) override {}
+    void storeLightingAsDefaultProfile() override {}
+    void setDefaultProfileToLighting() override {}
+    void switchLightsOn(const std::vector<Global::Color>&, const QString&) override {}
+    void rebootSystem() override {}
+    void shutdownSystem() override {}
+    void sshServiceDisabled() override {}
+    void listDetectedUsb(QStringList&) override {}
+
+private:
+    KT7Settings* m_settings;
+};
+
+} // namespace KT7Test
+
+#endif // KT7TEST_STUBSERVICECOLLECTION_H
