@@ -7,6 +7,20 @@
 #include "common/common.h"
 #include "common/settingsinifile.h"
 
+namespace {
+
+// Stores the counter; a failure leaves the caller's text, the file and the status in the log.
+bool writeRunnumber(const SettingsIniFile& file, const QString& key, int value, const char* failure)
+{
+    const QSettings::Status status = file.write(key, value);
+    if (status == QSettings::NoError)
+        return true;
+    qCritical() << Common::ModuleId() << failure << file.path() << status;
+    return false;
+}
+
+} // namespace
+
 QString InstrumentRunnumber::_settingsFile = QStringLiteral("Runnumber.cfg");
 const QString InstrumentRunnumber::_keyRunnumber = QStringLiteral("RunNumber");
 
@@ -48,12 +62,7 @@ bool InstrumentRunnumber::setRunnumber(int value)
                     << _settingsFile;
         return false;
     }
-    const QSettings::Status status = file.write(_keyRunnumber, value);
-    if (status != QSettings::NoError) {
-        qCritical() << Common::ModuleId() << "Runnumber can not be set. " << _settingsFile << status;
-        return false;
-    }
-    return true;
+    return writeRunnumber(file, _keyRunnumber, value, "Runnumber can not be set. ");
 }
 
 int InstrumentRunnumber::nextRunnumber()
@@ -80,10 +89,5 @@ bool InstrumentRunnumber::create(int value)
                     << _settingsFile;
         return false;
     }
-    const QSettings::Status status = file.write(_keyRunnumber, value);
-    if (status != QSettings::NoError) {
-        qCritical() << Common::ModuleId() << "File can not be created." << _settingsFile << status;
-        return false;
-    }
-    return true;
+    return writeRunnumber(file, _keyRunnumber, value, "File can not be created.");
 }

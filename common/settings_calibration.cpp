@@ -3,10 +3,11 @@
 #include <boost/format.hpp>
 #include <boost/log/trivial.hpp>
 
-#include <stdexcept>
 #include <string>
 
-#include "common/colornames.h"
+#include "common/ledcolors.h"
+#include "common/settingsinifile.h"
+#include "common/settingslog.h"
 #include "common/settingsroi.h"
 
 namespace {
@@ -37,9 +38,6 @@ const QString keyLinearityColors = QStringLiteral("LinearityCheck/ExecuteCheckFo
 const QString defaultLinearityColors = QStringLiteral("red/green/blue");
 const cv::Rect_<int> defaultFlatFieldRoi(946, 1659, 110, 110);
 const cv::Rect_<int> defaultGrayValueTargetRoi(946, 1712, 110, 110);
-
-// Key words of the LED colours, indexed by Global::Color.
-const char* const colorWords[3] = { "Red", "Green", "Blue" };
 
 struct LinearityDefaults
 {
@@ -79,9 +77,14 @@ SettingsRoi cassetteTypeKeys(const QString& cassetteId)
     return SettingsRoi(cassetteId + QLatin1String("CassetteFlatFieldCorrection/FlatFieldRoi"), QStringLiteral("Position"));
 }
 
+QString colorWord(int colorIndex)
+{
+    return LedColors::keyName(static_cast<Global::Color>(colorIndex));
+}
+
 QString grayValueTargetKey(int colorIndex)
 {
-    return QStringLiteral("GrayValueTarget/%1GrayValueTarget").arg(QLatin1String(colorWords[colorIndex]));
+    return QStringLiteral("GrayValueTarget/%1GrayValueTarget").arg(colorWord(colorIndex));
 }
 
 SettingsRoi linearityRoiKeys(int level)
@@ -93,7 +96,7 @@ SettingsRoi linearityRoiKeys(int level)
 QString linearityReferenceKey(int level, int colorIndex)
 {
     return QStringLiteral("LinearityCheck/%1%2GrayValueReference")
-        .arg(QLatin1String(colorWords[colorIndex]), QLatin1String(linearityDefaults[level].word));
+        .arg(colorWord(colorIndex), QLatin1String(linearityDefaults[level].word));
 }
 
 QString linearityToleranceKey(int level, bool blocking)
@@ -102,19 +105,16 @@ QString linearityToleranceKey(int level, bool blocking)
         .arg(QLatin1String(linearityDefaults[level].word), QLatin1String(blocking ? "Blocking" : "Warning"));
 }
 
-[[noreturn]] void logAndThrow(const std::string& message)
-{
-    BOOST_LOG_TRIVIAL(error) << message;
-    throw std::runtime_error(message);
-}
+const char undefinedTargetColor[] = "Undefined color for gray value target %1%";
 
 // Index of an LED colour into the per-colour arrays; any other value is
-// refused with the caller's message.
-int ledColorIndex(Global::Color color, const char* message)
+// refused with the message, which names the accessor when one is given.
+int ledColorIndex(Global::Color color, const char* accessor = nullptr)
 {
-    if (color == Global::Red || color == Global::Green || color == Global::Blue)
+    if (LedColors::contains(color))
         return color;
-    logAndThrow((boost::format(message) % static_cast<int>(color)).str());
+    const std::string format = accessor ? std::string(accessor) + ": " + undefinedTargetColor : undefinedTargetColor;
+    SettingsLog::errorAndThrow(boost::format(format) % static_cast<int>(color));
 }
 
 float readFloat(const QSettings& settings, const QString& key, double defaultValue)
@@ -177,7 +177,7 @@ void SettingsCalibration::reloadSettings()
 
 void SettingsCalibration::readGrayValueTarget(Values& values) const
 {
-    for (int color = Global::Red; color <= Global::Blue; ++color)
+    for (Global::Color color : LedColors::all())
         values.grayValueTarget[color] = readFloat(m_settings, grayValueTargetKey(color), 120);
     values.grayValueTargetAbsoluteTolerance = readFloat(m_settings, keyGrayValueTolerance, 1);
     values.grayValueTargetRoi = grayValueTargetKeys().read(m_settings, defaultGrayValueTargetRoi);
@@ -188,7 +188,7 @@ void SettingsCalibration::readLinearityRegions(Values& values) const
     for (int level = FivePercent; level <= NinetyPercent; ++level) {
         LinearityRegion& region = values.linearity[level];
         region.roi = linearityRoiKeys(level).read(m_settings, linearityDefaults[level].roi);
-        for (int color = Global::Red; color <= Global::Blue; ++color)
+        for (Global::Color color : LedColors::all())
             region.reference[color] = readFloat(m_settings, linearityReferenceKey(level, color), linearityDefaults[level].reference);
         region.blockingTolerance = readFloat(m_settings, linearityToleranceKey(level, true), defaultBlockingTolerance);
         region.warningTolerance = readFloat(m_settings, linearityToleranceKey(level, false), defaultWarningTolerance);
@@ -209,14 +209,14 @@ std::vector<Global::Color> SettingsCalibration::readLinearityColors() const
     for (const QString& part : parts) {
         const QString upper = part.toUpper();
         Global::Color color = Global::Red;
-        if (ColorNames::colorFromName(upper, color)) {
+        if (LedColors::colorFromName(upper, color)) {
             colors.push_back(color);
             continue;
         }
         const std::string message =
             (boost::format("parseLinearityCheckForColorSetting: Unknown color %1%") % upper.toStdString()).str();
         if (m_onBadValue == OnBadValue::Throw)
-            logAndThrow(message);
+            SettingsLog::errorAndThrow(message);
         BOOST_LOG_TRIVIAL(error) << message;
         BOOST_LOG_TRIVIAL(error) << boost::format("SettingsCalibration: %1% ignored, the linearity check runs for %2%")
                 % keyLinearityColors.toStdString() % defaultLinearityColors.toStdString();
@@ -230,16 +230,17 @@ bool SettingsCalibration::setColorsForLinearityCheck(const std::vector<Global::C
     QStringList names;
     for (const Global::Color color : colors) {
         QString name;
-        if (!ColorNames::nameOfColor(color, name))
-            logAndThrow((boost::format("setColorsForLinearityCheck: Undefined color %1%") % static_cast<int>(color)).str());
+        if (!LedColors::nameOfColor(color, name))
+            SettingsLog::errorAndThrow(boost::format("setColorsForLinearityCheck: Undefined color %1%")
+                                       % static_cast<int>(color));
         names.append(name);
     }
     return write({ { keyLinearityColors, names.join(QLatin1Char('/')) } });
 }
 
-bool SettingsCalibration::write(const IniWriter::Values& values) const
+bool SettingsCalibration::write(const SettingsIniFile::Values& values) const
 {
-    return IniWriter::write(m_settings.fileName(), values);
+    return SettingsIniFile(m_settings.fileName(), SettingsIniFile::ProgramLog).writeOrLog(values);
 }
 
 bool SettingsCalibration::setFloat(float& member, const QString& key, float value)
@@ -322,7 +323,7 @@ bool SettingsCalibration::setGainByColor(Global::Color channel, unsigned short g
     case Global::Green2:
         return setGainGreen2(gain);
     }
-    logAndThrow((boost::format("Invalid color %1%") % static_cast<int>(channel)).str());
+    SettingsLog::errorAndThrow(boost::format("Invalid color %1%") % static_cast<int>(channel));
 }
 
 bool SettingsCalibration::setGenericFlatFieldRoiXPosition(int value)
@@ -491,49 +492,52 @@ bool SettingsCalibration::setNinetyPercentGrayValueAbsoluteWarningLevelTolerance
 
 float SettingsCalibration::getGrayValueTargetByColor(Global::Color color) const
 {
-    return m_values.grayValueTarget[ledColorIndex(color, "Undefined color for gray value target %1%")];
+    return m_values.grayValueTarget[ledColorIndex(color)];
 }
 
 bool SettingsCalibration::setGrayValueTargetByColor(Global::Color color, float value)
 {
-    return setGrayValueTarget(ledColorIndex(color, "Undefined color for gray value target %1%"), value);
+    return setGrayValueTarget(ledColorIndex(color), value);
+}
+
+float SettingsCalibration::linearityReferenceByColor(LinearityLevel which, Global::Color color,
+                                                     const char* accessor) const
+{
+    return level(which).reference[ledColorIndex(color, accessor)];
+}
+
+bool SettingsCalibration::setLinearityReferenceByColor(LinearityLevel which, Global::Color color, float value,
+                                                       const char* accessor)
+{
+    return setLinearityReference(which, ledColorIndex(color, accessor), value);
 }
 
 float SettingsCalibration::getFivePercentGrayValueReferenceByColor(Global::Color color) const
 {
-    return level(FivePercent).reference[ledColorIndex(
-        color, "getFivePercentGrayValueReferenceByColor: Undefined color for gray value target %1%")];
+    return linearityReferenceByColor(FivePercent, color, __func__);
 }
 
 bool SettingsCalibration::setFivePercentGrayValueReferenceByColor(Global::Color color, float value)
 {
-    return setLinearityReference(
-        FivePercent, ledColorIndex(color, "setFivePercentGrayValueReferenceByColor: Undefined color for gray value target %1%"),
-        value);
+    return setLinearityReferenceByColor(FivePercent, color, value, __func__);
 }
 
 float SettingsCalibration::getFiftyPercentGrayValueReferenceByColor(Global::Color color) const
 {
-    return level(FiftyPercent).reference[ledColorIndex(
-        color, "getFiftyPercentGrayValueReferenceByColor: Undefined color for gray value target %1%")];
+    return linearityReferenceByColor(FiftyPercent, color, __func__);
 }
 
 bool SettingsCalibration::setFiftyPercentGrayValueReferenceByColor(Global::Color color, float value)
 {
-    return setLinearityReference(
-        FiftyPercent, ledColorIndex(color, "setFiftyPercentGrayValueReferenceByColor: Undefined color for gray value target %1%"),
-        value);
+    return setLinearityReferenceByColor(FiftyPercent, color, value, __func__);
 }
 
 float SettingsCalibration::getNinetyPercentGrayValueReferenceByColor(Global::Color color) const
 {
-    return level(NinetyPercent).reference[ledColorIndex(
-        color, "getNinetyPercentGrayValueReferenceByColor: Undefined color for gray value target %1%")];
+    return linearityReferenceByColor(NinetyPercent, color, __func__);
 }
 
 bool SettingsCalibration::setNinetyPercentGrayValueReferenceByColor(Global::Color color, float value)
 {
-    return setLinearityReference(
-        NinetyPercent, ledColorIndex(color, "setNinetyPercentGrayValueReferenceByColor: Undefined color for gray value target %1%"),
-        value);
+    return setLinearityReferenceByColor(NinetyPercent, color, value, __func__);
 }

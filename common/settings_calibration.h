@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "common/global.h"
-#include "common/iniwriter.h"
+#include "common/settingsinifile.h"
 
 class SettingsRoi;
 
@@ -221,7 +221,7 @@ private:
     void readLinearityRegions(Values& values) const;
     std::vector<Global::Color> readLinearityColors() const;
 
-    bool write(const IniWriter::Values& values) const;
+    bool write(const SettingsIniFile::Values& values) const;
     bool setFloat(float& member, const QString& key, float value);
     bool setGain(unsigned short& member, const QString& key, unsigned short value);
     bool setUnsigned(unsigned int& member, const QString& key, unsigned int value);
@@ -233,6 +233,9 @@ private:
     bool setLinearityReference(LinearityLevel which, int colorIndex, float value);
     bool setLinearityTolerance(LinearityLevel which, bool blocking, float value);
     bool setLinearityRoi(LinearityLevel which, const cv::Rect_<int>& roi);
+    // The by-colour accessors; accessor names the public one in the message for a refused colour.
+    float linearityReferenceByColor(LinearityLevel which, Global::Color color, const char* accessor) const;
+    bool setLinearityReferenceByColor(LinearityLevel which, Global::Color color, float value, const char* accessor);
 
     QSettings m_settings;
     const OnBadValue m_onBadValue;

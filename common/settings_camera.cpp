@@ -7,8 +7,8 @@
 #include <boost/format.hpp>
 #include <boost/log/trivial.hpp>
 
-#include "common/plaincolors.h"
-#include "common/settingsfilewriter.h"
+#include "common/ledcolors.h"
+#include "common/settingsinifile.h"
 #include "common/settingslog.h"
 #include "common/systempath.h"
 
@@ -28,21 +28,13 @@ const char kDefaultDummyFolder[] = "/media/sdcard/kt/dummy_image_folder";
 
 const int kImageWidth = 2592;
 const int kImageHeight = 1944;
-
-QString permanentKey(Global::Color color)
-{
-    return QStringLiteral("Camera/IntegrationTime") + PlainColors::keyName(color);
-}
-
-QString temporaryKey(Global::Color color)
-{
-    return QStringLiteral("Camera/tmpTime") + PlainColors::keyName(color);
-}
+const unsigned int kDefaultIntegrationTime = 45000;
 
 } // namespace
 
 SettingsCamera::SettingsCamera(const QString& filePath)
     : m_filePath(filePath)
+    , m_integrationTime(QStringLiteral("Camera/IntegrationTime"), QStringLiteral("Camera/tmpTime"))
 {
     reloadParameters();
 }
@@ -59,8 +51,7 @@ void SettingsCamera::reloadParameters()
     m_thresholdMaxDarkPixelValue = settings.value(QLatin1String(kThresholdKey), 9).toInt();
     m_maxAllowedIntegrationTime = settings.value(QLatin1String(kMaxAllowedKey), 100000u).toUInt();
     m_minAllowedIntegrationTime = settings.value(QLatin1String(kMinAllowedKey), 32u).toUInt();
-    for (Global::Color color : PlainColors::all())
-        m_integrationTime.setStored(color, settings.value(permanentKey(color), 45000u).toUInt());
+    m_integrationTime.readStored(settings, [](Global::Color) { return kDefaultIntegrationTime; });
     m_preferredLowerIntegrationTime = settings.value(QLatin1String(kPreferredLowerKey), 20000u).toUInt();
     m_preferredUpperIntegrationTime = settings.value(QLatin1String(kPreferredUpperKey), 40000u).toUInt();
 
@@ -73,7 +64,7 @@ void SettingsCamera::reloadParameters()
     // in 64 bits so that large limits cannot wrap.
     const auto middle = static_cast<unsigned int>(
         (static_cast<std::uint64_t>(m_preferredLowerIntegrationTime) + m_preferredUpperIntegrationTime) / 2);
-    for (Global::Color color : PlainColors::all())
+    for (Global::Color color : LedColors::all())
         m_integrationTime.setTemporary(color, middle);
 
     BOOST_LOG_TRIVIAL(debug) << "SettingsCamera::reloadParameters "
@@ -81,10 +72,7 @@ void SettingsCamera::reloadParameters()
                              << " m_tmpTimeGreen=" << m_integrationTime.temporary(Global::Green)
                              << " m_tmpTimeBlue=" << m_integrationTime.temporary(Global::Blue);
 
-    QVector<SettingsFileWriter::Entry> records;
-    for (Global::Color color : PlainColors::all())
-        records.append({temporaryKey(color), m_integrationTime.temporary(color)});
-    SettingsFileWriter::write(m_filePath, records);
+    m_integrationTime.recordTemporary(m_filePath);
 
     m_pixelClock = static_cast<unsigned short>(settings.value(QLatin1String(kPixelClockKey), 54u).toUInt());
     m_debugEnabled = settings.value(QLatin1String(kDebugKey), false).toBool();
@@ -131,7 +119,7 @@ unsigned int SettingsCamera::integrationTimeBlue() const
 
 unsigned int SettingsCamera::integrationTimeByColor(Global::Color color) const
 {
-    if (!PlainColors::contains(color)) {
+    if (!LedColors::contains(color)) {
         BOOST_LOG_TRIVIAL(error) << boost::format("integrationTimeByColor: Unknown color %1%!")
                                         % static_cast<int>(color);
         throw std::runtime_error("getIntegrationTimeByColor: Unknown color!");
@@ -156,7 +144,7 @@ bool SettingsCamera::setIntegrationTimeBlue(unsigned int time, bool permanent)
 
 bool SettingsCamera::setIntegrationTimeByColor(unsigned int time, Global::Color color)
 {
-    if (!PlainColors::contains(color)) {
+    if (!LedColors::contains(color)) {
         BOOST_LOG_TRIVIAL(error) << boost::format("setIntegrationTimeByColor: Unknown color %1%!")
                                         % static_cast<int>(color);
         return false;
@@ -201,7 +189,7 @@ bool SettingsCamera::finalizeBlue()
 
 bool SettingsCamera::finalize()
 {
-    return PlainColors::forEach([this](Global::Color color) { return finalizeColor(color); });
+    return LedColors::forEach([this](Global::Color color) { return finalizeColor(color); });
 }
 
 std::int8_t SettingsCamera::imageDepth() const
@@ -217,7 +205,8 @@ int SettingsCamera::thresholdMaxDarkPixelValue() const
 bool SettingsCamera::setThresholdMaxDarkPixelValue(int value)
 {
     m_thresholdMaxDarkPixelValue = value;
-    return SettingsFileWriter::write(m_filePath, QLatin1String(kThresholdKey), value);
+    return SettingsIniFile(m_filePath, SettingsIniFile::ProgramLog)
+        .writeOrLog(QLatin1String(kThresholdKey), value);
 }
 
 int SettingsCamera::imageWidth() const
@@ -248,7 +237,8 @@ bool SettingsCamera::dummyCameraInterfaceEnabled() const
 bool SettingsCamera::setDummyCameraInterfaceEnabled(bool enabled)
 {
     m_dummyCameraInterfaceEnabled = enabled;
-    return SettingsFileWriter::write(m_filePath, QLatin1String(kDummyEnabledKey), enabled);
+    return SettingsIniFile(m_filePath, SettingsIniFile::ProgramLog)
+        .writeOrLog(QLatin1String(kDummyEnabledKey), enabled);
 }
 
 QString SettingsCamera::dummyImageFolder() const
@@ -259,7 +249,8 @@ QString SettingsCamera::dummyImageFolder() const
 bool SettingsCamera::setDummyImageFolder(const QString& folder)
 {
     m_dummyImageFolder = folder;
-    return SettingsFileWriter::write(m_filePath, QLatin1String(kDummyFolderKey), folder);
+    return SettingsIniFile(m_filePath, SettingsIniFile::ProgramLog)
+        .writeOrLog(QLatin1String(kDummyFolderKey), folder);
 }
 
 bool SettingsCamera::debugEnabled() const
@@ -271,20 +262,11 @@ bool SettingsCamera::setIntegrationTimeOf(Global::Color color, unsigned int time
 {
     if (time < m_minAllowedIntegrationTime || time > m_maxAllowedIntegrationTime) {
         BOOST_LOG_TRIVIAL(error) << boost::format("setIntegrationTime%1%: Integration time %2% not within the range %3% - %4%!")
-                                        % PlainColors::keyName(color).toStdString() % time
+                                        % LedColors::keyName(color).toStdString() % time
                                         % m_minAllowedIntegrationTime % m_maxAllowedIntegrationTime;
         return false;
     }
-    if (!permanent) {
-        m_integrationTime.setTemporary(color, time);
-        // Only a record: nothing reads it back, so a failed write is just logged.
-        SettingsFileWriter::write(m_filePath, temporaryKey(color), time);
-        return true;
-    }
-    if (!SettingsFileWriter::write(m_filePath, permanentKey(color), time))
-        return false;
-    m_integrationTime.setStored(color, time);
-    return true;
+    return m_integrationTime.set(m_filePath, color, time, permanent);
 }
 
 bool SettingsCamera::finalizeColor(Global::Color color)

@@ -7,7 +7,7 @@
 #include <boost/log/trivial.hpp>
 
 #include "common/settings_lighting.h"
-#include "common/settingsfilewriter.h"
+#include "common/settingsinifile.h"
 #include "common/settingslog.h"
 
 namespace {
@@ -286,7 +286,8 @@ const std::vector<int>& SettingsImageProcessing::barcodeCellSizes() const
 bool SettingsImageProcessing::enableDrawerDetection(bool enabled)
 {
     m_drawerDetectionEnabled = enabled;
-    return SettingsFileWriter::write(m_filePath, QLatin1String(kDrawerDetectionKey), enabled);
+    return SettingsIniFile(m_filePath, SettingsIniFile::ProgramLog)
+        .writeOrLog(QLatin1String(kDrawerDetectionKey), enabled);
 }
 
 void SettingsImageProcessing::setTemporaryDrawerDetectionState(bool enabled)
@@ -297,7 +298,8 @@ void SettingsImageProcessing::setTemporaryDrawerDetectionState(bool enabled)
 bool SettingsImageProcessing::setMaxAbsoluteDistanceForCassetteOrientationCheck(int distance)
 {
     m_maxAbsoluteDistanceForCassetteOrientationCheck = distance;
-    return SettingsFileWriter::write(m_filePath, QLatin1String(kMaxAbsoluteDistanceKey), distance);
+    return SettingsIniFile(m_filePath, SettingsIniFile::ProgramLog)
+        .writeOrLog(QLatin1String(kMaxAbsoluteDistanceKey), distance);
 }
 
 bool SettingsImageProcessing::setBarcodeTypeForWorkflow(int type)
@@ -311,5 +313,6 @@ bool SettingsImageProcessing::setBarcodeTypeForWorkflow(int type)
         SettingsLog::errorAndThrow(boost::format("Invalid workflow barcode type \"%1%\"") % type);
 
     m_barcodeTypeForWorkflow = type;
-    return SettingsFileWriter::write(m_filePath, QLatin1String(kBarcodeTypeKey), QLatin1String(name));
+    return SettingsIniFile(m_filePath, SettingsIniFile::ProgramLog)
+        .writeOrLog(QLatin1String(kBarcodeTypeKey), QLatin1String(name));
 }

@@ -6,8 +6,8 @@
 #include <boost/format.hpp>
 #include <boost/log/trivial.hpp>
 
-#include "common/plaincolors.h"
-#include "common/settingsfilewriter.h"
+#include "common/ledcolors.h"
+#include "common/settingsinifile.h"
 #include "common/settingslog.h"
 
 namespace {
@@ -22,22 +22,13 @@ int defaultBrightness(Global::Color color)
     return color == Global::Blue ? 25 : 30;
 }
 
-QString permanentKey(Global::Color color)
-{
-    return QStringLiteral("Lighting/") + PlainColors::keyName(color);
-}
-
-QString temporaryKey(Global::Color color)
-{
-    return QStringLiteral("Lighting/tmp") + PlainColors::keyName(color);
-}
-
 } // namespace
 
 SettingsLighting::SettingsLighting(QObject* parent)
     : QObject(parent)
     , m_defaultColor(Global::Green)
     , m_filePath(QStringLiteral("Hardware.ini"))
+    , m_brightness(QStringLiteral("Lighting/"), QStringLiteral("Lighting/tmp"))
 {
 }
 
@@ -59,17 +50,11 @@ void SettingsLighting::init()
             QLatin1String(kDefaultColorKey),
             settings.value(QLatin1String(kDefaultColorKey), QStringLiteral("green")).toString(),
             Global::Green);
-        for (Global::Color color : PlainColors::all()) {
-            const int stored = settings.value(permanentKey(color), defaultBrightness(color)).toInt();
-            m_brightness.setStored(color, stored);
-            m_brightness.setTemporary(color, stored);
-        }
+        m_brightness.readStored(settings, defaultBrightness);
+        for (Global::Color color : LedColors::all())
+            m_brightness.setTemporary(color, m_brightness.stored(color));
     }
-
-    QVector<SettingsFileWriter::Entry> records;
-    for (Global::Color color : PlainColors::all())
-        records.append({temporaryKey(color), m_brightness.temporary(color)});
-    SettingsFileWriter::write(m_filePath, records);
+    m_brightness.recordTemporary(m_filePath);
 }
 
 Global::Color SettingsLighting::defaultColor() const
@@ -84,7 +69,8 @@ bool SettingsLighting::setDefaultColor(Global::Color color)
     if (!ok)
         return false;
     m_defaultColor = color;
-    return SettingsFileWriter::write(m_filePath, QLatin1String(kDefaultColorKey), name);
+    return SettingsIniFile(m_filePath, SettingsIniFile::ProgramLog)
+        .writeOrLog(QLatin1String(kDefaultColorKey), name);
 }
 
 int SettingsLighting::brightnessRed() const
@@ -104,7 +90,7 @@ int SettingsLighting::brightnessBlue() const
 
 int SettingsLighting::getBrightnessByColor(Global::Color color) const
 {
-    if (!PlainColors::contains(color))
+    if (!LedColors::contains(color))
         SettingsLog::errorAndThrow(boost::format("getBrightnessByColor(): Unknown color '%1%'")
                                    % static_cast<int>(color));
     return m_brightness.temporary(color);
@@ -133,7 +119,7 @@ bool SettingsLighting::setBrightnessByColor(Global::Color color, int value)
             boost::format("setBrightnessByColor(): Invalid value for brightness.\n"
                           "Brightness must be between %1% and %2%, but '%3%' has been set!")
             % kMinimumBrightness % kMaximumBrightness % value);
-    if (!PlainColors::contains(color))
+    if (!LedColors::contains(color))
         SettingsLog::errorAndThrow(boost::format("setBrightnessByColor(): Unknown color '%1%'")
                                    % static_cast<int>(color));
     return setBrightnessOf(color, value, false);
@@ -176,12 +162,13 @@ bool SettingsLighting::finalizeBlue()
 
 bool SettingsLighting::finalize()
 {
-    return PlainColors::forEach([this](Global::Color color) { return finalizeColor(color); });
+    return LedColors::forEach([this](Global::Color color) { return finalizeColor(color); });
 }
 
 bool SettingsLighting::setBrightness(Global::Color color, int group, int value, const QString& profile)
 {
-    return SettingsFileWriter::write(m_filePath, profileKey(color, group, profile), value);
+    return SettingsIniFile(m_filePath, SettingsIniFile::ProgramLog)
+        .writeOrLog(profileKey(color, group, profile), value);
 }
 
 int SettingsLighting::brightness(Global::Color color, int group, const QString& profile) const
@@ -197,34 +184,19 @@ int SettingsLighting::brightness(Global::Color color, int group, const QString& 
 
 Global::Color SettingsLighting::lightingTextToColor(const QString& text, bool& ok)
 {
-    ok = true;
-    const QString name = text.toLower();
-    if (name == QLatin1String("red"))
-        return Global::Red;
-    if (name == QLatin1String("green"))
-        return Global::Green;
-    if (name == QLatin1String("blue"))
-        return Global::Blue;
-
-    ok = false;
-    BOOST_LOG_TRIVIAL(error) << boost::format("SettingsLighting: Invalid color %1%!") % text.toStdString();
-    return static_cast<Global::Color>(255);
+    Global::Color color = static_cast<Global::Color>(255);
+    ok = LedColors::colorFromName(text, color);
+    if (!ok)
+        BOOST_LOG_TRIVIAL(error) << boost::format("SettingsLighting: Invalid color %1%!") % text.toStdString();
+    return color;
 }
 
 QString SettingsLighting::lightingColorToText(Global::Color color, bool& ok)
 {
-    ok = true;
-    switch (color) {
-    case Global::Red:
-        return QStringLiteral("red");
-    case Global::Green:
-        return QStringLiteral("green");
-    case Global::Blue:
-        return QStringLiteral("blue");
-    default:
-        break;
-    }
-    ok = false;
+    QString name;
+    ok = LedColors::nameOfColor(color, name);
+    if (ok)
+        return name;
     BOOST_LOG_TRIVIAL(error) << boost::format("SettingsLighting: Invalid color %1%!") % static_cast<int>(color);
     return QStringLiteral("undefined");
 }
@@ -245,16 +217,7 @@ Global::Color SettingsLighting::colorFromSetting(const QString& key, const QStri
 
 bool SettingsLighting::setBrightnessOf(Global::Color color, int value, bool permanent)
 {
-    if (!permanent) {
-        m_brightness.setTemporary(color, value);
-        // Only a record: nothing reads it back, so a failed write is just logged.
-        SettingsFileWriter::write(m_filePath, temporaryKey(color), value);
-        return true;
-    }
-    if (!SettingsFileWriter::write(m_filePath, permanentKey(color), value))
-        return false;
-    m_brightness.setStored(color, value);
-    return true;
+    return m_brightness.set(m_filePath, color, value, permanent);
 }
 
 bool SettingsLighting::finalizeColor(Global::Color color)

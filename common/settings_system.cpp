@@ -13,6 +13,7 @@
 #include "common/backlightcontrol.h"
 #include "common/commandchain.h"
 #include "common/networkconfiguration.h"
+#include "common/settingsinifile.h"
 #include "common/systemcommand.h"
 #include "common/systempath.h"
 
@@ -307,14 +308,7 @@ void SettingsSystem::setDeleteWithLowerLotNumber(bool on)
 
 bool SettingsSystem::writeValue(const QString& key, const QVariant& value)
 {
-    QSettings settings(m_filePath, QSettings::IniFormat);
-    settings.setValue(key, value);
-    settings.sync();
-    if (settings.status() == QSettings::NoError)
-        return true;
-    qCritical().noquote() << QFileInfo(QStringLiteral(__FILE__)).fileName() << "Writing" << key
-                          << "to" << m_filePath << "failed:" << settings.status();
-    return false;
+    return SettingsIniFile(m_filePath).writeOrLog(key, value);
 }
 
 QString SettingsSystem::osVersion() const

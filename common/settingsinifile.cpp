@@ -1,9 +1,34 @@
 #include "common/settingsinifile.h"
 
 #include <QDebug>
+#include <QMetaEnum>
+#include <QStringList>
 
-SettingsIniFile::SettingsIniFile(const QString& path)
+#include <boost/format.hpp>
+#include <boost/log/trivial.hpp>
+
+namespace {
+
+const char kSourceFile[] = "settingsinifile.cpp";
+
+QString statusName(QSettings::Status status)
+{
+    return QString::fromLatin1(QMetaEnum::fromType<QSettings::Status>().valueToKey(status));
+}
+
+QString keyList(const SettingsIniFile::Values& values)
+{
+    QStringList keys;
+    for (const auto& value : values)
+        keys << value.first;
+    return keys.join(QLatin1String(", "));
+}
+
+} // namespace
+
+SettingsIniFile::SettingsIniFile(const QString& path, FailureLog failureLog)
     : m_path(path)
+    , m_failureLog(failureLog)
 {
 }
 
@@ -39,20 +64,63 @@ bool SettingsIniFile::boolean(const QString& key, bool defaultValue) const
     return value(key, defaultValue).toBool();
 }
 
-QSettings::Status SettingsIniFile::write(const QString& key, const QVariant& value) const
+QSettings::Status SettingsIniFile::setAndSync(const Values& values) const
 {
     QSettings settings(m_path, QSettings::IniFormat);
-    settings.setValue(key, value);
+    for (const auto& value : values)
+        settings.setValue(value.first, value.second);
     settings.sync();
     return settings.status();
 }
 
-bool SettingsIniFile::writeOrLog(const QString& key, const QVariant& value,
-                                 const char* caller) const
+QSettings::Status SettingsIniFile::write(const Values& values) const
 {
-    const QSettings::Status status = write(key, value);
+    const QSettings::Status status = setAndSync(values);
+    if (status != QSettings::FormatError)
+        return status;
+    // Qt rewrites such a file without the lines it could not parse. A
+    // QSettings keeps only its first error, though, so after a parse error
+    // the status cannot tell whether the rewrite reached the disk; the same
+    // values once more, into the file as it is now, tell.
+    logWarning(QStringLiteral("%1 has lines that could not be read; writing it drops them").arg(m_path));
+    return setAndSync(values);
+}
+
+QSettings::Status SettingsIniFile::write(const QString& key, const QVariant& value) const
+{
+    return write(Values{{key, value}});
+}
+
+bool SettingsIniFile::writeOrLog(const Values& values, const char* caller) const
+{
+    const QSettings::Status status = write(values);
     if (status == QSettings::NoError)
         return true;
-    qCritical() << __FILE__ << __LINE__ << caller << status << key << m_path;
+
+    if (m_failureLog == QtLog) {
+        QDebug line = qCritical().noquote();
+        line << kSourceFile << __LINE__;
+        if (caller)
+            line << caller;
+        line << "Writing" << keyList(values) << "to" << m_path << "failed:" << statusName(status);
+    } else {
+        BOOST_LOG_TRIVIAL(error) << (caller ? std::string(caller) + ": " : std::string())
+                                 << boost::format("Could not write %1% to the settings file %2% (status %3%)")
+                                        % keyList(values).toStdString() % m_path.toStdString()
+                                        % statusName(status).toStdString();
+    }
     return false;
+}
+
+bool SettingsIniFile::writeOrLog(const QString& key, const QVariant& value, const char* caller) const
+{
+    return writeOrLog(Values{{key, value}}, caller);
+}
+
+void SettingsIniFile::logWarning(const QString& message) const
+{
+    if (m_failureLog == QtLog)
+        qWarning().noquote() << kSourceFile << __LINE__ << message;
+    else
+        BOOST_LOG_TRIVIAL(warning) << message.toStdString();
 }

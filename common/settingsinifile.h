@@ -5,13 +5,28 @@
 #include <QString>
 #include <QVariant>
 
+#include <utility>
+#include <vector>
+
 // One INI settings file, opened anew for every access and closed again, so
 // that every reader sees at once what any writer (another object, a remote
 // command, an edit of the file) stored last. Nothing is cached here.
+//
+// Every write uses a QSettings of its own, sets the values, syncs and checks
+// the status: status() of a long-lived QSettings never clears, so one failed
+// access would make every later write look failed. Other QSettings of the
+// process on the same file see the values at once, as they share Qt's cache
+// of the file.
 class SettingsIniFile
 {
 public:
-    explicit SettingsIniFile(const QString& path);
+    using Values = std::vector<std::pair<QString, QVariant>>;
+
+    // The log that hears of a failed write: each settings class reports in
+    // the log it uses for everything else.
+    enum FailureLog { QtLog, ProgramLog };
+
+    explicit SettingsIniFile(const QString& path, FailureLog failureLog = QtLog);
 
     const QString& path() const;
 
@@ -23,15 +38,23 @@ public:
     // Only "", "0" and "false" (any case) read as false.
     bool boolean(const QString& key, bool defaultValue) const;
 
-    // Stores the value and flushes the file; the status after the flush tells
-    // whether the value reached the disk.
+    // Stores the values in order and flushes the file; the status after the
+    // flush tells whether they reached the disk. A failure is left to the
+    // caller to report; lines Qt could not parse, and dropped when it
+    // rewrote the file, leave a warning.
+    QSettings::Status write(const Values& values) const;
     QSettings::Status write(const QString& key, const QVariant& value) const;
-    // As write(), and a failed write leaves one critical log line naming the
-    // caller, for setters that have no result to report it by.
-    bool writeOrLog(const QString& key, const QVariant& value, const char* caller) const;
+    // As write(); true when the values reached the disk, otherwise one error
+    // line naming the caller (when given), the keys, the file and the status.
+    bool writeOrLog(const Values& values, const char* caller = nullptr) const;
+    bool writeOrLog(const QString& key, const QVariant& value, const char* caller = nullptr) const;
 
 private:
+    QSettings::Status setAndSync(const Values& values) const;
+    void logWarning(const QString& message) const;
+
     QString m_path;
+    FailureLog m_failureLog;
 };
 
 #endif // SETTINGSINIFILE_H

@@ -2,12 +2,22 @@
 
 #include <stdexcept>
 
-#include "common/plaincolors.h"
+#include <QSettings>
+
+#include "common/ledcolors.h"
+#include "common/settingsinifile.h"
+
+template<typename T>
+StagedColorValues<T>::StagedColorValues(const QString& permanentPrefix, const QString& temporaryPrefix)
+    : m_permanentPrefix(permanentPrefix)
+    , m_temporaryPrefix(temporaryPrefix)
+{
+}
 
 template<typename T>
 std::size_t StagedColorValues<T>::slot(Global::Color color)
 {
-    const int index = PlainColors::indexOf(color);
+    const int index = LedColors::indexOf(color);
     if (index < 0)
         throw std::out_of_range("StagedColorValues: no value for this color");
     return static_cast<std::size_t>(index);
@@ -47,11 +57,56 @@ bool StagedColorValues<T>::isDirty(Global::Color color) const
 template<typename T>
 bool StagedColorValues<T>::isDirty() const
 {
-    for (Global::Color color : PlainColors::all()) {
+    for (Global::Color color : LedColors::all()) {
         if (isDirty(color))
             return true;
     }
     return false;
+}
+
+template<typename T>
+QString StagedColorValues<T>::permanentKey(Global::Color color) const
+{
+    return m_permanentPrefix + LedColors::keyName(color);
+}
+
+template<typename T>
+QString StagedColorValues<T>::temporaryKey(Global::Color color) const
+{
+    return m_temporaryPrefix + LedColors::keyName(color);
+}
+
+template<typename T>
+void StagedColorValues<T>::readStored(const QSettings& settings,
+                                      const std::function<T(Global::Color)>& defaultValue)
+{
+    for (Global::Color color : LedColors::all())
+        setStored(color, settings.value(permanentKey(color), defaultValue(color)).template value<T>());
+}
+
+template<typename T>
+void StagedColorValues<T>::recordTemporary(const QString& filePath) const
+{
+    SettingsIniFile::Values records;
+    for (Global::Color color : LedColors::all())
+        records.emplace_back(temporaryKey(color), temporary(color));
+    SettingsIniFile(filePath, SettingsIniFile::ProgramLog).writeOrLog(records);
+}
+
+template<typename T>
+bool StagedColorValues<T>::set(const QString& filePath, Global::Color color, T value, bool permanent)
+{
+    const SettingsIniFile file(filePath, SettingsIniFile::ProgramLog);
+    if (!permanent) {
+        setTemporary(color, value);
+        // Only a record: nothing reads it back, so a failed write is just logged.
+        file.writeOrLog(temporaryKey(color), value);
+        return true;
+    }
+    if (!file.writeOrLog(permanentKey(color), value))
+        return false;
+    setStored(color, value);
+    return true;
 }
 
 template class StagedColorValues<int>;

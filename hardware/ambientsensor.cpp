@@ -8,13 +8,28 @@
 namespace Hardware {
 
 namespace {
-const unsigned char measureTemperature = 0xE3;
-const unsigned char measureHumidity = 0xE5;
 const unsigned char readUserRegister = 0xE7;
 const unsigned char writeUserRegister = 0xE6;
 
-const double failedTemperature = -300.0;
-const double failedHumidity = -1.0;
+// A measured quantity: its command, the conversion of the raw value
+// (offset + scale * raw / 65536) and the value that stands for a failed reading.
+struct Quantity
+{
+    unsigned char command;
+    double offset;
+    double scale;
+    double failed;
+};
+
+const Quantity temperatureQuantity = {0xE3, -46.85, 175.72, -300.0};
+const Quantity humidityQuantity = {0xE5, -6.0, 125.0, -1.0};
+
+double converted(const Quantity& quantity, bool measured, unsigned short raw, bool* ok)
+{
+    if (ok)
+        *ok = measured;
+    return measured ? quantity.offset + quantity.scale * raw / 65536.0 : quantity.failed;
+}
 } // namespace
 
 AmbientSensor::AmbientSensor() = default;
@@ -51,24 +66,16 @@ bool AmbientSensor::measure(unsigned char command, unsigned short& value)
 
 double AmbientSensor::temperature(bool* ok)
 {
-    unsigned short value = 0;
-    const bool measured = measure(measureTemperature, value);
-    if (ok)
-        *ok = measured;
-    if (!measured)
-        return failedTemperature;
-    return -46.85 + 175.72 * value / 65536.0;
+    unsigned short raw = 0;
+    const bool measured = measure(temperatureQuantity.command, raw);
+    return converted(temperatureQuantity, measured, raw, ok);
 }
 
 double AmbientSensor::relativeHumidity(bool* ok)
 {
-    unsigned short value = 0;
-    const bool measured = measure(measureHumidity, value);
-    if (ok)
-        *ok = measured;
-    if (!measured)
-        return failedHumidity;
-    return -6.0 + 125.0 * value / 65536.0;
+    unsigned short raw = 0;
+    const bool measured = measure(humidityQuantity.command, raw);
+    return converted(humidityQuantity, measured, raw, ok);
 }
 
 int AmbientSensor::userRegister(bool* ok)

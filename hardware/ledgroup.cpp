@@ -1,5 +1,6 @@
 #include <QDebug>
 
+#include "common/ledcolors.h"
 #include "hardware/hardwareerror.h"
 #include "hardware/i2c_communication.h"
 #include "hardware/lighting.h"
@@ -133,7 +134,7 @@ int Lighting::LEDGroup::getOnValue(Global::Color color) const
 
 bool Lighting::LEDGroup::isColor(int color)
 {
-    return color >= Global::Red && color <= Global::Blue;
+    return LedColors::contains(static_cast<Global::Color>(color));
 }
 
 bool Lighting::LEDGroup::isValueWithinItsLimit(int value)
@@ -143,7 +144,7 @@ bool Lighting::LEDGroup::isValueWithinItsLimit(int value)
 
 int Lighting::LEDGroup::numberOfColor(Global::Color color)
 {
-    return isColor(color) ? static_cast<int>(color) : -1;
+    return LedColors::indexOf(color);
 }
 
 } // namespace Hardware

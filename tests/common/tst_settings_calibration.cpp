@@ -1,5 +1,3 @@
-#include <QDir>
-#include <QFile>
 #include <QPointF>
 #include <QRect>
 #include <QSettings>
@@ -10,7 +8,9 @@
 #include <stdexcept>
 
 #include "common/settings_calibration.h"
+#include "tests/support/inifiletext.h"
 #include "tests/support/programlogcapture.h"
+#include "tests/support/refusedwrites.h"
 
 using Action = std::function<bool(SettingsCalibration&)>;
 Q_DECLARE_METATYPE(Action)
@@ -128,11 +128,7 @@ void TestSettingsCalibration::init()
 
 QString TestSettingsCalibration::writeIni(const QByteArray& content)
 {
-    QFile file(iniPath());
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return QString();
-    file.write(content);
-    return file.fileName();
+    return KT7Test::writeTextFile(iniPath(), content) ? iniPath() : QString();
 }
 
 void TestSettingsCalibration::defaults_data()
@@ -603,9 +599,7 @@ void TestSettingsCalibration::otherColorsRejected()
     }
     QCOMPARE(log.errors(), QStringList { message });
     QCOMPARE(snapshot(settings), before);
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll(), content);
+    QCOMPARE(KT7Test::readTextFile(path), content);
 }
 
 void TestSettingsCalibration::byColorMatchesPlainAccessors()
@@ -726,14 +720,12 @@ void TestSettingsCalibration::cassetteIds()
 // is still in use in memory.
 void TestSettingsCalibration::writeFailureReported()
 {
-    QFile blocker(m_dir->filePath(QStringLiteral("blocker")));
-    QVERIFY(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
-    const QString path = blocker.fileName() + QStringLiteral("/kt7_calibration.ini");
-
+    const QString path = iniPath();
     SettingsCalibration settings(path);
     QCOMPARE(settings.gainRed(), static_cast<unsigned short>(8));
 
+    const KT7Test::RefusedWrites refused;
+    QVERIFY(refused.isValid());
     KT7Test::ProgramLogCapture log;
     QVERIFY(!settings.setGainByColor(Global::Red, 12));
     QCOMPARE(settings.gainRed(), static_cast<unsigned short>(12));
@@ -750,11 +742,12 @@ void TestSettingsCalibration::writeFailureReported()
 void TestSettingsCalibration::writesAfterEarlierAccessFailure()
 {
     const QString path = iniPath();
-    QVERIFY(QDir().mkpath(path));
     SettingsCalibration settings(path);
-    QVERIFY(!settings.setGainBlue(11));
-
-    QVERIFY(QDir(path).removeRecursively());
+    {
+        const KT7Test::RefusedWrites refused;
+        QVERIFY(refused.isValid());
+        QVERIFY(!settings.setGainBlue(11));
+    }
     QVERIFY(settings.setGainBlue(12));
     const SettingsCalibration restarted(path);
     QCOMPARE(restarted.gainBlue(), static_cast<unsigned short>(12));

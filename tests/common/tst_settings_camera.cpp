@@ -4,6 +4,7 @@
 
 #include "common/settings_camera.h"
 #include "tests/support/programlogcapture.h"
+#include "tests/support/refusedwrites.h"
 #include "tests/support/tempinifile.h"
 #include "tests/support/testsysroot.h"
 
@@ -343,7 +344,8 @@ void TestSettingsCamera::failedWritesAreReported()
 {
     const KT7Test::TempIniFile file;
     SettingsCamera camera(file.path());
-    QVERIFY(file.blockWrites());
+    const KT7Test::RefusedWrites refused;
+    QVERIFY(refused.isValid());
     const KT7Test::ProgramLogCapture log;
 
     QVERIFY(!camera.finalize());

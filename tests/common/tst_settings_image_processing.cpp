@@ -5,6 +5,7 @@
 
 #include "common/settings_image_processing.h"
 #include "tests/support/programlogcapture.h"
+#include "tests/support/refusedwrites.h"
 #include "tests/support/tempinifile.h"
 
 namespace {
@@ -366,7 +367,8 @@ void TestSettingsImageProcessing::failedWritesAreReported()
 {
     const KT7Test::TempIniFile file;
     SettingsImageProcessing settings(file.path());
-    QVERIFY(file.blockWrites());
+    const KT7Test::RefusedWrites refused;
+    QVERIFY(refused.isValid());
     const KT7Test::ProgramLogCapture log;
 
     QVERIFY(!settings.enableDrawerDetection(true));

@@ -4,6 +4,7 @@
 
 #include "common/settings_lighting.h"
 #include "tests/support/programlogcapture.h"
+#include "tests/support/refusedwrites.h"
 #include "tests/support/tempinifile.h"
 
 namespace {
@@ -455,7 +456,8 @@ void TestSettingsLighting::failedWritesAreReported()
     SettingsLighting lighting;
     setUpFile(file, QByteArray(), lighting);
     QVERIFY(lighting.setBrightnessByColor(Global::Green, 80));
-    QVERIFY(file.blockWrites());
+    const KT7Test::RefusedWrites refused;
+    QVERIFY(refused.isValid());
 
     const KT7Test::ProgramLogCapture log;
     QVERIFY(!lighting.finalize());

@@ -5,6 +5,7 @@
 #include "common/settings_system.h"
 #include "common/systempath.h"
 #include "tests/support/faketools.h"
+#include "tests/support/refusedwrites.h"
 #include "tests/support/testsysroot.h"
 
 using KT7Test::FakeTools;
@@ -334,11 +335,10 @@ void TestSettingsSystem::failedWriteIsReported()
 {
     Fixture fx;
     QVERIFY(fx.isValid());
-    // A plain file where the folder of the settings file should be.
-    QVERIFY(fx.root.writeFile("/blocked", "not a folder"));
     SettingsSystem system;
-    system.setFilePath(fx.root.path("/blocked/kt7_system.ini"));
-    system.init();
+    fx.makeSystem(system);
+    const KT7Test::RefusedWrites refused;
+    QVERIFY(refused.isValid());
 
     QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("Writing.*StepThReadLower.*failed"));
     system.setStepThReadLower(3);

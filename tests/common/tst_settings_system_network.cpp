@@ -6,6 +6,7 @@
 #include "common/networkdfile.h"
 #include "common/settings_system.h"
 #include "tests/support/faketools.h"
+#include "tests/support/inifiletext.h"
 #include "tests/support/testsysroot.h"
 
 using KT7Test::FakeTools;
@@ -167,19 +168,14 @@ void TestSettingsSystemNetwork::networkdFileSetValue()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath("x.network");
-    if (!before.isNull()) {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(before);
-    }
+    if (!before.isNull())
+        QVERIFY(KT7Test::writeTextFile(path, before));
     NetworkdFile networkd(path);
     QVERIFY(networkd.load());
     networkd.setValue("Network", key, "X");
     QCOMPARE(networkd.value("Network", key, "default"), QStringLiteral("X"));
     QVERIFY(networkd.save());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll(), after);
+    QCOMPARE(KT7Test::readTextFile(path), after);
 }
 
 void TestSettingsSystemNetwork::setIpAddress_data()

@@ -9,6 +9,7 @@
 
 using KT7Test::iniValueOnDisk;
 using KT7Test::LogCapture;
+using KT7Test::readTextFile;
 using KT7Test::writeTextFile;
 
 namespace {
@@ -16,12 +17,6 @@ namespace {
 const char kDataRoot[] = "/media/sdcard/kt";
 const char kVersion[] = "1.2.0.16677";
 const char kModuleId[] = "XERA16-SF-0002";
-
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 bool sameValue(const QVariant& actual, const QVariant& expected)
 {
@@ -388,7 +383,7 @@ void TestSettingsDevice::guiControlledWritesGoToGuiFile()
              QByteArray("false"));
     QCOMPARE(iniValueOnDisk(m_guiPath, QStringLiteral("OrientationCheckEnabled")),
              QByteArray("false"));
-    QCOMPARE(readAll(m_devicePath), deviceContent);
+    QCOMPARE(readTextFile(m_devicePath), deviceContent);
     QVERIFY(!device.getCheckCassetteBarcode());
     QVERIFY(!device.getOrientationCheckEnabled());
 

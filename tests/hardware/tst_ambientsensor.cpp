@@ -4,24 +4,15 @@
 #include <QtTest>
 
 #include "hardware/ambientsensor.h"
-#include "hardware/i2c_communication.h"
-#include "tests/support/fakei2cbus.h"
+#include "tests/support/fakebusfixture.h"
 
 using Hardware::AmbientSensor;
-using Hardware::I2C_Communication;
 using KT7Test::FakeI2cBus;
+using KT7Test::bytes;
 
 namespace {
 
 const unsigned short sensor = 0x40;
-
-QByteArray bytes(std::initializer_list<int> values)
-{
-    QByteArray data;
-    for (int value : values)
-        data.append(static_cast<char>(value));
-    return data;
-}
 
 } // namespace
 
@@ -45,29 +36,25 @@ private slots:
     void withoutBus();
 
 private:
-    std::shared_ptr<FakeI2cBus> m_fake;
-    std::unique_ptr<I2C_Communication> m_bus;
+    KT7Test::FakeBusFixture m_i2c;
     std::unique_ptr<AmbientSensor> m_sensor;
 };
 
 void TestAmbientSensor::init()
 {
-    m_fake = std::make_shared<FakeI2cBus>();
-    m_bus.reset(new I2C_Communication(m_fake));
-    QVERIFY(m_bus->openDevice(QStringLiteral("/dev/i2c-0")));
-    m_fake->setReply(sensor, 0xE3, bytes({0x60, 0x00, 0x55}));
-    m_fake->setReply(sensor, 0xE5, bytes({0x90, 0x00, 0x4D}));
-    m_fake->setReply(sensor, 0xE7, bytes({0x3A, 0x1E}));
+    QVERIFY(m_i2c.setUp());
+    m_i2c.fake->setReply(sensor, 0xE3, bytes({0x60, 0x00, 0x55}));
+    m_i2c.fake->setReply(sensor, 0xE5, bytes({0x90, 0x00, 0x4D}));
+    m_i2c.fake->setReply(sensor, 0xE7, bytes({0x3A, 0x1E}));
     m_sensor.reset(new AmbientSensor());
-    QVERIFY(m_sensor->init(m_bus.get(), sensor));
-    m_fake->clearMessages();
+    QVERIFY(m_sensor->init(m_i2c.bus.get(), sensor));
+    m_i2c.fake->clearMessages();
 }
 
 void TestAmbientSensor::cleanup()
 {
     m_sensor.reset();
-    m_bus.reset();
-    m_fake.reset();
+    m_i2c.tearDown();
 }
 
 void TestAmbientSensor::measurements_data()
@@ -92,14 +79,14 @@ void TestAmbientSensor::measurements()
     QFETCH(double, expected);
 
     const unsigned char command = humidity ? 0xE5 : 0xE3;
-    m_fake->setReply(sensor, command, reply);
+    m_i2c.fake->setReply(sensor, command, reply);
     bool ok = false;
     const double value = humidity ? m_sensor->relativeHumidity(&ok) : m_sensor->temperature(&ok);
     QVERIFY(ok);
     QVERIFY2(qAbs(value - expected) < 0.00005, qPrintable(QString::number(value, 'f', 6)));
 
     // One combined transfer: the command, then data MSB, LSB and CRC.
-    const QVector<FakeI2cBus::Message> messages = m_fake->messages();
+    const QVector<FakeI2cBus::Message> messages = m_i2c.fake->messages();
     QCOMPARE(messages.size(), 2);
     QCOMPARE(messages[0].address, sensor);
     QCOMPARE(messages[0].data, QByteArray(1, static_cast<char>(command)));
@@ -124,7 +111,7 @@ void TestAmbientSensor::badChecksum()
     QFETCH(bool, humidity);
     QFETCH(double, failure);
 
-    m_fake->setReply(sensor, humidity ? 0xE5 : 0xE3, bytes({0x90, 0x00, 0x4C}));
+    m_i2c.fake->setReply(sensor, humidity ? 0xE5 : 0xE3, bytes({0x90, 0x00, 0x4C}));
     bool ok = true;
     QCOMPARE(humidity ? m_sensor->relativeHumidity(&ok) : m_sensor->temperature(&ok), failure);
     QVERIFY(!ok);
@@ -136,7 +123,7 @@ void TestAmbientSensor::badChecksum()
 
 void TestAmbientSensor::busFailure()
 {
-    m_fake->failCall(FakeI2cBus::Transfer, EREMOTEIO, sensor);
+    m_i2c.fake->failCall(FakeI2cBus::Transfer, EREMOTEIO, sensor);
     bool ok = true;
     QCOMPARE(m_sensor->temperature(&ok), -300.0);
     QVERIFY(!ok);
@@ -188,11 +175,11 @@ void TestAmbientSensor::userRegister()
     bool ok = false;
     QCOMPARE(m_sensor->userRegister(&ok), 0x3A);
     QVERIFY(ok);
-    QCOMPARE(m_fake->messages().first().data, bytes({0xE7}));
-    QCOMPARE(m_fake->messages().last().data.size(), 2);
+    QCOMPARE(m_i2c.fake->messages().first().data, bytes({0xE7}));
+    QCOMPARE(m_i2c.fake->messages().last().data.size(), 2);
 
     // A bad checksum still hands back the byte; the flag tells.
-    m_fake->setReply(sensor, 0xE7, bytes({0x3A, 0x00}));
+    m_i2c.fake->setReply(sensor, 0xE7, bytes({0x3A, 0x00}));
     QCOMPARE(m_sensor->userRegister(&ok), 0x3A);
     QVERIFY(!ok);
     QCOMPARE(m_sensor->lastError().text(), QStringLiteral("Checksum error reading from device 64 (1)"));
@@ -201,28 +188,28 @@ void TestAmbientSensor::userRegister()
 void TestAmbientSensor::setUserRegister()
 {
     QVERIFY(m_sensor->setUserRegister(0x3B));
-    const QVector<FakeI2cBus::Message> messages = m_fake->messages();
+    const QVector<FakeI2cBus::Message> messages = m_i2c.fake->messages();
     QCOMPARE(messages.size(), 1);
     QCOMPARE(messages[0].address, sensor);
     QCOMPARE(messages[0].data, bytes({0xE6, 0x3B}));
 
-    m_fake->failCall(FakeI2cBus::Write, EIO, sensor);
+    m_i2c.fake->failCall(FakeI2cBus::Write, EIO, sensor);
     QVERIFY(!m_sensor->setUserRegister(0x3B));
     // Writes report through the bus only.
-    QCOMPARE(m_bus->lastError().number(), 16);
+    QCOMPARE(m_i2c.bus->lastError().number(), 16);
     QVERIFY(m_sensor->lastError().number() != 16);
 }
 
 void TestAmbientSensor::initFollowsUserRegister()
 {
     AmbientSensor fresh;
-    m_fake->failCall(FakeI2cBus::Transfer, EREMOTEIO, sensor, 0xE3);
-    QVERIFY(fresh.init(m_bus.get(), sensor));
+    m_i2c.fake->failCall(FakeI2cBus::Transfer, EREMOTEIO, sensor, 0xE3);
+    QVERIFY(fresh.init(m_i2c.bus.get(), sensor));
     QCOMPARE(fresh.lastError().number(), 12);
 
     AmbientSensor broken;
-    m_fake->setReply(sensor, 0xE7, bytes({0x3A, 0x00}));
-    QVERIFY(!broken.init(m_bus.get(), sensor));
+    m_i2c.fake->setReply(sensor, 0xE7, bytes({0x3A, 0x00}));
+    QVERIFY(!broken.init(m_i2c.bus.get(), sensor));
 }
 
 void TestAmbientSensor::withoutBus()

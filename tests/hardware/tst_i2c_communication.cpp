@@ -12,6 +12,7 @@
 
 using Hardware::I2C_Communication;
 using KT7Test::FakeI2cBus;
+using KT7Test::bytes;
 
 Q_DECLARE_METATYPE(FakeI2cBus::Call)
 
@@ -20,14 +21,6 @@ namespace {
 QString reason(int error)
 {
     return QString::fromLatin1(std::strerror(error));
-}
-
-QByteArray bytes(std::initializer_list<int> values)
-{
-    QByteArray data;
-    for (int value : values)
-        data.append(static_cast<char>(value));
-    return data;
 }
 
 // Keeps KT7_SYSROOT away from tests that open real paths directly.

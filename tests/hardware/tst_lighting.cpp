@@ -3,26 +3,17 @@
 
 #include <QtTest>
 
-#include "hardware/i2c_communication.h"
 #include "hardware/lighting.h"
-#include "tests/support/fakei2cbus.h"
+#include "tests/support/fakebusfixture.h"
 #include "tests/support/testsysroot.h"
 
-using Hardware::I2C_Communication;
 using Hardware::Lighting;
 using KT7Test::FakeI2cBus;
+using KT7Test::bytes;
 
 namespace {
 
 const unsigned short driver = 0x69;
-
-QByteArray bytes(std::initializer_list<int> values)
-{
-    QByteArray data;
-    for (int value : values)
-        data.append(static_cast<char>(value));
-    return data;
-}
 
 // The plain register writes to the driver, as (register, value) pairs.
 QVector<QByteArray> writes(const FakeI2cBus& fake)
@@ -80,16 +71,13 @@ private:
     void initLighting();
     void setOnValues(Lighting::Group group, int red, int green, int blue);
 
-    std::shared_ptr<FakeI2cBus> m_fake;
-    std::unique_ptr<I2C_Communication> m_bus;
+    KT7Test::FakeBusFixture m_i2c;
     std::unique_ptr<Lighting> m_lighting;
 };
 
 void TestLighting::init()
 {
-    m_fake = std::make_shared<FakeI2cBus>();
-    m_bus.reset(new I2C_Communication(m_fake));
-    QVERIFY(m_bus->openDevice(QStringLiteral("/dev/i2c-0")));
+    QVERIFY(m_i2c.setUp());
     m_lighting.reset(new Lighting());
 }
 
@@ -97,14 +85,13 @@ void TestLighting::cleanup()
 {
     // Owner order: the lighting goes before its bus.
     m_lighting.reset();
-    m_bus.reset();
-    m_fake.reset();
+    m_i2c.tearDown();
 }
 
 void TestLighting::initLighting()
 {
-    QVERIFY(m_lighting->init(m_bus.get(), driver));
-    m_fake->clearMessages();
+    QVERIFY(m_lighting->init(m_i2c.bus.get(), driver));
+    m_i2c.fake->clearMessages();
 }
 
 void TestLighting::setOnValues(Lighting::Group group, int red, int green, int blue)
@@ -117,26 +104,26 @@ void TestLighting::setOnValues(Lighting::Group group, int red, int green, int bl
 
 void TestLighting::initProgramsDriver()
 {
-    m_fake->setRegisters(driver, 2, bytes({9, 9, 9}));
-    QVERIFY(m_lighting->init(m_bus.get(), driver));
+    m_i2c.fake->setRegisters(driver, 2, bytes({9, 9, 9}));
+    QVERIFY(m_lighting->init(m_i2c.bus.get(), driver));
 
-    QCOMPARE(writes(*m_fake), (QVector<QByteArray>{bytes({0, 1}), bytes({20, 255}), bytes({21, 255}),
+    QCOMPARE(writes(*m_i2c.fake), (QVector<QByteArray>{bytes({0, 1}), bytes({20, 255}), bytes({21, 255}),
                                                     bytes({22, 255})}));
-    QCOMPARE(readRegisters(*m_fake), (QVector<int>{2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}));
+    QCOMPARE(readRegisters(*m_i2c.fake), (QVector<int>{2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}));
     // Reading does not change what the driver holds, nor the on-values.
-    QCOMPARE(int(m_fake->registerValue(driver, 3)), 9);
+    QCOMPARE(int(m_i2c.fake->registerValue(driver, 3)), 9);
     QCOMPARE(m_lighting->getGroup(Lighting::Group1)->getOnValue(Global::Red), 0);
-    QVERIFY(m_fake->messages(0x40).isEmpty());
-    QVERIFY(m_fake->messages(0x49).isEmpty());
+    QVERIFY(m_i2c.fake->messages(0x40).isEmpty());
+    QVERIFY(m_i2c.fake->messages(0x49).isEmpty());
 }
 
 void TestLighting::initWithoutBus()
 {
-    m_fake->clearMessages();
+    m_i2c.fake->clearMessages();
     QVERIFY(!m_lighting->init(nullptr, driver));
-    QVERIFY(m_fake->calls().isEmpty());
+    QVERIFY(m_i2c.fake->calls().isEmpty());
     QVERIFY(!m_lighting->switchOnOff(true));
-    QVERIFY(m_fake->calls().isEmpty());
+    QVERIFY(m_i2c.fake->calls().isEmpty());
 }
 
 void TestLighting::initWriteFailures_data()
@@ -154,11 +141,11 @@ void TestLighting::initWriteFailures()
     QFETCH(int, failingRegister);
     QFETCH(bool, expected);
 
-    m_fake->failCall(FakeI2cBus::Write, EIO, driver, failingRegister);
-    QCOMPARE(m_lighting->init(m_bus.get(), driver), expected);
+    m_i2c.fake->failCall(FakeI2cBus::Write, EIO, driver, failingRegister);
+    QCOMPARE(m_lighting->init(m_i2c.bus.get(), driver), expected);
     // Every step runs even after a failure.
-    QCOMPARE(writes(*m_fake).size(), 3);
-    QCOMPARE(readRegisters(*m_fake).size(), 12);
+    QCOMPARE(writes(*m_i2c.fake).size(), 3);
+    QCOMPARE(readRegisters(*m_i2c.fake).size(), 12);
     if (!expected) {
         // The owner learns the reason from the lighting's record.
         QCOMPARE(m_lighting->getLastError().number(), 16);
@@ -168,9 +155,9 @@ void TestLighting::initWriteFailures()
 
 void TestLighting::initReadFailure()
 {
-    m_fake->failCall(FakeI2cBus::Transfer, EREMOTEIO, driver, 7, 1);
-    QVERIFY(!m_lighting->init(m_bus.get(), driver));
-    QCOMPARE(readRegisters(*m_fake).size(), 11);
+    m_i2c.fake->failCall(FakeI2cBus::Transfer, EREMOTEIO, driver, 7, 1);
+    QVERIFY(!m_lighting->init(m_i2c.bus.get(), driver));
+    QCOMPARE(readRegisters(*m_i2c.fake).size(), 11);
     QCOMPARE(m_lighting->getLastError().number(), 12);
 }
 
@@ -207,11 +194,11 @@ void TestLighting::switchOnWritesGroupsInOrder()
     setOnValues(Lighting::Group2, 20, 21, 22);
     setOnValues(Lighting::Group3, 30, 31, 32);
     setOnValues(Lighting::Group4, 40, 41, 42);
-    QVERIFY(m_fake->messages().isEmpty()); // on-values live in memory only
+    QVERIFY(m_i2c.fake->messages().isEmpty()); // on-values live in memory only
 
     QVERIFY(m_lighting->switchOnOff(true));
     // Per group: green (b-1), red (b), blue (b+1).
-    QCOMPARE(writes(*m_fake), (QVector<QByteArray>{
+    QCOMPARE(writes(*m_i2c.fake), (QVector<QByteArray>{
                                   bytes({2, 11}), bytes({3, 10}), bytes({4, 12}),
                                   bytes({5, 21}), bytes({6, 20}), bytes({7, 22}),
                                   bytes({8, 31}), bytes({9, 30}), bytes({10, 32}),
@@ -219,9 +206,9 @@ void TestLighting::switchOnWritesGroupsInOrder()
     QVERIFY(m_lighting->isSwitchedOn());
 
     // One group alone touches only its own registers.
-    m_fake->clearMessages();
+    m_i2c.fake->clearMessages();
     QVERIFY(m_lighting->getGroup(Lighting::Group3)->switchOnOff(false));
-    QCOMPARE(writes(*m_fake), (QVector<QByteArray>{bytes({8, 0}), bytes({9, 0}), bytes({10, 0})}));
+    QCOMPARE(writes(*m_i2c.fake), (QVector<QByteArray>{bytes({8, 0}), bytes({9, 0}), bytes({10, 0})}));
 }
 
 void TestLighting::switchOffKeepsOnValues()
@@ -230,7 +217,7 @@ void TestLighting::switchOffKeepsOnValues()
     setOnValues(Lighting::Group2, 100, 50, 25);
 
     QVERIFY(m_lighting->switchOnOff(false));
-    const QVector<QByteArray> off = writes(*m_fake);
+    const QVector<QByteArray> off = writes(*m_i2c.fake);
     QCOMPARE(off.size(), 12);
     for (const QByteArray& write : off)
         QCOMPARE(int(write.at(1)), 0);
@@ -239,9 +226,9 @@ void TestLighting::switchOffKeepsOnValues()
     QCOMPARE(m_lighting->getLastError().number(), 18);
 
     QVERIFY(m_lighting->switchOnOff(true));
-    QCOMPARE(int(m_fake->registerValue(driver, 5)), 50);
-    QCOMPARE(int(m_fake->registerValue(driver, 6)), 100);
-    QCOMPARE(int(m_fake->registerValue(driver, 7)), 25);
+    QCOMPARE(int(m_i2c.fake->registerValue(driver, 5)), 50);
+    QCOMPARE(int(m_i2c.fake->registerValue(driver, 6)), 100);
+    QCOMPARE(int(m_i2c.fake->registerValue(driver, 7)), 25);
     QVERIFY(m_lighting->isSwitchedOn());
 }
 
@@ -258,7 +245,7 @@ void TestLighting::resetClearsEverything()
             QCOMPARE(m_lighting->getGroup(group)->getOnValue(color), 0);
     }
     for (unsigned char reg = 2; reg <= 13; ++reg)
-        QCOMPARE(int(m_fake->registerValue(driver, reg)), 0);
+        QCOMPARE(int(m_i2c.fake->registerValue(driver, reg)), 0);
     QVERIFY(m_lighting->isSwitchedOn());
 }
 
@@ -267,7 +254,7 @@ void TestLighting::readBackMismatch()
     initLighting();
     setOnValues(Lighting::Group2, 0, 100, 0);
     QVERIFY(m_lighting->switchOnOff(true));
-    m_fake->setRegister(driver, 5, 0);
+    m_i2c.fake->setRegister(driver, 5, 0);
 
     QVERIFY(!m_lighting->isSwitchedOn());
     QCOMPARE(m_lighting->getLastError().number(), 18);
@@ -278,7 +265,7 @@ void TestLighting::readBackMismatch()
 void TestLighting::readBackFailure()
 {
     initLighting();
-    m_fake->failCall(FakeI2cBus::Transfer, EREMOTEIO, driver, 12, 1);
+    m_i2c.fake->failCall(FakeI2cBus::Transfer, EREMOTEIO, driver, 12, 1);
     QVERIFY(!m_lighting->isSwitchedOn());
     // The failed read, not the mismatch it causes, is what is reported.
     QCOMPARE(m_lighting->getLastError().number(), 12);
@@ -288,11 +275,11 @@ void TestLighting::switchFailureReachesLighting()
 {
     initLighting();
     setOnValues(Lighting::Group1, 1, 1, 1);
-    m_fake->failCall(FakeI2cBus::Write, EIO, driver, 3, 1);
+    m_i2c.fake->failCall(FakeI2cBus::Write, EIO, driver, 3, 1);
     QVERIFY(!m_lighting->switchOnOff(true));
     QCOMPARE(m_lighting->getLastError().number(), 16);
     // The other writes were all made.
-    QCOMPARE(writes(*m_fake).size(), 11);
+    QCOMPARE(writes(*m_i2c.fake).size(), 11);
 }
 
 void TestLighting::notInitialized()
@@ -300,11 +287,11 @@ void TestLighting::notInitialized()
     // A lighting that went away takes its bus with it; a new one starts without.
     initLighting();
     m_lighting.reset(new Lighting());
-    m_fake->clearMessages();
+    m_i2c.fake->clearMessages();
     QVERIFY(!m_lighting->switchOnOff(true));
     QVERIFY(!m_lighting->isSwitchedOn());
     QVERIFY(!m_lighting->reset());
-    QVERIFY(m_fake->calls().isEmpty());
+    QVERIFY(m_i2c.fake->calls().isEmpty());
 }
 
 void TestLighting::setOnValue_data()
@@ -339,7 +326,7 @@ void TestLighting::setOnValue()
     QCOMPARE(group->getOnValue(Global::Red), red);
     QCOMPARE(group->getOnValue(Global::Green), green);
     QCOMPARE(group->getOnValue(Global::Blue), blue);
-    QVERIFY(m_fake->messages().isEmpty());
+    QVERIFY(m_i2c.fake->messages().isEmpty());
 }
 
 void TestLighting::groupsAndColours()

@@ -3,25 +3,16 @@
 
 #include <QtTest>
 
-#include "hardware/i2c_communication.h"
 #include "hardware/temperatuesensor.h"
-#include "tests/support/fakei2cbus.h"
+#include "tests/support/fakebusfixture.h"
 
-using Hardware::I2C_Communication;
 using Hardware::TemperatureSensor;
 using KT7Test::FakeI2cBus;
+using KT7Test::bytes;
 
 namespace {
 
 const unsigned short sensor = 0x49;
-
-QByteArray bytes(std::initializer_list<int> values)
-{
-    QByteArray data;
-    for (int value : values)
-        data.append(static_cast<char>(value));
-    return data;
-}
 
 } // namespace
 
@@ -40,27 +31,23 @@ private slots:
     void initResult();
 
 private:
-    std::shared_ptr<FakeI2cBus> m_fake;
-    std::unique_ptr<I2C_Communication> m_bus;
+    KT7Test::FakeBusFixture m_i2c;
     std::unique_ptr<TemperatureSensor> m_sensor;
 };
 
 void TestTemperatureSensor::init()
 {
-    m_fake = std::make_shared<FakeI2cBus>();
-    m_bus.reset(new I2C_Communication(m_fake));
-    QVERIFY(m_bus->openDevice(QStringLiteral("/dev/i2c-0")));
-    m_fake->setRegisters(sensor, 0, bytes({0x19, 0xA0}));
+    QVERIFY(m_i2c.setUp());
+    m_i2c.fake->setRegisters(sensor, 0, bytes({0x19, 0xA0}));
     m_sensor.reset(new TemperatureSensor());
-    QVERIFY(m_sensor->init(m_bus.get(), sensor));
-    m_fake->clearMessages();
+    QVERIFY(m_sensor->init(m_i2c.bus.get(), sensor));
+    m_i2c.fake->clearMessages();
 }
 
 void TestTemperatureSensor::cleanup()
 {
     m_sensor.reset();
-    m_bus.reset();
-    m_fake.reset();
+    m_i2c.tearDown();
 }
 
 void TestTemperatureSensor::temperature_data()
@@ -79,13 +66,13 @@ void TestTemperatureSensor::temperature()
     QFETCH(QByteArray, reply);
     QFETCH(double, expected);
 
-    m_fake->setRegisters(sensor, 0, reply);
+    m_i2c.fake->setRegisters(sensor, 0, reply);
     bool ok = false;
     QCOMPARE(m_sensor->temperature(&ok), expected);
     QVERIFY(ok);
     QCOMPARE(m_sensor->temperature(nullptr), expected);
 
-    const QVector<FakeI2cBus::Message> messages = m_fake->messages();
+    const QVector<FakeI2cBus::Message> messages = m_i2c.fake->messages();
     QCOMPARE(messages.size(), 4);
     QCOMPARE(messages[0].address, sensor);
     QCOMPARE(messages[0].data, bytes({0x00}));
@@ -95,7 +82,7 @@ void TestTemperatureSensor::temperature()
 
 void TestTemperatureSensor::busFailure()
 {
-    m_fake->failCall(FakeI2cBus::Transfer, EREMOTEIO, sensor);
+    m_i2c.fake->failCall(FakeI2cBus::Transfer, EREMOTEIO, sensor);
     bool ok = true;
     QCOMPARE(m_sensor->temperature(&ok), -300.0);
     QVERIFY(!ok);
@@ -115,25 +102,25 @@ void TestTemperatureSensor::busFailure()
 
 void TestTemperatureSensor::configuration()
 {
-    m_fake->setRegister(sensor, 1, 0x60);
+    m_i2c.fake->setRegister(sensor, 1, 0x60);
     bool ok = false;
     QCOMPARE(m_sensor->configuration(&ok), 0x60);
     QVERIFY(ok);
-    QCOMPARE(m_fake->messages().first().data, bytes({0x01}));
+    QCOMPARE(m_i2c.fake->messages().first().data, bytes({0x01}));
 }
 
 void TestTemperatureSensor::setConfiguration()
 {
     QVERIFY(m_sensor->setConfiguration(0x60));
-    QCOMPARE(m_fake->messages().size(), 1);
-    QCOMPARE(m_fake->messages().first().data, bytes({0x01, 0x60}));
-    QCOMPARE(int(m_fake->registerValue(sensor, 1)), 0x60);
+    QCOMPARE(m_i2c.fake->messages().size(), 1);
+    QCOMPARE(m_i2c.fake->messages().first().data, bytes({0x01, 0x60}));
+    QCOMPARE(int(m_i2c.fake->registerValue(sensor, 1)), 0x60);
 }
 
 void TestTemperatureSensor::initResult()
 {
     TemperatureSensor absent;
-    QVERIFY(!absent.init(m_bus.get(), 0x48)); // nobody answers there
+    QVERIFY(!absent.init(m_i2c.bus.get(), 0x48)); // nobody answers there
     QCOMPARE(absent.lastError().number(), 12);
 }
 

@@ -7,6 +7,14 @@
 
 namespace KT7Test {
 
+QByteArray bytes(std::initializer_list<int> values)
+{
+    QByteArray data;
+    for (int value : values)
+        data.append(static_cast<char>(value));
+    return data;
+}
+
 FakeI2cBus::FakeI2cBus()
     : FakeI2cBus(QVector<unsigned short>{0x40, 0x49, 0x69})
 {

@@ -7,9 +7,14 @@
 #include <QSet>
 #include <QVector>
 
+#include <initializer_list>
+
 #include "hardware/i2cdevice.h"
 
 namespace KT7Test {
+
+// Bytes of a message, a reply or register contents, from values 0 to 255.
+QByteArray bytes(std::initializer_list<int> values);
 
 // A simulated i2c-dev node with register-map devices on it, for
 // Hardware::I2C_Communication. A write message sets a device's register

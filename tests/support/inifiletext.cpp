@@ -17,6 +17,12 @@ bool writeTextFile(const QString& path, const QByteArray& content)
     return file.write(content) == content.size() && file.flush();
 }
 
+QByteArray readTextFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 QByteArray iniValueOnDisk(const QString& path, const QString& key)
 {
     QFile file(path);

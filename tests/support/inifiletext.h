@@ -8,6 +8,8 @@ namespace KT7Test {
 
 // Writes a fixture file, creating the folders it lies in.
 bool writeTextFile(const QString& path, const QByteArray& content);
+// The whole file; empty when it is missing or cannot be read.
+QByteArray readTextFile(const QString& path);
 
 // The text of an INI key as it stands on disk ("Group/key", or "key" for the
 // section General); null when the file or the key is missing. Read without

@@ -2,7 +2,8 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSettings>
+
+#include "tests/support/inifiletext.h"
 
 namespace KT7Test {
 
@@ -25,18 +26,12 @@ QString TempIniFile::path() const
 
 bool TempIniFile::write(const QByteArray& content) const
 {
-    QFile file(path());
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    return file.write(content) == content.size();
+    return writeTextFile(path(), content);
 }
 
 QByteArray TempIniFile::content() const
 {
-    QFile file(path());
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return file.readAll();
+    return readTextFile(path());
 }
 
 bool TempIniFile::exists() const
@@ -46,23 +41,13 @@ bool TempIniFile::exists() const
 
 QVariant TempIniFile::value(const QString& key) const
 {
-    const QSettings settings(path(), QSettings::IniFormat);
-    return settings.value(key);
+    const QByteArray text = iniValueOnDisk(path(), key);
+    return text.isNull() ? QVariant() : QVariant(QString::fromUtf8(text));
 }
 
 bool TempIniFile::contains(const QString& key) const
 {
-    const QSettings settings(path(), QSettings::IniFormat);
-    return settings.contains(key);
-}
-
-bool TempIniFile::blockWrites() const
-{
-    const QString folder = m_dir.path() + QStringLiteral("/settings");
-    if (!QDir(folder).removeRecursively())
-        return false;
-    QFile blocker(folder);
-    return blocker.open(QIODevice::WriteOnly) && blocker.write("x") == 1;
+    return !iniValueOnDisk(path(), key).isNull();
 }
 
 } // namespace KT7Test

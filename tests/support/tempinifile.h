@@ -8,8 +8,8 @@
 
 namespace KT7Test {
 
-// An INI settings file in a temporary folder of its own, with fresh reads of
-// what the code under test wrote and a way to make later writes fail.
+// An INI settings file in a temporary folder of its own, and what the code
+// under test left on disk in it.
 class TempIniFile
 {
 public:
@@ -24,13 +24,10 @@ public:
     QByteArray content() const;
     bool exists() const;
 
-    // Reads through a new QSettings, as another part of the program would.
+    // The text of a key as it stands on disk (iniValueOnDisk); invalid when
+    // the key is missing.
     QVariant value(const QString& key) const;
     bool contains(const QString& key) const;
-
-    // Puts a plain file where the settings file's folder was, so that every
-    // later write fails, even for root.
-    bool blockWrites() const;
 
 private:
     QTemporaryDir m_dir;

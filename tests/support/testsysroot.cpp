@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "tests/support/inifiletext.h"
+
 namespace KT7Test {
 
 TestSysroot::TestSysroot()
@@ -39,21 +41,12 @@ QString TestSysroot::path(const QString& systemPath) const
 
 bool TestSysroot::writeFile(const QString& systemPath, const QByteArray& content) const
 {
-    const QString target = path(systemPath);
-    if (!QDir().mkpath(QFileInfo(target).absolutePath()))
-        return false;
-    QFile file(target);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    return file.write(content) == content.size();
+    return writeTextFile(path(systemPath), content);
 }
 
 QByteArray TestSysroot::readFile(const QString& systemPath) const
 {
-    QFile file(path(systemPath));
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return file.readAll();
+    return readTextFile(path(systemPath));
 }
 
 bool TestSysroot::exists(const QString& systemPath) const

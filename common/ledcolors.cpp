@@ -1,0 +1,68 @@
+#include "common/ledcolors.h"
+
+namespace {
+
+struct LedColor
+{
+    Global::Color color;
+    const char* name;
+    const char* keyName;
+};
+
+// In the order of LedColors::all().
+const LedColor kColors[] = {
+    {Global::Red, "red", "Red"},
+    {Global::Green, "green", "Green"},
+    {Global::Blue, "blue", "Blue"},
+};
+
+} // namespace
+
+const std::array<Global::Color, 3>& LedColors::all()
+{
+    static const std::array<Global::Color, 3> colors = {kColors[0].color, kColors[1].color,
+                                                        kColors[2].color};
+    return colors;
+}
+
+int LedColors::indexOf(Global::Color color)
+{
+    for (int index = 0; index < 3; ++index) {
+        if (kColors[index].color == color)
+            return index;
+    }
+    return -1;
+}
+
+QString LedColors::keyName(Global::Color color)
+{
+    const int index = indexOf(color);
+    return index < 0 ? QString() : QLatin1String(kColors[index].keyName);
+}
+
+bool LedColors::colorFromName(const QString& name, Global::Color& color)
+{
+    const QString lower = name.toLower();
+    for (const LedColor& entry : kColors) {
+        if (lower == QLatin1String(entry.name)) {
+            color = entry.color;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool LedColors::nameOfColor(Global::Color color, QString& name)
+{
+    const int index = indexOf(color);
+    name = index < 0 ? QString() : QLatin1String(kColors[index].name);
+    return index >= 0;
+}
+
+bool LedColors::forEach(const std::function<bool(Global::Color)>& step)
+{
+    bool allDone = true;
+    for (Global::Color color : all())
+        allDone = step(color) && allDone;
+    return allDone;
+}
