@@ -47,11 +47,7 @@ void EventLogMsgHandler::toEventLog(const QVariant& item)
         const int number = notificationNumberFor(error, kSystemErrorEntry);
         if (number == 0)
             return;
-        Global::NotificationType type = Global::ATTENTION;
-        QString header;
-        QString text;
-        lookUp(type, number, header, text);
-        setNotification(entry, type, number, header, text);
+        fillFromCatalogue(entry, number);
         emit logNotification(QVariant::fromValue(entry));
 
         entry.setReason(error);

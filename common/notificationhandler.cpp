@@ -26,11 +26,7 @@ void NotificationHandler::emitNotification(const QVariant& error)
 
 void NotificationHandler::getNotification(Notification& target, int number)
 {
-    Global::NotificationType type = Global::ATTENTION;
-    QString header;
-    QString text;
-    lookUp(type, number, header, text);
-    setNotification(target, type, number, header, text);
+    fillFromCatalogue(target, number);
     emit logNotification(QVariant::fromValue(target));
 }
 
@@ -40,11 +36,14 @@ void NotificationHandler::getNotification(Notification& target, const KT7ErrorIn
     emit logNotification(QVariant::fromValue(target));
 }
 
-void NotificationHandler::lookUp(Global::NotificationType& type, int number, QString& header,
-                                 QString& text)
+void NotificationHandler::fillFromCatalogue(Notification& target, int number)
 {
+    Global::NotificationType type = Global::ATTENTION;
+    QString header;
+    QString text;
     if (m_table)
         m_table->getMsg(type, number, header, text);
+    setNotification(target, type, number, header, text);
 }
 
 int NotificationHandler::notificationNumberFor(const KT7ErrorInfo& error, int defaultNumber) const
@@ -57,11 +56,7 @@ int NotificationHandler::notificationNumberFor(const KT7ErrorInfo& error, int de
 void NotificationHandler::mapError(Notification& target, const KT7ErrorInfo& error)
 {
     const int number = notificationNumberFor(error, m_defaultNumber);
-    Global::NotificationType type = Global::ATTENTION;
-    QString header;
-    QString text;
-    lookUp(type, number, header, text);
-    setNotification(target, type, number, header, text);
+    fillFromCatalogue(target, number);
     target.setReason(error);
     if (number == m_defaultNumber) {
         target.setText(QStringLiteral("%1 Number:%2 Mode:%3")

@@ -42,14 +42,10 @@ public:
     template<typename... Args>
     void createNotification(Notification& target, int number, Args... args)
     {
-        Global::NotificationType type = Global::ATTENTION;
-        QString header;
-        QString text;
-        lookUp(type, number, header, text);
-        header = createMessage(header, args...);
-        if (!text.isEmpty())
-            text = createMessage(text, args...);
-        setNotification(target, type, number, header, text);
+        fillFromCatalogue(target, number);
+        target.setHeader(createMessage(target.header(), args...));
+        if (!target.text().isEmpty())
+            target.setText(createMessage(target.text(), args...));
     }
 
     template<typename... Args>
@@ -63,7 +59,8 @@ signals:
     void logNotification(const QVariant& notification);
 
 protected:
-    void lookUp(Global::NotificationType& type, int number, QString& header, QString& text);
+    // Type, header and text of the catalogue row, through setNotification.
+    void fillFromCatalogue(Notification& target, int number);
     int notificationNumberFor(const KT7ErrorInfo& error, int defaultNumber) const;
 
 private:
