@@ -38,7 +38,7 @@ const char kLanguageVersionFile[] = "language_version.txt";
 
 QString defaultLanguagePath()
 {
-    return SystemPath::resolve(QStringLiteral("/opt/Device/isw/resources"));
+    return QStringLiteral("/opt/Device/isw/resources");
 }
 
 // One line of the language version file, outer blanks gone, inner runs as one.
@@ -94,6 +94,11 @@ QString SettingsDevice::dataPath(const QString& relative) const
     return QStringLiteral("%1/%2").arg(m_sdcardFolder, relative);
 }
 
+QString SettingsDevice::storedPath(const char* key, const QString& defaultValue) const
+{
+    return SystemPath::resolve(SettingsIniFile(m_filePath).text(key, defaultValue));
+}
+
 void SettingsDevice::store(const char* key, const QVariant& value, const char* caller) const
 {
     SettingsIniFile(m_filePath).writeOrLog(QLatin1String(key), value, caller);
@@ -146,13 +151,12 @@ QString SettingsDevice::resolution() const
 
 QString SettingsDevice::folderMethod() const
 {
-    return SettingsIniFile(m_filePath).text(kMethodFolder, dataPath(QStringLiteral("data/method")));
+    return storedPath(kMethodFolder, dataPath(QStringLiteral("data/method")));
 }
 
 QString SettingsDevice::methodPath() const
 {
-    return SettingsIniFile(m_filePath).text(kMethodPath,
-                                            dataPath(QStringLiteral("data/method/method.db")));
+    return storedPath(kMethodPath, dataPath(QStringLiteral("data/method/method.db")));
 }
 
 void SettingsDevice::setMethodPath(const QString& path)
@@ -162,8 +166,7 @@ void SettingsDevice::setMethodPath(const QString& path)
 
 QString SettingsDevice::resultPath() const
 {
-    return SettingsIniFile(m_filePath).text(kResultPath,
-                                            dataPath(QStringLiteral("data/result/result.db")));
+    return storedPath(kResultPath, dataPath(QStringLiteral("data/result/result.db")));
 }
 
 void SettingsDevice::setResultPath(const QString& path)
@@ -173,12 +176,12 @@ void SettingsDevice::setResultPath(const QString& path)
 
 QString SettingsDevice::userDbPath() const
 {
-    return SettingsIniFile(m_filePath).text(kUserDbPath, dataPath(QStringLiteral("cfg_user/user.db")));
+    return storedPath(kUserDbPath, dataPath(QStringLiteral("cfg_user/user.db")));
 }
 
 QString SettingsDevice::getLanguagePath() const
 {
-    return SettingsIniFile(m_filePath).text(kLanguagePath, defaultLanguagePath());
+    return storedPath(kLanguagePath, defaultLanguagePath());
 }
 
 void SettingsDevice::setLanguagePath(const QString& path)
@@ -188,7 +191,7 @@ void SettingsDevice::setLanguagePath(const QString& path)
 
 QString SettingsDevice::getEventLogPath() const
 {
-    return SettingsIniFile(m_filePath).text(kEventLogPath, dataPath(QStringLiteral("event_log/")));
+    return storedPath(kEventLogPath, dataPath(QStringLiteral("event_log/")));
 }
 
 void SettingsDevice::setEventLogPath(const QString& path)

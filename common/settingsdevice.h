@@ -119,6 +119,8 @@ public:
 
 private:
     QString dataPath(const QString& relative) const;
+    // A path from the file or its default, under KT7_SYSROOT when that is set.
+    QString storedPath(const char* key, const QString& defaultValue) const;
     void store(const char* key, const QVariant& value, const char* caller) const;
 
     QString m_filePath;

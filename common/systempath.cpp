@@ -18,5 +18,11 @@ QString SystemPath::resolve(const QString& path)
         return path;
     if (path == cleanRoot || path.startsWith(cleanRoot + QLatin1Char('/')))
         return path;
-    return cleanRoot + QDir::cleanPath(path);
+    QString cleanPath = QDir::cleanPath(path);
+    // ".." above "/" stays at "/", as the kernel treats it, so never above the root.
+    while (cleanPath == QLatin1String("/..") || cleanPath.startsWith(QLatin1String("/../")))
+        cleanPath = cleanPath.size() == 3 ? QStringLiteral("/") : cleanPath.mid(3);
+    // A trailing separator marks a folder that callers append names to.
+    const bool folder = path.endsWith(QLatin1Char('/')) && cleanPath != QLatin1String("/");
+    return cleanRoot + cleanPath + (folder ? QStringLiteral("/") : QString());
 }

@@ -65,7 +65,7 @@ void TestKT7Settings::loadsTheWholeTree()
     KT7Settings settings;
     initSettings(settings, root.path(QLatin1String(kSettingsFile)));
 
-    QCOMPARE(settings.settingsDevice()->resultPath(), QStringLiteral("/data/sd/r.db"));
+    QCOMPARE(settings.settingsDevice()->resultPath(), root.path(QStringLiteral("/data/sd/r.db")));
     QCOMPARE(settings.settingsDevice()->methodPath(),
              root.path(QStringLiteral("/data/sd/data/method/method.db")));
     QCOMPARE(settings.settingsSystem()->getStepThReadLower(), 3);

@@ -113,12 +113,12 @@ void TestSettingsDevice::defaults_data()
     QTest::newRow("deviceName") << "deviceName" << QVariant(QString());
     QTest::newRow("deviceType") << "deviceType" << QVariant(1);
     QTest::newRow("resolution") << "resolution" << QVariant("25");
-    QTest::newRow("methodFolder") << "methodFolder" << QVariant("/media/sdcard/kt/data/method");
+    QTest::newRow("methodFolder") << "methodFolder" << QVariant("<sysroot>/media/sdcard/kt/data/method");
     QTest::newRow("methodPath") << "methodPath"
-                                << QVariant("/media/sdcard/kt/data/method/method.db");
+                                << QVariant("<sysroot>/media/sdcard/kt/data/method/method.db");
     QTest::newRow("resultPath") << "resultPath"
-                                << QVariant("/media/sdcard/kt/data/result/result.db");
-    QTest::newRow("userDbPath") << "userDbPath" << QVariant("/media/sdcard/kt/cfg_user/user.db");
+                                << QVariant("<sysroot>/media/sdcard/kt/data/result/result.db");
+    QTest::newRow("userDbPath") << "userDbPath" << QVariant("<sysroot>/media/sdcard/kt/cfg_user/user.db");
     QTest::newRow("languagePath") << "languagePath"
                                   << QVariant(sysroot + "/opt/Device/isw/resources");
     QTest::newRow("initCheckOnStartUp") << "initCheckOnStartUp" << QVariant(false);
@@ -128,7 +128,7 @@ void TestSettingsDevice::defaults_data()
     QTest::newRow("mathExtensionEnabled") << "mathExtensionEnabled" << QVariant(false);
     QTest::newRow("encryptionActive") << "encryptionActive" << QVariant(true);
     QTest::newRow("maxCountUser") << "maxCountUser" << QVariant(20);
-    QTest::newRow("path") << "path" << QVariant("/media/sdcard/kt/event_log/");
+    QTest::newRow("path") << "path" << QVariant("<sysroot>/media/sdcard/kt/event_log/");
     QTest::newRow("maxCountEventlog") << "maxCountEventlog" << QVariant(1000);
     QTest::newRow("maxCountDisplay") << "maxCountDisplay" << QVariant(200);
     QTest::newRow("cassetteBarcodeCheckControlledByGui") << "cassetteBarcodeCheckControlledByGui"
@@ -163,8 +163,8 @@ void TestSettingsDevice::beforeInit()
     SettingsDevice device;
     QCOMPARE(device.filePath(), QStringLiteral("thedevice.ini"));
     device.setFilePath(m_devicePath);
-    QCOMPARE(device.methodPath(), QStringLiteral("/data/method/method.db"));
-    QCOMPARE(device.getEventLogPath(), QStringLiteral("/event_log/"));
+    QCOMPARE(device.methodPath(), m_sysroot->path(QStringLiteral("/data/method/method.db")));
+    QCOMPARE(device.getEventLogPath(), m_sysroot->root() + QStringLiteral("/event_log/"));
     QVERIFY(device.languageVersion().isEmpty());
     QVERIFY(device.iswVersion().isEmpty());
 }
@@ -248,6 +248,9 @@ void TestSettingsDevice::propertyWrites()
     SettingsDevice reader;
     initDevice(reader);
     const QVariant actual = reader.property(property.toLatin1().constData());
+    // Stored paths are read back under the test's system root.
+    if (value.userType() == QMetaType::QString && value.toString().startsWith(QLatin1Char('/')))
+        value = m_sysroot->root() + value.toString();
     QVERIFY2(sameValue(actual, value), qPrintable(actual.toString()));
 }
 
@@ -305,9 +308,9 @@ void TestSettingsDevice::storedValues_data()
     QTest::newRow("resolution from file") << QByteArray("[General]\nresolution=50\n")
                                           << "resolution" << QVariant("50");
     QTest::newRow("method folder from file") << QByteArray("[General]\nmethodFolder=/m\n")
-                                             << "methodFolder" << QVariant("/m");
+                                             << "methodFolder" << QVariant("<sysroot>/m");
     QTest::newRow("user db from file") << QByteArray("[General]\nuserDbPath=/u.db\n")
-                                       << "userDbPath" << QVariant("/u.db");
+                                       << "userDbPath" << QVariant("<sysroot>/u.db");
     QTest::newRow("group key outside its group") << QByteArray("[General]\nmaxCount=7\n")
                                                  << "maxCountMethod" << QVariant(100);
 }
@@ -317,6 +320,8 @@ void TestSettingsDevice::storedValues()
     QFETCH(QByteArray, content);
     QFETCH(QString, property);
     QFETCH(QVariant, expected);
+    if (expected.userType() == QMetaType::QString)
+        expected = expected.toString().replace(QStringLiteral("<sysroot>"), m_sysroot->root());
 
     QVERIFY(writeTextFile(m_devicePath, content));
     SettingsDevice device;
@@ -428,7 +433,7 @@ void TestSettingsDevice::languageVersion()
     QFETCH(QByteArray, content);
     QFETCH(QString, expected);
 
-    const QString languageFolder = m_dir->filePath(QStringLiteral("lang"));
+    const QString languageFolder = m_sysroot->path(QStringLiteral("/lang"));
     QVERIFY(QDir().mkpath(languageFolder));
     if (!content.isNull())
         QVERIFY(writeTextFile(languageFolder + "/language_version.txt", content));

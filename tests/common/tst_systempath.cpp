@@ -30,6 +30,10 @@ void TestSystemPath::resolve_data()
     QTest::newRow("settings") << "/opt/Device/isw/settings/filepath.ini"
                               << "/opt/Device/isw/settings/filepath.ini";
     QTest::newRow("unclean") << "/media//usb/../usb/x" << "/media/usb/x";
+    QTest::newRow("folder keeps its separator") << "/media/sdcard/kt/event_log/"
+                                                << "/media/sdcard/kt/event_log/";
+    QTest::newRow("no escape from the root") << "/../../etc/passwd" << "/etc/passwd";
+    QTest::newRow("dot-dot name is a name") << "/..hidden/x" << "/..hidden/x";
     QTest::newRow("relative stays") << "data/x.db" << "";
 }
 
