@@ -91,6 +91,7 @@ void TestAmbientSensor::measurements()
     QCOMPARE(messages[0].address, sensor);
     QCOMPARE(messages[0].data, QByteArray(1, static_cast<char>(command)));
     QVERIFY(messages[1].read);
+    QCOMPARE(messages[1].address, sensor);
     QCOMPARE(messages[1].data, reply);
 
     // No flag wanted.
@@ -175,8 +176,12 @@ void TestAmbientSensor::userRegister()
     bool ok = false;
     QCOMPARE(m_sensor->userRegister(&ok), 0x3A);
     QVERIFY(ok);
-    QCOMPARE(m_i2c.fake->messages().first().data, bytes({0xE7}));
-    QCOMPARE(m_i2c.fake->messages().last().data.size(), 2);
+    const QVector<FakeI2cBus::Message> messages = m_i2c.fake->messages();
+    QCOMPARE(messages.size(), 2);
+    QCOMPARE(messages[0].data, bytes({0xE7}));
+    QVERIFY(messages[1].read);
+    QCOMPARE(messages[1].data.size(), 2);
+    QCOMPARE(m_sensor->userRegister(nullptr), 0x3A);
 
     // A bad checksum still hands back the byte; the flag tells.
     m_i2c.fake->setReply(sensor, 0xE7, bytes({0x3A, 0x00}));

@@ -5,6 +5,7 @@
 
 #include "hardware/lighting.h"
 #include "tests/support/fakebusfixture.h"
+#include "tests/support/logcapture.h"
 #include "tests/support/testsysroot.h"
 
 using Hardware::Lighting;
@@ -23,6 +24,30 @@ QVector<QByteArray> writes(const FakeI2cBus& fake)
         if (!message.read && message.data.size() == 2)
             result.append(message.data);
     }
+    return result;
+}
+
+// Everything on the wire, one line per message: "w" and the bytes written,
+// or "r" and the number of bytes read; "@" and the address when it is not the driver's.
+QStringList wire(const FakeI2cBus& fake)
+{
+    QStringList result;
+    for (const FakeI2cBus::Message& message : fake.messages()) {
+        QString line = message.read ? QStringLiteral("r %1").arg(message.data.size())
+                                    : QStringLiteral("w ") + QString::fromLatin1(message.data.toHex(' '));
+        if (message.address != driver)
+            line += QStringLiteral(" @%1").arg(message.address, 0, 16);
+        result.append(line);
+    }
+    return result;
+}
+
+// Reads of the given registers, each as the register written, then two bytes read.
+QStringList readsOf(std::initializer_list<int> registers)
+{
+    QStringList result;
+    for (int reg : registers)
+        result << QStringLiteral("w %1").arg(reg, 2, 16, QLatin1Char('0')) << QStringLiteral("r 2");
     return result;
 }
 
@@ -107,21 +132,24 @@ void TestLighting::initProgramsDriver()
     m_i2c.fake->setRegisters(driver, 2, bytes({9, 9, 9}));
     QVERIFY(m_lighting->init(m_i2c.bus.get(), driver));
 
-    QCOMPARE(writes(*m_i2c.fake), (QVector<QByteArray>{bytes({0, 1}), bytes({20, 255}), bytes({21, 255}),
-                                                    bytes({22, 255})}));
-    QCOMPARE(readRegisters(*m_i2c.fake), (QVector<int>{2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}));
+    // Register 0 = 1, registers 20 to 22 = 255, then each group's green, red
+    // and blue register read back; nothing else, and only to the driver.
+    const QStringList expected = QStringList{QStringLiteral("w 00 01"), QStringLiteral("w 14 ff"),
+                                             QStringLiteral("w 15 ff"), QStringLiteral("w 16 ff")}
+                                 + readsOf({2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13});
+    QCOMPARE(wire(*m_i2c.fake), expected);
     // Reading does not change what the driver holds, nor the on-values.
     QCOMPARE(int(m_i2c.fake->registerValue(driver, 3)), 9);
     QCOMPARE(m_lighting->getGroup(Lighting::Group1)->getOnValue(Global::Red), 0);
-    QVERIFY(m_i2c.fake->messages(0x40).isEmpty());
-    QVERIFY(m_i2c.fake->messages(0x49).isEmpty());
 }
 
 void TestLighting::initWithoutBus()
 {
     m_i2c.fake->clearMessages();
+    const KT7Test::LogCapture log;
     QVERIFY(!m_lighting->init(nullptr, driver));
     QVERIFY(m_i2c.fake->calls().isEmpty());
+    QCOMPARE(log.count(QtCriticalMsg, QStringLiteral("Lighting is not initialized")), 1);
     QVERIFY(!m_lighting->switchOnOff(true));
     QVERIFY(m_i2c.fake->calls().isEmpty());
 }
@@ -197,18 +225,22 @@ void TestLighting::switchOnWritesGroupsInOrder()
     QVERIFY(m_i2c.fake->messages().isEmpty()); // on-values live in memory only
 
     QVERIFY(m_lighting->switchOnOff(true));
-    // Per group: green (b-1), red (b), blue (b+1).
-    QCOMPARE(writes(*m_i2c.fake), (QVector<QByteArray>{
-                                  bytes({2, 11}), bytes({3, 10}), bytes({4, 12}),
-                                  bytes({5, 21}), bytes({6, 20}), bytes({7, 22}),
-                                  bytes({8, 31}), bytes({9, 30}), bytes({10, 32}),
-                                  bytes({11, 41}), bytes({12, 40}), bytes({13, 42})}));
+    // Groups 1 to 4, each green (b-1), red (b), blue (b+1); nothing else on the wire.
+    QCOMPARE(wire(*m_i2c.fake), (QStringList{
+                                    "w 02 0b", "w 03 0a", "w 04 0c",
+                                    "w 05 15", "w 06 14", "w 07 16",
+                                    "w 08 1f", "w 09 1e", "w 0a 20",
+                                    "w 0b 29", "w 0c 28", "w 0d 2a"}));
+
+    // The read-back goes through the same registers in the same order.
+    m_i2c.fake->clearMessages();
     QVERIFY(m_lighting->isSwitchedOn());
+    QCOMPARE(wire(*m_i2c.fake), readsOf({2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}));
 
     // One group alone touches only its own registers.
     m_i2c.fake->clearMessages();
     QVERIFY(m_lighting->getGroup(Lighting::Group3)->switchOnOff(false));
-    QCOMPARE(writes(*m_i2c.fake), (QVector<QByteArray>{bytes({8, 0}), bytes({9, 0}), bytes({10, 0})}));
+    QCOMPARE(wire(*m_i2c.fake), (QStringList{"w 08 00", "w 09 00", "w 0a 00"}));
 }
 
 void TestLighting::switchOffKeepsOnValues()
@@ -255,8 +287,11 @@ void TestLighting::readBackMismatch()
     setOnValues(Lighting::Group2, 0, 100, 0);
     QVERIFY(m_lighting->switchOnOff(true));
     m_i2c.fake->setRegister(driver, 5, 0);
+    m_i2c.fake->clearMessages();
 
     QVERIFY(!m_lighting->isSwitchedOn());
+    // The groups after the mismatching one are still read.
+    QCOMPARE(readRegisters(*m_i2c.fake), (QVector<int>{2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}));
     QCOMPARE(m_lighting->getLastError().number(), 18);
     QCOMPARE(m_lighting->getLastError().text(), QStringLiteral("LED has wrong intensity"));
     QCOMPARE(m_lighting->getLastError().moduleId(), QStringLiteral("XERA10-SF-0009"));
@@ -288,8 +323,13 @@ void TestLighting::notInitialized()
     initLighting();
     m_lighting.reset(new Lighting());
     m_i2c.fake->clearMessages();
+    const KT7Test::LogCapture log;
     QVERIFY(!m_lighting->switchOnOff(true));
+    // Each of the four groups says so.
+    QCOMPARE(log.count(QtCriticalMsg, QStringLiteral("Lighting is not initialized")), 4);
     QVERIFY(!m_lighting->isSwitchedOn());
+    // The read-back is silent.
+    QCOMPARE(log.count(QtCriticalMsg), 4);
     QVERIFY(!m_lighting->reset());
     QVERIFY(m_i2c.fake->calls().isEmpty());
 }
@@ -327,6 +367,11 @@ void TestLighting::setOnValue()
     QCOMPARE(group->getOnValue(Global::Green), green);
     QCOMPARE(group->getOnValue(Global::Blue), blue);
     QVERIFY(m_i2c.fake->messages().isEmpty());
+    if (!expected) {
+        // A refused value leaves the bus's record in the lighting's.
+        QCOMPARE(m_lighting->getLastError().moduleId(), m_i2c.bus->lastError().moduleId());
+        QCOMPARE(m_lighting->getLastError().number(), m_i2c.bus->lastError().number());
+    }
 }
 
 void TestLighting::groupsAndColours()
@@ -340,8 +385,13 @@ void TestLighting::groupsAndColours()
     QVERIFY(Lighting::isGroup(1));
     QVERIFY(Lighting::isGroup(4));
     QVERIFY(!Lighting::isGroup(5));
-    QCOMPARE(Lighting::numberOfGroup(Lighting::Group3), 3);
-    QCOMPARE(Lighting::numberOfGroup(static_cast<Lighting::Group>(7)), -1);
+    {
+        const KT7Test::LogCapture log;
+        QCOMPARE(Lighting::numberOfGroup(Lighting::Group3), 3);
+        QCOMPARE(log.count(QtCriticalMsg), 0);
+        QCOMPARE(Lighting::numberOfGroup(static_cast<Lighting::Group>(7)), -1);
+        QCOMPARE(log.count(QtCriticalMsg, QStringLiteral("group number does not exists")), 1);
+    }
 
     QCOMPARE(first->getOnValue(Global::Green2), -1);
     QVERIFY(Lighting::LEDGroup::isColor(2));

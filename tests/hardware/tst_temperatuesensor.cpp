@@ -77,6 +77,7 @@ void TestTemperatureSensor::temperature()
     QCOMPARE(messages[0].address, sensor);
     QCOMPARE(messages[0].data, bytes({0x00}));
     QVERIFY(messages[1].read);
+    QCOMPARE(messages[1].address, sensor);
     QCOMPARE(messages[1].data, reply);
 }
 
@@ -106,7 +107,13 @@ void TestTemperatureSensor::configuration()
     bool ok = false;
     QCOMPARE(m_sensor->configuration(&ok), 0x60);
     QVERIFY(ok);
-    QCOMPARE(m_i2c.fake->messages().first().data, bytes({0x01}));
+    // Register 1 written, then two bytes read; the first is the value.
+    const QVector<FakeI2cBus::Message> messages = m_i2c.fake->messages();
+    QCOMPARE(messages.size(), 2);
+    QCOMPARE(messages[0].data, bytes({0x01}));
+    QVERIFY(messages[1].read);
+    QCOMPARE(messages[1].address, sensor);
+    QCOMPARE(messages[1].data.size(), 2);
 }
 
 void TestTemperatureSensor::setConfiguration()
