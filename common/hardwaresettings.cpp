@@ -39,7 +39,7 @@ void HardwareSettings::init(const QString& hardwareFile, const QString& systemFi
         } catch (const std::exception& error) {
             recordLoadError("image-processing", systemFile, error);
             m_imageProcessing =
-                new SettingsImageProcessing(systemFile, SettingsImageProcessing::DefaultValues());
+                new SettingsImageProcessing(systemFile, SettingsImageProcessing::OnBadValue::UseDefault);
         }
     }
     if (!m_camera)
@@ -72,5 +72,5 @@ void HardwareSettings::recordLoadError(const char* what, const QString& file,
                              .arg(QLatin1String(what), file, QString::fromLocal8Bit(error.what()));
     m_loadErrors << text;
     BOOST_LOG_TRIVIAL(error) << text.toStdString();
-    qCritical() << text;
+    qCritical().noquote() << text;
 }

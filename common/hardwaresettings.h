@@ -30,8 +30,9 @@ public:
     SettingsCamera* settingsCamera() const;
     SettingsCalibration* settingsCalibration() const;
 
-    // A file with a value the settings refuse does not stop the start: the
-    // object falls back to its defaults and the reason is kept here.
+    // A file with a value the settings refuse does not stop the start: that
+    // value takes its default, the others are read as usual, and the reason
+    // is kept here (and logged).
     QStringList loadErrors() const;
 
 private:

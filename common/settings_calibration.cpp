@@ -1,7 +1,6 @@
 #include "common/settings_calibration.h"
 
 #include <boost/format.hpp>
-#include <boost/log/trivial.hpp>
 
 #include <string>
 
@@ -213,13 +212,10 @@ std::vector<Global::Color> SettingsCalibration::readLinearityColors() const
             colors.push_back(color);
             continue;
         }
-        const std::string message =
-            (boost::format("parseLinearityCheckForColorSetting: Unknown color %1%") % upper.toStdString()).str();
-        if (m_onBadValue == OnBadValue::Throw)
-            SettingsLog::errorAndThrow(message);
-        BOOST_LOG_TRIVIAL(error) << message;
-        BOOST_LOG_TRIVIAL(error) << boost::format("SettingsCalibration: %1% ignored, the linearity check runs for %2%")
-                % keyLinearityColors.toStdString() % defaultLinearityColors.toStdString();
+        SettingsLog::badValue(
+            m_onBadValue,
+            (boost::format("parseLinearityCheckForColorSetting: Unknown color %1%") % upper.toStdString()).str(),
+            "SettingsCalibration", keyLinearityColors.toStdString(), defaultLinearityColors.toStdString());
         return { Global::Red, Global::Green, Global::Blue };
     }
     return colors;

@@ -12,6 +12,7 @@
 
 #include "common/global.h"
 #include "common/settingsinifile.h"
+#include "common/settingslog.h"
 
 class SettingsRoi;
 
@@ -30,11 +31,8 @@ class SettingsRoi;
 class SettingsCalibration
 {
 public:
-    // What loading does with a value that cannot be used (an unknown colour
-    // in the linearity-check list): throw std::runtime_error, or log it and
-    // take the key's default. An owner that caught the exception builds the
-    // object again with UseDefault.
-    enum class OnBadValue { Throw, UseDefault };
+    // What loading does with an unknown colour in the linearity-check list.
+    using OnBadValue = SettingsLog::OnBadValue;
 
     explicit SettingsCalibration(const QString& filePath, OnBadValue onBadValue = OnBadValue::Throw);
     virtual ~SettingsCalibration();

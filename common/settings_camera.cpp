@@ -77,9 +77,8 @@ void SettingsCamera::reloadParameters()
     m_pixelClock = static_cast<unsigned short>(settings.value(QLatin1String(kPixelClockKey), 54u).toUInt());
     m_debugEnabled = settings.value(QLatin1String(kDebugKey), false).toBool();
     m_dummyCameraInterfaceEnabled = settings.value(QLatin1String(kDummyEnabledKey), false).toBool();
-    m_dummyImageFolder = settings.value(QLatin1String(kDummyFolderKey),
-                                        SystemPath::resolve(QLatin1String(kDefaultDummyFolder)))
-                             .toString();
+    m_dummyImageFolder =
+        settings.value(QLatin1String(kDummyFolderKey), QLatin1String(kDefaultDummyFolder)).toString();
 }
 
 unsigned int SettingsCamera::maxAllowedIntegrationTime() const
@@ -243,7 +242,8 @@ bool SettingsCamera::setDummyCameraInterfaceEnabled(bool enabled)
 
 QString SettingsCamera::dummyImageFolder() const
 {
-    return m_dummyImageFolder;
+    // The default and a path from the file alike lie under the system root.
+    return SystemPath::resolve(m_dummyImageFolder);
 }
 
 bool SettingsCamera::setDummyImageFolder(const QString& folder)
@@ -258,14 +258,20 @@ bool SettingsCamera::debugEnabled() const
     return m_debugEnabled;
 }
 
+bool SettingsCamera::isAllowed(Global::Color color, unsigned int time) const
+{
+    if (time >= m_minAllowedIntegrationTime && time <= m_maxAllowedIntegrationTime)
+        return true;
+    BOOST_LOG_TRIVIAL(error) << boost::format("setIntegrationTime%1%: Integration time %2% not within the range %3% - %4%!")
+                                    % LedColors::keyName(color).toStdString() % time
+                                    % m_minAllowedIntegrationTime % m_maxAllowedIntegrationTime;
+    return false;
+}
+
 bool SettingsCamera::setIntegrationTimeOf(Global::Color color, unsigned int time, bool permanent)
 {
-    if (time < m_minAllowedIntegrationTime || time > m_maxAllowedIntegrationTime) {
-        BOOST_LOG_TRIVIAL(error) << boost::format("setIntegrationTime%1%: Integration time %2% not within the range %3% - %4%!")
-                                        % LedColors::keyName(color).toStdString() % time
-                                        % m_minAllowedIntegrationTime % m_maxAllowedIntegrationTime;
+    if (!isAllowed(color, time))
         return false;
-    }
     return m_integrationTime.set(m_filePath, color, time, permanent);
 }
 
@@ -273,5 +279,10 @@ bool SettingsCamera::finalizeColor(Global::Color color)
 {
     if (!m_integrationTime.isDirty(color))
         return true;
-    return setIntegrationTimeOf(color, m_integrationTime.temporary(color), true);
+    const unsigned int time = m_integrationTime.temporary(color);
+    // A time outside the allowed window is not made permanent: logged, and
+    // the colour stays dirty. Only a failed write fails the finalize.
+    if (!isAllowed(color, time))
+        return true;
+    return m_integrationTime.set(m_filePath, color, time, true);
 }

@@ -54,9 +54,9 @@ public:
     bool isDirtyBlue() const;
     bool isDirty() const;
 
-    // Make the temporary time of each dirty colour permanent; false when one
-    // could not be (outside the allowed window, or the write failed), and that
-    // colour then stays dirty.
+    // Make the temporary time of each dirty colour permanent; false when a
+    // write failed. A colour whose time could not be written, or lies outside
+    // the allowed window (logged, not a failure), stays dirty.
     bool finalizeRed();
     bool finalizeGreen();
     bool finalizeBlue();
@@ -76,12 +76,15 @@ public:
 
     bool dummyCameraInterfaceEnabled() const;
     bool setDummyCameraInterfaceEnabled(bool enabled);
+    // Resolved through SystemPath, like every other system path.
     QString dummyImageFolder() const;
     bool setDummyImageFolder(const QString& folder);
 
     bool debugEnabled() const;
 
 private:
+    // False, with the error line, for a time outside the allowed window.
+    bool isAllowed(Global::Color color, unsigned int time) const;
     bool setIntegrationTimeOf(Global::Color color, unsigned int time, bool permanent);
     bool finalizeColor(Global::Color color);
 

@@ -1,5 +1,7 @@
 #include "common/settings_image_processing.h"
 
+#include <string>
+
 #include <QSettings>
 #include <QStringList>
 
@@ -51,15 +53,20 @@ const int kDataMatrix = 6;
 const char kAztecName[] = "AZTEC";
 const char kDataMatrixName[] = "DATA_MATRIX";
 
-// 1 or 6 for the upper-cased name; throws for any other name.
-int barcodeTypeFromText(const QString& text)
+const char kOwner[] = "SettingsImageProcessing";
+
+// 1 or 6 for the upper-cased name; any other name is a bad value.
+int barcodeTypeFromText(const QString& text, SettingsLog::OnBadValue onBadValue)
 {
     const QString name = text.toUpper();
     if (name == QLatin1String(kDataMatrixName))
         return kDataMatrix;
     if (name == QLatin1String(kAztecName))
         return kAztec;
-    SettingsLog::errorAndThrow(boost::format("Invalid workflow barcode type \"%1%\"") % name.toStdString());
+    SettingsLog::badValue(onBadValue,
+                          (boost::format("Invalid workflow barcode type \"%1%\"") % name.toStdString()).str(),
+                          kOwner, kBarcodeTypeKey, kDefaultBarcodeType);
+    return kDataMatrix;
 }
 
 // Integers separated by "/"; a part that is no integer is logged and skipped.
@@ -97,17 +104,11 @@ bool readSwitch(const QSettings& settings, const char* key)
 
 } // namespace
 
-SettingsImageProcessing::SettingsImageProcessing(const QString& filePath)
+SettingsImageProcessing::SettingsImageProcessing(const QString& filePath, OnBadValue onBadValue)
     : m_filePath(filePath)
+    , m_onBadValue(onBadValue)
 {
-    applyDefaults();
     reloadSettings();
-}
-
-SettingsImageProcessing::SettingsImageProcessing(const QString& filePath, DefaultValues)
-    : m_filePath(filePath)
-{
-    applyDefaults();
 }
 
 SettingsImageProcessing::~SettingsImageProcessing() = default;
@@ -115,29 +116,6 @@ SettingsImageProcessing::~SettingsImageProcessing() = default;
 QString SettingsImageProcessing::filePath() const
 {
     return m_filePath;
-}
-
-void SettingsImageProcessing::applyDefaults()
-{
-    m_findRectanglesDebugEnabled = false;
-    m_smoothingOverNeighborPixel = kDefaultSmoothing;
-    m_xyMedianSmoothingOverNeighborPixel = kDefaultMedianSmoothing;
-    m_maxAbsoluteDistanceForCassetteOrientationCheck = kDefaultMaxAbsoluteDistance;
-    m_maxDimensionDeviationForCassetteOrientationCheck = kDefaultMaxDimensionDeviation;
-    m_minimumCassetteMeanGrayValue = kDefaultMinimumMeanGray;
-    m_findCassetteDebugEnabled = false;
-    m_imageCaptureColorForBarcode = kDefaultCaptureColor;
-    m_imageCaptureColorForDrawerDetection = kDefaultCaptureColor;
-    m_sharpenBarcode = false;
-    m_barcodeDetectionDebugEnabled = false;
-    m_barcodeCellSizeToBeScaled = kDefaultCellSizeToBeScaled;
-    m_barcodeNumberOfRescalingRetries = kDefaultRescalingRetries;
-    m_barcodeNumberOfThresholdRetries = kDefaultThresholdRetries;
-    m_barcodeCellSizes = parseCellSizes(QLatin1String(kDefaultCellSizes));
-    m_barcodeTypeForWorkflow = barcodeTypeFromText(QLatin1String(kDefaultBarcodeType));
-    m_drawerDetectionEnabled = false;
-    m_drawerDetectionDebugEnabled = false;
-    m_maxNumberOfErrorImages = kDefaultErrorImages;
 }
 
 void SettingsImageProcessing::reloadSettings()
@@ -166,18 +144,23 @@ void SettingsImageProcessing::reloadSettings()
     m_xyMedianSmoothingOverNeighborPixel = readInt(settings, kMedianSmoothingKey, kDefaultMedianSmoothing);
 
     if (m_smoothingOverNeighborPixel < 0
-        || (m_smoothingOverNeighborPixel > 0 && m_smoothingOverNeighborPixel % 2 == 0))
-        SettingsLog::errorAndThrow(
-            boost::format("SettingsImageProcessing: The value for Measurement/SmoothingOverNeighborPixel (%1%) "
-                          "must be zero or an odd positive number!")
-            % m_smoothingOverNeighborPixel);
+        || (m_smoothingOverNeighborPixel > 0 && m_smoothingOverNeighborPixel % 2 == 0)) {
+        SettingsLog::badValue(
+            m_onBadValue,
+            (boost::format("SettingsImageProcessing: The value for Measurement/SmoothingOverNeighborPixel (%1%) "
+                           "must be zero or an odd positive number!")
+             % m_smoothingOverNeighborPixel)
+                .str(),
+            kOwner, kSmoothingKey, std::to_string(kDefaultSmoothing));
+        m_smoothingOverNeighborPixel = kDefaultSmoothing;
+    }
 }
 
 int SettingsImageProcessing::readBarcodeTypeForWorkflow() const
 {
     const QSettings settings(m_filePath, QSettings::IniFormat);
     return barcodeTypeFromText(
-        settings.value(QLatin1String(kBarcodeTypeKey), QLatin1String(kDefaultBarcodeType)).toString());
+        settings.value(QLatin1String(kBarcodeTypeKey), QLatin1String(kDefaultBarcodeType)).toString(), m_onBadValue);
 }
 
 void SettingsImageProcessing::readBarcodeCellSizes()

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include "common/global.h"
+#include "common/settingslog.h"
 
 // Image-processing parameters in the system settings file: cassette detection
 // and orientation-check limits, barcode reading, drawer detection, the LED
@@ -16,15 +17,13 @@
 class SettingsImageProcessing
 {
 public:
-    struct DefaultValues {};
+    // What loading does with a barcode type other than AZTEC or DATA_MATRIX
+    // and with a smoothing width that is negative, or even and positive.
+    using OnBadValue = SettingsLog::OnBadValue;
 
-    // Reads the file; throws std::runtime_error for a barcode type other than
-    // AZTEC or DATA_MATRIX and for a smoothing width that is negative or even
-    // and positive.
-    explicit SettingsImageProcessing(const QString& filePath);
-    // Holds the defaults without reading the file (setters still write to it):
-    // what an owner falls back on when the reading constructor threw.
-    SettingsImageProcessing(const QString& filePath, DefaultValues);
+    // Reads the file; with OnBadValue::Throw a bad value throws
+    // std::runtime_error, with UseDefault only that value takes its default.
+    explicit SettingsImageProcessing(const QString& filePath, OnBadValue onBadValue = OnBadValue::Throw);
     virtual ~SettingsImageProcessing();
     SettingsImageProcessing(const SettingsImageProcessing&) = delete;
     SettingsImageProcessing& operator=(const SettingsImageProcessing&) = delete;
@@ -69,28 +68,27 @@ public:
     bool setBarcodeTypeForWorkflow(int type);
 
 private:
-    void applyDefaults();
-
     QString m_filePath;
-    bool m_findRectanglesDebugEnabled;
-    int m_smoothingOverNeighborPixel;
-    int m_xyMedianSmoothingOverNeighborPixel;
-    int m_maxAbsoluteDistanceForCassetteOrientationCheck;
-    int m_maxDimensionDeviationForCassetteOrientationCheck;
-    int m_minimumCassetteMeanGrayValue;
-    bool m_findCassetteDebugEnabled;
-    Global::Color m_imageCaptureColorForBarcode;
-    Global::Color m_imageCaptureColorForDrawerDetection;
-    bool m_sharpenBarcode;
-    bool m_barcodeDetectionDebugEnabled;
-    int m_barcodeCellSizeToBeScaled;
-    int m_barcodeNumberOfRescalingRetries;
-    int m_barcodeNumberOfThresholdRetries;
+    OnBadValue m_onBadValue;
+    bool m_findRectanglesDebugEnabled = false;
+    int m_smoothingOverNeighborPixel = 0;
+    int m_xyMedianSmoothingOverNeighborPixel = 0;
+    int m_maxAbsoluteDistanceForCassetteOrientationCheck = 0;
+    int m_maxDimensionDeviationForCassetteOrientationCheck = 0;
+    int m_minimumCassetteMeanGrayValue = 0;
+    bool m_findCassetteDebugEnabled = false;
+    Global::Color m_imageCaptureColorForBarcode = Global::Green;
+    Global::Color m_imageCaptureColorForDrawerDetection = Global::Green;
+    bool m_sharpenBarcode = false;
+    bool m_barcodeDetectionDebugEnabled = false;
+    int m_barcodeCellSizeToBeScaled = 0;
+    int m_barcodeNumberOfRescalingRetries = 0;
+    int m_barcodeNumberOfThresholdRetries = 0;
     std::vector<int> m_barcodeCellSizes;
-    int m_barcodeTypeForWorkflow;
-    bool m_drawerDetectionEnabled;
-    bool m_drawerDetectionDebugEnabled;
-    int m_maxNumberOfErrorImages;
+    int m_barcodeTypeForWorkflow = 0;
+    bool m_drawerDetectionEnabled = false;
+    bool m_drawerDetectionDebugEnabled = false;
+    int m_maxNumberOfErrorImages = 0;
 };
 
 #endif // SETTINGS_IMAGE_PROCESSING_H

@@ -5,6 +5,8 @@
 #include "common/settings_camera.h"
 #include "common/settings_image_processing.h"
 #include "common/settings_lighting.h"
+#include "tests/support/logcapture.h"
+#include "tests/support/programlogcapture.h"
 
 class TestHardwareSettings : public QObject
 {
@@ -94,34 +96,56 @@ void TestHardwareSettings::badValuesGiveDefaultsAndAnError_data()
     QTest::addColumn<QByteArray>("system");
     QTest::addColumn<QByteArray>("calibration");
     QTest::addColumn<QString>("errorPart");
+    QTest::addColumn<QString>("thrown");
 
     QTest::newRow("unknown barcode type")
         << QByteArray("[Barcode]\nBarcodeTypeForWorkflow=QR_CODE\n") << QByteArray()
-        << "image-processing";
+        << "image-processing" << "Invalid workflow barcode type \"QR_CODE\"";
+    QTest::newRow("even smoothing width")
+        << QByteArray("[Measurement]\nSmoothingOverNeighborPixel=-2\n") << QByteArray()
+        << "image-processing"
+        << "SettingsImageProcessing: The value for Measurement/SmoothingOverNeighborPixel (-2) must be "
+           "zero or an odd positive number!";
     QTest::newRow("unknown linearity colour")
         << QByteArray() << QByteArray("[LinearityCheck]\nExecuteCheckForColors=red/white\n")
-        << "calibration";
+        << "calibration" << "parseLinearityCheckForColorSetting: Unknown color WHITE";
 }
 
+// The start goes on: the refused value takes its default, the rest of its
+// file is read, and the reason is kept and logged.
 void TestHardwareSettings::badValuesGiveDefaultsAndAnError()
 {
     QFETCH(QByteArray, system);
     QFETCH(QByteArray, calibration);
     QFETCH(QString, errorPart);
+    QFETCH(QString, thrown);
 
     const QString calibrationFile = write("kt7_calibration.ini", calibration + "[Camera]\nBLC=33\n");
+    const QString systemFile = write("sys.ini", system + "[Cassette]\nMinimumCassetteMeanGrayValue=33\n");
     HardwareSettings settings;
-    settings.init(write("hw.ini", ""), write("sys.ini", system), calibrationFile);
+    KT7Test::ProgramLogCapture log;
+    KT7Test::LogCapture qtLog;
+    settings.init(write("hw.ini", ""), systemFile, calibrationFile);
 
+    QVERIFY(settings.settingsLighting());
+    QVERIFY(settings.settingsCamera());
     QVERIFY(settings.settingsImageProcessing());
     QVERIFY(settings.settingsCalibration());
     QCOMPARE(settings.loadErrors().size(), 1);
-    QVERIFY(settings.loadErrors().first().contains(errorPart));
-    // Data matrix (6) is the default barcode type; red, green, blue the default check colours.
+    const QString loadError = settings.loadErrors().first();
+    QVERIFY2(loadError.contains(errorPart) && loadError.contains(thrown), qPrintable(loadError));
+    QVERIFY(log.errors().contains(loadError));
+    QCOMPARE(qtLog.count(QtCriticalMsg, thrown), 1);
+
+    // Data matrix (6) and 5 are the defaults of the barcode type and the
+    // smoothing width; red, green, blue the default check colours.
     QCOMPARE(settings.settingsImageProcessing()->barcodeTypeForWorkflow(), 6);
+    QCOMPARE(settings.settingsImageProcessing()->smoothingOverNeighborPixel(), 5);
     QCOMPARE(settings.settingsCalibration()->executeLinrearityCheckForColors(),
              (std::vector<Global::Color>{Global::Red, Global::Green, Global::Blue}));
-    // The values that were fine are kept and the object stays bound to its file.
+    // The values that were fine are kept and the objects stay bound to their files.
+    QCOMPARE(settings.settingsImageProcessing()->minimumCassetteMeanGrayValue(), 33);
+    QCOMPARE(settings.settingsImageProcessing()->filePath(), systemFile);
     QCOMPARE(settings.settingsCalibration()->blackLevelCorrection(), static_cast<unsigned short>(33));
     QCOMPARE(settings.settingsCalibration()->filePath(), calibrationFile);
 }

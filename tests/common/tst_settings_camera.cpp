@@ -34,6 +34,7 @@ private slots:
     void byColor();
     void unknownColor();
     void finalizeOutsideAllowedWindow();
+    void dummyFolderUnderSysroot();
     void writtenSettings();
     void pixelClockStaysInMemory();
     void failedWritesAreReported();
@@ -301,7 +302,8 @@ void TestSettingsCamera::finalizeOutsideAllowedWindow()
     SettingsCamera camera(file.path());
     const KT7Test::ProgramLogCapture log;
 
-    QVERIFY(!camera.finalize());
+    // Refused and logged per colour, but no write failed.
+    QVERIFY(camera.finalize());
     QCOMPARE(log.errors().size(), 3);
     QCOMPARE(log.errors().at(0),
              QStringLiteral("setIntegrationTimeRed: Integration time 30000 not within the range 32 - 25000!"));
@@ -309,6 +311,29 @@ void TestSettingsCamera::finalizeOutsideAllowedWindow()
     for (const char* key : kTimeKeys)
         QVERIFY(!file.contains(key));
     QVERIFY(camera.isDirty());
+    QVERIFY(camera.finalizeGreen());
+
+    // A time inside the window is still made permanent by the same call.
+    QVERIFY(camera.setIntegrationTimeRed(20000, false));
+    QVERIFY(camera.finalize());
+    QCOMPARE(file.value("Camera/IntegrationTimeRed").toUInt(), 20000u);
+    QVERIFY(!camera.isDirtyRed());
+    QVERIFY(camera.isDirtyGreen());
+}
+
+void TestSettingsCamera::dummyFolderUnderSysroot()
+{
+    const KT7Test::TestSysroot root;
+    QVERIFY(root.isValid());
+    const KT7Test::TempIniFile file;
+    QVERIFY(file.write("[Camera]\nDummyImageFolder=/media/sdcard/replay\n"));
+    SettingsCamera camera(file.path());
+    QCOMPARE(camera.dummyImageFolder(), root.path(QStringLiteral("/media/sdcard/replay")));
+
+    // The file keeps the path as given; a relative folder stays relative.
+    QVERIFY(camera.setDummyImageFolder(QStringLiteral("images")));
+    QCOMPARE(camera.dummyImageFolder(), QStringLiteral("images"));
+    QCOMPARE(file.value("Camera/DummyImageFolder").toString(), QStringLiteral("images"));
 }
 
 void TestSettingsCamera::writtenSettings()

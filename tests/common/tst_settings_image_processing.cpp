@@ -1,4 +1,3 @@
-#include <memory>
 #include <stdexcept>
 
 #include <QtTest>
@@ -70,7 +69,9 @@ private slots:
     void smoothingWidth();
     void captureColors_data();
     void captureColors();
-    void defaultsAfterBrokenFile();
+    void badValueTakesItsDefault_data();
+    void badValueTakesItsDefault();
+    void integersThatAreNoNumbers();
     void drawerDetection();
     void setMaxAbsoluteDistance();
     void setBarcodeType();
@@ -291,25 +292,64 @@ void TestSettingsImageProcessing::captureColors()
     }
 }
 
-void TestSettingsImageProcessing::defaultsAfterBrokenFile()
+void TestSettingsImageProcessing::badValueTakesItsDefault_data()
+{
+    QTest::addColumn<QByteArray>("badLines");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<QString>("key");
+
+    QTest::newRow("barcode type") << QByteArray("[Barcode]\nBarcodeTypeForWorkflow=QR_CODE\n")
+                                  << QStringLiteral("Invalid workflow barcode type \"QR_CODE\"")
+                                  << QStringLiteral("Barcode/BarcodeTypeForWorkflow");
+    QTest::newRow("smoothing width") << QByteArray("[Measurement]\nSmoothingOverNeighborPixel=4\n")
+                                     << QStringLiteral("SettingsImageProcessing: The value for "
+                                                       "Measurement/SmoothingOverNeighborPixel (4) must be zero or "
+                                                       "an odd positive number!")
+                                     << QStringLiteral("Measurement/SmoothingOverNeighborPixel");
+}
+
+// What the owner does after the construction threw: build again with
+// UseDefault. Only the refused value takes its default; the rest of the file
+// is read as usual, and the object stays bound to the file.
+void TestSettingsImageProcessing::badValueTakesItsDefault()
+{
+    QFETCH(QByteArray, badLines);
+    QFETCH(QString, error);
+    QFETCH(QString, key);
+
+    const KT7Test::TempIniFile file;
+    QVERIFY(file.write(badLines + "[Cassette]\nMinimumCassetteMeanGrayValue=33\n"
+                                  "[Drawer]\nDrawerDetectionEnabled=true\n"));
+    QCOMPARE(constructionError(file.path()), error);
+
+    const KT7Test::ProgramLogCapture log;
+    SettingsImageProcessing settings(file.path(), SettingsImageProcessing::OnBadValue::UseDefault);
+    QCOMPARE(settings.barcodeTypeForWorkflow(), 6);
+    QCOMPARE(settings.smoothingOverNeighborPixel(), 5);
+    QCOMPARE(settings.minimumCassetteMeanGrayValue(), 33);
+    QVERIFY(settings.drawerDetectionEnabled());
+    QCOMPARE(log.errors().size(), 2);
+    QCOMPARE(log.errors().at(0), error);
+    QVERIFY(log.errors().at(1).contains(key));
+
+    QCOMPARE(settings.filePath(), file.path());
+    QVERIFY(settings.enableDrawerDetection(false));
+    QCOMPARE(file.value("Drawer/DrawerDetectionEnabled").toBool(), false);
+}
+
+void TestSettingsImageProcessing::integersThatAreNoNumbers()
 {
     const KT7Test::TempIniFile file;
-    QVERIFY(file.write("[Barcode]\nBarcodeTypeForWorkflow=QR_CODE\nCellSizeToBeScaled=9\n"
-                       "[Drawer]\nDrawerDetectionEnabled=true\n"));
-    std::unique_ptr<SettingsImageProcessing> settings;
-    try {
-        settings.reset(new SettingsImageProcessing(file.path()));
-    } catch (const std::runtime_error&) {
-        // What the owner does: carry on with the defaults, bound to the same file.
-        settings.reset(new SettingsImageProcessing(file.path(), SettingsImageProcessing::DefaultValues()));
-    }
-    QVERIFY(settings);
-    QCOMPARE(settings->filePath(), file.path());
-    compareWithDefaults(*settings);
-
-    // Setters still reach the file.
-    QVERIFY(settings->enableDrawerDetection(false));
-    QCOMPARE(file.value("Drawer/DrawerDetectionEnabled").toBool(), false);
+    QVERIFY(file.write("[Cassette]\nMinimumCassetteMeanGrayValue=dark\n"
+                       "[Logging]\nMaxNumberOfErrorImages=\n"
+                       "[Measurement]\nSmoothingOverNeighborPixel=wide\n"));
+    const KT7Test::ProgramLogCapture log;
+    const SettingsImageProcessing settings(file.path());
+    QCOMPARE(settings.minimumCassetteMeanGrayValue(), 0);
+    QCOMPARE(settings.maxNumberOfErrorImages(), 0);
+    // Reads as 0, which is a valid smoothing width.
+    QCOMPARE(settings.smoothingOverNeighborPixel(), 0);
+    QVERIFY(log.errors().isEmpty());
 }
 
 void TestSettingsImageProcessing::drawerDetection()
