@@ -73,12 +73,19 @@ int InstrumentRunnumber::nextRunnumber()
     bool stored = false;
     if (current != -1 && next <= std::numeric_limits<int>::max())
         stored = setRunnumber(static_cast<int>(next));
-    // A negative counter was stored as it came, but is never given out.
-    if (!stored || next < 0 || runnumber() != next) {
+    // A negative counter is stored as it comes, but never given out.
+    const bool increased = stored && next >= 0;
+    if (!increased)
+        qCritical() << Common::ModuleId() << "Increase of runnumber failed " << _settingsFile;
+    // The number handed out is the one the file now holds.
+    const int now = runnumber();
+    if (!increased)
+        return -1;
+    if (now != next) {
         qCritical() << Common::ModuleId() << "Increase of runnumber failed " << _settingsFile;
         return -1;
     }
-    return static_cast<int>(next);
+    return now;
 }
 
 bool InstrumentRunnumber::create(int value)

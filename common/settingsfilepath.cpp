@@ -35,57 +35,63 @@ void SettingsFilePath::setFilePath(const QString& filePath)
 void SettingsFilePath::init(const QString& applicationFolder)
 {
     const QSettings file(m_filePath, QSettings::IniFormat);
-    auto text = [&file](const char* key, const QString& defaultValue) {
-        return file.value(QLatin1String(key), defaultValue).toString();
+    // A path named in the file, or a fixed default, is an instrument path.
+    auto instrumentPath = [&file](const char* key, const QString& defaultValue) {
+        return SystemPath::resolve(file.value(QLatin1String(key), defaultValue).toString());
+    };
+    // A default taken from where this file or the program really lies is
+    // used as it is: under KT7_SYSROOT it would point somewhere else.
+    auto pathOrReal = [&file](const char* key, const QString& realDefault) {
+        const QString name = QLatin1String(key);
+        return file.contains(name) ? SystemPath::resolve(file.value(name).toString()) : realDefault;
     };
 
-    m_operationDataFolder = text("operationDataFolder", QLatin1String(kOperationDataFolder));
-    m_sdcardFolder = text("sdcardFolder", QLatin1String(kSdcardFolder));
+    m_operationDataFolder = instrumentPath("operationDataFolder", QLatin1String(kOperationDataFolder));
+    m_sdcardFolder = instrumentPath("sdcardFolder", QLatin1String(kSdcardFolder));
     const QString defaultGui = QStringLiteral("%1/cfg_user/GuiSettings.cfg").arg(m_sdcardFolder);
-    m_folderPathMathExtension = applicationFolder;
 
     QString device = QLatin1String(kDeviceFile);
     QString system = QLatin1String(kSystemFile);
     QString hardware = QLatin1String(kHardwareFile);
     QString calibration = QLatin1String(kCalibrationFile);
     QString runnumber = QLatin1String(kRunnumberFile);
-    m_calibrationFolder = QLatin1String(kCalibrationFolder);
+    QString calibrationFolder = QLatin1String(kCalibrationFolder);
     if (!m_filePath.isEmpty()) {
         const QDir folder = QFileInfo(m_filePath).absoluteDir();
         device = folder.absoluteFilePath(device);
         system = folder.absoluteFilePath(system);
-        m_calibrationFolder = folder.absoluteFilePath(m_calibrationFolder);
+        calibrationFolder = folder.absoluteFilePath(calibrationFolder);
         runnumber = joined(m_operationDataFolder, kRunnumberFile);
         hardware = joined(m_operationDataFolder, kHardwareFile);
         calibration = joined(m_operationDataFolder, kCalibrationFile);
     }
 
-    m_filePathDevice = text("filePathDevice", device);
-    m_filePathSystem = text("filePathSystem", system);
-    m_filePathHardware = text("filePathHardware", hardware);
-    m_sdCardLocation = text("sdCardLocation", QStringLiteral("/dev/mmcblk0p3"));
-    m_sdCardMountPoint = text("sdCardMountPoint", QStringLiteral("/media/sdcard"));
-    m_sdCardTempFolder = text("sdCardTempFolder", QStringLiteral("/media/sdcard/tmp"));
-    m_filePathRunnumber = text("Runnumber.cfg", runnumber);
-    m_filePathCalibration = text("filePathCalibration", calibration);
-    m_filePathGui = text("filePathGuiSettings", defaultGui);
-    m_folderPathMathExtension = text("folderPathMathExtension", m_folderPathMathExtension);
-    m_calibrationFolder = text("Calibration/CalibrationFolder", m_calibrationFolder);
+    m_filePathDevice = pathOrReal("filePathDevice", device);
+    m_filePathSystem = pathOrReal("filePathSystem", system);
+    m_filePathHardware = instrumentPath("filePathHardware", hardware);
+    m_sdCardLocation = instrumentPath("sdCardLocation", QStringLiteral("/dev/mmcblk0p3"));
+    m_sdCardMountPoint = instrumentPath("sdCardMountPoint", QStringLiteral("/media/sdcard"));
+    m_sdCardTempFolder = instrumentPath("sdCardTempFolder", QStringLiteral("/media/sdcard/tmp"));
+    m_filePathRunnumber = instrumentPath("Runnumber.cfg", runnumber);
+    m_filePathCalibration = instrumentPath("filePathCalibration", calibration);
+    m_filePathGui = instrumentPath("filePathGuiSettings", defaultGui);
+    m_folderPathMathExtension = pathOrReal("folderPathMathExtension", applicationFolder);
+    m_calibrationFolder = pathOrReal("Calibration/CalibrationFolder", calibrationFolder);
 }
 
 QString SettingsFilePath::filePath() const { return m_filePath; }
-QString SettingsFilePath::filePathDevice() const { return SystemPath::resolve(m_filePathDevice); }
-QString SettingsFilePath::filePathSystem() const { return SystemPath::resolve(m_filePathSystem); }
-QString SettingsFilePath::filePathHardware() const { return SystemPath::resolve(m_filePathHardware); }
-QString SettingsFilePath::filePathRunnumber() const { return SystemPath::resolve(m_filePathRunnumber); }
-QString SettingsFilePath::filePathCalibration() const { return SystemPath::resolve(m_filePathCalibration); }
-QString SettingsFilePath::filePathGui() const { return SystemPath::resolve(m_filePathGui); }
-QString SettingsFilePath::calibrationFolder() const { return SystemPath::resolve(m_calibrationFolder); }
-QString SettingsFilePath::getFolderPathMathExtension() const { return SystemPath::resolve(m_folderPathMathExtension); }
-QString SettingsFilePath::sdCardLocation() const { return SystemPath::resolve(m_sdCardLocation); }
-QString SettingsFilePath::sdCardMountPoint() const { return SystemPath::resolve(m_sdCardMountPoint); }
-QString SettingsFilePath::sdcardFolderName() const { return SystemPath::resolve(m_sdcardFolder); }
-QString SettingsFilePath::sdCardTempFolder() const { return SystemPath::resolve(m_sdCardTempFolder); }
+QString SettingsFilePath::filePathDevice() const { return m_filePathDevice; }
+QString SettingsFilePath::filePathSystem() const { return m_filePathSystem; }
+QString SettingsFilePath::filePathHardware() const { return m_filePathHardware; }
+QString SettingsFilePath::filePathRunnumber() const { return m_filePathRunnumber; }
+QString SettingsFilePath::filePathCalibration() const { return m_filePathCalibration; }
+QString SettingsFilePath::filePathGui() const { return m_filePathGui; }
+QString SettingsFilePath::calibrationFolder() const { return m_calibrationFolder; }
+QString SettingsFilePath::getFolderPathMathExtension() const { return m_folderPathMathExtension; }
+QString SettingsFilePath::sdCardLocation() const { return m_sdCardLocation; }
+QString SettingsFilePath::sdCardMountPoint() const { return m_sdCardMountPoint; }
+QString SettingsFilePath::sdcardFolderName() const { return m_sdcardFolder; }
+QString SettingsFilePath::sdCardTempFolder() const { return m_sdCardTempFolder; }
 
 QString SettingsFilePath::getCalibrationFilePath(const QString& fileName) const
 {
@@ -108,6 +114,6 @@ void SettingsFilePath::setSDCardTempFolder(const QString& value) { store(m_sdCar
 
 void SettingsFilePath::store(QString& field, const char* key, const QString& value)
 {
-    field = value;
+    field = SystemPath::resolve(value);
     SettingsIniFile(m_filePath).writeOrLog(QLatin1String(key), value, "SettingsFilePath");
 }

@@ -29,7 +29,9 @@ public:
     void setFilePath(const QString& filePath);
     void init(const QString& applicationFolder);
 
-    // Absolute paths come back under KT7_SYSROOT when it is set.
+    // Paths named in the file or set, and the fixed defaults, come back under
+    // KT7_SYSROOT when it is set; defaults beside this file and the
+    // application folder are where those really lie.
     QString filePath() const;
     QString filePathDevice() const;
     QString filePathSystem() const;

@@ -3,6 +3,7 @@
 #include "common/eventlogmsghandler.h"
 #include "common/guisettings.h"
 #include "common/kt7settings.h"
+#include "tests/support/faketools.h"
 #include "tests/support/stubservicecollection.h"
 #include "tests/support/testsysroot.h"
 
@@ -63,6 +64,9 @@ private slots:
 private:
     QList<Notification> entries() const;
 
+    // Loading the settings runs "cat" and "uname" for the OS version.
+    KT7Test::FakeTools m_tools{KT7Test::FakeTools::destructiveTools() << QStringLiteral("cat")
+                                                                      << QStringLiteral("uname")};
     QScopedPointer<KT7Test::TestSysroot> m_root;
     QScopedPointer<KT7Settings> m_settings;
     QScopedPointer<KT7Test::StubServiceCollection> m_services;
@@ -73,6 +77,7 @@ private:
 
 void TestEventLogMsgHandler::init()
 {
+    QVERIFY(m_tools.isValid());
     m_root.reset(new KT7Test::TestSysroot);
     QVERIFY(m_root->writeFile(QStringLiteral("/media/sdcard/kt/cfg_user/GuiSettings.cfg"),
                               "CurrentUser=anna\n"));

@@ -106,6 +106,12 @@ void TestInstrumentRunnumber::missingFileGivesMinusOneWithoutCreatingIt()
     QCOMPARE(log.count(QtCriticalMsg, kRetrieveFailed), 1);
     QCOMPARE(runnumber.nextRunnumber(), -1);
     QCOMPARE(log.count(QtCriticalMsg, kIncreaseFailed), 1);
+    // nextRunnumber: the retrieval line of its first read, its own line, that of its final read.
+    const QStringList lines = log.messages(QtCriticalMsg);
+    QCOMPARE(lines.size(), 4);
+    QVERIFY(lines.at(1).contains(QLatin1String(kRetrieveFailed)));
+    QVERIFY(lines.at(2).contains(QLatin1String(kIncreaseFailed)));
+    QVERIFY(lines.at(3).contains(QLatin1String(kRetrieveFailed)));
     QVERIFY(!QFile::exists(m_path));
     // The lines name the common component and the file.
     for (const QString& line : log.messages(QtCriticalMsg)) {

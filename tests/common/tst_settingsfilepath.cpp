@@ -7,7 +7,8 @@ using KT7Test::TestSysroot;
 
 namespace {
 
-// "@/x" is /x under the test's system root, "~/x" is x beside the file-path settings file.
+// "@/x" is /x under the test's system root, "~/x" is x beside the file-path settings file;
+// the application folder ("/app") is where the program runs and stays as it is.
 QString expand(const QString& value, const TestSysroot& root, const QString& folder)
 {
     if (value.startsWith(QLatin1String("@/")))
@@ -26,6 +27,7 @@ private slots:
     void paths_data();
     void paths();
     void emptyPathKeepsBareNames();
+    void fileOutsideSysrootKeepsItsFolder();
     void calibrationFilePath();
     void propertyWritesKey();
     void sdcardFolderIsReadOnly();
@@ -45,20 +47,20 @@ void TestSettingsFilePath::paths_data()
                        "@/opt/Device/operation_data/Runnumber.cfg",
                        "@/opt/Device/operation_data/kt7_calibration.ini",
                        "@/media/sdcard/kt/cfg_user/GuiSettings.cfg", "~/images",
-                       "@/media/sdcard/kt", "@/app"};
+                       "@/media/sdcard/kt", "/app"};
     QTest::newRow("sd card data root moves the GUI settings")
         << QByteArray("sdcardFolder=/data/x\n")
         << QStringList{"~/kt7_device.ini", "~/kt7_system.ini",
                        "@/opt/Device/operation_data/kt7_hardware.ini",
                        "@/opt/Device/operation_data/Runnumber.cfg",
                        "@/opt/Device/operation_data/kt7_calibration.ini",
-                       "@/data/x/cfg_user/GuiSettings.cfg", "~/images", "@/data/x", "@/app"};
+                       "@/data/x/cfg_user/GuiSettings.cfg", "~/images", "@/data/x", "/app"};
     QTest::newRow("operation data folder moves three files")
         << QByteArray("operationDataFolder=/opt/op\n")
         << QStringList{"~/kt7_device.ini", "~/kt7_system.ini", "@/opt/op/kt7_hardware.ini",
                        "@/opt/op/Runnumber.cfg", "@/opt/op/kt7_calibration.ini",
                        "@/media/sdcard/kt/cfg_user/GuiSettings.cfg", "~/images",
-                       "@/media/sdcard/kt", "@/app"};
+                       "@/media/sdcard/kt", "/app"};
     QTest::newRow("every key set")
         << QByteArray("filePathDevice=/a/dev.ini\nfilePathSystem=/a/sys.ini\n"
                       "filePathHardware=/a/hw.ini\nRunnumber.cfg=/a/run.cfg\n"
@@ -110,6 +112,28 @@ void TestSettingsFilePath::emptyPathKeepsBareNames()
     QCOMPARE(paths.calibrationFolder(), QStringLiteral("images"));
 }
 
+void TestSettingsFilePath::fileOutsideSysrootKeepsItsFolder()
+{
+    // As on a desktop run: the file lies in a real folder, the instrument's
+    // fixed folders are under the sysroot.
+    const TestSysroot root;
+    QTemporaryDir elsewhere;
+    QVERIFY(elsewhere.isValid());
+    const QString file = elsewhere.filePath(QStringLiteral("filepath.ini"));
+    SettingsFilePath paths;
+    paths.setFilePath(file);
+    paths.init(elsewhere.path());
+
+    QCOMPARE(paths.filePathDevice(), elsewhere.filePath(QStringLiteral("kt7_device.ini")));
+    QCOMPARE(paths.filePathSystem(), elsewhere.filePath(QStringLiteral("kt7_system.ini")));
+    QCOMPARE(paths.calibrationFolder(), elsewhere.filePath(QStringLiteral("images")));
+    QCOMPARE(paths.getFolderPathMathExtension(), elsewhere.path());
+    QCOMPARE(paths.filePathHardware(),
+             root.path(QStringLiteral("/opt/Device/operation_data/kt7_hardware.ini")));
+    QCOMPARE(paths.filePathGui(),
+             root.path(QStringLiteral("/media/sdcard/kt/cfg_user/GuiSettings.cfg")));
+}
+
 void TestSettingsFilePath::calibrationFilePath()
 {
     const TestSysroot root;
@@ -134,11 +158,16 @@ void TestSettingsFilePath::propertyWritesKey()
 
     QVERIFY(paths.setProperty("filePathDevice", QStringLiteral("/b/device.ini")));
     QVERIFY(paths.setProperty("filePathGuiSettings", QStringLiteral("/b/gui.cfg")));
+    QVERIFY(paths.setProperty("folderPathMathExtension", QStringLiteral("/b/plugins")));
     QCOMPARE(paths.filePathDevice(), root.path(QStringLiteral("/b/device.ini")));
+    // A folder that is set is an instrument path like the others.
+    QCOMPARE(paths.getFolderPathMathExtension(), root.path(QStringLiteral("/b/plugins")));
 
     const QSettings stored(file, QSettings::IniFormat);
     QCOMPARE(stored.value(QStringLiteral("filePathDevice")).toString(), QStringLiteral("/b/device.ini"));
     QCOMPARE(stored.value(QStringLiteral("filePathGuiSettings")).toString(), QStringLiteral("/b/gui.cfg"));
+    QCOMPARE(stored.value(QStringLiteral("folderPathMathExtension")).toString(),
+             QStringLiteral("/b/plugins"));
 }
 
 void TestSettingsFilePath::sdcardFolderIsReadOnly()
