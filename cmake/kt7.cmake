@@ -1,9 +1,48 @@
+# The folders of the layout, lowest first. A folder takes part in the build
+# once it has a CMakeLists.txt; its tests live in tests/<folder>/.
+set(KT7_LAYOUT_FOLDERS
+  common
+  hardware
+  datahandling/model
+  datahandling/protocol
+  datahandling/database
+  imageanalysis
+  camera
+  imageprocessingworkflow/framework
+  imageprocessingworkflow/commands
+  imageprocessingworkflow/calibration
+  ktmath
+  measurementworkflow
+  network
+  servicecollection
+  scpicom
+  context
+  gui/shell
+  gui/qml
+  gui/controls
+  gui/viewmodels/measurement
+  gui/viewmodels/system
+  updater
+)
+
+# kt7_add_layout_folders(ROOT dir)
+# add_subdirectory for every layout folder below dir that has a CMakeLists.txt.
+function(kt7_add_layout_folders root)
+  foreach(folder ${KT7_LAYOUT_FOLDERS})
+    if(EXISTS ${root}/${folder}/CMakeLists.txt)
+      add_subdirectory(${root}/${folder} ${CMAKE_CURRENT_BINARY_DIR}/${folder})
+    endif()
+  endforeach()
+endfunction()
+
 # kt7_add_folder_library(name [PUBLIC_LIBS ...])
 # The static library of one folder of the layout: every .cpp file in it.
+# Benchmarks link every such library.
 function(kt7_add_folder_library name)
   cmake_parse_arguments(ARG "" "" "PUBLIC_LIBS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   add_library(${name} STATIC ${sources} ${headers})
   target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LIBS})
+  set_property(GLOBAL APPEND PROPERTY KT7_LIBRARIES ${name})
 endfunction()

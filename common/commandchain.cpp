@@ -10,16 +10,16 @@ constexpr int kDefaultStepTimeoutMs = 30000;
 constexpr int kReapTimeoutMs = 1000;
 }
 
-CommandChain::CommandChain(QObject* parent)
+Kt7Util::CommandChain::CommandChain(QObject* parent)
     : QObject(parent)
     , m_timer(new QTimer(this))
     , m_stepTimeoutMs(kDefaultStepTimeoutMs)
 {
     m_timer->setSingleShot(true);
-    connect(m_timer, &QTimer::timeout, this, &CommandChain::stepTimedOut);
+    connect(m_timer, &QTimer::timeout, this, &Kt7Util::CommandChain::stepTimedOut);
 }
 
-CommandChain::~CommandChain()
+Kt7Util::CommandChain::~CommandChain()
 {
     if (!m_process)
         return;
@@ -32,17 +32,17 @@ CommandChain::~CommandChain()
     delete m_process;
 }
 
-void CommandChain::setStepTimeout(int milliseconds)
+void Kt7Util::CommandChain::setStepTimeout(int milliseconds)
 {
     m_stepTimeoutMs = milliseconds;
 }
 
-int CommandChain::stepTimeout() const
+int Kt7Util::CommandChain::stepTimeout() const
 {
     return m_stepTimeoutMs;
 }
 
-bool CommandChain::start(const QList<Command>& commands)
+bool Kt7Util::CommandChain::start(const QList<Command>& commands)
 {
     if (m_running)
         return false;
@@ -50,16 +50,16 @@ bool CommandChain::start(const QList<Command>& commands)
     m_allOk = true;
     m_pending = commands;
     // Started from the event loop, so a caller connected after start() still hears finished().
-    QTimer::singleShot(0, this, &CommandChain::startNext);
+    QTimer::singleShot(0, this, &Kt7Util::CommandChain::startNext);
     return true;
 }
 
-bool CommandChain::isRunning() const
+bool Kt7Util::CommandChain::isRunning() const
 {
     return m_running;
 }
 
-void CommandChain::startNext()
+void Kt7Util::CommandChain::startNext()
 {
     if (m_pending.isEmpty()) {
         m_running = false;
@@ -70,31 +70,31 @@ void CommandChain::startNext()
     m_timedOut = false;
     m_process = new QProcess(this);
     m_process->setProcessChannelMode(QProcess::MergedChannels);
-    connect(m_process, &QProcess::errorOccurred, this, &CommandChain::stepFailedToStart);
+    connect(m_process, &QProcess::errorOccurred, this, &Kt7Util::CommandChain::stepFailedToStart);
     connect(m_process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this,
-            &CommandChain::stepFinished);
+            &Kt7Util::CommandChain::stepFinished);
     m_timer->start(m_stepTimeoutMs);
     m_process->start(m_current.program, m_current.arguments);
 }
 
-void CommandChain::stepFailedToStart(QProcess::ProcessError error)
+void Kt7Util::CommandChain::stepFailedToStart(QProcess::ProcessError error)
 {
     // Other errors are followed by finished(), which ends the step.
     if (error == QProcess::FailedToStart)
         endStep(false, m_process->errorString());
 }
 
-void CommandChain::stepFinished()
+void Kt7Util::CommandChain::stepFinished()
 {
     if (m_timedOut) {
         endStep(false, QStringLiteral("timed out"));
         return;
     }
-    const QString why = SystemCommand::failureText(*m_process);
+    const QString why = Kt7Util::SystemCommand::failureText(*m_process);
     endStep(why.isEmpty(), why);
 }
 
-void CommandChain::stepTimedOut()
+void Kt7Util::CommandChain::stepTimedOut()
 {
     if (!m_process)
         return;
@@ -103,7 +103,7 @@ void CommandChain::stepTimedOut()
     m_process->kill();
 }
 
-void CommandChain::endStep(bool ok, const QString& why)
+void Kt7Util::CommandChain::endStep(bool ok, const QString& why)
 {
     m_timer->stop();
     if (!ok) {
@@ -115,5 +115,5 @@ void CommandChain::endStep(bool ok, const QString& why)
     m_process->deleteLater();
     m_process = nullptr;
     // The next tool starts from the event loop, outside the finished process's signal.
-    QTimer::singleShot(0, this, &CommandChain::startNext);
+    QTimer::singleShot(0, this, &Kt7Util::CommandChain::startNext);
 }

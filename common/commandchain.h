@@ -8,6 +8,8 @@
 
 class QTimer;
 
+namespace Kt7Util {
+
 // Runs system tools one after the other without blocking the calling thread:
 // each tool is started only when the one before it has ended. A failing tool
 // does not stop the chain; finished() tells whether every tool succeeded
@@ -52,5 +54,7 @@ private:
     bool m_allOk = true;
     bool m_timedOut = false;
 };
+
+} // namespace Kt7Util
 
 #endif // COMMANDCHAIN_H

@@ -36,7 +36,7 @@ public:
     static QString createMessage(QString& message, T value, Args... args)
     {
         std::cout << __PRETTY_FUNCTION__ << std::endl;
-        message = MessageFormat::arg(message, value);
+        message = Kt7Util::MessageFormat::arg(message, value);
         return createMessage(message, args...);
     }
 

@@ -43,17 +43,17 @@ QString GuiSettings::filePath() const
 
 bool GuiSettings::containsKey(const QString& key) const
 {
-    return SettingsIniFile(m_filePath).contains(key);
+    return Kt7Util::SettingsIniFile(m_filePath).contains(key);
 }
 
 void GuiSettings::store(const char* key, const QVariant& value, const char* caller) const
 {
-    SettingsIniFile(m_filePath).writeOrLog(QLatin1String(key), value, caller);
+    Kt7Util::SettingsIniFile(m_filePath).writeOrLog(QLatin1String(key), value, caller);
 }
 
 Global::TestMode GuiSettings::workflowOrderMode() const
 {
-    const int mode = SettingsIniFile(m_filePath).integer(kWorkflowOrderMode, Global::FAILSAFE);
+    const int mode = Kt7Util::SettingsIniFile(m_filePath).integer(kWorkflowOrderMode, Global::FAILSAFE);
     if (mode != Global::FAILSAFE && mode != Global::FASTTRACK) {
         qCritical() << __FILE__ << __LINE__ << __func__ << "Order mode is not specified";
         return Global::FAILSAFE;
@@ -68,7 +68,7 @@ void GuiSettings::setWorkflowOrderMode(Global::TestMode mode)
 
 Global::SkipIncubationMode GuiSettings::skipIncubationMode() const
 {
-    const int mode = SettingsIniFile(m_filePath).integer(kSkipIncubationMode,
+    const int mode = Kt7Util::SettingsIniFile(m_filePath).integer(kSkipIncubationMode,
                                                          Global::SkipIncubationPossible);
     if (mode != Global::SkipIncubationNotPossible && mode != Global::SkipIncubationPossible) {
         qCritical() << __FILE__ << __LINE__ << __func__ << "Skip incubation mode is not specified";
@@ -84,7 +84,7 @@ void GuiSettings::setSkipIncubationMode(Global::SkipIncubationMode mode)
 
 QString GuiSettings::dateFormat() const
 {
-    return SettingsIniFile(m_filePath).text(kDateFormat, QStringLiteral("yyyy-MM-dd"));
+    return Kt7Util::SettingsIniFile(m_filePath).text(kDateFormat, QStringLiteral("yyyy-MM-dd"));
 }
 
 void GuiSettings::setDateFormat(const QString& format)
@@ -94,7 +94,7 @@ void GuiSettings::setDateFormat(const QString& format)
 
 QString GuiSettings::selectedLanguage() const
 {
-    return SettingsIniFile(m_filePath).text(kSelectedLanguage, QStringLiteral("English"));
+    return Kt7Util::SettingsIniFile(m_filePath).text(kSelectedLanguage, QStringLiteral("English"));
 }
 
 void GuiSettings::setSelectedLanguage(const QString& language)
@@ -104,7 +104,7 @@ void GuiSettings::setSelectedLanguage(const QString& language)
 
 QString GuiSettings::selectedLocale() const
 {
-    return SettingsIniFile(m_filePath).text(kSelectedLocale, QStringLiteral("en_GB"));
+    return Kt7Util::SettingsIniFile(m_filePath).text(kSelectedLocale, QStringLiteral("en_GB"));
 }
 
 void GuiSettings::setSelectedLocale(const QString& locale)
@@ -114,7 +114,7 @@ void GuiSettings::setSelectedLocale(const QString& locale)
 
 bool GuiSettings::isUacActive() const
 {
-    return SettingsIniFile(m_filePath).boolean(kUacActive, true);
+    return Kt7Util::SettingsIniFile(m_filePath).boolean(kUacActive, true);
 }
 
 void GuiSettings::setUacActive(bool active)
@@ -124,7 +124,7 @@ void GuiSettings::setUacActive(bool active)
 
 QString GuiSettings::currentUser() const
 {
-    return SettingsIniFile(m_filePath).text(kCurrentUser, QStringLiteral("ADMIN"));
+    return Kt7Util::SettingsIniFile(m_filePath).text(kCurrentUser, QStringLiteral("ADMIN"));
 }
 
 void GuiSettings::setCurrentUser(const QString& user)
@@ -134,7 +134,7 @@ void GuiSettings::setCurrentUser(const QString& user)
 
 QString GuiSettings::currentRole() const
 {
-    return SettingsIniFile(m_filePath).text(kCurrentRole, QStringLiteral("Administrator"));
+    return Kt7Util::SettingsIniFile(m_filePath).text(kCurrentRole, QStringLiteral("Administrator"));
 }
 
 void GuiSettings::setCurrentRole(const QString& role)
@@ -144,7 +144,7 @@ void GuiSettings::setCurrentRole(const QString& role)
 
 Global::IdTypeMode GuiSettings::idType() const
 {
-    const int type = SettingsIniFile(m_filePath).integer(kIdType, Global::PatientId);
+    const int type = Kt7Util::SettingsIniFile(m_filePath).integer(kIdType, Global::PatientId);
     return type == Global::SpecimenId ? Global::SpecimenId : Global::PatientId;
 }
 
@@ -155,7 +155,7 @@ void GuiSettings::setIdType(Global::IdTypeMode type)
 
 int GuiSettings::currentBrightness() const
 {
-    return SettingsIniFile(m_filePath).integer(kBrightness, 80);
+    return Kt7Util::SettingsIniFile(m_filePath).integer(kBrightness, 80);
 }
 
 void GuiSettings::setBrightness(int brightness)
@@ -165,7 +165,7 @@ void GuiSettings::setBrightness(int brightness)
 
 int GuiSettings::deviceAutoShutdownMode() const
 {
-    return SettingsIniFile(m_filePath).integer(kDeviceAutoShutdownMode, 3);
+    return Kt7Util::SettingsIniFile(m_filePath).integer(kDeviceAutoShutdownMode, 3);
 }
 
 void GuiSettings::setDeviceAutoShutdownMode(int mode)
@@ -175,7 +175,7 @@ void GuiSettings::setDeviceAutoShutdownMode(int mode)
 
 bool GuiSettings::userLogOutMode() const
 {
-    return SettingsIniFile(m_filePath).boolean(kUserLogOutMode, true);
+    return Kt7Util::SettingsIniFile(m_filePath).boolean(kUserLogOutMode, true);
 }
 
 void GuiSettings::setUserLogOutMode(bool enabled)
@@ -185,7 +185,7 @@ void GuiSettings::setUserLogOutMode(bool enabled)
 
 bool GuiSettings::sshServiceDisabled() const
 {
-    return SettingsIniFile(m_filePath).boolean(kSshServiceDisabled, true);
+    return Kt7Util::SettingsIniFile(m_filePath).boolean(kSshServiceDisabled, true);
 }
 
 void GuiSettings::setSshServiceDisabled(bool disabled)
@@ -195,7 +195,7 @@ void GuiSettings::setSshServiceDisabled(bool disabled)
 
 bool GuiSettings::studioCommunicationDisabled() const
 {
-    return SettingsIniFile(m_filePath).boolean(kStudioCommunicationDisabled, true);
+    return Kt7Util::SettingsIniFile(m_filePath).boolean(kStudioCommunicationDisabled, true);
 }
 
 void GuiSettings::setStudioCommunicationDisabled(bool disabled)
@@ -205,7 +205,7 @@ void GuiSettings::setStudioCommunicationDisabled(bool disabled)
 
 bool GuiSettings::connectDisabled() const
 {
-    return SettingsIniFile(m_filePath).boolean(kConnectDisabled, true);
+    return Kt7Util::SettingsIniFile(m_filePath).boolean(kConnectDisabled, true);
 }
 
 void GuiSettings::setConnectDisabled(bool disabled)
@@ -215,7 +215,7 @@ void GuiSettings::setConnectDisabled(bool disabled)
 
 QString GuiSettings::connectIp() const
 {
-    return SettingsIniFile(m_filePath).text(kConnectIp, QStringLiteral("127.0.0.1"));
+    return Kt7Util::SettingsIniFile(m_filePath).text(kConnectIp, QStringLiteral("127.0.0.1"));
 }
 
 void GuiSettings::setConnectIp(const QString& ip)
@@ -225,7 +225,7 @@ void GuiSettings::setConnectIp(const QString& ip)
 
 int GuiSettings::connectPort() const
 {
-    return SettingsIniFile(m_filePath).integer(kConnectPort, 55154);
+    return Kt7Util::SettingsIniFile(m_filePath).integer(kConnectPort, 55154);
 }
 
 void GuiSettings::setConnectPort(int port)
@@ -235,7 +235,7 @@ void GuiSettings::setConnectPort(int port)
 
 bool GuiSettings::getCheckCassetteBarcode() const
 {
-    return SettingsIniFile(m_filePath).boolean(kCassetteBarcodeCheckEnabled, true);
+    return Kt7Util::SettingsIniFile(m_filePath).boolean(kCassetteBarcodeCheckEnabled, true);
 }
 
 void GuiSettings::setCheckCassetteBarcode(bool enabled)
@@ -245,7 +245,7 @@ void GuiSettings::setCheckCassetteBarcode(bool enabled)
 
 bool GuiSettings::getOrientationCheckEnabled() const
 {
-    return SettingsIniFile(m_filePath).boolean(kOrientationCheckEnabled, true);
+    return Kt7Util::SettingsIniFile(m_filePath).boolean(kOrientationCheckEnabled, true);
 }
 
 void GuiSettings::setOrientationCheckEnabled(bool enabled)

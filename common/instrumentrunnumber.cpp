@@ -10,7 +10,7 @@
 namespace {
 
 // Stores the counter; a failure leaves the caller's text, the file and the status in the log.
-bool writeRunnumber(const SettingsIniFile& file, const QString& key, int value, const char* failure)
+bool writeRunnumber(const Kt7Util::SettingsIniFile& file, const QString& key, int value, const char* failure)
 {
     const QSettings::Status status = file.write(key, value);
     if (status == QSettings::NoError)
@@ -43,7 +43,7 @@ QString InstrumentRunnumber::filePath()
 
 int InstrumentRunnumber::runnumber() const
 {
-    const SettingsIniFile file(_settingsFile);
+    const Kt7Util::SettingsIniFile file(_settingsFile);
     if (!file.contains(_keyRunnumber)) {
         qCritical() << Common::ModuleId() << "Runnumber can not be retrieved. Runnumber is not in "
                     << _settingsFile;
@@ -56,7 +56,7 @@ int InstrumentRunnumber::runnumber() const
 
 bool InstrumentRunnumber::setRunnumber(int value)
 {
-    const SettingsIniFile file(_settingsFile);
+    const Kt7Util::SettingsIniFile file(_settingsFile);
     if (!file.contains(_keyRunnumber)) {
         qCritical() << Common::ModuleId() << "Runnumber can not be set. Runnumber is not in "
                     << _settingsFile;
@@ -90,7 +90,7 @@ int InstrumentRunnumber::nextRunnumber()
 
 bool InstrumentRunnumber::create(int value)
 {
-    const SettingsIniFile file(_settingsFile);
+    const Kt7Util::SettingsIniFile file(_settingsFile);
     if (file.contains(_keyRunnumber)) {
         qCritical() << Common::ModuleId() << "Runnumberfile can not be created. It already exist "
                     << _settingsFile;

@@ -2,7 +2,7 @@
 
 #include <QRegularExpression>
 
-bool Ipv4Validator::isAddress(const QString& text)
+bool Kt7Util::Ipv4Validator::isAddress(const QString& text)
 {
     static const QRegularExpression pattern(QStringLiteral(
         "\\A(?:(?:25[0-5]|2[0-4][0-9]|1[0-9][0-9]|[1-9]?[0-9])\\.){3}"
@@ -10,7 +10,7 @@ bool Ipv4Validator::isAddress(const QString& text)
     return pattern.match(text).hasMatch();
 }
 
-bool Ipv4Validator::parsePrefix(const QString& text, int* prefix)
+bool Kt7Util::Ipv4Validator::parsePrefix(const QString& text, int* prefix)
 {
     static const QRegularExpression pattern(QStringLiteral("\\A[0-9]{1,9}\\z"));
     if (!pattern.match(text).hasMatch())

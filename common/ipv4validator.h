@@ -3,6 +3,8 @@
 
 #include <QString>
 
+namespace Kt7Util {
+
 // Strict checks for what the network screen and remote commands hand in
 // before it is written into a network configuration file.
 class Ipv4Validator
@@ -15,5 +17,7 @@ public:
     // `prefix` when it is one; the range is the caller's business.
     static bool parsePrefix(const QString& text, int* prefix);
 };
+
+} // namespace Kt7Util
 
 #endif // IPV4VALIDATOR_H

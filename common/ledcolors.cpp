@@ -9,7 +9,7 @@ struct LedColor
     const char* keyName;
 };
 
-// In the order of LedColors::all().
+// In the order of Kt7Util::LedColors::all().
 const LedColor kColors[] = {
     {Global::Red, "red", "Red"},
     {Global::Green, "green", "Green"},
@@ -18,14 +18,14 @@ const LedColor kColors[] = {
 
 } // namespace
 
-const std::array<Global::Color, 3>& LedColors::all()
+const std::array<Global::Color, 3>& Kt7Util::LedColors::all()
 {
     static const std::array<Global::Color, 3> colors = {kColors[0].color, kColors[1].color,
                                                         kColors[2].color};
     return colors;
 }
 
-int LedColors::indexOf(Global::Color color)
+int Kt7Util::LedColors::indexOf(Global::Color color)
 {
     for (int index = 0; index < 3; ++index) {
         if (kColors[index].color == color)
@@ -34,13 +34,13 @@ int LedColors::indexOf(Global::Color color)
     return -1;
 }
 
-QString LedColors::keyName(Global::Color color)
+QString Kt7Util::LedColors::keyName(Global::Color color)
 {
     const int index = indexOf(color);
     return index < 0 ? QString() : QLatin1String(kColors[index].keyName);
 }
 
-bool LedColors::colorFromName(const QString& name, Global::Color& color)
+bool Kt7Util::LedColors::colorFromName(const QString& name, Global::Color& color)
 {
     const QString lower = name.toLower();
     for (const LedColor& entry : kColors) {
@@ -52,14 +52,14 @@ bool LedColors::colorFromName(const QString& name, Global::Color& color)
     return false;
 }
 
-bool LedColors::nameOfColor(Global::Color color, QString& name)
+bool Kt7Util::LedColors::nameOfColor(Global::Color color, QString& name)
 {
     const int index = indexOf(color);
     name = index < 0 ? QString() : QLatin1String(kColors[index].name);
     return index >= 0;
 }
 
-bool LedColors::forEach(const std::function<bool(Global::Color)>& step)
+bool Kt7Util::LedColors::forEach(const std::function<bool(Global::Color)>& step)
 {
     bool allDone = true;
     for (Global::Color color : all())

@@ -8,6 +8,8 @@
 
 #include "common/global.h"
 
+namespace Kt7Util {
+
 // The three LED colours that carry settings of their own (red, green, blue):
 // their order, their names in the settings files ("red") and the word the
 // settings keys spell them with ("Red"). Nothing is logged here; the callers
@@ -32,5 +34,7 @@ public:
     // failed one; true when all of them succeeded.
     static bool forEach(const std::function<bool(Global::Color)>& step);
 };
+
+} // namespace Kt7Util
 
 #endif // LEDCOLORS_H

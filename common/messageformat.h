@@ -3,6 +3,8 @@
 
 #include <QString>
 
+namespace Kt7Util {
+
 // Fills the lowest-numbered placeholder of a message with one value, the way
 // the message tables expect: 8-bit texts are Latin-1, numbers decimal.
 class MessageFormat
@@ -25,5 +27,7 @@ public:
         return fill(arg(message, value), rest...);
     }
 };
+
+} // namespace Kt7Util
 
 #endif // MESSAGEFORMAT_H

@@ -29,14 +29,14 @@ NetworkConfiguration::NetworkConfiguration(const QString& staticFilePath,
 
 bool NetworkConfiguration::isDhcpActive() const
 {
-    NetworkdFile file(m_dhcpFilePath);
+    Kt7Util::NetworkdFile file(m_dhcpFilePath);
     file.load();
     return file.value(kSection, kDhcp, QStringLiteral("yes")) == QLatin1String("yes");
 }
 
 void NetworkConfiguration::addressAll(QString& address, QString& prefix, QString& gateway) const
 {
-    NetworkdFile file(m_staticFilePath);
+    Kt7Util::NetworkdFile file(m_staticFilePath);
     file.load();
     const QStringList parts =
         file.value(kSection, kAddress, QLatin1String(FactoryAddress)).split(QLatin1Char('/'));
@@ -51,8 +51,8 @@ bool NetworkConfiguration::writeStaticAddress(const QString& address, const QStr
                                               const QString& gateway)
 {
     int prefixLength = 0;
-    if (!Ipv4Validator::isAddress(address) || !Ipv4Validator::parsePrefix(prefix, &prefixLength)
-        || !Ipv4Validator::isAddress(gateway))
+    if (!Kt7Util::Ipv4Validator::isAddress(address) || !Kt7Util::Ipv4Validator::parsePrefix(prefix, &prefixLength)
+        || !Kt7Util::Ipv4Validator::isAddress(gateway))
         return false;
     if (prefixLength < kMinPrefix || prefixLength > kMaxPrefix)
         prefixLength = kFallbackPrefix;
@@ -80,7 +80,7 @@ bool NetworkConfiguration::writeFactorySettings()
 
 bool NetworkConfiguration::write(const QString& path, const QList<QPair<QString, QString>>& values)
 {
-    NetworkdFile file(path);
+    Kt7Util::NetworkdFile file(path);
     if (!file.load()) {
         qCritical().noquote() << "Cannot read network file" << path;
         return false;

@@ -17,17 +17,17 @@ bool isSectionHeader(const QString& trimmed)
 
 } // namespace
 
-NetworkdFile::NetworkdFile(const QString& path)
+Kt7Util::NetworkdFile::NetworkdFile(const QString& path)
     : m_path(path)
 {
 }
 
-QString NetworkdFile::path() const
+QString Kt7Util::NetworkdFile::path() const
 {
     return m_path;
 }
 
-bool NetworkdFile::load()
+bool Kt7Util::NetworkdFile::load()
 {
     m_lines.clear();
     QFile file(m_path);
@@ -46,7 +46,7 @@ bool NetworkdFile::load()
     return true;
 }
 
-NetworkdFile::Line NetworkdFile::parse(int index, const QString& currentSection) const
+Kt7Util::NetworkdFile::Line Kt7Util::NetworkdFile::parse(int index, const QString& currentSection) const
 {
     const QString trimmed = m_lines.at(index).trimmed();
     Line line;
@@ -63,7 +63,7 @@ NetworkdFile::Line NetworkdFile::parse(int index, const QString& currentSection)
     return line;
 }
 
-QString NetworkdFile::value(const QString& section, const QString& key,
+QString Kt7Util::NetworkdFile::value(const QString& section, const QString& key,
                             const QString& defaultValue) const
 {
     QString result = defaultValue;
@@ -79,7 +79,7 @@ QString NetworkdFile::value(const QString& section, const QString& key,
     return result;
 }
 
-void NetworkdFile::setValue(const QString& section, const QString& key, const QString& value)
+void Kt7Util::NetworkdFile::setValue(const QString& section, const QString& key, const QString& value)
 {
     const QString assignment = key + QLatin1Char('=') + value;
     QString current;
@@ -122,7 +122,7 @@ void NetworkdFile::setValue(const QString& section, const QString& key, const QS
     m_lines << QLatin1Char('[') + section + QLatin1Char(']') << assignment;
 }
 
-bool NetworkdFile::save()
+bool Kt7Util::NetworkdFile::save()
 {
     QSaveFile file(m_path);
     if (!file.open(QIODevice::WriteOnly))

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace Kt7Util {
+
 // A systemd-networkd unit file edited line by line: only the "Key=value"
 // lines the program sets are touched, every other line (comments, repeated
 // keys such as several DNS= lines, other sections) stays as it was.
@@ -41,5 +43,7 @@ private:
     QString m_path;
     QStringList m_lines;
 };
+
+} // namespace Kt7Util
 
 #endif // NETWORKDFILE_H

@@ -51,7 +51,7 @@ public:
     template<typename... Args>
     static QString createMessage(const QString& message, Args... args)
     {
-        return MessageFormat::fill(message, args...);
+        return Kt7Util::MessageFormat::fill(message, args...);
     }
 
 signals:

@@ -78,7 +78,7 @@ SettingsRoi cassetteTypeKeys(const QString& cassetteId)
 
 QString colorWord(int colorIndex)
 {
-    return LedColors::keyName(static_cast<Global::Color>(colorIndex));
+    return Kt7Util::LedColors::keyName(static_cast<Global::Color>(colorIndex));
 }
 
 QString grayValueTargetKey(int colorIndex)
@@ -110,10 +110,10 @@ const char undefinedTargetColor[] = "Undefined color for gray value target %1%";
 // refused with the message, which names the accessor when one is given.
 int ledColorIndex(Global::Color color, const char* accessor = nullptr)
 {
-    if (LedColors::contains(color))
+    if (Kt7Util::LedColors::contains(color))
         return color;
     const std::string format = accessor ? std::string(accessor) + ": " + undefinedTargetColor : undefinedTargetColor;
-    SettingsLog::errorAndThrow(boost::format(format) % static_cast<int>(color));
+    Kt7Util::SettingsLog::errorAndThrow(boost::format(format) % static_cast<int>(color));
 }
 
 float readFloat(const QSettings& settings, const QString& key, double defaultValue)
@@ -176,7 +176,7 @@ void SettingsCalibration::reloadSettings()
 
 void SettingsCalibration::readGrayValueTarget(Values& values) const
 {
-    for (Global::Color color : LedColors::all())
+    for (Global::Color color : Kt7Util::LedColors::all())
         values.grayValueTarget[color] = readFloat(m_settings, grayValueTargetKey(color), 120);
     values.grayValueTargetAbsoluteTolerance = readFloat(m_settings, keyGrayValueTolerance, 1);
     values.grayValueTargetRoi = grayValueTargetKeys().read(m_settings, defaultGrayValueTargetRoi);
@@ -187,7 +187,7 @@ void SettingsCalibration::readLinearityRegions(Values& values) const
     for (int level = FivePercent; level <= NinetyPercent; ++level) {
         LinearityRegion& region = values.linearity[level];
         region.roi = linearityRoiKeys(level).read(m_settings, linearityDefaults[level].roi);
-        for (Global::Color color : LedColors::all())
+        for (Global::Color color : Kt7Util::LedColors::all())
             region.reference[color] = readFloat(m_settings, linearityReferenceKey(level, color), linearityDefaults[level].reference);
         region.blockingTolerance = readFloat(m_settings, linearityToleranceKey(level, true), defaultBlockingTolerance);
         region.warningTolerance = readFloat(m_settings, linearityToleranceKey(level, false), defaultWarningTolerance);
@@ -208,11 +208,11 @@ std::vector<Global::Color> SettingsCalibration::readLinearityColors() const
     for (const QString& part : parts) {
         const QString upper = part.toUpper();
         Global::Color color = Global::Red;
-        if (LedColors::colorFromName(upper, color)) {
+        if (Kt7Util::LedColors::colorFromName(upper, color)) {
             colors.push_back(color);
             continue;
         }
-        SettingsLog::badValue(
+        Kt7Util::SettingsLog::badValue(
             m_onBadValue,
             (boost::format("parseLinearityCheckForColorSetting: Unknown color %1%") % upper.toStdString()).str(),
             "SettingsCalibration", keyLinearityColors.toStdString(), defaultLinearityColors.toStdString());
@@ -226,17 +226,17 @@ bool SettingsCalibration::setColorsForLinearityCheck(const std::vector<Global::C
     QStringList names;
     for (const Global::Color color : colors) {
         QString name;
-        if (!LedColors::nameOfColor(color, name))
-            SettingsLog::errorAndThrow(boost::format("setColorsForLinearityCheck: Undefined color %1%")
+        if (!Kt7Util::LedColors::nameOfColor(color, name))
+            Kt7Util::SettingsLog::errorAndThrow(boost::format("setColorsForLinearityCheck: Undefined color %1%")
                                        % static_cast<int>(color));
         names.append(name);
     }
     return write({ { keyLinearityColors, names.join(QLatin1Char('/')) } });
 }
 
-bool SettingsCalibration::write(const SettingsIniFile::Values& values) const
+bool SettingsCalibration::write(const Kt7Util::SettingsIniFile::Values& values) const
 {
-    return SettingsIniFile(m_settings.fileName(), SettingsIniFile::ProgramLog).writeOrLog(values);
+    return Kt7Util::SettingsIniFile(m_settings.fileName(), Kt7Util::SettingsIniFile::ProgramLog).writeOrLog(values);
 }
 
 bool SettingsCalibration::setFloat(float& member, const QString& key, float value)
@@ -319,7 +319,7 @@ bool SettingsCalibration::setGainByColor(Global::Color channel, unsigned short g
     case Global::Green2:
         return setGainGreen2(gain);
     }
-    SettingsLog::errorAndThrow(boost::format("Invalid color %1%") % static_cast<int>(channel));
+    Kt7Util::SettingsLog::errorAndThrow(boost::format("Invalid color %1%") % static_cast<int>(channel));
 }
 
 bool SettingsCalibration::setGenericFlatFieldRoiXPosition(int value)

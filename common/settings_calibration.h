@@ -32,7 +32,7 @@ class SettingsCalibration
 {
 public:
     // What loading does with an unknown colour in the linearity-check list.
-    using OnBadValue = SettingsLog::OnBadValue;
+    using OnBadValue = Kt7Util::SettingsLog::OnBadValue;
 
     explicit SettingsCalibration(const QString& filePath, OnBadValue onBadValue = OnBadValue::Throw);
     virtual ~SettingsCalibration();
@@ -219,7 +219,7 @@ private:
     void readLinearityRegions(Values& values) const;
     std::vector<Global::Color> readLinearityColors() const;
 
-    bool write(const SettingsIniFile::Values& values) const;
+    bool write(const Kt7Util::SettingsIniFile::Values& values) const;
     bool setFloat(float& member, const QString& key, float value);
     bool setGain(unsigned short& member, const QString& key, unsigned short value);
     bool setUnsigned(unsigned int& member, const QString& key, unsigned int value);

@@ -64,7 +64,7 @@ void SettingsCamera::reloadParameters()
     // in 64 bits so that large limits cannot wrap.
     const auto middle = static_cast<unsigned int>(
         (static_cast<std::uint64_t>(m_preferredLowerIntegrationTime) + m_preferredUpperIntegrationTime) / 2);
-    for (Global::Color color : LedColors::all())
+    for (Global::Color color : Kt7Util::LedColors::all())
         m_integrationTime.setTemporary(color, middle);
 
     BOOST_LOG_TRIVIAL(debug) << "SettingsCamera::reloadParameters "
@@ -118,7 +118,7 @@ unsigned int SettingsCamera::integrationTimeBlue() const
 
 unsigned int SettingsCamera::integrationTimeByColor(Global::Color color) const
 {
-    if (!LedColors::contains(color)) {
+    if (!Kt7Util::LedColors::contains(color)) {
         BOOST_LOG_TRIVIAL(error) << boost::format("integrationTimeByColor: Unknown color %1%!")
                                         % static_cast<int>(color);
         throw std::runtime_error("getIntegrationTimeByColor: Unknown color!");
@@ -143,7 +143,7 @@ bool SettingsCamera::setIntegrationTimeBlue(unsigned int time, bool permanent)
 
 bool SettingsCamera::setIntegrationTimeByColor(unsigned int time, Global::Color color)
 {
-    if (!LedColors::contains(color)) {
+    if (!Kt7Util::LedColors::contains(color)) {
         BOOST_LOG_TRIVIAL(error) << boost::format("setIntegrationTimeByColor: Unknown color %1%!")
                                         % static_cast<int>(color);
         return false;
@@ -188,7 +188,7 @@ bool SettingsCamera::finalizeBlue()
 
 bool SettingsCamera::finalize()
 {
-    return LedColors::forEach([this](Global::Color color) { return finalizeColor(color); });
+    return Kt7Util::LedColors::forEach([this](Global::Color color) { return finalizeColor(color); });
 }
 
 std::int8_t SettingsCamera::imageDepth() const
@@ -204,7 +204,7 @@ int SettingsCamera::thresholdMaxDarkPixelValue() const
 bool SettingsCamera::setThresholdMaxDarkPixelValue(int value)
 {
     m_thresholdMaxDarkPixelValue = value;
-    return SettingsIniFile(m_filePath, SettingsIniFile::ProgramLog)
+    return Kt7Util::SettingsIniFile(m_filePath, Kt7Util::SettingsIniFile::ProgramLog)
         .writeOrLog(QLatin1String(kThresholdKey), value);
 }
 
@@ -236,20 +236,20 @@ bool SettingsCamera::dummyCameraInterfaceEnabled() const
 bool SettingsCamera::setDummyCameraInterfaceEnabled(bool enabled)
 {
     m_dummyCameraInterfaceEnabled = enabled;
-    return SettingsIniFile(m_filePath, SettingsIniFile::ProgramLog)
+    return Kt7Util::SettingsIniFile(m_filePath, Kt7Util::SettingsIniFile::ProgramLog)
         .writeOrLog(QLatin1String(kDummyEnabledKey), enabled);
 }
 
 QString SettingsCamera::dummyImageFolder() const
 {
     // The default and a path from the file alike lie under the system root.
-    return SystemPath::resolve(m_dummyImageFolder);
+    return Kt7Util::SystemPath::resolve(m_dummyImageFolder);
 }
 
 bool SettingsCamera::setDummyImageFolder(const QString& folder)
 {
     m_dummyImageFolder = folder;
-    return SettingsIniFile(m_filePath, SettingsIniFile::ProgramLog)
+    return Kt7Util::SettingsIniFile(m_filePath, Kt7Util::SettingsIniFile::ProgramLog)
         .writeOrLog(QLatin1String(kDummyFolderKey), folder);
 }
 
@@ -263,7 +263,7 @@ bool SettingsCamera::isAllowed(Global::Color color, unsigned int time) const
     if (time >= m_minAllowedIntegrationTime && time <= m_maxAllowedIntegrationTime)
         return true;
     BOOST_LOG_TRIVIAL(error) << boost::format("setIntegrationTime%1%: Integration time %2% not within the range %3% - %4%!")
-                                    % LedColors::keyName(color).toStdString() % time
+                                    % Kt7Util::LedColors::keyName(color).toStdString() % time
                                     % m_minAllowedIntegrationTime % m_maxAllowedIntegrationTime;
     return false;
 }

@@ -76,7 +76,7 @@ public:
 
     bool dummyCameraInterfaceEnabled() const;
     bool setDummyCameraInterfaceEnabled(bool enabled);
-    // Resolved through SystemPath, like every other system path.
+    // Resolved through Kt7Util::SystemPath, like every other system path.
     QString dummyImageFolder() const;
     bool setDummyImageFolder(const QString& folder);
 
@@ -89,7 +89,7 @@ private:
     bool finalizeColor(Global::Color color);
 
     QString m_filePath;
-    StagedColorValues<unsigned int> m_integrationTime;
+    Kt7Util::StagedColorValues<unsigned int> m_integrationTime;
     unsigned int m_maxAllowedIntegrationTime = 0;
     unsigned int m_minAllowedIntegrationTime = 0;
     unsigned int m_preferredLowerIntegrationTime = 0;

@@ -56,14 +56,14 @@ const char kDataMatrixName[] = "DATA_MATRIX";
 const char kOwner[] = "SettingsImageProcessing";
 
 // 1 or 6 for the upper-cased name; any other name is a bad value.
-int barcodeTypeFromText(const QString& text, SettingsLog::OnBadValue onBadValue)
+int barcodeTypeFromText(const QString& text, Kt7Util::SettingsLog::OnBadValue onBadValue)
 {
     const QString name = text.toUpper();
     if (name == QLatin1String(kDataMatrixName))
         return kDataMatrix;
     if (name == QLatin1String(kAztecName))
         return kAztec;
-    SettingsLog::badValue(onBadValue,
+    Kt7Util::SettingsLog::badValue(onBadValue,
                           (boost::format("Invalid workflow barcode type \"%1%\"") % name.toStdString()).str(),
                           kOwner, kBarcodeTypeKey, kDefaultBarcodeType);
     return kDataMatrix;
@@ -145,7 +145,7 @@ void SettingsImageProcessing::reloadSettings()
 
     if (m_smoothingOverNeighborPixel < 0
         || (m_smoothingOverNeighborPixel > 0 && m_smoothingOverNeighborPixel % 2 == 0)) {
-        SettingsLog::badValue(
+        Kt7Util::SettingsLog::badValue(
             m_onBadValue,
             (boost::format("SettingsImageProcessing: The value for Measurement/SmoothingOverNeighborPixel (%1%) "
                            "must be zero or an odd positive number!")
@@ -269,7 +269,7 @@ const std::vector<int>& SettingsImageProcessing::barcodeCellSizes() const
 bool SettingsImageProcessing::enableDrawerDetection(bool enabled)
 {
     m_drawerDetectionEnabled = enabled;
-    return SettingsIniFile(m_filePath, SettingsIniFile::ProgramLog)
+    return Kt7Util::SettingsIniFile(m_filePath, Kt7Util::SettingsIniFile::ProgramLog)
         .writeOrLog(QLatin1String(kDrawerDetectionKey), enabled);
 }
 
@@ -281,7 +281,7 @@ void SettingsImageProcessing::setTemporaryDrawerDetectionState(bool enabled)
 bool SettingsImageProcessing::setMaxAbsoluteDistanceForCassetteOrientationCheck(int distance)
 {
     m_maxAbsoluteDistanceForCassetteOrientationCheck = distance;
-    return SettingsIniFile(m_filePath, SettingsIniFile::ProgramLog)
+    return Kt7Util::SettingsIniFile(m_filePath, Kt7Util::SettingsIniFile::ProgramLog)
         .writeOrLog(QLatin1String(kMaxAbsoluteDistanceKey), distance);
 }
 
@@ -293,9 +293,9 @@ bool SettingsImageProcessing::setBarcodeTypeForWorkflow(int type)
     else if (type == kAztec)
         name = kAztecName;
     else
-        SettingsLog::errorAndThrow(boost::format("Invalid workflow barcode type \"%1%\"") % type);
+        Kt7Util::SettingsLog::errorAndThrow(boost::format("Invalid workflow barcode type \"%1%\"") % type);
 
     m_barcodeTypeForWorkflow = type;
-    return SettingsIniFile(m_filePath, SettingsIniFile::ProgramLog)
+    return Kt7Util::SettingsIniFile(m_filePath, Kt7Util::SettingsIniFile::ProgramLog)
         .writeOrLog(QLatin1String(kBarcodeTypeKey), QLatin1String(name));
 }

@@ -19,7 +19,7 @@ class SettingsImageProcessing
 public:
     // What loading does with a barcode type other than AZTEC or DATA_MATRIX
     // and with a smoothing width that is negative, or even and positive.
-    using OnBadValue = SettingsLog::OnBadValue;
+    using OnBadValue = Kt7Util::SettingsLog::OnBadValue;
 
     // Reads the file; with OnBadValue::Throw a bad value throws
     // std::runtime_error, with UseDefault only that value takes its default.

@@ -51,7 +51,7 @@ void SettingsLighting::init()
             settings.value(QLatin1String(kDefaultColorKey), QStringLiteral("green")).toString(),
             Global::Green);
         m_brightness.readStored(settings, defaultBrightness);
-        for (Global::Color color : LedColors::all())
+        for (Global::Color color : Kt7Util::LedColors::all())
             m_brightness.setTemporary(color, m_brightness.stored(color));
     }
     m_brightness.recordTemporary(m_filePath);
@@ -69,7 +69,7 @@ bool SettingsLighting::setDefaultColor(Global::Color color)
     if (!ok)
         return false;
     m_defaultColor = color;
-    return SettingsIniFile(m_filePath, SettingsIniFile::ProgramLog)
+    return Kt7Util::SettingsIniFile(m_filePath, Kt7Util::SettingsIniFile::ProgramLog)
         .writeOrLog(QLatin1String(kDefaultColorKey), name);
 }
 
@@ -90,8 +90,8 @@ int SettingsLighting::brightnessBlue() const
 
 int SettingsLighting::getBrightnessByColor(Global::Color color) const
 {
-    if (!LedColors::contains(color))
-        SettingsLog::errorAndThrow(boost::format("getBrightnessByColor(): Unknown color '%1%'")
+    if (!Kt7Util::LedColors::contains(color))
+        Kt7Util::SettingsLog::errorAndThrow(boost::format("getBrightnessByColor(): Unknown color '%1%'")
                                    % static_cast<int>(color));
     return m_brightness.temporary(color);
 }
@@ -115,12 +115,12 @@ bool SettingsLighting::setBrightnessByColor(Global::Color color, int value)
 {
     // The range is checked first, so a bad value is reported even for an unknown colour.
     if (value < kMinimumBrightness || value > kMaximumBrightness)
-        SettingsLog::errorAndThrow(
+        Kt7Util::SettingsLog::errorAndThrow(
             boost::format("setBrightnessByColor(): Invalid value for brightness.\n"
                           "Brightness must be between %1% and %2%, but '%3%' has been set!")
             % kMinimumBrightness % kMaximumBrightness % value);
-    if (!LedColors::contains(color))
-        SettingsLog::errorAndThrow(boost::format("setBrightnessByColor(): Unknown color '%1%'")
+    if (!Kt7Util::LedColors::contains(color))
+        Kt7Util::SettingsLog::errorAndThrow(boost::format("setBrightnessByColor(): Unknown color '%1%'")
                                    % static_cast<int>(color));
     return setBrightnessOf(color, value, false);
 }
@@ -162,12 +162,12 @@ bool SettingsLighting::finalizeBlue()
 
 bool SettingsLighting::finalize()
 {
-    return LedColors::forEach([this](Global::Color color) { return finalizeColor(color); });
+    return Kt7Util::LedColors::forEach([this](Global::Color color) { return finalizeColor(color); });
 }
 
 bool SettingsLighting::setBrightness(Global::Color color, int group, int value, const QString& profile)
 {
-    return SettingsIniFile(m_filePath, SettingsIniFile::ProgramLog)
+    return Kt7Util::SettingsIniFile(m_filePath, Kt7Util::SettingsIniFile::ProgramLog)
         .writeOrLog(profileKey(color, group, profile), value);
 }
 
@@ -185,7 +185,7 @@ int SettingsLighting::brightness(Global::Color color, int group, const QString& 
 Global::Color SettingsLighting::lightingTextToColor(const QString& text, bool& ok)
 {
     Global::Color color = static_cast<Global::Color>(255);
-    ok = LedColors::colorFromName(text, color);
+    ok = Kt7Util::LedColors::colorFromName(text, color);
     if (!ok)
         BOOST_LOG_TRIVIAL(error) << boost::format("SettingsLighting: Invalid color %1%!") % text.toStdString();
     return color;
@@ -194,7 +194,7 @@ Global::Color SettingsLighting::lightingTextToColor(const QString& text, bool& o
 QString SettingsLighting::lightingColorToText(Global::Color color, bool& ok)
 {
     QString name;
-    ok = LedColors::nameOfColor(color, name);
+    ok = Kt7Util::LedColors::nameOfColor(color, name);
     if (ok)
         return name;
     BOOST_LOG_TRIVIAL(error) << boost::format("SettingsLighting: Invalid color %1%!") % static_cast<int>(color);

@@ -83,7 +83,7 @@ private:
 
     Global::Color m_defaultColor;
     QString m_filePath;
-    StagedColorValues<int> m_brightness;
+    Kt7Util::StagedColorValues<int> m_brightness;
 };
 
 #endif // SETTINGS_LIGHTING_H

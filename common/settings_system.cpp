@@ -96,12 +96,12 @@ QString decodeOutput(const QByteArray& output)
 } // namespace
 
 SettingsSystem::SettingsSystem()
-    : m_restart(new CommandChain(this))
+    : m_restart(new Kt7Util::CommandChain(this))
 {
     for (int i = 0; i < BarcodeValueCount; ++i)
         m_barcode[i] = kBarcodeKeys[i].defaultValue;
     m_fixedTimeCapture = kFixedTimeCaptureDefault;
-    connect(m_restart, &CommandChain::finished, this, &SettingsSystem::onRestartFinished);
+    connect(m_restart, &Kt7Util::CommandChain::finished, this, &SettingsSystem::onRestartFinished);
 }
 
 SettingsSystem::~SettingsSystem() = default;
@@ -208,12 +208,12 @@ void SettingsSystem::setFixedTimeCapt(bool value)
 
 QString SettingsSystem::sslDir() const
 {
-    return SystemPath::resolve(m_sslDir);
+    return Kt7Util::SystemPath::resolve(m_sslDir);
 }
 
 QString SettingsSystem::logDir() const
 {
-    return SystemPath::resolve(m_logDir);
+    return Kt7Util::SystemPath::resolve(m_logDir);
 }
 
 void SettingsSystem::setSSLDir(const QString& path)
@@ -230,7 +230,7 @@ void SettingsSystem::setLogDir(const QString& path)
 
 QString SettingsSystem::brightnessFilePath() const
 {
-    return SystemPath::resolve(m_brightnessFilePath);
+    return Kt7Util::SystemPath::resolve(m_brightnessFilePath);
 }
 
 void SettingsSystem::setBrightnessFilePath(const QString& path)
@@ -241,7 +241,7 @@ void SettingsSystem::setBrightnessFilePath(const QString& path)
 
 QString SettingsSystem::getConnectSSLCertifcatePath() const
 {
-    return SystemPath::resolve(m_connectSSLCertificate);
+    return Kt7Util::SystemPath::resolve(m_connectSSLCertificate);
 }
 
 void SettingsSystem::setConnectSSLCertifcatePath(QString path)
@@ -252,7 +252,7 @@ void SettingsSystem::setConnectSSLCertifcatePath(QString path)
 
 QString SettingsSystem::getStaticIpFilePath() const
 {
-    return SystemPath::resolve(m_staticIpFilePath);
+    return Kt7Util::SystemPath::resolve(m_staticIpFilePath);
 }
 
 void SettingsSystem::setStaticIpFilePath(QString path)
@@ -262,7 +262,7 @@ void SettingsSystem::setStaticIpFilePath(QString path)
 
 QString SettingsSystem::getDhcpFilePath() const
 {
-    return SystemPath::resolve(m_dhcpFilePath);
+    return Kt7Util::SystemPath::resolve(m_dhcpFilePath);
 }
 
 void SettingsSystem::setDhcpFilePath(QString path)
@@ -308,7 +308,7 @@ void SettingsSystem::setDeleteWithLowerLotNumber(bool on)
 
 bool SettingsSystem::writeValue(const QString& key, const QVariant& value)
 {
-    return SettingsIniFile(m_filePath).writeOrLog(key, value);
+    return Kt7Util::SettingsIniFile(m_filePath).writeOrLog(key, value);
 }
 
 QString SettingsSystem::osVersion() const
@@ -334,16 +334,16 @@ QString SettingsSystem::getMacAddress(const QString& interfaceName)
 
 QString SettingsSystem::getLinuxVersion()
 {
-    const SystemCommand::Result stamp =
-        SystemCommand::run(QStringLiteral("cat"), {SystemPath::resolve(QLatin1String(kTimestampFile))},
+    const Kt7Util::SystemCommand::Result stamp =
+        Kt7Util::SystemCommand::run(QStringLiteral("cat"), {Kt7Util::SystemPath::resolve(QLatin1String(kTimestampFile))},
                            kVersionToolTimeoutMs);
     if (!stamp.ok) {
         qCritical().noquote() << "cat /etc/timestamp failed: " + stamp.errorText;
         return QString();
     }
     QString version = decodeOutput(stamp.output);
-    const SystemCommand::Result kernel =
-        SystemCommand::run(QStringLiteral("uname"), {QStringLiteral("-v")}, kVersionToolTimeoutMs);
+    const Kt7Util::SystemCommand::Result kernel =
+        Kt7Util::SystemCommand::run(QStringLiteral("uname"), {QStringLiteral("-v")}, kVersionToolTimeoutMs);
     if (kernel.ok)
         version += decodeOutput(kernel.output);
     else
@@ -400,7 +400,7 @@ bool SettingsSystem::setCurrentTime(const QDateTime& time)
 {
     if (!time.isValid())
         return false;
-    const SystemCommand::Result date = SystemCommand::run(
+    const Kt7Util::SystemCommand::Result date = Kt7Util::SystemCommand::run(
         QStringLiteral("date"),
         {QStringLiteral("--set"), time.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))},
         kClockToolTimeoutMs);
@@ -408,8 +408,8 @@ bool SettingsSystem::setCurrentTime(const QDateTime& time)
         qCritical().noquote() << "Set date failed: " + date.errorText;
         return false;
     }
-    const SystemCommand::Result hwclock =
-        SystemCommand::run(QStringLiteral("hwclock"), {QStringLiteral("--systohc")}, kClockToolTimeoutMs);
+    const Kt7Util::SystemCommand::Result hwclock =
+        Kt7Util::SystemCommand::run(QStringLiteral("hwclock"), {QStringLiteral("--systohc")}, kClockToolTimeoutMs);
     if (!hwclock.ok) {
         qCritical().noquote() << "Set hwclock failed: " + hwclock.errorText;
         return false;

@@ -7,7 +7,9 @@
 #include <QString>
 #include <QVariant>
 
+namespace Kt7Util {
 class CommandChain;
+}
 
 // The system settings file (kt7_system.ini) and the operations on the
 // machine itself: clock, network configuration and display backlight.
@@ -200,7 +202,7 @@ private:
     int m_barcode[BarcodeValueCount];
     bool m_fixedTimeCapture;
 
-    CommandChain* m_restart;
+    Kt7Util::CommandChain* m_restart;
     bool m_restartPending = false;
     bool m_restartOk = true;
 };

@@ -96,17 +96,17 @@ QString SettingsDevice::dataPath(const QString& relative) const
 
 QString SettingsDevice::storedPath(const char* key, const QString& defaultValue) const
 {
-    return SystemPath::resolve(SettingsIniFile(m_filePath).text(key, defaultValue));
+    return Kt7Util::SystemPath::resolve(Kt7Util::SettingsIniFile(m_filePath).text(key, defaultValue));
 }
 
 void SettingsDevice::store(const char* key, const QVariant& value, const char* caller) const
 {
-    SettingsIniFile(m_filePath).writeOrLog(QLatin1String(key), value, caller);
+    Kt7Util::SettingsIniFile(m_filePath).writeOrLog(QLatin1String(key), value, caller);
 }
 
 QString SettingsDevice::deviceId() const
 {
-    return SettingsIniFile(m_filePath).text(kDeviceId, QString());
+    return Kt7Util::SettingsIniFile(m_filePath).text(kDeviceId, QString());
 }
 
 void SettingsDevice::setDeviceId(const QString& id)
@@ -116,7 +116,7 @@ void SettingsDevice::setDeviceId(const QString& id)
 
 QString SettingsDevice::serialNo() const
 {
-    return SettingsIniFile(m_filePath).text(kSerialNo, QString());
+    return Kt7Util::SettingsIniFile(m_filePath).text(kSerialNo, QString());
 }
 
 void SettingsDevice::setSerialNo(const QString& serialNo)
@@ -126,7 +126,7 @@ void SettingsDevice::setSerialNo(const QString& serialNo)
 
 QString SettingsDevice::deviceName() const
 {
-    return SettingsIniFile(m_filePath).text(kDeviceName, QString());
+    return Kt7Util::SettingsIniFile(m_filePath).text(kDeviceName, QString());
 }
 
 void SettingsDevice::setDeviceName(const QString& name)
@@ -136,7 +136,7 @@ void SettingsDevice::setDeviceName(const QString& name)
 
 int SettingsDevice::deviceType() const
 {
-    return SettingsIniFile(m_filePath).value(kDeviceType, QStringLiteral("1")).toInt();
+    return Kt7Util::SettingsIniFile(m_filePath).value(kDeviceType, QStringLiteral("1")).toInt();
 }
 
 void SettingsDevice::setDeviceType(int type)
@@ -146,7 +146,7 @@ void SettingsDevice::setDeviceType(int type)
 
 QString SettingsDevice::resolution() const
 {
-    return SettingsIniFile(m_filePath).text(kResolution, QStringLiteral("25"));
+    return Kt7Util::SettingsIniFile(m_filePath).text(kResolution, QStringLiteral("25"));
 }
 
 QString SettingsDevice::folderMethod() const
@@ -201,7 +201,7 @@ void SettingsDevice::setEventLogPath(const QString& path)
 
 bool SettingsDevice::getInitCheckOnStartUp() const
 {
-    return SettingsIniFile(m_filePath).boolean(kInitCheckOnStartUp, false);
+    return Kt7Util::SettingsIniFile(m_filePath).boolean(kInitCheckOnStartUp, false);
 }
 
 void SettingsDevice::setInitCheckOnStartUp(bool enabled)
@@ -211,7 +211,7 @@ void SettingsDevice::setInitCheckOnStartUp(bool enabled)
 
 int SettingsDevice::getMethodMaxCount() const
 {
-    return SettingsIniFile(m_filePath).integer(kMethodMaxCount, 100);
+    return Kt7Util::SettingsIniFile(m_filePath).integer(kMethodMaxCount, 100);
 }
 
 void SettingsDevice::setMethodMaxCount(int count)
@@ -221,7 +221,7 @@ void SettingsDevice::setMethodMaxCount(int count)
 
 int SettingsDevice::getResultMaxCount() const
 {
-    return SettingsIniFile(m_filePath).integer(kResultMaxCount, 300);
+    return Kt7Util::SettingsIniFile(m_filePath).integer(kResultMaxCount, 300);
 }
 
 void SettingsDevice::setResultMaxCount(int count)
@@ -231,7 +231,7 @@ void SettingsDevice::setResultMaxCount(int count)
 
 int SettingsDevice::getUserMaxCount() const
 {
-    return SettingsIniFile(m_filePath).integer(kUserMaxCount, 20);
+    return Kt7Util::SettingsIniFile(m_filePath).integer(kUserMaxCount, 20);
 }
 
 void SettingsDevice::setUserMaxCount(int count)
@@ -241,7 +241,7 @@ void SettingsDevice::setUserMaxCount(int count)
 
 int SettingsDevice::getEventLogMaxCount() const
 {
-    return SettingsIniFile(m_filePath).integer(kEventLogMaxCount, 1000);
+    return Kt7Util::SettingsIniFile(m_filePath).integer(kEventLogMaxCount, 1000);
 }
 
 void SettingsDevice::setEventLogMaxCount(int count)
@@ -251,7 +251,7 @@ void SettingsDevice::setEventLogMaxCount(int count)
 
 int SettingsDevice::getEventLogMaxDisplayCount() const
 {
-    return SettingsIniFile(m_filePath).integer(kEventLogMaxDisplayCount, 200);
+    return Kt7Util::SettingsIniFile(m_filePath).integer(kEventLogMaxDisplayCount, 200);
 }
 
 void SettingsDevice::setEventLogMaxDisplayCount(int count)
@@ -261,7 +261,7 @@ void SettingsDevice::setEventLogMaxDisplayCount(int count)
 
 QString SettingsDevice::getMathExtNameList() const
 {
-    return SettingsIniFile(m_filePath).text(kMathExtNameList, QString());
+    return Kt7Util::SettingsIniFile(m_filePath).text(kMathExtNameList, QString());
 }
 
 void SettingsDevice::setMathExtNameList(const QString& names)
@@ -271,7 +271,7 @@ void SettingsDevice::setMathExtNameList(const QString& names)
 
 bool SettingsDevice::getMathExtEnabled() const
 {
-    return SettingsIniFile(m_filePath).boolean(kMathExtEnabled, false);
+    return Kt7Util::SettingsIniFile(m_filePath).boolean(kMathExtEnabled, false);
 }
 
 void SettingsDevice::setMathExtEnabled(bool enabled)
@@ -281,7 +281,7 @@ void SettingsDevice::setMathExtEnabled(bool enabled)
 
 bool SettingsDevice::getEncryptionActive() const
 {
-    return SettingsIniFile(m_filePath).boolean(kEncryptionActive, true);
+    return Kt7Util::SettingsIniFile(m_filePath).boolean(kEncryptionActive, true);
 }
 
 void SettingsDevice::setEncryptionActive(bool active)
@@ -291,7 +291,7 @@ void SettingsDevice::setEncryptionActive(bool active)
 
 bool SettingsDevice::getCassetteBarcodeCheckControlledByGui() const
 {
-    return SettingsIniFile(m_filePath).boolean(kControlledByGui, false);
+    return Kt7Util::SettingsIniFile(m_filePath).boolean(kControlledByGui, false);
 }
 
 void SettingsDevice::setCassetteBarcodeCheckControlledByGui(bool controlledByGui)
@@ -306,7 +306,7 @@ bool SettingsDevice::getCheckCassetteBarcode() const
         gui.init(m_filePathGui);
         return gui.getCheckCassetteBarcode();
     }
-    return SettingsIniFile(m_filePath).boolean(kCassetteBarcodeCheck, false);
+    return Kt7Util::SettingsIniFile(m_filePath).boolean(kCassetteBarcodeCheck, false);
 }
 
 void SettingsDevice::setCheckCassetteBarcode(bool enabled)
@@ -327,7 +327,7 @@ bool SettingsDevice::getOrientationCheckEnabled() const
         gui.init(m_filePathGui);
         return gui.getOrientationCheckEnabled();
     }
-    return SettingsIniFile(m_filePath).boolean(kOrientationCheck, true);
+    return Kt7Util::SettingsIniFile(m_filePath).boolean(kOrientationCheck, true);
 }
 
 void SettingsDevice::setOrientationCheckEnabled(bool enabled)
@@ -343,7 +343,7 @@ void SettingsDevice::setOrientationCheckEnabled(bool enabled)
 
 int SettingsDevice::getUpperSearchAreaHeight() const
 {
-    return SettingsIniFile(m_filePath).integer(kUpperSearchAreaHeight, 1490);
+    return Kt7Util::SettingsIniFile(m_filePath).integer(kUpperSearchAreaHeight, 1490);
 }
 
 void SettingsDevice::setUpperSearchAreaHeight(int height)
@@ -353,7 +353,7 @@ void SettingsDevice::setUpperSearchAreaHeight(int height)
 
 int SettingsDevice::getCassetteBarcodeCompareOptions() const
 {
-    return SettingsIniFile(m_filePath).integer(kCompareOptions, 0);
+    return Kt7Util::SettingsIniFile(m_filePath).integer(kCompareOptions, 0);
 }
 
 void SettingsDevice::setCassetteBarcodeCompareOptions(int options)
@@ -363,7 +363,7 @@ void SettingsDevice::setCassetteBarcodeCompareOptions(int options)
 
 bool SettingsDevice::getPrinterDebugEnabled() const
 {
-    return SettingsIniFile(m_filePath).boolean(kPrinterDebugEnabled, false);
+    return Kt7Util::SettingsIniFile(m_filePath).boolean(kPrinterDebugEnabled, false);
 }
 
 void SettingsDevice::setPrinterDebugEnabled(bool enabled)

@@ -37,13 +37,13 @@ void SettingsFilePath::init(const QString& applicationFolder)
     const QSettings file(m_filePath, QSettings::IniFormat);
     // A path named in the file, or a fixed default, is an instrument path.
     auto instrumentPath = [&file](const char* key, const QString& defaultValue) {
-        return SystemPath::resolve(file.value(QLatin1String(key), defaultValue).toString());
+        return Kt7Util::SystemPath::resolve(file.value(QLatin1String(key), defaultValue).toString());
     };
     // A default taken from where this file or the program really lies is
     // used as it is: under KT7_SYSROOT it would point somewhere else.
     auto pathOrReal = [&file](const char* key, const QString& realDefault) {
         const QString name = QLatin1String(key);
-        return file.contains(name) ? SystemPath::resolve(file.value(name).toString()) : realDefault;
+        return file.contains(name) ? Kt7Util::SystemPath::resolve(file.value(name).toString()) : realDefault;
     };
 
     m_operationDataFolder = instrumentPath("operationDataFolder", QLatin1String(kOperationDataFolder));
@@ -114,6 +114,6 @@ void SettingsFilePath::setSDCardTempFolder(const QString& value) { store(m_sdCar
 
 void SettingsFilePath::store(QString& field, const char* key, const QString& value)
 {
-    field = SystemPath::resolve(value);
-    SettingsIniFile(m_filePath).writeOrLog(QLatin1String(key), value, "SettingsFilePath");
+    field = Kt7Util::SystemPath::resolve(value);
+    Kt7Util::SettingsIniFile(m_filePath).writeOrLog(QLatin1String(key), value, "SettingsFilePath");
 }

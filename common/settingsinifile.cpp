@@ -16,7 +16,7 @@ QString statusName(QSettings::Status status)
     return QString::fromLatin1(QMetaEnum::fromType<QSettings::Status>().valueToKey(status));
 }
 
-QString keyList(const SettingsIniFile::Values& values)
+QString keyList(const Kt7Util::SettingsIniFile::Values& values)
 {
     QStringList keys;
     for (const auto& value : values)
@@ -26,45 +26,45 @@ QString keyList(const SettingsIniFile::Values& values)
 
 } // namespace
 
-SettingsIniFile::SettingsIniFile(const QString& path, FailureLog failureLog)
+Kt7Util::SettingsIniFile::SettingsIniFile(const QString& path, FailureLog failureLog)
     : m_path(path)
     , m_failureLog(failureLog)
 {
 }
 
-const QString& SettingsIniFile::path() const
+const QString& Kt7Util::SettingsIniFile::path() const
 {
     return m_path;
 }
 
-bool SettingsIniFile::contains(const QString& key) const
+bool Kt7Util::SettingsIniFile::contains(const QString& key) const
 {
     const QSettings settings(m_path, QSettings::IniFormat);
     return settings.contains(key);
 }
 
-QVariant SettingsIniFile::value(const QString& key, const QVariant& defaultValue) const
+QVariant Kt7Util::SettingsIniFile::value(const QString& key, const QVariant& defaultValue) const
 {
     const QSettings settings(m_path, QSettings::IniFormat);
     return settings.value(key, defaultValue);
 }
 
-QString SettingsIniFile::text(const QString& key, const QString& defaultValue) const
+QString Kt7Util::SettingsIniFile::text(const QString& key, const QString& defaultValue) const
 {
     return value(key, defaultValue).toString();
 }
 
-int SettingsIniFile::integer(const QString& key, int defaultValue) const
+int Kt7Util::SettingsIniFile::integer(const QString& key, int defaultValue) const
 {
     return value(key, defaultValue).toInt();
 }
 
-bool SettingsIniFile::boolean(const QString& key, bool defaultValue) const
+bool Kt7Util::SettingsIniFile::boolean(const QString& key, bool defaultValue) const
 {
     return value(key, defaultValue).toBool();
 }
 
-QSettings::Status SettingsIniFile::setAndSync(const Values& values) const
+QSettings::Status Kt7Util::SettingsIniFile::setAndSync(const Values& values) const
 {
     QSettings settings(m_path, QSettings::IniFormat);
     for (const auto& value : values)
@@ -73,7 +73,7 @@ QSettings::Status SettingsIniFile::setAndSync(const Values& values) const
     return settings.status();
 }
 
-QSettings::Status SettingsIniFile::write(const Values& values) const
+QSettings::Status Kt7Util::SettingsIniFile::write(const Values& values) const
 {
     const QSettings::Status status = setAndSync(values);
     if (status != QSettings::FormatError)
@@ -86,12 +86,12 @@ QSettings::Status SettingsIniFile::write(const Values& values) const
     return setAndSync(values);
 }
 
-QSettings::Status SettingsIniFile::write(const QString& key, const QVariant& value) const
+QSettings::Status Kt7Util::SettingsIniFile::write(const QString& key, const QVariant& value) const
 {
     return write(Values{{key, value}});
 }
 
-bool SettingsIniFile::writeOrLog(const Values& values, const char* caller) const
+bool Kt7Util::SettingsIniFile::writeOrLog(const Values& values, const char* caller) const
 {
     const QSettings::Status status = write(values);
     if (status == QSettings::NoError)
@@ -112,12 +112,12 @@ bool SettingsIniFile::writeOrLog(const Values& values, const char* caller) const
     return false;
 }
 
-bool SettingsIniFile::writeOrLog(const QString& key, const QVariant& value, const char* caller) const
+bool Kt7Util::SettingsIniFile::writeOrLog(const QString& key, const QVariant& value, const char* caller) const
 {
     return writeOrLog(Values{{key, value}}, caller);
 }
 
-void SettingsIniFile::logWarning(const QString& message) const
+void Kt7Util::SettingsIniFile::logWarning(const QString& message) const
 {
     if (m_failureLog == QtLog)
         qWarning().noquote() << kSourceFile << __LINE__ << message;

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+namespace Kt7Util {
+
 // One INI settings file, opened anew for every access and closed again, so
 // that every reader sees at once what any writer (another object, a remote
 // command, an edit of the file) stored last. Nothing is cached here.
@@ -56,5 +58,7 @@ private:
     QString m_path;
     FailureLog m_failureLog;
 };
+
+} // namespace Kt7Util
 
 #endif // SETTINGSINIFILE_H

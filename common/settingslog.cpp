@@ -4,18 +4,18 @@
 
 #include <boost/log/trivial.hpp>
 
-void SettingsLog::errorAndThrow(const std::string& message)
+void Kt7Util::SettingsLog::errorAndThrow(const std::string& message)
 {
     BOOST_LOG_TRIVIAL(error) << message;
     throw std::runtime_error(message);
 }
 
-void SettingsLog::errorAndThrow(const boost::format& message)
+void Kt7Util::SettingsLog::errorAndThrow(const boost::format& message)
 {
     errorAndThrow(message.str());
 }
 
-void SettingsLog::badValue(OnBadValue onBadValue, const std::string& message, const std::string& owner,
+void Kt7Util::SettingsLog::badValue(OnBadValue onBadValue, const std::string& message, const std::string& owner,
                            const std::string& key, const std::string& used)
 {
     if (onBadValue == OnBadValue::Throw)

@@ -5,6 +5,8 @@
 
 #include <boost/format.hpp>
 
+namespace Kt7Util {
+
 // The settings classes report a refused value by logging the message at error
 // level and throwing it unchanged, so the log and the exception read the same.
 class SettingsLog
@@ -23,5 +25,7 @@ public:
     static void badValue(OnBadValue onBadValue, const std::string& message, const std::string& owner,
                          const std::string& key, const std::string& used);
 };
+
+} // namespace Kt7Util
 
 #endif // SETTINGSLOG_H

@@ -18,7 +18,7 @@ cv::Rect_<int> SettingsRoi::read(const QSettings& settings, const cv::Rect_<int>
                           settings.value(m_height, defaults.height).toInt());
 }
 
-SettingsIniFile::Values SettingsRoi::values(const cv::Rect_<int>& roi) const
+Kt7Util::SettingsIniFile::Values SettingsRoi::values(const cv::Rect_<int>& roi) const
 {
     return { { m_x, roi.x }, { m_y, roi.y }, { m_width, roi.width }, { m_height, roi.height } };
 }

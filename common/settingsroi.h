@@ -27,7 +27,7 @@ public:
     // Each coordinate read as an integer; an absent key gives its default.
     cv::Rect_<int> read(const QSettings& settings, const cv::Rect_<int>& defaults) const;
     // The four values in the order x, y, width, height.
-    SettingsIniFile::Values values(const cv::Rect_<int>& roi) const;
+    Kt7Util::SettingsIniFile::Values values(const cv::Rect_<int>& roi) const;
     // The key of one coordinate (&cv::Rect_<int>::x and so on).
     const QString& key(int cv::Rect_<int>::*coordinate) const;
 

@@ -8,56 +8,56 @@
 #include "common/settingsinifile.h"
 
 template<typename T>
-StagedColorValues<T>::StagedColorValues(const QString& permanentPrefix, const QString& temporaryPrefix)
+Kt7Util::StagedColorValues<T>::StagedColorValues(const QString& permanentPrefix, const QString& temporaryPrefix)
     : m_permanentPrefix(permanentPrefix)
     , m_temporaryPrefix(temporaryPrefix)
 {
 }
 
 template<typename T>
-std::size_t StagedColorValues<T>::slot(Global::Color color)
+std::size_t Kt7Util::StagedColorValues<T>::slot(Global::Color color)
 {
-    const int index = LedColors::indexOf(color);
+    const int index = Kt7Util::LedColors::indexOf(color);
     if (index < 0)
-        throw std::out_of_range("StagedColorValues: no value for this color");
+        throw std::out_of_range("Kt7Util::StagedColorValues: no value for this color");
     return static_cast<std::size_t>(index);
 }
 
 template<typename T>
-T StagedColorValues<T>::stored(Global::Color color) const
+T Kt7Util::StagedColorValues<T>::stored(Global::Color color) const
 {
     return m_stored[slot(color)];
 }
 
 template<typename T>
-T StagedColorValues<T>::temporary(Global::Color color) const
+T Kt7Util::StagedColorValues<T>::temporary(Global::Color color) const
 {
     return m_temporary[slot(color)];
 }
 
 template<typename T>
-void StagedColorValues<T>::setStored(Global::Color color, T value)
+void Kt7Util::StagedColorValues<T>::setStored(Global::Color color, T value)
 {
     m_stored[slot(color)] = value;
 }
 
 template<typename T>
-void StagedColorValues<T>::setTemporary(Global::Color color, T value)
+void Kt7Util::StagedColorValues<T>::setTemporary(Global::Color color, T value)
 {
     m_temporary[slot(color)] = value;
 }
 
 template<typename T>
-bool StagedColorValues<T>::isDirty(Global::Color color) const
+bool Kt7Util::StagedColorValues<T>::isDirty(Global::Color color) const
 {
     const std::size_t index = slot(color);
     return m_temporary[index] != m_stored[index];
 }
 
 template<typename T>
-bool StagedColorValues<T>::isDirty() const
+bool Kt7Util::StagedColorValues<T>::isDirty() const
 {
-    for (Global::Color color : LedColors::all()) {
+    for (Global::Color color : Kt7Util::LedColors::all()) {
         if (isDirty(color))
             return true;
     }
@@ -65,38 +65,38 @@ bool StagedColorValues<T>::isDirty() const
 }
 
 template<typename T>
-QString StagedColorValues<T>::permanentKey(Global::Color color) const
+QString Kt7Util::StagedColorValues<T>::permanentKey(Global::Color color) const
 {
-    return m_permanentPrefix + LedColors::keyName(color);
+    return m_permanentPrefix + Kt7Util::LedColors::keyName(color);
 }
 
 template<typename T>
-QString StagedColorValues<T>::temporaryKey(Global::Color color) const
+QString Kt7Util::StagedColorValues<T>::temporaryKey(Global::Color color) const
 {
-    return m_temporaryPrefix + LedColors::keyName(color);
+    return m_temporaryPrefix + Kt7Util::LedColors::keyName(color);
 }
 
 template<typename T>
-void StagedColorValues<T>::readStored(const QSettings& settings,
+void Kt7Util::StagedColorValues<T>::readStored(const QSettings& settings,
                                       const std::function<T(Global::Color)>& defaultValue)
 {
-    for (Global::Color color : LedColors::all())
+    for (Global::Color color : Kt7Util::LedColors::all())
         setStored(color, settings.value(permanentKey(color), defaultValue(color)).template value<T>());
 }
 
 template<typename T>
-void StagedColorValues<T>::recordTemporary(const QString& filePath) const
+void Kt7Util::StagedColorValues<T>::recordTemporary(const QString& filePath) const
 {
-    SettingsIniFile::Values records;
-    for (Global::Color color : LedColors::all())
+    Kt7Util::SettingsIniFile::Values records;
+    for (Global::Color color : Kt7Util::LedColors::all())
         records.emplace_back(temporaryKey(color), temporary(color));
-    SettingsIniFile(filePath, SettingsIniFile::ProgramLog).writeOrLog(records);
+    Kt7Util::SettingsIniFile(filePath, Kt7Util::SettingsIniFile::ProgramLog).writeOrLog(records);
 }
 
 template<typename T>
-bool StagedColorValues<T>::set(const QString& filePath, Global::Color color, T value, bool permanent)
+bool Kt7Util::StagedColorValues<T>::set(const QString& filePath, Global::Color color, T value, bool permanent)
 {
-    const SettingsIniFile file(filePath, SettingsIniFile::ProgramLog);
+    const Kt7Util::SettingsIniFile file(filePath, Kt7Util::SettingsIniFile::ProgramLog);
     if (!permanent) {
         setTemporary(color, value);
         // Only a record: nothing reads it back, so a failed write is just logged.
@@ -109,5 +109,5 @@ bool StagedColorValues<T>::set(const QString& filePath, Global::Color color, T v
     return true;
 }
 
-template class StagedColorValues<int>;
-template class StagedColorValues<unsigned int>;
+template class Kt7Util::StagedColorValues<int>;
+template class Kt7Util::StagedColorValues<unsigned int>;

@@ -11,6 +11,8 @@
 
 class QSettings;
 
+namespace Kt7Util {
+
 // One value per LED colour, twice: the stored value (as last read from or
 // written to the colour's permanent key) and the temporary value in use,
 // which is also kept in the file under the colour's temporary key as a
@@ -59,5 +61,7 @@ private:
 
 extern template class StagedColorValues<int>;
 extern template class StagedColorValues<unsigned int>;
+
+} // namespace Kt7Util
 
 #endif // STAGEDCOLORVALUES_H

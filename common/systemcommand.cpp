@@ -7,7 +7,7 @@ namespace {
 constexpr int kReapTimeoutMs = 1000;
 }
 
-SystemCommand::Result SystemCommand::run(const QString& program, const QStringList& arguments,
+Kt7Util::SystemCommand::Result Kt7Util::SystemCommand::run(const QString& program, const QStringList& arguments,
                                          int timeoutMs)
 {
     Result result;
@@ -33,7 +33,7 @@ SystemCommand::Result SystemCommand::run(const QString& program, const QStringLi
     return result;
 }
 
-QString SystemCommand::failureText(const QProcess& process)
+QString Kt7Util::SystemCommand::failureText(const QProcess& process)
 {
     if (process.exitStatus() != QProcess::NormalExit)
         return process.errorString();

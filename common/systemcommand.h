@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace Kt7Util {
+
 // Runs one system tool by name (PATH lookup) with an argument list, never
 // through a shell, and waits for it. Standard output and standard error are
 // merged. A run counts as successful only when the tool started, finished in
@@ -26,5 +28,7 @@ public:
     // The verdict on a process that has finished; empty when it succeeded.
     static QString failureText(const QProcess& process);
 };
+
+} // namespace Kt7Util
 
 #endif // SYSTEMCOMMAND_H

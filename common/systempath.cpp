@@ -2,12 +2,12 @@
 
 #include <QDir>
 
-QString SystemPath::sysroot()
+QString Kt7Util::SystemPath::sysroot()
 {
     return qEnvironmentVariable("KT7_SYSROOT");
 }
 
-QString SystemPath::resolve(const QString& path)
+QString Kt7Util::SystemPath::resolve(const QString& path)
 {
     const QString root = sysroot();
     if (root.isEmpty() || !QDir::isAbsolutePath(path))

@@ -3,6 +3,8 @@
 
 #include <QString>
 
+namespace Kt7Util {
+
 // Every fixed system path ("/opt/Device/...", "/dev/...", "/etc/...") goes
 // through here, so that a test or a desktop run can move the whole instrument
 // file system under the folder named by KT7_SYSROOT. Production leaves it unset.
@@ -12,5 +14,7 @@ public:
     static QString resolve(const QString& path);
     static QString sysroot();
 };
+
+} // namespace Kt7Util
 
 #endif // SYSTEMPATH_H

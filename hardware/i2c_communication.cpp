@@ -75,7 +75,7 @@ bool I2C_Communication::openDevice(const QString& path)
         return false;
     }
 
-    const int descriptor = m_device->open(QFile::encodeName(SystemPath::resolve(path)));
+    const int descriptor = m_device->open(QFile::encodeName(Kt7Util::SystemPath::resolve(path)));
     const int error = errno;
     if (descriptor < 0) {
         m_errorTable.error(&m_lastError, HardwareError::OpenDeviceFailed, error,

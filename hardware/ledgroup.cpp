@@ -134,7 +134,7 @@ int Lighting::LEDGroup::getOnValue(Global::Color color) const
 
 bool Lighting::LEDGroup::isColor(int color)
 {
-    return LedColors::contains(static_cast<Global::Color>(color));
+    return Kt7Util::LedColors::contains(static_cast<Global::Color>(color));
 }
 
 bool Lighting::LEDGroup::isValueWithinItsLimit(int value)
@@ -144,7 +144,7 @@ bool Lighting::LEDGroup::isValueWithinItsLimit(int value)
 
 int Lighting::LEDGroup::numberOfColor(Global::Color color)
 {
-    return LedColors::indexOf(color);
+    return Kt7Util::LedColors::indexOf(color);
 }
 
 } // namespace Hardware

@@ -61,8 +61,8 @@ void TestCommandChain::nextStartsAfterPreviousEnded()
     const QString second = scripts.add("second", "[ -f '" + done + "' ]\n");
     const QString third = scripts.add("third", "echo \"$@\" > '" + done + ".args'\n");
 
-    CommandChain chain;
-    QSignalSpy spy(&chain, &CommandChain::finished);
+    Kt7Util::CommandChain chain;
+    QSignalSpy spy(&chain, &Kt7Util::CommandChain::finished);
     QVERIFY(chain.start({{first, {}}, {second, {}}, {third, {"a b", "c"}}}));
     QVERIFY(chain.isRunning());
     bool ok = false;
@@ -98,9 +98,9 @@ void TestCommandChain::failedStepDoesNotStopChain()
         exists ? scripts.add("failing", failingBody) : scripts.marker("no-such-tool");
     const QString last = scripts.add("last", ": > '" + QFile::encodeName(scripts.marker("last-ran")) + "'\n");
 
-    CommandChain chain;
+    Kt7Util::CommandChain chain;
     chain.setStepTimeout(timeoutMs);
-    QSignalSpy spy(&chain, &CommandChain::finished);
+    QSignalSpy spy(&chain, &Kt7Util::CommandChain::finished);
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("failing|no-such-tool"));
     QVERIFY(chain.start({{failing, {}}, {last, {}}}));
     bool ok = true;
@@ -121,8 +121,8 @@ void TestCommandChain::secondStartRefusedWhileRunning()
     Scripts scripts;
     QVERIFY(scripts.isValid());
     const QString slow = scripts.add("slow", "sleep 0.2\n");
-    CommandChain chain;
-    QSignalSpy spy(&chain, &CommandChain::finished);
+    Kt7Util::CommandChain chain;
+    QSignalSpy spy(&chain, &Kt7Util::CommandChain::finished);
     QVERIFY(chain.start({{slow, {}}}));
     QVERIFY(!chain.start({{slow, {}}}));
     bool ok = false;
@@ -136,8 +136,8 @@ void TestCommandChain::secondStartRefusedWhileRunning()
 
 void TestCommandChain::emptyChainFinishes()
 {
-    CommandChain chain;
-    QSignalSpy spy(&chain, &CommandChain::finished);
+    Kt7Util::CommandChain chain;
+    QSignalSpy spy(&chain, &Kt7Util::CommandChain::finished);
     QVERIFY(chain.start({}));
     bool ok = false;
     QVERIFY(waitFinished(spy, &ok));
@@ -151,7 +151,7 @@ void TestCommandChain::destroyedWhileRunning()
     const QString slow = scripts.add("slow", "exec sleep 30\n");
     const QString after = scripts.add("after", ": > '" + QFile::encodeName(scripts.marker("after-ran")) + "'\n");
     {
-        CommandChain chain;
+        Kt7Util::CommandChain chain;
         QVERIFY(chain.start({{slow, {}}, {after, {}}}));
         // Let the first tool start.
         QTest::qWait(100);

@@ -36,7 +36,7 @@ void TestLedColors::fromName()
     QFETCH(int, color);
 
     Global::Color result = static_cast<Global::Color>(-1);
-    QCOMPARE(LedColors::colorFromName(name, result), ok);
+    QCOMPARE(Kt7Util::LedColors::colorFromName(name, result), ok);
     QCOMPARE(int(result), color);
 }
 
@@ -60,7 +60,7 @@ void TestLedColors::ofColor()
     QFETCH(QString, name);
 
     QString result = QStringLiteral("previous");
-    QCOMPARE(LedColors::nameOfColor(static_cast<Global::Color>(color), result), ok);
+    QCOMPARE(Kt7Util::LedColors::nameOfColor(static_cast<Global::Color>(color), result), ok);
     QCOMPARE(result, name);
 }
 
@@ -84,23 +84,23 @@ void TestLedColors::keysAndOrder()
     QFETCH(QString, keyName);
 
     const Global::Color value = static_cast<Global::Color>(color);
-    QCOMPARE(LedColors::indexOf(value), index);
-    QCOMPARE(LedColors::contains(value), index >= 0);
-    QCOMPARE(LedColors::keyName(value), keyName);
+    QCOMPARE(Kt7Util::LedColors::indexOf(value), index);
+    QCOMPARE(Kt7Util::LedColors::contains(value), index >= 0);
+    QCOMPARE(Kt7Util::LedColors::keyName(value), keyName);
     if (index >= 0)
-        QCOMPARE(int(LedColors::all().at(static_cast<std::size_t>(index))), color);
+        QCOMPARE(int(Kt7Util::LedColors::all().at(static_cast<std::size_t>(index))), color);
 }
 
 void TestLedColors::forEachRunsEveryStep()
 {
     QList<int> visited;
-    const bool allDone = LedColors::forEach([&visited](Global::Color color) {
+    const bool allDone = Kt7Util::LedColors::forEach([&visited](Global::Color color) {
         visited << color;
         return color != Global::Red;
     });
     QVERIFY(!allDone);
     QCOMPARE(visited, (QList<int>{Global::Red, Global::Green, Global::Blue}));
-    QVERIFY(LedColors::forEach([](Global::Color) { return true; }));
+    QVERIFY(Kt7Util::LedColors::forEach([](Global::Color) { return true; }));
 }
 
 QTEST_GUILESS_MAIN(TestLedColors)

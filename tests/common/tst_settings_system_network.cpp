@@ -128,7 +128,7 @@ void TestSettingsSystemNetwork::ipv4Validator()
 {
     QFETCH(QString, text);
     QFETCH(bool, valid);
-    QCOMPARE(Ipv4Validator::isAddress(text), valid);
+    QCOMPARE(Kt7Util::Ipv4Validator::isAddress(text), valid);
 }
 
 void TestSettingsSystemNetwork::networkdFileSetValue_data()
@@ -170,7 +170,7 @@ void TestSettingsSystemNetwork::networkdFileSetValue()
     const QString path = dir.filePath("x.network");
     if (!before.isNull())
         QVERIFY(KT7Test::writeTextFile(path, before));
-    NetworkdFile networkd(path);
+    Kt7Util::NetworkdFile networkd(path);
     QVERIFY(networkd.load());
     networkd.setValue("Network", key, "X");
     QCOMPARE(networkd.value("Network", key, "default"), QStringLiteral("X"));

@@ -28,7 +28,7 @@ void TestSettingsIniFile::writesAndSharesWithOpenSettings()
     const QSettings held(path, QSettings::IniFormat);
     QCOMPARE(held.value("A/x", 1).toInt(), 1);
 
-    QVERIFY(SettingsIniFile(path).writeOrLog({ { "A/x", 5 }, { "B/y", 2.5 }, { "z", "text" } }));
+    QVERIFY(Kt7Util::SettingsIniFile(path).writeOrLog({ { "A/x", 5 }, { "B/y", 2.5 }, { "z", "text" } }));
     // An open QSettings on the same file sees the values without a reload.
     QCOMPARE(held.value("A/x").toInt(), 5);
 
@@ -48,15 +48,15 @@ void TestSettingsIniFile::unwritableFile()
 
     KT7Test::ProgramLogCapture programLog;
     const KT7Test::LogCapture qtLog;
-    QVERIFY(!SettingsIniFile(path, SettingsIniFile::ProgramLog).writeOrLog({ { "Camera/BLC", 12 } }));
+    QVERIFY(!Kt7Util::SettingsIniFile(path, Kt7Util::SettingsIniFile::ProgramLog).writeOrLog({ { "Camera/BLC", 12 } }));
     QCOMPARE(programLog.errors(),
              QStringList { QStringLiteral("Could not write Camera/BLC to the settings file %1 (status AccessError)")
                                .arg(path) });
     QCOMPARE(qtLog.count(QtCriticalMsg), 0);
 
     programLog.clear();
-    QCOMPARE(SettingsIniFile(path).write(QStringLiteral("Camera/BLC"), 12), QSettings::AccessError);
-    QVERIFY(!SettingsIniFile(path).writeOrLog(QStringLiteral("Camera/BLC"), 12, "setBlackLevel"));
+    QCOMPARE(Kt7Util::SettingsIniFile(path).write(QStringLiteral("Camera/BLC"), 12), QSettings::AccessError);
+    QVERIFY(!Kt7Util::SettingsIniFile(path).writeOrLog(QStringLiteral("Camera/BLC"), 12, "setBlackLevel"));
     QCOMPARE(qtLog.count(QtCriticalMsg), 1);
     QCOMPARE(qtLog.count(QtCriticalMsg, QStringLiteral("setBlackLevel Writing Camera/BLC to %1 failed: AccessError")
                                             .arg(path)),
@@ -72,7 +72,7 @@ void TestSettingsIniFile::malformedLinesAreRewritten()
     QVERIFY(writeTextFile(path, "garbage line\n[Camera]\nBLC=3\n"));
 
     KT7Test::ProgramLogCapture log;
-    QVERIFY(SettingsIniFile(path, SettingsIniFile::ProgramLog).writeOrLog({ { "Camera/GainRed", 9 } }));
+    QVERIFY(Kt7Util::SettingsIniFile(path, Kt7Util::SettingsIniFile::ProgramLog).writeOrLog({ { "Camera/GainRed", 9 } }));
     QCOMPARE(log.lines("warning").size(), 1);
     QVERIFY(log.errors().isEmpty());
     const QSettings check(path, QSettings::IniFormat);
@@ -93,7 +93,7 @@ void TestSettingsIniFile::malformedFileThatCannotBeWritten()
     {
         const KT7Test::RefusedWrites refused;
         QVERIFY(refused.isValid());
-        QVERIFY(!SettingsIniFile(path, SettingsIniFile::ProgramLog).writeOrLog({ { "Camera/GainRed", 9 } }));
+        QVERIFY(!Kt7Util::SettingsIniFile(path, Kt7Util::SettingsIniFile::ProgramLog).writeOrLog({ { "Camera/GainRed", 9 } }));
     }
     QCOMPARE(log.errors().size(), 1);
     QCOMPARE(readTextFile(path), content);

@@ -22,7 +22,7 @@ void TestSettingsRoi::regionKeys()
 
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("roi.ini"));
-    QVERIFY(SettingsIniFile(path).writeOrLog(roi.values(cv::Rect_<int>(1, 2, 3, 4))));
+    QVERIFY(Kt7Util::SettingsIniFile(path).writeOrLog(roi.values(cv::Rect_<int>(1, 2, 3, 4))));
     const QSettings settings(path, QSettings::IniFormat);
     QCOMPARE(roi.read(settings, cv::Rect_<int>(9, 9, 9, 9)), cv::Rect_<int>(1, 2, 3, 4));
     const SettingsRoi absent(QStringLiteral("H/Roi"), QStringLiteral("Position"));

@@ -16,7 +16,7 @@ void TestSystemPath::unsetLeavesPaths()
 {
     const QByteArray saved = qgetenv("KT7_SYSROOT");
     qunsetenv("KT7_SYSROOT");
-    QCOMPARE(SystemPath::resolve(QStringLiteral("/dev/i2c-0")), QStringLiteral("/dev/i2c-0"));
+    QCOMPARE(Kt7Util::SystemPath::resolve(QStringLiteral("/dev/i2c-0")), QStringLiteral("/dev/i2c-0"));
     if (!saved.isNull())
         qputenv("KT7_SYSROOT", saved);
 }
@@ -43,14 +43,14 @@ void TestSystemPath::resolve()
     QFETCH(QString, relativeToRoot);
     const KT7Test::TestSysroot root;
     QVERIFY(root.isValid());
-    const QString resolved = SystemPath::resolve(path);
+    const QString resolved = Kt7Util::SystemPath::resolve(path);
     if (relativeToRoot.isEmpty()) {
         QCOMPARE(resolved, path);
         return;
     }
     QCOMPARE(resolved, root.root() + relativeToRoot);
     // Resolving twice changes nothing.
-    QCOMPARE(SystemPath::resolve(resolved), resolved);
+    QCOMPARE(Kt7Util::SystemPath::resolve(resolved), resolved);
 }
 
 QTEST_GUILESS_MAIN(TestSystemPath)

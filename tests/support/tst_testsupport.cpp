@@ -25,7 +25,7 @@ void TestTestSupport::sysrootRedirectsAndRestores()
         const TestSysroot root;
         QVERIFY(root.isValid());
         QVERIFY(root.writeFile(QStringLiteral("/etc/timestamp"), "20261212\n"));
-        QFile file(SystemPath::resolve(QStringLiteral("/etc/timestamp")));
+        QFile file(Kt7Util::SystemPath::resolve(QStringLiteral("/etc/timestamp")));
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), QByteArray("20261212\n"));
         QVERIFY(root.exists(QStringLiteral("/etc/timestamp")));
