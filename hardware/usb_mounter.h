@@ -1,0 +1,48 @@
+#ifndef HARDWARE_USB_MOUNTER_H
+#define HARDWARE_USB_MOUNTER_H
+
+#include <QObject>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+namespace Hardware {
+
+// Finds the one USB stick, mounts it on the instrument's USB folder and
+// unmounts it again. Mounting runs in the background and ends with
+// mountingFinished, so the owner's thread needs an event loop.
+class USBMounter : public QObject
+{
+    Q_OBJECT
+public:
+    explicit USBMounter(QObject* parent = nullptr);
+    ~USBMounter() override;
+
+    // 0: exactly one stick, its first listed device is the only entry of
+    // devices; 1: more than one stick, devices emptied; -1: none (or blkid
+    // failed), devices unchanged.
+    int recognizedUSBDevices(QStringList& devices);
+    void mountUsb(const QString& device);
+    void umountUsb();
+
+    QString mountPoint() const;
+
+signals:
+    void mountingFinished(bool success, const QString& outputFilePath);
+
+private slots:
+    void onMountingFinished(int exitCode, QProcess::ExitStatus exitStatus);
+
+private:
+    void onMountError(QProcess::ProcessError error);
+    void reportMountFailure();
+
+    const QString m_devicePrefix;
+    const QString m_mountPoint;
+    QString m_device;
+    QProcess m_mountProcess;
+};
+
+} // namespace Hardware
+
+#endif // HARDWARE_USB_MOUNTER_H
