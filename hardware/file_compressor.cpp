@@ -171,14 +171,8 @@ bool FileCompressor::copyIntoRunFolder(const QStringList& files)
 void FileCompressor::onCompressionFinished(int exitCode, QProcess::ExitStatus exitStatus)
 {
     logDuration(m_compressionStart, std::chrono::steady_clock::now(), QStringLiteral("Compression Duration"));
-    if (exitStatus != QProcess::NormalExit || exitCode != 0) {
-        BOOST_LOG_TRIVIAL(error) << boost::format(
-                                        "Compressing data exited with the error status code %1%. Used command:\n%2%")
-                                        % exitCode % str(m_commandLine);
-        QFile::remove(m_tempArchivePath);
-        fail();
+    if (failedStep(exitCode, exitStatus, "Compressing", m_tempArchivePath))
         return;
-    }
     if (m_encrypt) {
         encryptArchive();
         return;
@@ -217,15 +211,21 @@ void FileCompressor::encryptArchive()
 void FileCompressor::onEncryptionFinished(int exitCode, QProcess::ExitStatus exitStatus)
 {
     logDuration(m_encryptionStart, std::chrono::steady_clock::now(), QStringLiteral("Encryption Duration"));
-    if (exitStatus != QProcess::NormalExit || exitCode != 0) {
-        BOOST_LOG_TRIVIAL(error) << boost::format(
-                                        "Encrypting data exited with the error status code %1%. Used command:\n%2%")
-                                        % exitCode % str(m_commandLine);
-        QFile::remove(m_encryptedArchivePath);
-        fail();
+    if (failedStep(exitCode, exitStatus, "Encrypting", m_encryptedArchivePath))
         return;
-    }
     finishWithResult(m_encryptedArchivePath);
+}
+
+bool FileCompressor::failedStep(int exitCode, QProcess::ExitStatus exitStatus, const char* action,
+                                const QString& partialFile)
+{
+    if (exitStatus == QProcess::NormalExit && exitCode == 0)
+        return false;
+    BOOST_LOG_TRIVIAL(error) << boost::format("%1% data exited with the error status code %2%. Used command:\n%3%")
+                                    % action % exitCode % str(m_commandLine);
+    QFile::remove(partialFile);
+    fail();
+    return true;
 }
 
 void FileCompressor::startStep(Step step, const QString& program, const QStringList& arguments)

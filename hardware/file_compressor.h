@@ -51,6 +51,8 @@ private:
 
     bool copyIntoRunFolder(const QStringList& files);
     void encryptArchive();
+    // Logs a failed tool, removes what it left half-written and ends the run.
+    bool failedStep(int exitCode, QProcess::ExitStatus exitStatus, const char* action, const QString& partialFile);
     void startStep(Step step, const QString& program, const QStringList& arguments);
     void onToolFinished(int exitCode, QProcess::ExitStatus exitStatus);
     void onToolError(QProcess::ProcessError error);
