@@ -25,6 +25,10 @@ USBMounter::USBMounter(QObject* parent)
     connect(&m_mountProcess, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this,
             &USBMounter::onMountingFinished);
     connect(&m_mountProcess, &QProcess::errorOccurred, this, &USBMounter::onMountError);
+    m_mountTimer.setSingleShot(true);
+    m_mountTimer.setInterval(kToolTimeoutMs);
+    // finished() follows the kill and reports the failure.
+    connect(&m_mountTimer, &QTimer::timeout, &m_mountProcess, &QProcess::kill);
 }
 
 USBMounter::~USBMounter()
@@ -84,6 +88,7 @@ void USBMounter::mountUsb(const QString& device)
         emit mountingFinished(false, QString());
         return;
     }
+    m_mountTimer.start();
     m_mountProcess.start(QStringLiteral("mount"), {device, m_mountPoint});
 }
 
@@ -99,8 +104,14 @@ QString USBMounter::mountPoint() const
     return m_mountPoint;
 }
 
+void USBMounter::setMountTimeout(int milliseconds)
+{
+    m_mountTimer.setInterval(milliseconds);
+}
+
 void USBMounter::onMountingFinished(int exitCode, QProcess::ExitStatus exitStatus)
 {
+    m_mountTimer.stop();
     if (exitStatus != QProcess::NormalExit || exitCode != 0) {
         reportMountFailure();
         return;
@@ -111,8 +122,10 @@ void USBMounter::onMountingFinished(int exitCode, QProcess::ExitStatus exitStatu
 void USBMounter::onMountError(QProcess::ProcessError error)
 {
     // Other errors are followed by finished().
-    if (error == QProcess::FailedToStart)
+    if (error == QProcess::FailedToStart) {
+        m_mountTimer.stop();
         reportMountFailure();
+    }
 }
 
 void USBMounter::reportMountFailure()

@@ -5,6 +5,7 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 namespace Hardware {
 
@@ -26,6 +27,8 @@ public:
     void umountUsb();
 
     QString mountPoint() const;
+    // A mount that has not ended by then is killed and reported failed.
+    void setMountTimeout(int milliseconds);
 
 signals:
     void mountingFinished(bool success, const QString& outputFilePath);
@@ -41,6 +44,7 @@ private:
     const QString m_mountPoint;
     QString m_device;
     QProcess m_mountProcess;
+    QTimer m_mountTimer;
 };
 
 } // namespace Hardware

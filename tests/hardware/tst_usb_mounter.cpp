@@ -35,6 +35,7 @@ private slots:
     void mountPointNotCreatable();
     void mountFails();
     void mountProgramMissing();
+    void mountTimesOut();
     void secondMountWhileMounting();
     void deviceThatIsNoPath();
     void umount_data();
@@ -167,6 +168,22 @@ void TestUsbMounter::mountProgramMissing()
     qputenv("PATH", path);
     QVERIFY(reported);
     QCOMPARE(finished.takeFirst(), (QVariantList{false, QString()}));
+}
+
+void TestUsbMounter::mountTimesOut()
+{
+    m_tools->setDelaySeconds(QStringLiteral("mount"), 30);
+    USBMounter mounter;
+    mounter.setMountTimeout(300);
+    QSignalSpy finished(&mounter, &USBMounter::mountingFinished);
+    mounter.mountUsb(QStringLiteral("/dev/sda1"));
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(finished.takeFirst(), (QVariantList{false, QString()}));
+    // The mounter is free for the next attempt.
+    m_tools->setDelaySeconds(QStringLiteral("mount"), 0);
+    mounter.mountUsb(QStringLiteral("/dev/sda1"));
+    QVERIFY(finished.wait());
+    QCOMPARE(finished.takeFirst().value(0).toBool(), true);
 }
 
 void TestUsbMounter::secondMountWhileMounting()
