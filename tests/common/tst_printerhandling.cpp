@@ -19,15 +19,21 @@ const QByteArray kLpinfo("network ipps\nnetwork http\ndirect " + kDevice450.toUt
                          + kDevice550.toUtf8() + "\n");
 const char kLogFolder[] = "/media/sdcard/kt/logs/";
 
-// A sysroot, recording CUPS tools and a handler that paints each label into
-// "<queue>.png" in a temporary folder.
+QStringList cupsTools()
+{
+    return {QStringLiteral("lsusb"), QStringLiteral("lpinfo"), QStringLiteral("lpstat"), QStringLiteral("lpadmin"),
+            QStringLiteral("cancel"), QStringLiteral("cupsenable")};
+}
+
+// A sysroot, recording CUPS tools (the 450 on USB unless told otherwise) and
+// a handler that paints each label into "<queue>.png" in a temporary folder.
 class PrintBench
 {
 public:
-    PrintBench()
-        : tools({QStringLiteral("lsusb"), QStringLiteral("lpinfo"), QStringLiteral("lpstat"),
-                 QStringLiteral("lpadmin"), QStringLiteral("cancel"), QStringLiteral("cupsenable")})
+    explicit PrintBench(const QByteArray& lsusb = kLsusb450)
+        : tools(cupsTools())
     {
+        tools.setOutput(QStringLiteral("lsusb"), lsusb);
         tools.setOutput(QStringLiteral("lpinfo"), kLpinfo);
         const QString folder = labels.path();
         handler.setPaintTargetFactory([folder](const QString& queue) -> std::unique_ptr<LabelPaintTarget> {
@@ -139,9 +145,8 @@ void TestPrinterHandling::choosesPrinterByUsbId()
     QFETCH(QString, device);
     QFETCH(QString, ppd);
 
-    PrintBench bench;
+    PrintBench bench(lsusb);
     QVERIFY(bench.isValid());
-    bench.tools.setOutput(QStringLiteral("lsusb"), lsusb);
     QCOMPARE(bench.print(blackImage(40, 20)), 0);
 
     QStringList expected;
@@ -156,9 +161,8 @@ void TestPrinterHandling::choosesPrinterByUsbId()
 
 void TestPrinterHandling::noPrinterRunsNothingElse()
 {
-    PrintBench bench;
+    PrintBench bench("Bus 001 Device 002: ID 8087:0024 Intel Corp. Hub\n");
     QVERIFY(bench.isValid());
-    bench.tools.setOutput(QStringLiteral("lsusb"), "Bus 001 Device 002: ID 8087:0024 Intel Corp. Hub\n");
     KT7Test::LogCapture log;
     QCOMPARE(bench.print(blackImage(40, 20)), 2);
     QCOMPARE(bench.tools.callOrder(), (QStringList{"lsusb -d 0922:0020", "lsusb -d 0922:0028"}));
@@ -194,7 +198,6 @@ void TestPrinterHandling::deviceUri()
 
     PrintBench bench;
     QVERIFY(bench.isValid());
-    bench.tools.setOutput(QStringLiteral("lsusb"), kLsusb450);
     bench.tools.setOutput(QStringLiteral("lpinfo"), lpinfo);
     QCOMPARE(bench.print(blackImage(10, 10)), 0);
     const QList<QStringList> lpadmin = bench.tools.calls(QStringLiteral("lpadmin"));
@@ -227,7 +230,6 @@ void TestPrinterHandling::configuredQueueIsKept()
 
     PrintBench bench;
     QVERIFY(bench.isValid());
-    bench.tools.setOutput(QStringLiteral("lsusb"), kLsusb450);
     bench.tools.setOutput(QStringLiteral("lpstat"), lpstat);
     if (ppdFile.endsWith(QLatin1Char('/')))
         QVERIFY(bench.root.mkpath(QStringLiteral("/etc/cups/ppd/") + ppdFile));
@@ -243,7 +245,6 @@ void TestPrinterHandling::disabledQueueIsEnabled()
 {
     PrintBench bench;
     QVERIFY(bench.isValid());
-    bench.tools.setOutput(QStringLiteral("lsusb"), kLsusb450);
     // Any disabled printer in the listing, here the other one.
     bench.tools.setOutput(QStringLiteral("lpstat"), "printer dymo550 disabled since Mon 01 Jun 2026\n");
     KT7Test::LogCapture log;
@@ -272,7 +273,6 @@ void TestPrinterHandling::failedStep()
 
     PrintBench bench;
     QVERIFY(bench.isValid());
-    bench.tools.setOutput(QStringLiteral("lsusb"), kLsusb450);
     bench.tools.setOutput(QStringLiteral("lpstat"), "printer dymo disabled since Mon 01 Jun 2026\n");
     if (step == QLatin1String("lpadmin") || step == QLatin1String("cupsenable"))
         bench.tools.setExitCode(step, 1);
@@ -306,7 +306,6 @@ void TestPrinterHandling::labelGeometry()
 {
     PrintBench bench;
     QVERIFY(bench.isValid());
-    bench.tools.setOutput(QStringLiteral("lsusb"), kLsusb450);
     QCOMPARE(bench.print(blackImage(100, 50)), 0);
 
     const QImage label = bench.label(QStringLiteral("dymo"));
@@ -351,7 +350,6 @@ void TestPrinterHandling::debugPicture()
 
     PrintBench bench;
     QVERIFY(bench.isValid());
-    bench.tools.setOutput(QStringLiteral("lsusb"), kLsusb450);
     if (logFolder)
         QVERIFY(bench.root.mkpath(QString::fromLatin1(kLogFolder)));
     bench.handler.initialize(true);
@@ -377,7 +375,6 @@ void TestPrinterHandling::printsAskedDuringAPrintAreQueued()
 {
     PrintBench bench;
     QVERIFY(bench.isValid());
-    bench.tools.setOutput(QStringLiteral("lsusb"), kLsusb450);
     bench.tools.setDelaySeconds(QStringLiteral("lpinfo"), 0.2);
     QSignalSpy spy(&bench.handler, &PrinterHandling::finished);
     bench.handler.asyncStartPrintImage(blackImage(10, 10));
@@ -396,8 +393,7 @@ void TestPrinterHandling::printsAskedDuringAPrintAreQueued()
 
 void TestPrinterHandling::destructorWaitsForRunningPrint()
 {
-    KT7Test::FakeTools tools({QStringLiteral("lsusb"), QStringLiteral("lpinfo"), QStringLiteral("lpstat"),
-                              QStringLiteral("lpadmin"), QStringLiteral("cupsenable")});
+    KT7Test::FakeTools tools(cupsTools());
     QVERIFY(tools.isValid());
     tools.setOutput(QStringLiteral("lsusb"), kLsusb450);
     tools.setDelaySeconds(QStringLiteral("lpinfo"), 0.3);
