@@ -1,7 +1,6 @@
 #include "camera/v4l2dev.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 
 #include <cerrno>
 #include <cstdarg>
@@ -721,9 +720,9 @@ int V4l2Dev::devCaptureSingle(unsigned timeoutSeconds, pixelData_t* frame, int* 
         return error;
     }
 
-    const int limit = timeoutSeconds == 0 ? -1
-        : static_cast<int>(timeoutSeconds < unsigned(std::numeric_limits<int>::max()) ? timeoutSeconds
-                                                                                      : std::numeric_limits<int>::max());
+    // No limit for 0; beyond what the wait can take, the longest it can.
+    const unsigned longest = static_cast<unsigned>(std::numeric_limits<int>::max());
+    const int limit = timeoutSeconds == 0 ? -1 : static_cast<int>(timeoutSeconds < longest ? timeoutSeconds : longest);
     v4l2_buffer buffer = captureBuffer();
     for (;;) {
         const int ready = m_calls.waitReadable(video_fd, limit);

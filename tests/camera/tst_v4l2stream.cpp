@@ -68,6 +68,7 @@ private slots:
     void configStreamFailures_data();
     void configStreamFailures();
     void configStreamWithoutCropCaps();
+    void interruptedCallsAreRepeated();
     void configStreamTwiceKeepsBuffers();
     void closeStreamTwiceUnmapsOnce();
     void closeStreamUnmapsAllAfterFailure();
@@ -185,6 +186,19 @@ void TestV4l2Stream::configStreamWithoutCropCaps()
 
     QCOMPARE(f->dev.devConfigStream(0), 0);
     QVERIFY(!f->fake.names().contains(QStringLiteral("VIDIOC_S_CROP")));
+}
+
+void TestV4l2Stream::interruptedCallsAreRepeated()
+{
+    f->fake.failAt(QStringLiteral("VIDIOC_REQBUFS"), 1, EINTR, 2);
+    f->fake.failAt(QStringLiteral("VIDIOC_DQBUF"), 1, EINTR);
+
+    QCOMPARE(f->dev.devConfigStream(1), 0);
+
+    QCOMPARE(f->fake.names().count(QStringLiteral("VIDIOC_REQBUFS")), 3);
+    QCOMPARE(f->fake.names().count(QStringLiteral("VIDIOC_DQBUF")), 2);
+    QCOMPARE(f->fake.names().count(QStringLiteral("wait")), 1);
+    QVERIFY(f->err().isEmpty());
 }
 
 void TestV4l2Stream::configStreamTwiceKeepsBuffers()

@@ -177,22 +177,26 @@ void FakeVideoDevice::addEntity(const QString& name, uint32_t type, const QVecto
 void FakeVideoDevice::addLink(const QString& source, unsigned sourcePad, const QString& sink, unsigned sinkPad,
                               uint32_t flags)
 {
-    m_links.append(Link{entity(source)->id, sourcePad, entity(sink)->id, sinkPad, flags});
+    const Entity* from = entity(source);
+    const Entity* to = entity(sink);
+    if (from && to)
+        m_links.append(Link{from->id, sourcePad, to->id, sinkPad, flags});
 }
 
 void FakeVideoDevice::renameEntity(const QString& name, const QString& newName)
 {
-    entity(name)->name = newName;
+    if (Entity* found = entity(name))
+        found->name = newName;
 }
 
 void FakeVideoDevice::removeLink(const QString& source, unsigned sourcePad, const QString& sink, unsigned sinkPad)
 {
-    const uint32_t from = entity(source)->id;
-    const uint32_t to = entity(sink)->id;
+    const Entity* from = entity(source);
+    const Entity* to = entity(sink);
     m_links.erase(std::remove_if(m_links.begin(), m_links.end(),
                                  [&](const Link& link) {
-                                     return link.source == from && link.sourcePad == sourcePad && link.sink == to
-                                         && link.sinkPad == sinkPad;
+                                     return from && to && link.source == from->id && link.sourcePad == sourcePad
+                                         && link.sink == to->id && link.sinkPad == sinkPad;
                                  }),
                   m_links.end());
 }
@@ -263,12 +267,14 @@ uint32_t FakeVideoDevice::linkFlags(const QString& source, unsigned sourcePad, c
 
 v4l2_mbus_framefmt FakeVideoDevice::padFormat(const QString& name, unsigned pad) const
 {
-    return entity(name)->formats.value(static_cast<int>(pad));
+    const Entity* found = entity(name);
+    return found ? found->formats.value(static_cast<int>(pad)) : v4l2_mbus_framefmt{};
 }
 
 v4l2_rect FakeVideoDevice::padCrop(const QString& name, unsigned pad) const
 {
-    return entity(name)->crops.value(static_cast<int>(pad));
+    const Entity* found = entity(name);
+    return found ? found->crops.value(static_cast<int>(pad)) : v4l2_rect{};
 }
 
 void FakeVideoDevice::setFormatAdjust(FormatAdjust adjust)
@@ -283,12 +289,14 @@ void FakeVideoDevice::setCropAdjust(CropAdjust adjust)
 
 int64_t FakeVideoDevice::control(const QString& name, uint32_t id) const
 {
-    return entity(name)->controls.value(id);
+    const Entity* found = entity(name);
+    return found ? found->controls.value(id) : 0;
 }
 
 bool FakeVideoDevice::hasControl(const QString& name, uint32_t id) const
 {
-    return entity(name)->controls.contains(id);
+    const Entity* found = entity(name);
+    return found && found->controls.contains(id);
 }
 
 RegisterMap& FakeVideoDevice::registers()
@@ -604,7 +612,8 @@ int FakeVideoDevice::subdevIoctl(Entity& e, unsigned long request, void* argumen
             format->format = e.formats.at(static_cast<int>(format->pad));
             return 0;
         }
-        *text += QStringLiteral(" %1x%2 %3").arg(format->format.width).arg(format->format.height).arg(hex(format->format.code));
+        const v4l2_mbus_framefmt& asked = format->format;
+        *text += QStringLiteral(" %1x%2 %3").arg(asked.width).arg(asked.height).arg(hex(asked.code));
         if (m_formatAdjust)
             m_formatAdjust(e.name, format->pad, &format->format);
         if (format->which == V4L2_SUBDEV_FORMAT_ACTIVE)
@@ -700,7 +709,8 @@ int FakeVideoDevice::captureIoctl(unsigned long request, void* argument, QString
             format->fmt.pix = m_captureFormat;
             return 0;
         }
-        *text = QStringLiteral("%1x%2 %3").arg(format->fmt.pix.width).arg(format->fmt.pix.height).arg(fourcc(format->fmt.pix.pixelformat));
+        const v4l2_pix_format& asked = format->fmt.pix;
+        *text = QStringLiteral("%1x%2 %3").arg(asked.width).arg(asked.height).arg(fourcc(asked.pixelformat));
         if (!m_buffers.empty())
             return EBUSY;
         if (m_captureAdjust)
