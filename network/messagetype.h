@@ -16,10 +16,11 @@ enum MessageType : unsigned char {
     IgnoredMessage = 255
 };
 
-// Largest payload of one studio frame, in both directions. The link refuses
-// longer frames before buffering them; the JSON command handler refuses
-// longer messages from any other source the same way.
-constexpr int MaxFramePayloadSize = 16 * 1024 * 1024;
+// Largest payload of a studio frame the instrument takes in. The largest
+// real one is a save command carrying an IPM (at most 1 MiB, escaped twice
+// inside the envelope). The link refuses longer frames before buffering
+// them; the JSON command handler refuses longer messages from any source.
+constexpr int MaxFramePayloadSize = 8 * 1024 * 1024;
 
 } // namespace KT7Connectivity
 

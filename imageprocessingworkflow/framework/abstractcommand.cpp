@@ -94,12 +94,6 @@ bool AbstractCommand::findProperty(const QJsonObject& request, const QString& ke
     return false;
 }
 
-void AbstractCommand::logUnparsable(const QString& key) const
-{
-    BOOST_LOG_TRIVIAL(error) << metaObject()->className() << ": Could not parse " << key.toStdString()
-                             << " property!";
-}
-
 bool AbstractCommand::readBoolJsonProperty(const QJsonObject& request, const QString& key, bool& out) const
 {
     if (!findProperty(request, key))
@@ -117,49 +111,51 @@ bool AbstractCommand::readStringJsonProperty(const QJsonObject& request, const Q
     return true;
 }
 
-bool AbstractCommand::readFloatJsonProperty(const QJsonObject& request, const QString& key,
-                                            float& out) const
+bool AbstractCommand::readConvertedProperty(const QJsonObject& request, const QString& key,
+                                            const std::function<bool(const QJsonValue&)>& convert) const
 {
     if (!findProperty(request, key))
         return false;
-    if (!JsonValueConversion::toFloat(request.value(key), out)) {
+    if (convert(request.value(key)))
+        return true;
+    BOOST_LOG_TRIVIAL(error) << metaObject()->className() << ": Could not parse " << key.toStdString()
+                             << " property!";
+    return false;
+}
+
+bool AbstractCommand::readFloatJsonProperty(const QJsonObject& request, const QString& key,
+                                            float& out) const
+{
+    return readConvertedProperty(request, key, [&out](const QJsonValue& value) {
+        if (JsonValueConversion::toFloat(value, out))
+            return true;
         out = 0;
-        logUnparsable(key);
         return false;
-    }
-    return true;
+    });
 }
 
 bool AbstractCommand::readUIntJsonProperty(const QJsonObject& request, const QString& key,
                                            quint32& out) const
 {
-    if (!findProperty(request, key))
-        return false;
-    qint64 value = 0;
-    if (!JsonValueConversion::toInteger(request.value(key), 0, std::numeric_limits<quint32>::max(),
-                                        value)) {
-        out = 0;
-        logUnparsable(key);
-        return false;
-    }
-    out = static_cast<quint32>(value);
-    return true;
+    return readConvertedProperty(request, key, [&out](const QJsonValue& value) {
+        qint64 number = 0;
+        const bool ok =
+            JsonValueConversion::toInteger(value, 0, std::numeric_limits<quint32>::max(), number);
+        out = ok ? static_cast<quint32>(number) : 0;
+        return ok;
+    });
 }
 
 bool AbstractCommand::readIntJsonProperty(const QJsonObject& request, const QString& key,
                                           qint32& out) const
 {
-    if (!findProperty(request, key))
-        return false;
-    qint64 value = 0;
-    if (!JsonValueConversion::toInteger(request.value(key), std::numeric_limits<qint32>::min(),
-                                        std::numeric_limits<qint32>::max(), value)) {
-        out = 0;
-        logUnparsable(key);
-        return false;
-    }
-    out = static_cast<qint32>(value);
-    return true;
+    return readConvertedProperty(request, key, [&out](const QJsonValue& value) {
+        qint64 number = 0;
+        const bool ok = JsonValueConversion::toInteger(value, std::numeric_limits<qint32>::min(),
+                                                       std::numeric_limits<qint32>::max(), number);
+        out = ok ? static_cast<qint32>(number) : 0;
+        return ok;
+    });
 }
 
 } // namespace KT7ImgProcWorkflow

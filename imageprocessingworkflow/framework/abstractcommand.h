@@ -2,6 +2,7 @@
 #define KT7IMGPROCWORKFLOW_ABSTRACTCOMMAND_H
 
 #include <cstdint>
+#include <functional>
 
 #include <QByteArray>
 #include <QJsonObject>
@@ -80,7 +81,9 @@ protected:
 
 private:
     bool findProperty(const QJsonObject& request, const QString& key) const;
-    void logUnparsable(const QString& key) const;
+    // Present key whose value convert refuses: logged, false.
+    bool readConvertedProperty(const QJsonObject& request, const QString& key,
+                               const std::function<bool(const QJsonValue&)>& convert) const;
 
     int m_errorCode = CommandNotExecuted;
     QString m_errorMessage;

@@ -21,12 +21,8 @@ class TestAbstractCommand : public QObject
 {
     Q_OBJECT
 private slots:
-    void intReader_data();
-    void intReader();
-    void uintReader_data();
-    void uintReader();
-    void floatReader_data();
-    void floatReader();
+    void numberReaders_data();
+    void numberReaders();
     void boolReader_data();
     void boolReader();
     void stringReader_data();
@@ -39,89 +35,70 @@ private slots:
     void baseErrorBeforeAnyFailure();
 };
 
-void TestAbstractCommand::intReader_data()
+void TestAbstractCommand::numberReaders_data()
 {
+    QTest::addColumn<QString>("reader");
     QTest::addColumn<QJsonValue>("value");
     QTest::addColumn<bool>("ok");
-    QTest::addColumn<int>("expected");
-    QTest::newRow("2.6 rounds up") << QJsonValue(2.6) << true << 3;
-    QTest::newRow("-2.5 away from zero") << QJsonValue(-2.5) << true << -3;
-    QTest::newRow("text") << QJsonValue("7") << true << 7;
-    QTest::newRow("negative text") << QJsonValue("-12") << true << -12;
-    QTest::newRow("text with letters") << QJsonValue("7a") << false << 0;
-    QTest::newRow("text with a point") << QJsonValue("7.5") << false << 0;
-    QTest::newRow("empty text") << QJsonValue("") << false << 0;
-    QTest::newRow("int maximum") << QJsonValue(2147483647.0) << true << 2147483647;
-    QTest::newRow("above int") << QJsonValue(2147483648.0) << false << 0;
-    QTest::newRow("text above int") << QJsonValue("2147483648") << false << 0;
-    QTest::newRow("huge") << QJsonValue(1e300) << false << 0;
-    QTest::newRow("boolean") << QJsonValue(true) << false << 0;
-    QTest::newRow("null") << QJsonValue(QJsonValue::Null) << false << 0;
+    QTest::addColumn<double>("expected");
+    QTest::newRow("int 2.6 rounds up") << "int" << QJsonValue(2.6) << true << 3.0;
+    QTest::newRow("int -2.5 away from zero") << "int" << QJsonValue(-2.5) << true << -3.0;
+    QTest::newRow("int text") << "int" << QJsonValue("7") << true << 7.0;
+    QTest::newRow("int negative text") << "int" << QJsonValue("-12") << true << -12.0;
+    QTest::newRow("int text with letters") << "int" << QJsonValue("7a") << false << 0.0;
+    QTest::newRow("int text with a point") << "int" << QJsonValue("7.5") << false << 0.0;
+    QTest::newRow("int empty text") << "int" << QJsonValue("") << false << 0.0;
+    QTest::newRow("int maximum") << "int" << QJsonValue(2147483647.0) << true << 2147483647.0;
+    QTest::newRow("int above") << "int" << QJsonValue(2147483648.0) << false << 0.0;
+    QTest::newRow("int text above") << "int" << QJsonValue("2147483648") << false << 0.0;
+    QTest::newRow("int huge") << "int" << QJsonValue(1e300) << false << 0.0;
+    QTest::newRow("int boolean") << "int" << QJsonValue(true) << false << 0.0;
+    QTest::newRow("int null") << "int" << QJsonValue(QJsonValue::Null) << false << 0.0;
+    QTest::newRow("uint number") << "uint" << QJsonValue(4000000000.0) << true << 4000000000.0;
+    QTest::newRow("uint rounded") << "uint" << QJsonValue(0.5) << true << 1.0;
+    QTest::newRow("uint text") << "uint" << QJsonValue("4294967295") << true << 4294967295.0;
+    QTest::newRow("uint 1e12") << "uint" << QJsonValue(1e12) << false << 0.0;
+    QTest::newRow("uint -1") << "uint" << QJsonValue(-1) << false << 0.0;
+    QTest::newRow("uint text -1") << "uint" << QJsonValue("-1") << false << 0.0;
+    QTest::newRow("uint text beyond 32 bits") << "uint" << QJsonValue("4294967296") << false << 0.0;
+    QTest::newRow("float number") << "float" << QJsonValue(1.25) << true << 1.25;
+    QTest::newRow("float text") << "float" << QJsonValue("-0.5") << true << -0.5;
+    QTest::newRow("float text not a number") << "float" << QJsonValue("abc") << false << 0.0;
+    QTest::newRow("float beyond float") << "float" << QJsonValue(1e300) << false << 0.0;
+    QTest::newRow("float text inf") << "float" << QJsonValue("inf") << false << 0.0;
+    QTest::newRow("float array") << "float" << QJsonValue(QJsonArray{1}) << false << 0.0;
 }
 
-void TestAbstractCommand::intReader()
+void TestAbstractCommand::numberReaders()
 {
+    QFETCH(QString, reader);
     QFETCH(QJsonValue, value);
     QFETCH(bool, ok);
-    QFETCH(int, expected);
+    QFETCH(double, expected);
     KT7Test::ProgramLogCapture log;
     ScriptedCommand command(KT7ImgProcWorkflow::FindCassette);
-    qint32 out = 99;
-    QCOMPARE(command.readIntJsonProperty(QJsonObject{{"K", value}}, "K", out), ok);
+    const QJsonObject request{{"K", value}};
+    bool result = false;
+    double out = 0;
+    if (reader == QLatin1String("int")) {
+        qint32 number = 99;
+        result = command.readIntJsonProperty(request, "K", number);
+        out = number;
+    } else if (reader == QLatin1String("uint")) {
+        quint32 number = 99;
+        result = command.readUIntJsonProperty(request, "K", number);
+        out = number;
+    } else {
+        float number = 99;
+        result = command.readFloatJsonProperty(request, "K", number);
+        out = number;
+    }
+    QCOMPARE(result, ok);
     QCOMPARE(out, expected);
     if (!ok)
         QCOMPARE(log.errors(), QStringList{"KT7Test::ScriptedCommand: Could not parse K property!"});
     // Readers leave the command's error alone.
     QCOMPARE(command.errorCode(), 1);
-}
-
-void TestAbstractCommand::uintReader_data()
-{
-    QTest::addColumn<QJsonValue>("value");
-    QTest::addColumn<bool>("ok");
-    QTest::addColumn<quint32>("expected");
-    QTest::newRow("number") << QJsonValue(4000000000.0) << true << 4000000000u;
-    QTest::newRow("rounded") << QJsonValue(0.5) << true << 1u;
-    QTest::newRow("text") << QJsonValue("4294967295") << true << 4294967295u;
-    QTest::newRow("1e12") << QJsonValue(1e12) << false << 0u;
-    QTest::newRow("-1") << QJsonValue(-1) << false << 0u;
-    QTest::newRow("text -1") << QJsonValue("-1") << false << 0u;
-    QTest::newRow("text beyond 32 bits") << QJsonValue("4294967296") << false << 0u;
-}
-
-void TestAbstractCommand::uintReader()
-{
-    QFETCH(QJsonValue, value);
-    QFETCH(bool, ok);
-    QFETCH(quint32, expected);
-    ScriptedCommand command(KT7ImgProcWorkflow::FindCassette);
-    quint32 out = 99;
-    QCOMPARE(command.readUIntJsonProperty(QJsonObject{{"K", value}}, "K", out), ok);
-    QCOMPARE(out, expected);
-}
-
-void TestAbstractCommand::floatReader_data()
-{
-    QTest::addColumn<QJsonValue>("value");
-    QTest::addColumn<bool>("ok");
-    QTest::addColumn<float>("expected");
-    QTest::newRow("number") << QJsonValue(1.25) << true << 1.25f;
-    QTest::newRow("text") << QJsonValue("-0.5") << true << -0.5f;
-    QTest::newRow("text not a number") << QJsonValue("abc") << false << 0.0f;
-    QTest::newRow("beyond float") << QJsonValue(1e300) << false << 0.0f;
-    QTest::newRow("text inf") << QJsonValue("inf") << false << 0.0f;
-    QTest::newRow("array") << QJsonValue(QJsonArray{1}) << false << 0.0f;
-}
-
-void TestAbstractCommand::floatReader()
-{
-    QFETCH(QJsonValue, value);
-    QFETCH(bool, ok);
-    QFETCH(float, expected);
-    ScriptedCommand command(KT7ImgProcWorkflow::FindCassette);
-    float out = 99;
-    QCOMPARE(command.readFloatJsonProperty(QJsonObject{{"K", value}}, "K", out), ok);
-    QCOMPARE(out, expected);
 }
 
 void TestAbstractCommand::boolReader_data()
