@@ -1,0 +1,97 @@
+#ifndef KT7IMGPROCWORKFLOW_ABSTRACTCOMMAND_H
+#define KT7IMGPROCWORKFLOW_ABSTRACTCOMMAND_H
+
+#include <cstdint>
+#include <functional>
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QObject>
+#include <QString>
+
+#include "camera/imageprocessingworkflowerrors.h"
+#include "common/kt7errorinfo.h"
+#include "imageprocessingworkflow/framework/commandtypes.h"
+#include "network/messagetype.h"
+
+namespace KT7ImgProcWorkflow {
+
+class WorkflowControl;
+
+// A reply ready for the link: the bytes belong to the command.
+struct TcpReply
+{
+    KT7Connectivity::MessageType type;
+    const char* data;
+    int32_t size;
+};
+
+// The base of every JSON command. A command reads its request in fromJson,
+// runs in execute and publishes its results in class-wide storage that
+// later commands read and clearData empties.
+class AbstractCommand : public QObject
+{
+    Q_OBJECT
+public:
+    explicit AbstractCommand(QObject* parent = nullptr);
+    ~AbstractCommand() override;
+
+    // False means failure, with the error code and message set.
+    virtual bool execute() = 0;
+    // Empties the class-wide results of the command's class.
+    virtual void clearData() = 0;
+    // Reads the request (the "JI" object); starts with commandVersionIsCompatible.
+    virtual bool fromJson(const QJsonObject& request) = 0;
+    // The "V" of the command's replies.
+    virtual int protocolCommandVersion() = 0;
+    virtual QByteArray getJsonErrorMessage();
+    virtual TcpReply getTcpReply() = 0;
+
+    // The cancel flag the command polls; not owned, may be none.
+    void setWorkflowControl(WorkflowControl* workflowControl);
+    WorkflowControl* workflowControl() const { return m_workflowControl; }
+
+    int errorCode() const { return m_errorCode; }
+    QString errorMessage() const { return m_errorMessage; }
+    KT7ErrorInfo getErrorInfo() const;
+
+    // The compact reply document {"JI": "<reply as compact JSON>", "Tag": tag}.
+    static QByteArray serialize(CommandTypes replyTag, const QJsonObject& reply);
+
+protected:
+    void setError(int errorCode, const QString& errorMessage);
+    // For a subclass's own initial message; the code stays as it is.
+    void setErrorMessage(const QString& errorMessage);
+
+    // Adds "V" to the reply, keeps its document in the command and hands it
+    // out as a type-0 reply.
+    TcpReply keepReply(CommandTypes replyTag, QJsonObject reply);
+
+    // "V" of the request must equal version byte for byte; otherwise error 52.
+    bool commandVersionIsCompatible(const QJsonObject& request, const QByteArray& version);
+
+    // The typed readers of request keys. A missing key or a value that does
+    // not fit the type is logged and gives false; they never touch the
+    // command's error, which the calling fromJson sets.
+    bool readBoolJsonProperty(const QJsonObject& request, const QString& key, bool& out) const;
+    bool readStringJsonProperty(const QJsonObject& request, const QString& key, QString& out) const;
+    bool readFloatJsonProperty(const QJsonObject& request, const QString& key, float& out) const;
+    bool readUIntJsonProperty(const QJsonObject& request, const QString& key, quint32& out) const;
+    bool readIntJsonProperty(const QJsonObject& request, const QString& key, qint32& out) const;
+
+private:
+    bool findProperty(const QJsonObject& request, const QString& key) const;
+    // Present key whose value convert refuses: logged, false.
+    bool readConvertedProperty(const QJsonObject& request, const QString& key,
+                               const std::function<bool(const QJsonValue&)>& convert) const;
+
+    int m_errorCode = CommandNotExecuted;
+    QString m_errorMessage;
+    WorkflowControl* m_workflowControl = nullptr;
+    QString m_moduleID;
+    QByteArray m_reply;
+};
+
+} // namespace KT7ImgProcWorkflow
+
+#endif // KT7IMGPROCWORKFLOW_ABSTRACTCOMMAND_H

@@ -1,0 +1,72 @@
+#ifndef KT7IMGPROCWORKFLOW_JSONCOMMANDHANDLER_H
+#define KT7IMGPROCWORKFLOW_JSONCOMMANDHANDLER_H
+
+#include <vector>
+
+#include <QByteArray>
+#include <QString>
+
+#include "common/kt7errorinfo.h"
+#include "network/ijsoncommandhandler.h"
+#include "network/tcperrorcode.h"
+
+namespace KT7ImgProcWorkflow {
+
+class AbstractCommand;
+class ChecksumedJsonMessages;
+class WorkflowControl;
+
+// Runs one checksummed command document per message and answers it with at
+// most one reply, always followed by one close: type 0 with the last
+// command's reply, 20 with byte 31 when the document or a command was
+// refused, 21 with the error reply of a failing command, nothing when a
+// command threw.
+//
+// A message holds the camera lock from start to end, so a studio message
+// and an IPM run on the measurement worker never interleave: each sees the
+// other's pipeline only complete.
+class JsonCommandHandler : public KT7Connectivity::IJsonCommandHandler
+{
+    Q_OBJECT
+public:
+    enum Status { StatusSuccess = 1, StatusGenericError = 2, StatusCommandRefused = 50 };
+
+    explicit JsonCommandHandler(QObject* parent = nullptr);
+    ~JsonCommandHandler() override;
+
+    void onHandleCommand(const QByteArray& message) override;
+
+    // Outcome of the last message; 2 while one runs and after any failure
+    // other than a refused command (50).
+    int status() const { return m_status; }
+    KT7ErrorInfo getErrorInfo() const { return m_lastError; }
+    // Handed to every command before it runs; not owned.
+    void setWorkflowControl(WorkflowControl* workflowControl) { m_workflowControl = workflowControl; }
+    // The whole file as one message.
+    void handleFromFile(const QString& path);
+
+    // The commands executed since the last capture-class command, shared by
+    // every handler of the process, which owns them. Read it only while
+    // holding Kt7Util::CameraLock.
+    static const std::vector<AbstractCommand*>& lastCommands();
+
+private:
+    void handleMessage(const QByteArray& message);
+    AbstractCommand* parseAndExecuteCommands(ChecksumedJsonMessages& messages);
+    bool executeCommand(AbstractCommand* command);
+    static void clearDataOfLastCommands();
+    void sendErrorCode(KT7Connectivity::TcpErrorCode errorCode);
+    void sendCommandError(AbstractCommand* command);
+    void sendReply(KT7Connectivity::MessageType type, const char* data, int32_t size);
+    void sendClose();
+    void endByException(const QString& logText, const QString& errorText);
+
+    WorkflowControl* m_workflowControl = nullptr;
+    int m_status = StatusGenericError;
+    KT7ErrorInfo m_lastError;
+    bool m_closed = false;
+};
+
+} // namespace KT7ImgProcWorkflow
+
+#endif // KT7IMGPROCWORKFLOW_JSONCOMMANDHANDLER_H

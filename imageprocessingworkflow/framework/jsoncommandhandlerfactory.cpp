@@ -1,0 +1,14 @@
+#include "imageprocessingworkflow/framework/jsoncommandhandlerfactory.h"
+
+#include "imageprocessingworkflow/framework/jsoncommandhandler.h"
+
+namespace KT7ImgProcWorkflow {
+
+JsonCommandHandlerFactory::~JsonCommandHandlerFactory() = default;
+
+KT7Connectivity::IJsonCommandHandler* JsonCommandHandlerFactory::createJsonCommandHandlerInstance()
+{
+    return new JsonCommandHandler();
+}
+
+} // namespace KT7ImgProcWorkflow

@@ -1,0 +1,108 @@
+#include "tests/support/workflow/scriptedcommand.h"
+
+#include <atomic>
+#include <stdexcept>
+#include <string>
+
+#include <QThread>
+
+namespace KT7Test {
+
+namespace {
+
+std::atomic<int> g_live{0};
+int g_clearDataCount = 0;
+
+} // namespace
+
+ScriptedCommand::ScriptedCommand(KT7ImgProcWorkflow::CommandTypes replyTag, QByteArray version,
+                                 QObject* parent)
+    : AbstractCommand(parent)
+    , m_replyTag(replyTag)
+    , m_version(std::move(version))
+{
+    ++g_live;
+}
+
+ScriptedCommand::~ScriptedCommand()
+{
+    --g_live;
+}
+
+bool ScriptedCommand::fromJson(const QJsonObject& request)
+{
+    if (!commandVersionIsCompatible(request, m_version))
+        return false;
+    m_name = request.value(QLatin1String("Name")).toString(QStringLiteral("unnamed"));
+    m_action = request.value(QLatin1String("Do")).toString(QStringLiteral("ok"));
+    m_failCode = request.value(QLatin1String("Code")).toInt(1);
+    m_failMessage = request.value(QLatin1String("Message")).toString();
+    m_sleepMs = qBound(0, request.value(QLatin1String("Ms")).toInt(0), 1000);
+    return true;
+}
+
+bool ScriptedCommand::execute()
+{
+    results() << m_name;
+    if (m_action == QLatin1String("fail")) {
+        setError(m_failCode, m_failMessage);
+        return false;
+    }
+    if (m_action == QLatin1String("throw-exception"))
+        throw std::runtime_error("scripted failure");
+    if (m_action == QLatin1String("throw-string"))
+        throw std::string("scripted string");
+    if (m_action == QLatin1String("throw-char"))
+        throw "scripted text";
+    if (m_action == QLatin1String("throw-other"))
+        throw 42;
+    if (m_action == QLatin1String("sleep"))
+        QThread::msleep(static_cast<unsigned long>(m_sleepMs));
+    if (m_action == QLatin1String("probe"))
+        probes() << results().join(QLatin1Char(','));
+    return true;
+}
+
+void ScriptedCommand::clearData()
+{
+    ++g_clearDataCount;
+    results().clear();
+}
+
+KT7ImgProcWorkflow::TcpReply ScriptedCommand::getTcpReply()
+{
+    QJsonObject reply;
+    reply.insert(QLatin1String("Ran"), m_name);
+    return keepReply(m_replyTag, reply);
+}
+
+QStringList& ScriptedCommand::results()
+{
+    static QStringList list;
+    return list;
+}
+
+QStringList& ScriptedCommand::probes()
+{
+    static QStringList list;
+    return list;
+}
+
+int ScriptedCommand::liveCount()
+{
+    return g_live;
+}
+
+void ScriptedCommand::resetRecords()
+{
+    results().clear();
+    probes().clear();
+    g_clearDataCount = 0;
+}
+
+int ScriptedCommand::clearDataCount()
+{
+    return g_clearDataCount;
+}
+
+} // namespace KT7Test

@@ -1,0 +1,63 @@
+#ifndef KT7TEST_SCRIPTEDCOMMAND_H
+#define KT7TEST_SCRIPTEDCOMMAND_H
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QStringList>
+
+#include "imageprocessingworkflow/framework/abstractcommand.h"
+
+namespace KT7Test {
+
+// A command whose request says what it does, so that a test document is
+// its own script. Request keys besides "V":
+//   "Name": recorded in results() when it runs (default "unnamed")
+//   "Do":   "ok" (default), "fail" (with "Code" and "Message"), "throw-exception",
+//           "throw-string", "throw-char", "throw-other", "sleep" ("Ms" milliseconds),
+//           "probe" (records results() as one line in probes())
+// The class-wide results are guarded by the camera lock, as real ones are.
+class ScriptedCommand : public KT7ImgProcWorkflow::AbstractCommand
+{
+    Q_OBJECT
+public:
+    explicit ScriptedCommand(KT7ImgProcWorkflow::CommandTypes replyTag, QByteArray version = "1.0.0",
+                             QObject* parent = nullptr);
+    ~ScriptedCommand() override;
+
+    bool execute() override;
+    void clearData() override;
+    bool fromJson(const QJsonObject& request) override;
+    int protocolCommandVersion() override { return 1; }
+    KT7ImgProcWorkflow::TcpReply getTcpReply() override;
+
+    QString name() const { return m_name; }
+
+    // Names of the commands run since the last clearData of any instance.
+    static QStringList& results();
+    static QStringList& probes();
+    static int liveCount();
+    // Empties results, probes and the clearData count.
+    static void resetRecords();
+    static int clearDataCount();
+
+    // The test-facing readers, for the reader tests.
+    using AbstractCommand::commandVersionIsCompatible;
+    using AbstractCommand::readBoolJsonProperty;
+    using AbstractCommand::readFloatJsonProperty;
+    using AbstractCommand::readIntJsonProperty;
+    using AbstractCommand::readStringJsonProperty;
+    using AbstractCommand::readUIntJsonProperty;
+
+private:
+    KT7ImgProcWorkflow::CommandTypes m_replyTag;
+    QByteArray m_version;
+    QString m_name;
+    QString m_action;
+    int m_failCode = 0;
+    QString m_failMessage;
+    int m_sleepMs = 0;
+};
+
+} // namespace KT7Test
+
+#endif // KT7TEST_SCRIPTEDCOMMAND_H
