@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QFile>
@@ -30,6 +31,8 @@ bool FakeInputDevices::addNode(const QString& path)
 
 bool FakeInputDevices::addNode(const QString& path, const Identity& identity)
 {
+    if (::mkfifo(QFile::encodeName(path).constData(), 0600) != 0)
+        return false;
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) != 0)
         return false;

@@ -31,7 +31,8 @@ public:
     FakeInputDevices(const FakeInputDevices&) = delete;
     FakeInputDevices& operator=(const FakeInputDevices&) = delete;
 
-    // A node by its absolute path; false when no pipe could be made.
+    // A node by its absolute path, with a FIFO of that name so that a folder
+    // listing finds it; false when the pipe or the FIFO could not be made.
     bool addNode(const QString& path);
     bool addNode(const QString& path, const Identity& identity);
     void failOpen(const QString& path, int error);
