@@ -151,46 +151,51 @@ bool ImageProcessing::CalculateCurve(const cv::Mat& image, std::vector<double>& 
     if (rows == 0 || cols == 0)
         return true;
 
-    // One pass, row by row, into a 256-bin histogram per column.
-    std::vector<std::int32_t> histograms(static_cast<size_t>(cols) * 256, 0);
-    std::vector<std::int64_t> sums(static_cast<size_t>(cols), 0);
-    std::vector<std::uint8_t> lows(static_cast<size_t>(cols), 255);
-    std::vector<std::uint8_t> highs(static_cast<size_t>(cols), 0);
-    for (int y = 0; y < rows; ++y) {
-        const std::uint8_t* row = image.ptr<std::uint8_t>(y);
-        for (int x = 0; x < cols; ++x) {
-            const std::uint8_t value = row[x];
-            ++histograms[static_cast<size_t>(x) * 256 + value];
-            sums[x] += value;
-            lows[x] = std::min(lows[x], value);
-            highs[x] = std::max(highs[x], value);
-        }
-    }
-
     for (std::vector<double>* curve : { &mean, &median, &minimum, &maximum, &sum })
         curve->reserve(static_cast<size_t>(cols));
+
+    // Row by row into a 256-bin histogram per column, a tile of columns at a
+    // time so that the tile's histograms stay in the first-level cache. They
+    // are kept per thread and left all zero, so no call clears 256 bins per column.
+    constexpr int kTile = 32;
+    thread_local std::vector<std::int32_t> histograms(kTile * 256, 0);
     const int half = rows / 2;
     const bool even = rows % 2 == 0;
-    for (int x = 0; x < cols; ++x) {
-        const std::int32_t* histogram = &histograms[static_cast<size_t>(x) * 256];
-        double columnMedian = highs[x];
-        int count = 0;
-        for (int value = lows[x]; value <= highs[x]; ++value) {
-            count += histogram[value];
-            if (even && count == half) {
-                columnMedian = value + 0.5;
-                break;
+    for (int first = 0; first < cols; first += kTile) {
+        const int width = std::min(kTile, cols - first);
+        std::int64_t sums[kTile] = {};
+        std::uint8_t lows[kTile];
+        std::uint8_t highs[kTile] = {};
+        std::fill(lows, lows + kTile, 255);
+        for (int y = 0; y < rows; ++y) {
+            const std::uint8_t* row = image.ptr<std::uint8_t>(y) + first;
+            for (int i = 0; i < width; ++i) {
+                sums[i] += row[i];
+                lows[i] = std::min(lows[i], row[i]);
+                highs[i] = std::max(highs[i], row[i]);
             }
-            if (count > half) {
-                columnMedian = value;
-                break;
-            }
+            for (int i = 0; i < width; ++i)
+                ++histograms[static_cast<size_t>(i) * 256 + row[i]];
         }
-        mean.push_back(static_cast<double>(sums[x]) / rows);
-        median.push_back(columnMedian);
-        minimum.push_back(lows[x]);
-        maximum.push_back(highs[x]);
-        sum.push_back(static_cast<double>(sums[x]));
+
+        for (int i = 0; i < width; ++i) {
+            std::int32_t* histogram = &histograms[static_cast<size_t>(i) * 256];
+            double columnMedian = -1.0;
+            int count = 0;
+            for (int value = lows[i]; value <= highs[i] && columnMedian < 0.0; ++value) {
+                count += histogram[value];
+                if (even && count == half)
+                    columnMedian = value + 0.5;
+                else if (count > half)
+                    columnMedian = value;
+            }
+            std::fill(histogram + lows[i], histogram + highs[i] + 1, 0);
+            mean.push_back(static_cast<double>(sums[i]) / rows);
+            median.push_back(columnMedian);
+            minimum.push_back(lows[i]);
+            maximum.push_back(highs[i]);
+            sum.push_back(static_cast<double>(sums[i]));
+        }
     }
     return true;
 }

@@ -1,6 +1,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
+#include <numeric>
 #include <stdexcept>
 
 #include <opencv2/imgcodecs.hpp>
@@ -46,6 +48,7 @@ private slots:
     void curveMedian_data();
     void curveMedian();
     void curvePerColumn();
+    void curveMatchesSortedReference();
     void curveRefusesOtherTypes_data();
     void curveRefusesOtherTypes();
     void curveOfImageWithoutColumns();
@@ -150,6 +153,36 @@ void TestImageProcessing::curvePerColumn()
     QCOMPARE(minima, (std::vector<double> { 10.0, 200.0, 5.0 }));
     QCOMPARE(maxima, (std::vector<double> { 40.0, 255.0, 11.0 }));
     QCOMPARE(sums, (std::vector<double> { 100.0, 856.0, 32.0 }));
+}
+
+void TestImageProcessing::curveMatchesSortedReference()
+{
+    // Lanes wider than one tile of columns, one after the other: nothing of
+    // one call may remain in the next.
+    cv::RNG rng(17);
+    for (const cv::Size size : { cv::Size(100, 60), cv::Size(33, 1), cv::Size(700, 2), cv::Size(65, 59) }) {
+        cv::Mat lane(size, CV_8UC1);
+        rng.fill(lane, cv::RNG::UNIFORM, 0, 256);
+        lane.col(0).setTo(200);
+        std::vector<double> means, medians, minima, maxima, sums;
+        QVERIFY(ImageProcessing::CalculateCurve(lane, means, medians, minima, maxima, sums));
+        QCOMPARE(int(medians.size()), size.width);
+        for (int x = 0; x < size.width; ++x) {
+            std::vector<int> column;
+            for (int y = 0; y < size.height; ++y)
+                column.push_back(lane.at<uchar>(y, x));
+            std::sort(column.begin(), column.end());
+            const size_t h = column.size() / 2;
+            double expected = column[h];
+            if (column.size() % 2 == 0 && column[h - 1] != column[h])
+                expected = column[h - 1] + 0.5;
+            QCOMPARE(medians[x], expected);
+            QCOMPARE(minima[x], double(column.front()));
+            QCOMPARE(maxima[x], double(column.back()));
+            QCOMPARE(sums[x], double(std::accumulate(column.begin(), column.end(), 0)));
+            QCOMPARE(means[x], sums[x] / size.height);
+        }
+    }
 }
 
 void TestImageProcessing::curveRefusesOtherTypes_data()
