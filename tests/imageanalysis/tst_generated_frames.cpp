@@ -50,6 +50,29 @@ cv::Mat foundCassette(const cv::Mat& searchArea, const cv::RotatedRect& found)
     return straight(cv::Rect(cvRound((straight.cols - w) / 2), cvRound((straight.rows - h) / 2), cvRound(w), cvRound(h)));
 }
 
+struct LaneCurves
+{
+    std::vector<double> mean, median, minimum, maximum, sum;
+};
+
+// The curves of every lane, cut from the cassette that FindCassette found.
+std::vector<LaneCurves> laneCurves(const SceneFrame& frame)
+{
+    const cv::Mat searchArea = smoothedSearchArea(frame.image);
+    cv::RotatedRect found;
+    if (!ImageProcessing::FindCassette(searchArea, 600, 1800, found, 0.05f))
+        return {};
+    const cv::Mat cassette = foundCassette(searchArea, found);
+    std::vector<LaneCurves> lanes(frame.truth.lanes.size());
+    for (size_t i = 0; i < lanes.size(); ++i) {
+        LaneCurves& c = lanes[i];
+        if (!ImageProcessing::CalculateCurve(cassette(frame.truth.laneInFoundCassette(i, kCsp)), c.mean, c.median,
+                                             c.minimum, c.maximum, c.sum))
+            return {};
+    }
+    return lanes;
+}
+
 int argMin(const std::vector<double>& curve, int from, int to)
 {
     return static_cast<int>(std::min_element(curve.begin() + from, curve.begin() + to) - curve.begin());
@@ -134,19 +157,14 @@ void TestGeneratedFrames::laneCurvesDipAtTheLines()
     scene.cassetteAngle = 3.0;
     scene.lighting = SceneLighting::Flat;
     const SceneFrame frame = SceneRenderer::render(scene);
-    const cv::Mat searchArea = smoothedSearchArea(frame.image);
-    cv::RotatedRect found;
-    QVERIFY(ImageProcessing::FindCassette(searchArea, 600, 1800, found, 0.05f));
-    const cv::Mat cassette = foundCassette(searchArea, found);
+    const std::vector<LaneCurves> lanes = laneCurves(frame);
+    QCOMPARE(lanes.size(), frame.truth.lanes.size());
 
-    for (size_t i = 0; i < frame.truth.lanes.size(); ++i) {
-        std::vector<double> mean, median, minimum, maximum, sum;
-        QVERIFY(ImageProcessing::CalculateCurve(cassette(frame.truth.laneInFoundCassette(i, kCsp)), mean, median,
-                                                minimum, maximum, sum));
+    for (size_t i = 0; i < lanes.size(); ++i) {
         for (const SceneLine& line : frame.truth.lanes[i].lines) {
             const int from = cvRound(line.centre) - 40;
             const int to = cvRound(line.centre) + 40;
-            for (const std::vector<double>* curve : { &mean, &median }) {
+            for (const std::vector<double>* curve : { &lanes[i].mean, &lanes[i].median }) {
                 const int at = argMin(*curve, from, to);
                 QVERIFY2(std::abs(at - line.centre) <= 1.0,
                          qPrintable(QString("lane %1: line at %2 found at %3").arg(i).arg(line.centre).arg(at)));
@@ -167,21 +185,17 @@ void TestGeneratedFrames::flatLineDipsByItsDepth()
     scene.lanes = { { cv::Rect(750, 200, 700, 60), { flat } } };
     const SceneFrame frame = SceneRenderer::render(scene);
     QVERIFY(SceneSelfCheck::problems(frame).empty());
-    const cv::Mat searchArea = smoothedSearchArea(frame.image);
-    cv::RotatedRect found;
-    QVERIFY(ImageProcessing::FindCassette(searchArea, 600, 1800, found, 0.05f));
-    const cv::Mat cassette = foundCassette(searchArea, found);
+    const std::vector<LaneCurves> lanes = laneCurves(frame);
+    QCOMPARE(lanes.size(), size_t(1));
 
-    std::vector<double> mean, median, minimum, maximum, sum;
-    QVERIFY(ImageProcessing::CalculateCurve(cassette(frame.truth.laneInFoundCassette(0, kCsp)), mean, median, minimum,
-                                            maximum, sum));
-    for (const std::vector<double>* curve : { &mean, &median }) {
+    for (const std::vector<double>* curve : { &lanes[0].mean, &lanes[0].median }) {
         std::vector<double> sorted = *curve;
         std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
         const double membrane = sorted[sorted.size() / 2];
-        const double bottom = (*curve)[argMin(*curve, 280, 320)];
-        QVERIFY2(std::abs(membrane - bottom - 40.0) <= 4.0, qPrintable(QString("dip %1").arg(membrane - bottom)));
-        QVERIFY(std::abs(argMin(*curve, 280, 320) - 300) <= 5);
+        const int bottom = argMin(*curve, 280, 320);
+        QVERIFY2(std::abs(membrane - (*curve)[bottom] - 40.0) <= 4.0,
+                 qPrintable(QString("dip %1").arg(membrane - (*curve)[bottom])));
+        QVERIFY(std::abs(bottom - 300) <= 5);
     }
 }
 
