@@ -43,7 +43,8 @@ int main()
 
     KT7Test::CassetteScene scene = KT7Test::CassetteScene::typical();
     scene.cassetteAngle = 3.0;
-    const KT7Test::SceneFrame frame = KT7Test::SceneRenderer::render(scene);
+    KT7Test::SceneFrame frame;
+    const double render = medianMs(3, [&] { frame = KT7Test::SceneRenderer::render(scene); });
     const cv::Mat searchArea = frame.image.rowRange(0, 1489);
 
     cv::Mat smoothed;
@@ -73,5 +74,6 @@ int main()
     std::printf("  median + FindCassette:                 %7.2f ms (aim <= 20 ms)\n", median + search);
     std::printf("  Lanczos rotation of the %d x %d box:  %7.2f ms\n", box.cols, box.rows, rotation);
     std::printf("  CalculateCurve of a %d x %d lane:      %7.4f ms (aim <= 0.1 ms)\n", lane.cols, lane.rows, curves);
+    std::printf("  (drawing the frame with the scene generator: %.0f ms)\n", render);
     return ok ? 0 : 1;
 }

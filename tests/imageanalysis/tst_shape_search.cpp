@@ -152,6 +152,14 @@ void TestShapeSearch::biggestContour()
     QVERIFY(untouched.empty());
     QVERIFY(sameSize(rect, 60, 40));
     QVERIFY(!ImageProcessing::findBiggestContour(cv::Mat(), untouched));
+
+    // A lone pixel has a contour of no area: the best box stays all zero.
+    cv::Mat speck(50, 50, CV_8UC1, cv::Scalar(0));
+    speck.at<uchar>(20, 30) = 255;
+    QVERIFY(ImageProcessing::findBiggestContour(speck, crop, &rect));
+    QCOMPARE(rect.size, cv::Size2f(0, 0));
+    QCOMPARE(crop.size(), cv::Size(1, 1));
+    QCOMPARE(crop.data, speck.data);
 }
 
 void TestShapeSearch::biggestContourOfEqualAreasIsTheFirst()
