@@ -41,7 +41,7 @@ struct SceneCode
     int moduleSize = 10;       // pixels per module: 7, 9, 10 or 20 on the instrument
     int quietModules = 3;      // at least 3: the reader's opening kernel is two modules wide
     int extraLabelModules = 4; // label wider than tall by this many modules
-    bool onCassette = true;    // centre and angle relative to the cassette, else in the frame
+    bool onCassette = true;    // centre and angle relative to the cassette (left out without one), else in the frame
     cv::Point2d centre;        // label centre
     double angle = 0.0;        // degrees, as cv::RotatedRect
     int black = 15;            // 0..30
@@ -97,7 +97,7 @@ struct CassetteScene
     // Two 700 x 60 lanes, each with a control and a test line, and a
     // DataMatrix code left of the window.
     static CassetteScene typical();
-    // The first frame's content without cassette and codes: drawer and target only.
+    // The drawer with its disc and the gray-value target, no cassette.
     static CassetteScene emptyDrawer();
 };
 
