@@ -35,6 +35,23 @@ function(kt7_add_layout_folders root)
   endforeach()
 endfunction()
 
+# kt7_moc_new_files(target files...)
+# Ninja's moc step only reruns for headers it already knows, so a class added
+# to a globbed folder would go without its meta-object in an existing build.
+# When the target's file list changes, the step's stamp goes and moc runs again.
+function(kt7_moc_new_files target)
+  set(list_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_files.txt)
+  string(REPLACE ";" "\n" content "${ARGN}")
+  set(previous "")
+  if(EXISTS ${list_file})
+    file(READ ${list_file} previous)
+  endif()
+  if(NOT previous STREQUAL content)
+    file(WRITE ${list_file} "${content}")
+    file(REMOVE ${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/timestamp)
+  endif()
+endfunction()
+
 # kt7_add_folder_library(name [PUBLIC_LIBS ...])
 # The static library of one folder of the layout: every .cpp file in it.
 # Benchmarks link every such library.
@@ -43,6 +60,7 @@ function(kt7_add_folder_library name)
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   add_library(${name} STATIC ${sources} ${headers})
+  kt7_moc_new_files(${name} ${sources} ${headers})
   target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LIBS})
   set_property(GLOBAL APPEND PROPERTY KT7_LIBRARIES ${name})
 endfunction()
