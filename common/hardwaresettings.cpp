@@ -42,8 +42,14 @@ void HardwareSettings::init(const QString& hardwareFile, const QString& systemFi
                 new SettingsImageProcessing(systemFile, SettingsImageProcessing::OnBadValue::UseDefault);
         }
     }
-    if (!m_camera)
-        m_camera = new SettingsCamera(hardwareFile);
+    if (!m_camera) {
+        try {
+            m_camera = new SettingsCamera(hardwareFile);
+        } catch (const std::exception& error) {
+            recordLoadError("camera", hardwareFile, error);
+            m_camera = new SettingsCamera(hardwareFile, SettingsCamera::OnBadValue::UseDefault);
+        }
+    }
     if (!m_calibration) {
         try {
             m_calibration = new SettingsCalibration(calibrationFile);

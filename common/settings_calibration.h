@@ -13,6 +13,7 @@
 #include "common/global.h"
 #include "common/settingsinifile.h"
 #include "common/settingslog.h"
+#include "common/settingsnumber.h"
 
 class SettingsRoi;
 
@@ -102,6 +103,7 @@ public:
     bool setCassetteFlatFieldRoiWidth(const QString& cassetteId, int value);
     bool setCassetteFlatFieldRoiHeight(const QString& cassetteId, int value);
     QStringList getCassetteIDs() const;
+    // False for an id that would split the list or nest keys (empty, "/" or "\\"), with a log line.
     bool addCassetteID(const QString& cassetteId);
 
     // Gray-value target.
@@ -215,6 +217,7 @@ private:
 
     const LinearityRegion& level(LinearityLevel which) const { return m_values.linearity[which]; }
 
+    Kt7Util::SettingsNumber numbers() const;
     void readGrayValueTarget(Values& values) const;
     void readLinearityRegions(Values& values) const;
     std::vector<Global::Color> readLinearityColors() const;
