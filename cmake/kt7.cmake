@@ -35,14 +35,30 @@ function(kt7_add_layout_folders root)
   endforeach()
 endfunction()
 
-# kt7_add_folder_library(name [PUBLIC_LIBS ...])
-# The static library of one folder of the layout: every .cpp file in it.
-# Benchmarks link every such library.
+# kt7_add_folder_library(name [SOURCES ...] [EXCLUDE ...] [PUBLIC_LIBS ...])
+# The static library of one folder of the layout: every .cpp file in it (and
+# its header), or only the SOURCES given, less the EXCLUDE files. The
+# repository root is an include directory of every such library and of
+# whatever links it. Benchmarks link every such library.
 function(kt7_add_folder_library name)
-  cmake_parse_arguments(ARG "" "" "PUBLIC_LIBS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  cmake_parse_arguments(ARG "" "" "SOURCES;EXCLUDE;PUBLIC_LIBS" ${ARGN})
+  if(ARG_SOURCES)
+    set(sources ${ARG_SOURCES})
+  else()
+    file(GLOB sources CONFIGURE_DEPENDS RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  endif()
+  if(ARG_EXCLUDE)
+    list(REMOVE_ITEM sources ${ARG_EXCLUDE})
+  endif()
+  set(headers "")
+  foreach(source ${sources})
+    string(REGEX REPLACE "\\.cpp$" ".h" header ${source})
+    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${header})
+      list(APPEND headers ${header})
+    endif()
+  endforeach()
   add_library(${name} STATIC ${sources} ${headers})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LIBS})
   set_property(GLOBAL APPEND PROPERTY KT7_LIBRARIES ${name})
 endfunction()
