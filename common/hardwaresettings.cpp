@@ -6,6 +6,7 @@
 #include <boost/format.hpp>
 #include <boost/log/trivial.hpp>
 
+#include "common/cameralock.h"
 #include "common/settings_calibration.h"
 #include "common/settings_camera.h"
 #include "common/settings_image_processing.h"
@@ -28,6 +29,7 @@ HardwareSettings::~HardwareSettings()
 void HardwareSettings::init(const QString& hardwareFile, const QString& systemFile,
                             const QString& calibrationFile)
 {
+    const Kt7Util::CameraLock lock;
     if (!m_lighting)
         m_lighting = new SettingsLighting();
     m_lighting->setFilePath(calibrationFile);

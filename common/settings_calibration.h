@@ -28,7 +28,9 @@ class SettingsRoi;
 // A setter changes the value in memory and writes its key at once; it
 // returns false when the file could not be written.
 //
-// No lock: callers must not use one object from two threads at once.
+// No lock of its own: the measurement worker and the studio
+// commands both use it, so callers hold Kt7Util::CameraLock
+// (common/cameralock.h) for the whole command or run step.
 class SettingsCalibration
 {
 public:
