@@ -324,7 +324,7 @@ void TestSettingsSystem::filePathWrittenDuringReload()
 
     int unexpected = 0;
     QVERIFY(KT7Test::runConcurrently(
-        1000,
+        20000,
         [&](int) {
             system.reloadImgProcSettings();
             const int x = system.getBarcodeROI_X();

@@ -1,7 +1,6 @@
 #include <QtTest>
 
 #include "common/settingsfilepath.h"
-#include "tests/support/concurrentrounds.h"
 #include "tests/support/testsysroot.h"
 
 using KT7Test::TestSysroot;
@@ -32,7 +31,6 @@ private slots:
     void calibrationFilePath();
     void propertyWritesKey();
     void sdcardFolderIsReadOnly();
-    void pathWrittenWhileRead();
 };
 
 void TestSettingsFilePath::paths_data()
@@ -182,23 +180,6 @@ void TestSettingsFilePath::sdcardFolderIsReadOnly()
     QVERIFY(!paths.setProperty("sdcardFolder", QStringLiteral("/elsewhere")));
     QCOMPARE(paths.sdcardFolderName(), before);
     QVERIFY(!root.exists(QStringLiteral("/etc/paths.ini")));
-}
-
-void TestSettingsFilePath::pathWrittenWhileRead()
-{
-    const TestSysroot root;
-    SettingsFilePath paths;
-    paths.setFilePath(root.path(QStringLiteral("/etc/paths.ini")));
-    paths.init(QString());
-    const QStringList values = {QStringLiteral("/a/device.ini"), QStringLiteral("/b/device.ini")};
-    const QStringList expected = {root.path(values[0]), root.path(values[1])};
-    paths.setFilePathDevice(values[0]);
-
-    int unexpected = 0;
-    QVERIFY(KT7Test::runConcurrently(
-        300, [&](int) { unexpected += expected.contains(paths.filePathDevice()) ? 0 : 1; },
-        [&](int i) { paths.setProperty("filePathDevice", QString::fromUtf8(values[i % 2].toUtf8())); }));
-    QCOMPARE(unexpected, 0);
 }
 
 QTEST_GUILESS_MAIN(TestSettingsFilePath)
