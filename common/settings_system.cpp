@@ -73,17 +73,7 @@ QString readText(const QSettings& settings, const char* key, const char* default
 // zero integration time): it falls back to the default.
 int readInt(const QSettings& settings, const char* key, int defaultValue)
 {
-    const QVariant value = settings.value(QLatin1String(key));
-    if (!value.isValid())
-        return defaultValue;
-    bool ok = false;
-    const int result = value.toInt(&ok);
-    if (ok)
-        return result;
-    qWarning().noquote() << QFileInfo(QStringLiteral(__FILE__)).fileName() << "Invalid value"
-                         << value.toString() << "for" << key << "in" << settings.fileName()
-                         << "- using" << defaultValue;
-    return defaultValue;
+    return Kt7Util::SettingsIniFile::integer(settings, QLatin1String(key), defaultValue);
 }
 
 // Output of a tool up to its first NUL byte.

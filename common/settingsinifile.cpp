@@ -57,16 +57,23 @@ QString Kt7Util::SettingsIniFile::text(const QString& key, const QString& defaul
 
 int Kt7Util::SettingsIniFile::integer(const QString& key, int defaultValue) const
 {
-    const QVariant stored = value(key);
+    const QSettings settings(m_path, QSettings::IniFormat);
+    return integer(settings, key, defaultValue, m_failureLog);
+}
+
+int Kt7Util::SettingsIniFile::integer(const QSettings& settings, const QString& key, int defaultValue,
+                                      FailureLog failureLog)
+{
+    const QVariant stored = settings.value(key);
     if (!stored.isValid())
         return defaultValue;
     bool ok = false;
     const int result = stored.toInt(&ok);
     if (ok)
         return result;
-    logWarning(QStringLiteral("Invalid value %1 for %2 in %3 - using %4")
-                   .arg(stored.toString(), key, m_path)
-                   .arg(defaultValue));
+    logWarning(failureLog, QStringLiteral("Invalid value %1 for %2 in %3 - using %4")
+                               .arg(stored.toString(), key, settings.fileName())
+                               .arg(defaultValue));
     return defaultValue;
 }
 
@@ -122,7 +129,7 @@ QSettings::Status Kt7Util::SettingsIniFile::write(const Values& values) const
     // QSettings keeps only its first error, though, so after a parse error
     // the status cannot tell whether the rewrite reached the disk; the same
     // values once more, into the file as it is now, tell.
-    logWarning(QStringLiteral("%1 has lines that could not be read; writing it drops them").arg(m_path));
+    logWarning(m_failureLog, QStringLiteral("%1 has lines that could not be read; writing it drops them").arg(m_path));
     return setAndSync(values);
 }
 
@@ -172,9 +179,9 @@ bool Kt7Util::SettingsIniFile::writeOrLog(const QString& key, const QVariant& va
     return writeOrLog(Values{{key, value}}, writer);
 }
 
-void Kt7Util::SettingsIniFile::logWarning(const QString& message) const
+void Kt7Util::SettingsIniFile::logWarning(FailureLog failureLog, const QString& message)
 {
-    if (m_failureLog == QtLog)
+    if (failureLog == QtLog)
         qWarning().noquote() << kSourceFile << __LINE__ << message;
     else
         BOOST_LOG_TRIVIAL(warning) << message.toStdString();

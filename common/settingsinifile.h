@@ -40,6 +40,9 @@ public:
     QString text(const QString& key, const QString& defaultValue) const;
     // A stored text that is not a number reads as the default, with a warning.
     int integer(const QString& key, int defaultValue) const;
+    // As above, from a file the caller holds open.
+    static int integer(const QSettings& settings, const QString& key, int defaultValue,
+                       FailureLog failureLog = QtLog);
     // Only "", "0" and "false" (any case) read as false.
     bool boolean(const QString& key, bool defaultValue) const;
 
@@ -67,7 +70,7 @@ public:
 
 private:
     QSettings::Status setAndSync(const Values& values) const;
-    void logWarning(const QString& message) const;
+    static void logWarning(FailureLog failureLog, const QString& message);
 
     QString m_path;
     FailureLog m_failureLog;

@@ -4,6 +4,23 @@
 
 #include <boost/format.hpp>
 
+namespace {
+
+// A converter for SettingsNumber::read that stores what it parsed in result.
+template<typename T, typename Parse>
+std::function<bool(const QString&)> into(T& result, Parse parse)
+{
+    return [&result, parse](const QString& text) {
+        bool ok = false;
+        const T value = parse(text, &ok);
+        if (ok)
+            result = value;
+        return ok;
+    };
+}
+
+} // namespace
+
 Kt7Util::SettingsNumber::SettingsNumber(const QSettings& settings, OnBadValue onBadValue, std::string owner)
     : m_settings(settings)
     , m_onBadValue(onBadValue)
@@ -31,41 +48,31 @@ void Kt7Util::SettingsNumber::bad(const QString& key, const QString& text, const
                           m_owner, key.toStdString(), used);
 }
 
-int Kt7Util::SettingsNumber::toInt(const QString& key, int defaultValue) const
+void Kt7Util::SettingsNumber::read(const QString& key, const std::string& defaultText,
+                                   const std::function<bool(const QString&)>& convert) const
 {
     QString text;
-    if (!stored(key, text))
-        return defaultValue;
-    bool ok = false;
-    const int value = text.toInt(&ok);
-    if (ok)
-        return value;
-    bad(key, text, std::to_string(defaultValue));
-    return defaultValue;
+    if (stored(key, text) && !convert(text))
+        bad(key, text, defaultText);
+}
+
+int Kt7Util::SettingsNumber::toInt(const QString& key, int defaultValue) const
+{
+    int result = defaultValue;
+    read(key, std::to_string(defaultValue), into(result, [](const QString& text, bool* ok) { return text.toInt(ok); }));
+    return result;
 }
 
 unsigned int Kt7Util::SettingsNumber::toUInt(const QString& key, unsigned int defaultValue) const
 {
-    QString text;
-    if (!stored(key, text))
-        return defaultValue;
-    bool ok = false;
-    const unsigned int value = text.toUInt(&ok);
-    if (ok)
-        return value;
-    bad(key, text, std::to_string(defaultValue));
-    return defaultValue;
+    unsigned int result = defaultValue;
+    read(key, std::to_string(defaultValue), into(result, [](const QString& text, bool* ok) { return text.toUInt(ok); }));
+    return result;
 }
 
 double Kt7Util::SettingsNumber::toDouble(const QString& key, double defaultValue) const
 {
-    QString text;
-    if (!stored(key, text))
-        return defaultValue;
-    bool ok = false;
-    const double value = text.toDouble(&ok);
-    if (ok)
-        return value;
-    bad(key, text, std::to_string(defaultValue));
-    return defaultValue;
+    double result = defaultValue;
+    read(key, std::to_string(defaultValue), into(result, [](const QString& text, bool* ok) { return text.toDouble(ok); }));
+    return result;
 }

@@ -1,6 +1,7 @@
 #ifndef SETTINGSNUMBER_H
 #define SETTINGSNUMBER_H
 
+#include <functional>
 #include <string>
 
 #include <QSettings>
@@ -30,6 +31,9 @@ private:
     // False when the key is absent; an empty value is present, and no number.
     bool stored(const QString& key, QString& text) const;
     void bad(const QString& key, const QString& text, const std::string& used) const;
+    // Hands a stored value to convert; a value it refuses is a bad value.
+    void read(const QString& key, const std::string& defaultText,
+              const std::function<bool(const QString&)>& convert) const;
 
     const QSettings& m_settings;
     OnBadValue m_onBadValue;
