@@ -52,15 +52,35 @@ function(kt7_moc_new_files target)
   endif()
 endfunction()
 
-# kt7_add_folder_library(name [PUBLIC_LIBS ...])
-# The static library of one folder of the layout: every .cpp file in it.
-# Benchmarks link every such library.
+# kt7_add_folder_library(name [SOURCES ...] [EXCLUDE ...] [PUBLIC_LIBS ...])
+# The static library of one folder of the layout: every .cpp and .h file in
+# it (header-only interfaces with signals need their meta-object too), or only
+# the SOURCES given and their headers, less the EXCLUDE files and theirs. The
+# repository root is an include directory of every such library and of
+# whatever links it. Benchmarks link every such library.
 function(kt7_add_folder_library name)
-  cmake_parse_arguments(ARG "" "" "PUBLIC_LIBS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  cmake_parse_arguments(ARG "" "" "SOURCES;EXCLUDE;PUBLIC_LIBS" ${ARGN})
+  if(ARG_SOURCES)
+    set(sources ${ARG_SOURCES})
+    set(headers "")
+    foreach(source ${sources})
+      string(REGEX REPLACE "\\.cpp$" ".h" header ${source})
+      if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${header})
+        list(APPEND headers ${header})
+      endif()
+    endforeach()
+  else()
+    file(GLOB sources CONFIGURE_DEPENDS RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    file(GLOB headers CONFIGURE_DEPENDS RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  endif()
+  foreach(excluded ${ARG_EXCLUDE})
+    string(REGEX REPLACE "\\.cpp$" ".h" header ${excluded})
+    list(REMOVE_ITEM sources ${excluded})
+    list(REMOVE_ITEM headers ${header})
+  endforeach()
   add_library(${name} STATIC ${sources} ${headers})
   kt7_moc_new_files(${name} ${sources} ${headers})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LIBS})
   set_property(GLOBAL APPEND PROPERTY KT7_LIBRARIES ${name})
 endfunction()

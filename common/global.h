@@ -3,12 +3,15 @@
 
 #include <QObject>
 
-// Enumerations shared by the back end, the screens and QML.
+// Enumerations shared by the back end, the screens and QML. Each has a fixed
+// underlying type: a peer can write any number into an enumeration property,
+// and only then is a value outside the list well-defined, so that the
+// accessors can refuse it or fold it to a default.
 class Global : public QObject
 {
     Q_OBJECT
 public:
-    enum NotificationType {
+    enum NotificationType : int {
         INFOTYPE = 0,
         SUCCESSTYPE = 1,
         WARNINGTYPE = 2,
@@ -22,11 +25,11 @@ public:
     };
     Q_ENUM(NotificationType)
 
-    enum TestMode { FAILSAFE = 0, FASTTRACK = 1 };
+    enum TestMode : int { FAILSAFE = 0, FASTTRACK = 1 };
     Q_ENUM(TestMode)
 
     // "undefinded" is the spelling QML and the logs use.
-    enum TreatMode {
+    enum TreatMode : int {
         undefinded = 0,
         initialization = 1,
         measurementstart = 2,
@@ -35,18 +38,16 @@ public:
     };
     Q_ENUM(TreatMode)
 
-    enum SkipIncubationMode { SkipIncubationNotPossible = 0, SkipIncubationPossible = 1 };
+    enum SkipIncubationMode : int { SkipIncubationNotPossible = 0, SkipIncubationPossible = 1 };
     Q_ENUM(SkipIncubationMode)
 
-    enum IdTypeMode { PatientId = 0, SpecimenId = 1 };
+    enum IdTypeMode : int { PatientId = 0, SpecimenId = 1 };
     Q_ENUM(IdTypeMode)
 
-    // Green2 is the image sensor's second green gain. The fixed underlying type
-    // keeps numbers that are no colour (255 for an unknown name, values sent by
-    // a peer) well-defined, so the colour accessors can reject them.
+    // Green2 is the image sensor's second green gain; 255 stands for an unknown name.
     enum Color : int { Red = 0, Green = 1, Blue = 2, Green2 = 3 };
 
-    enum ErrorSeverity { SeverityError = 0, SeverityWarning = 1 };
+    enum ErrorSeverity : int { SeverityError = 0, SeverityWarning = 1 };
 
     explicit Global(QObject* parent = nullptr);
 };

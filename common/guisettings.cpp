@@ -5,26 +5,36 @@
 #include "common/settingsinifile.h"
 
 namespace {
-const char kWorkflowOrderMode[] = "WorkflowOrderMode";
-const char kSkipIncubationMode[] = "SkipIncubationMode";
-const char kDateFormat[] = "DateFormat";
-const char kSelectedLanguage[] = "SelectedLanguage";
-const char kSelectedLocale[] = "SelectedLocale";
-const char kUacActive[] = "UacActive";
-const char kCurrentUser[] = "CurrentUser";
-const char kCurrentRole[] = "CurrentRole";
-const char kIdType[] = "IdType";
-const char kBrightness[] = "brightness";
-const char kDeviceAutoShutdownMode[] = "DeviceAutoShutdownMode";
-const char kUserLogOutMode[] = "UserLogOutMode";
-const char kSshServiceDisabled[] = "SshServiceDisabled";
-const char kStudioCommunicationDisabled[] = "StudioCommunicationDisabled";
-const char kConnectDisabled[] = "ConnectDisabled";
-const char kConnectIp[] = "ConnectIp";
-const char kConnectPort[] = "ConnectPort";
-const char kCassetteBarcodeCheckEnabled[] = "CassetteBarcodeCheckEnabled";
-const char kOrientationCheckEnabled[] = "OrientationCheckEnabled";
+
+using Kt7Util::SettingsKey;
+
+// Indexed by GuiSettings::Key.
+const SettingsKey kKeys[] = {
+    {"WorkflowOrderMode", int(Global::FAILSAFE), Global::FAILSAFE, Global::FASTTRACK},
+    {"SkipIncubationMode", int(Global::SkipIncubationPossible), Global::SkipIncubationNotPossible,
+     Global::SkipIncubationPossible},
+    {"DateFormat", QStringLiteral("yyyy-MM-dd")},
+    {"SelectedLanguage", QStringLiteral("English")},
+    {"SelectedLocale", QStringLiteral("en_GB")},
+    {"UacActive", true},
+    {"CurrentUser", QStringLiteral("ADMIN")},
+    {"CurrentRole", QStringLiteral("Administrator")},
+    {"IdType", int(Global::PatientId), Global::PatientId, Global::SpecimenId},
+    {"brightness", 80},
+    {"DeviceAutoShutdownMode", 3},
+    {"UserLogOutMode", true},
+    {"SshServiceDisabled", true},
+    {"StudioCommunicationDisabled", true},
+    {"ConnectDisabled", true},
+    {"ConnectIp", QStringLiteral("127.0.0.1")},
+    {"ConnectPort", 55154},
+    {"CassetteBarcodeCheckEnabled", true},
+    {"OrientationCheckEnabled", true},
+};
+
 } // namespace
+
+static_assert(sizeof(kKeys) / sizeof(kKeys[0]) == 19, "one row per property");
 
 GuiSettings::GuiSettings(QObject* parent)
     : QObject(parent)
@@ -46,14 +56,19 @@ bool GuiSettings::containsKey(const QString& key) const
     return Kt7Util::SettingsIniFile(m_filePath).contains(key);
 }
 
-void GuiSettings::store(const char* key, const QVariant& value, const char* caller) const
+QVariant GuiSettings::read(Key key) const
 {
-    Kt7Util::SettingsIniFile(m_filePath).writeOrLog(QLatin1String(key), value, caller);
+    return Kt7Util::SettingsIniFile(m_filePath).read(kKeys[key]);
+}
+
+void GuiSettings::store(Key key, const QVariant& value, const Kt7Util::SourceLocation& setter) const
+{
+    Kt7Util::SettingsIniFile(m_filePath).write(kKeys[key], value, setter);
 }
 
 Global::TestMode GuiSettings::workflowOrderMode() const
 {
-    const int mode = Kt7Util::SettingsIniFile(m_filePath).integer(kWorkflowOrderMode, Global::FAILSAFE);
+    const int mode = read(WorkflowOrderModeKey).toInt();
     if (mode != Global::FAILSAFE && mode != Global::FASTTRACK) {
         qCritical() << __FILE__ << __LINE__ << __func__ << "Order mode is not specified";
         return Global::FAILSAFE;
@@ -63,13 +78,12 @@ Global::TestMode GuiSettings::workflowOrderMode() const
 
 void GuiSettings::setWorkflowOrderMode(Global::TestMode mode)
 {
-    store(kWorkflowOrderMode, static_cast<int>(mode), Q_FUNC_INFO);
+    store(WorkflowOrderModeKey, static_cast<int>(mode), KT7_SOURCE_LOCATION);
 }
 
 Global::SkipIncubationMode GuiSettings::skipIncubationMode() const
 {
-    const int mode = Kt7Util::SettingsIniFile(m_filePath).integer(kSkipIncubationMode,
-                                                         Global::SkipIncubationPossible);
+    const int mode = read(SkipIncubationModeKey).toInt();
     if (mode != Global::SkipIncubationNotPossible && mode != Global::SkipIncubationPossible) {
         qCritical() << __FILE__ << __LINE__ << __func__ << "Skip incubation mode is not specified";
         return Global::SkipIncubationPossible;
@@ -79,176 +93,48 @@ Global::SkipIncubationMode GuiSettings::skipIncubationMode() const
 
 void GuiSettings::setSkipIncubationMode(Global::SkipIncubationMode mode)
 {
-    store(kSkipIncubationMode, static_cast<int>(mode), Q_FUNC_INFO);
-}
-
-QString GuiSettings::dateFormat() const
-{
-    return Kt7Util::SettingsIniFile(m_filePath).text(kDateFormat, QStringLiteral("yyyy-MM-dd"));
-}
-
-void GuiSettings::setDateFormat(const QString& format)
-{
-    store(kDateFormat, format, Q_FUNC_INFO);
-}
-
-QString GuiSettings::selectedLanguage() const
-{
-    return Kt7Util::SettingsIniFile(m_filePath).text(kSelectedLanguage, QStringLiteral("English"));
-}
-
-void GuiSettings::setSelectedLanguage(const QString& language)
-{
-    store(kSelectedLanguage, language, Q_FUNC_INFO);
-}
-
-QString GuiSettings::selectedLocale() const
-{
-    return Kt7Util::SettingsIniFile(m_filePath).text(kSelectedLocale, QStringLiteral("en_GB"));
-}
-
-void GuiSettings::setSelectedLocale(const QString& locale)
-{
-    store(kSelectedLocale, locale, Q_FUNC_INFO);
-}
-
-bool GuiSettings::isUacActive() const
-{
-    return Kt7Util::SettingsIniFile(m_filePath).boolean(kUacActive, true);
-}
-
-void GuiSettings::setUacActive(bool active)
-{
-    store(kUacActive, active, Q_FUNC_INFO);
-}
-
-QString GuiSettings::currentUser() const
-{
-    return Kt7Util::SettingsIniFile(m_filePath).text(kCurrentUser, QStringLiteral("ADMIN"));
-}
-
-void GuiSettings::setCurrentUser(const QString& user)
-{
-    store(kCurrentUser, user, Q_FUNC_INFO);
-}
-
-QString GuiSettings::currentRole() const
-{
-    return Kt7Util::SettingsIniFile(m_filePath).text(kCurrentRole, QStringLiteral("Administrator"));
-}
-
-void GuiSettings::setCurrentRole(const QString& role)
-{
-    store(kCurrentRole, role, Q_FUNC_INFO);
+    store(SkipIncubationModeKey, static_cast<int>(mode), KT7_SOURCE_LOCATION);
 }
 
 Global::IdTypeMode GuiSettings::idType() const
 {
-    const int type = Kt7Util::SettingsIniFile(m_filePath).integer(kIdType, Global::PatientId);
-    return type == Global::SpecimenId ? Global::SpecimenId : Global::PatientId;
+    return read(IdTypeKey).toInt() == Global::SpecimenId ? Global::SpecimenId : Global::PatientId;
 }
 
 void GuiSettings::setIdType(Global::IdTypeMode type)
 {
-    store(kIdType, static_cast<int>(type), Q_FUNC_INFO);
+    store(IdTypeKey, static_cast<int>(type), KT7_SOURCE_LOCATION);
 }
 
-int GuiSettings::currentBrightness() const
-{
-    return Kt7Util::SettingsIniFile(m_filePath).integer(kBrightness, 80);
-}
-
-void GuiSettings::setBrightness(int brightness)
-{
-    store(kBrightness, brightness, Q_FUNC_INFO);
-}
-
-int GuiSettings::deviceAutoShutdownMode() const
-{
-    return Kt7Util::SettingsIniFile(m_filePath).integer(kDeviceAutoShutdownMode, 3);
-}
-
-void GuiSettings::setDeviceAutoShutdownMode(int mode)
-{
-    store(kDeviceAutoShutdownMode, mode, Q_FUNC_INFO);
-}
-
-bool GuiSettings::userLogOutMode() const
-{
-    return Kt7Util::SettingsIniFile(m_filePath).boolean(kUserLogOutMode, true);
-}
-
-void GuiSettings::setUserLogOutMode(bool enabled)
-{
-    store(kUserLogOutMode, enabled, Q_FUNC_INFO);
-}
-
-bool GuiSettings::sshServiceDisabled() const
-{
-    return Kt7Util::SettingsIniFile(m_filePath).boolean(kSshServiceDisabled, true);
-}
-
-void GuiSettings::setSshServiceDisabled(bool disabled)
-{
-    store(kSshServiceDisabled, disabled, Q_FUNC_INFO);
-}
-
-bool GuiSettings::studioCommunicationDisabled() const
-{
-    return Kt7Util::SettingsIniFile(m_filePath).boolean(kStudioCommunicationDisabled, true);
-}
-
-void GuiSettings::setStudioCommunicationDisabled(bool disabled)
-{
-    store(kStudioCommunicationDisabled, disabled, Q_FUNC_INFO);
-}
-
-bool GuiSettings::connectDisabled() const
-{
-    return Kt7Util::SettingsIniFile(m_filePath).boolean(kConnectDisabled, true);
-}
-
-void GuiSettings::setConnectDisabled(bool disabled)
-{
-    store(kConnectDisabled, disabled, Q_FUNC_INFO);
-}
-
-QString GuiSettings::connectIp() const
-{
-    return Kt7Util::SettingsIniFile(m_filePath).text(kConnectIp, QStringLiteral("127.0.0.1"));
-}
-
-void GuiSettings::setConnectIp(const QString& ip)
-{
-    store(kConnectIp, ip, Q_FUNC_INFO);
-}
-
-int GuiSettings::connectPort() const
-{
-    return Kt7Util::SettingsIniFile(m_filePath).integer(kConnectPort, 55154);
-}
-
-void GuiSettings::setConnectPort(int port)
-{
-    store(kConnectPort, port, Q_FUNC_INFO);
-}
-
-bool GuiSettings::getCheckCassetteBarcode() const
-{
-    return Kt7Util::SettingsIniFile(m_filePath).boolean(kCassetteBarcodeCheckEnabled, true);
-}
-
-void GuiSettings::setCheckCassetteBarcode(bool enabled)
-{
-    store(kCassetteBarcodeCheckEnabled, enabled, Q_FUNC_INFO);
-}
-
-bool GuiSettings::getOrientationCheckEnabled() const
-{
-    return Kt7Util::SettingsIniFile(m_filePath).boolean(kOrientationCheckEnabled, true);
-}
-
-void GuiSettings::setOrientationCheckEnabled(bool enabled)
-{
-    store(kOrientationCheckEnabled, enabled, Q_FUNC_INFO);
-}
+QString GuiSettings::dateFormat() const { return read(DateFormatKey).toString(); }
+void GuiSettings::setDateFormat(const QString& format) { store(DateFormatKey, format, KT7_SOURCE_LOCATION); }
+QString GuiSettings::selectedLanguage() const { return read(SelectedLanguageKey).toString(); }
+void GuiSettings::setSelectedLanguage(const QString& language) { store(SelectedLanguageKey, language, KT7_SOURCE_LOCATION); }
+QString GuiSettings::selectedLocale() const { return read(SelectedLocaleKey).toString(); }
+void GuiSettings::setSelectedLocale(const QString& locale) { store(SelectedLocaleKey, locale, KT7_SOURCE_LOCATION); }
+bool GuiSettings::isUacActive() const { return read(UacActiveKey).toBool(); }
+void GuiSettings::setUacActive(bool active) { store(UacActiveKey, active, KT7_SOURCE_LOCATION); }
+QString GuiSettings::currentUser() const { return read(CurrentUserKey).toString(); }
+void GuiSettings::setCurrentUser(const QString& user) { store(CurrentUserKey, user, KT7_SOURCE_LOCATION); }
+QString GuiSettings::currentRole() const { return read(CurrentRoleKey).toString(); }
+void GuiSettings::setCurrentRole(const QString& role) { store(CurrentRoleKey, role, KT7_SOURCE_LOCATION); }
+int GuiSettings::currentBrightness() const { return read(BrightnessKey).toInt(); }
+void GuiSettings::setBrightness(int brightness) { store(BrightnessKey, brightness, KT7_SOURCE_LOCATION); }
+int GuiSettings::deviceAutoShutdownMode() const { return read(DeviceAutoShutdownModeKey).toInt(); }
+void GuiSettings::setDeviceAutoShutdownMode(int mode) { store(DeviceAutoShutdownModeKey, mode, KT7_SOURCE_LOCATION); }
+bool GuiSettings::userLogOutMode() const { return read(UserLogOutModeKey).toBool(); }
+void GuiSettings::setUserLogOutMode(bool enabled) { store(UserLogOutModeKey, enabled, KT7_SOURCE_LOCATION); }
+bool GuiSettings::sshServiceDisabled() const { return read(SshServiceDisabledKey).toBool(); }
+void GuiSettings::setSshServiceDisabled(bool disabled) { store(SshServiceDisabledKey, disabled, KT7_SOURCE_LOCATION); }
+bool GuiSettings::studioCommunicationDisabled() const { return read(StudioCommunicationDisabledKey).toBool(); }
+void GuiSettings::setStudioCommunicationDisabled(bool disabled) { store(StudioCommunicationDisabledKey, disabled, KT7_SOURCE_LOCATION); }
+bool GuiSettings::connectDisabled() const { return read(ConnectDisabledKey).toBool(); }
+void GuiSettings::setConnectDisabled(bool disabled) { store(ConnectDisabledKey, disabled, KT7_SOURCE_LOCATION); }
+QString GuiSettings::connectIp() const { return read(ConnectIpKey).toString(); }
+void GuiSettings::setConnectIp(const QString& ip) { store(ConnectIpKey, ip, KT7_SOURCE_LOCATION); }
+int GuiSettings::connectPort() const { return read(ConnectPortKey).toInt(); }
+void GuiSettings::setConnectPort(int port) { store(ConnectPortKey, port, KT7_SOURCE_LOCATION); }
+bool GuiSettings::getCheckCassetteBarcode() const { return read(CassetteBarcodeCheckEnabledKey).toBool(); }
+void GuiSettings::setCheckCassetteBarcode(bool enabled) { store(CassetteBarcodeCheckEnabledKey, enabled, KT7_SOURCE_LOCATION); }
+bool GuiSettings::getOrientationCheckEnabled() const { return read(OrientationCheckEnabledKey).toBool(); }
+void GuiSettings::setOrientationCheckEnabled(bool enabled) { store(OrientationCheckEnabledKey, enabled, KT7_SOURCE_LOCATION); }

@@ -5,11 +5,14 @@
 #include <QString>
 
 #include "common/global.h"
+#include "common/sourcelocation.h"
 
 // The operator's preferences and the GUI-side switches ("GuiSettings.cfg").
 // Only the path is kept: every read and every write opens the file anew, so a
 // value written through one object is seen at once through any other.
 // The property names are used by the remote settings commands: keep them.
+// Every key, default and type stands once, in the table of the source; a
+// write of an enumeration outside its values is refused there.
 class GuiSettings : public QObject
 {
     Q_OBJECT
@@ -81,7 +84,32 @@ public:
     void setOrientationCheckEnabled(bool enabled);
 
 private:
-    void store(const char* key, const QVariant& value, const char* caller) const;
+    // Rows of the key table, in property order.
+    enum Key {
+        WorkflowOrderModeKey,
+        SkipIncubationModeKey,
+        DateFormatKey,
+        SelectedLanguageKey,
+        SelectedLocaleKey,
+        UacActiveKey,
+        CurrentUserKey,
+        CurrentRoleKey,
+        IdTypeKey,
+        BrightnessKey,
+        DeviceAutoShutdownModeKey,
+        UserLogOutModeKey,
+        SshServiceDisabledKey,
+        StudioCommunicationDisabledKey,
+        ConnectDisabledKey,
+        ConnectIpKey,
+        ConnectPortKey,
+        CassetteBarcodeCheckEnabledKey,
+        OrientationCheckEnabledKey,
+        KeyCount
+    };
+
+    QVariant read(Key key) const;
+    void store(Key key, const QVariant& value, const Kt7Util::SourceLocation& setter) const;
 
     QString m_filePath;
 };

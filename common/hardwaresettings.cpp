@@ -6,6 +6,7 @@
 #include <boost/format.hpp>
 #include <boost/log/trivial.hpp>
 
+#include "common/cameralock.h"
 #include "common/settings_calibration.h"
 #include "common/settings_camera.h"
 #include "common/settings_image_processing.h"
@@ -28,6 +29,7 @@ HardwareSettings::~HardwareSettings()
 void HardwareSettings::init(const QString& hardwareFile, const QString& systemFile,
                             const QString& calibrationFile)
 {
+    const Kt7Util::CameraLock lock;
     if (!m_lighting)
         m_lighting = new SettingsLighting();
     m_lighting->setFilePath(calibrationFile);
@@ -42,8 +44,14 @@ void HardwareSettings::init(const QString& hardwareFile, const QString& systemFi
                 new SettingsImageProcessing(systemFile, SettingsImageProcessing::OnBadValue::UseDefault);
         }
     }
-    if (!m_camera)
-        m_camera = new SettingsCamera(hardwareFile);
+    if (!m_camera) {
+        try {
+            m_camera = new SettingsCamera(hardwareFile);
+        } catch (const std::exception& error) {
+            recordLoadError("camera", hardwareFile, error);
+            m_camera = new SettingsCamera(hardwareFile, SettingsCamera::OnBadValue::UseDefault);
+        }
+    }
     if (!m_calibration) {
         try {
             m_calibration = new SettingsCalibration(calibrationFile);

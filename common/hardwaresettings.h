@@ -21,7 +21,9 @@ public:
     HardwareSettings& operator=(const HardwareSettings&) = delete;
 
     // The lighting settings follow the calibration file of every call; the
-    // other three are bound to the files of the first call.
+    // other three are bound to the files of the first call. Runs under
+    // Kt7Util::CameraLock: a later call reloads the lighting settings that
+    // the measurement worker may be using.
     void init(const QString& hardwareFile, const QString& systemFile,
               const QString& calibrationFile);
 

@@ -7,7 +7,7 @@
 class InstrumentStatus
 {
 public:
-    enum DeviceStatus {
+    enum DeviceStatus : int {
         DeviceNotSet = 0, // from program start until the workflow first sets a state
         DeviceUnused = 1, // nothing sets it; reported as ready
         DeviceReady = 2,

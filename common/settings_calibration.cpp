@@ -1,12 +1,14 @@
 #include "common/settings_calibration.h"
 
 #include <boost/format.hpp>
+#include <boost/log/trivial.hpp>
 
 #include <string>
 
 #include "common/ledcolors.h"
 #include "common/settingsinifile.h"
 #include "common/settingslog.h"
+#include "common/settingsnumber.h"
 #include "common/settingsroi.h"
 
 namespace {
@@ -116,9 +118,9 @@ int ledColorIndex(Global::Color color, const char* accessor = nullptr)
     Kt7Util::SettingsLog::errorAndThrow(boost::format(format) % static_cast<int>(color));
 }
 
-float readFloat(const QSettings& settings, const QString& key, double defaultValue)
+float readFloat(const Kt7Util::SettingsNumber& number, const QString& key, double defaultValue)
 {
-    return static_cast<float>(settings.value(key, defaultValue).toDouble());
+    return static_cast<float>(number.toDouble(key, defaultValue));
 }
 
 } // namespace
@@ -138,59 +140,66 @@ void SettingsCalibration::reloadSettings()
     m_settings.sync();
     // Loaded into a copy, so a bad value leaves the values in use untouched.
     Values values;
-    const QSettings& s = m_settings;
+    const Kt7Util::SettingsNumber number = numbers();
 
-    values.upperSearchAreaHeight = s.value(keyUpperSearchAreaHeight, 1490).toInt();
+    values.upperSearchAreaHeight = number.toInt(keyUpperSearchAreaHeight, 1490);
     readGrayValueTarget(values);
 
-    values.cameraSaturationValue = s.value(keySaturationValue, 240).toInt();
-    values.lowerIntegrationTimeForGrayValueTargetSearch = s.value(keyLowerSearchTime, 10000u).toUInt();
-    values.upperIntegrationTimeForGrayValueTargetSearch = s.value(keyUpperSearchTime, 35000u).toUInt();
-    values.targetIntegrationTime = s.value(keyTargetTime, 30000u).toUInt();
-    values.targetIntegrationTimeAbsoluteTolerance = s.value(keyTargetTimeTolerance, 1000u).toUInt();
+    values.cameraSaturationValue = number.toInt(keySaturationValue, 240);
+    values.lowerIntegrationTimeForGrayValueTargetSearch = number.toUInt(keyLowerSearchTime, 10000u);
+    values.upperIntegrationTimeForGrayValueTargetSearch = number.toUInt(keyUpperSearchTime, 35000u);
+    values.targetIntegrationTime = number.toUInt(keyTargetTime, 30000u);
+    values.targetIntegrationTimeAbsoluteTolerance = number.toUInt(keyTargetTimeTolerance, 1000u);
     // Held values of 16 bits keep the low 16 bits of what is read.
-    values.blackLevelCorrection = static_cast<unsigned short>(s.value(keyBlackLevel, 10u).toUInt());
+    values.blackLevelCorrection = static_cast<unsigned short>(number.toUInt(keyBlackLevel, 10u));
 
-    values.defaultGain = static_cast<unsigned short>(s.value(keyDefaultGain, 8).toInt());
+    values.defaultGain = static_cast<unsigned short>(number.toInt(keyDefaultGain, 8));
     const int gainDefault = values.defaultGain;
-    values.gainBlack = static_cast<unsigned short>(s.value(keyGainBlack, gainDefault).toInt());
-    values.gainRed = static_cast<unsigned short>(s.value(keyGainRed, gainDefault).toInt());
-    values.gainGreen1 = static_cast<unsigned short>(s.value(keyGainGreen1, gainDefault).toInt());
-    values.gainGreen2 = static_cast<unsigned short>(s.value(keyGainGreen2, gainDefault).toInt());
-    values.gainBlue = static_cast<unsigned short>(s.value(keyGainBlue, gainDefault).toInt());
+    values.gainBlack = static_cast<unsigned short>(number.toInt(keyGainBlack, gainDefault));
+    values.gainRed = static_cast<unsigned short>(number.toInt(keyGainRed, gainDefault));
+    values.gainGreen1 = static_cast<unsigned short>(number.toInt(keyGainGreen1, gainDefault));
+    values.gainGreen2 = static_cast<unsigned short>(number.toInt(keyGainGreen2, gainDefault));
+    values.gainBlue = static_cast<unsigned short>(number.toInt(keyGainBlue, gainDefault));
 
     values.linearityColors = readLinearityColors();
     readLinearityRegions(values);
 
-    values.genericFlatFieldRoi = genericFlatFieldKeys().read(s, defaultFlatFieldRoi);
-    values.cassetteFlatFieldRoi = cassetteFlatFieldKeys().read(s, defaultFlatFieldRoi);
+    values.genericFlatFieldRoi = genericFlatFieldKeys().read(number, defaultFlatFieldRoi);
+    values.cassetteFlatFieldRoi = cassetteFlatFieldKeys().read(number, defaultFlatFieldRoi);
 
-    values.featureCenter = cv::Point_<float>(readFloat(s, keyFeatureCenterX, 2158), readFloat(s, keyFeatureCenterY, 1760));
-    values.featureReferencePositionMaxAbsoluteDeviation = readFloat(s, keyFeatureDeviation, 15);
-    values.featureWidth = readFloat(s, keyFeatureWidth, 65);
-    values.featureWidthAbsoluteTolerance = readFloat(s, keyFeatureWidthTolerance, 11);
-    values.lowerDrawerReferenceAreaHeight = s.value(keyLowerDrawerAreaHeight, 1490).toInt();
+    values.featureCenter = cv::Point_<float>(readFloat(number, keyFeatureCenterX, 2158), readFloat(number, keyFeatureCenterY, 1760));
+    values.featureReferencePositionMaxAbsoluteDeviation = readFloat(number, keyFeatureDeviation, 15);
+    values.featureWidth = readFloat(number, keyFeatureWidth, 65);
+    values.featureWidthAbsoluteTolerance = readFloat(number, keyFeatureWidthTolerance, 11);
+    values.lowerDrawerReferenceAreaHeight = number.toInt(keyLowerDrawerAreaHeight, 1490);
 
     m_values = std::move(values);
 }
 
+Kt7Util::SettingsNumber SettingsCalibration::numbers() const
+{
+    return Kt7Util::SettingsNumber(m_settings, m_onBadValue, "SettingsCalibration");
+}
+
 void SettingsCalibration::readGrayValueTarget(Values& values) const
 {
+    const Kt7Util::SettingsNumber number = numbers();
     for (Global::Color color : Kt7Util::LedColors::all())
-        values.grayValueTarget[color] = readFloat(m_settings, grayValueTargetKey(color), 120);
-    values.grayValueTargetAbsoluteTolerance = readFloat(m_settings, keyGrayValueTolerance, 1);
-    values.grayValueTargetRoi = grayValueTargetKeys().read(m_settings, defaultGrayValueTargetRoi);
+        values.grayValueTarget[color] = readFloat(number, grayValueTargetKey(color), 120);
+    values.grayValueTargetAbsoluteTolerance = readFloat(number, keyGrayValueTolerance, 1);
+    values.grayValueTargetRoi = grayValueTargetKeys().read(number, defaultGrayValueTargetRoi);
 }
 
 void SettingsCalibration::readLinearityRegions(Values& values) const
 {
+    const Kt7Util::SettingsNumber number = numbers();
     for (int level = FivePercent; level <= NinetyPercent; ++level) {
         LinearityRegion& region = values.linearity[level];
-        region.roi = linearityRoiKeys(level).read(m_settings, linearityDefaults[level].roi);
+        region.roi = linearityRoiKeys(level).read(number, linearityDefaults[level].roi);
         for (Global::Color color : Kt7Util::LedColors::all())
-            region.reference[color] = readFloat(m_settings, linearityReferenceKey(level, color), linearityDefaults[level].reference);
-        region.blockingTolerance = readFloat(m_settings, linearityToleranceKey(level, true), defaultBlockingTolerance);
-        region.warningTolerance = readFloat(m_settings, linearityToleranceKey(level, false), defaultWarningTolerance);
+            region.reference[color] = readFloat(number, linearityReferenceKey(level, color), linearityDefaults[level].reference);
+        region.blockingTolerance = readFloat(number, linearityToleranceKey(level, true), defaultBlockingTolerance);
+        region.warningTolerance = readFloat(number, linearityToleranceKey(level, false), defaultWarningTolerance);
     }
 }
 
@@ -423,6 +432,11 @@ QStringList SettingsCalibration::getCassetteIDs() const
 
 bool SettingsCalibration::addCassetteID(const QString& cassetteId)
 {
+    // The list is stored joined by "/", and each id names a group of keys.
+    if (cassetteId.isEmpty() || cassetteId.contains(QLatin1Char('/')) || cassetteId.contains(QLatin1Char('\\'))) {
+        BOOST_LOG_TRIVIAL(error) << "addCassetteID: refused cassette id \"" << cassetteId.toStdString() << '"';
+        return false;
+    }
     QStringList ids = getCassetteIDs();
     ids.append(cassetteId);
     ids.removeDuplicates();

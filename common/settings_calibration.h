@@ -13,6 +13,7 @@
 #include "common/global.h"
 #include "common/settingsinifile.h"
 #include "common/settingslog.h"
+#include "common/settingsnumber.h"
 
 class SettingsRoi;
 
@@ -27,7 +28,9 @@ class SettingsRoi;
 // A setter changes the value in memory and writes its key at once; it
 // returns false when the file could not be written.
 //
-// No lock: callers must not use one object from two threads at once.
+// No lock of its own: the measurement worker and the studio
+// commands both use it, so callers hold Kt7Util::CameraLock
+// (common/cameralock.h) for the whole command or run step.
 class SettingsCalibration
 {
 public:
@@ -102,6 +105,7 @@ public:
     bool setCassetteFlatFieldRoiWidth(const QString& cassetteId, int value);
     bool setCassetteFlatFieldRoiHeight(const QString& cassetteId, int value);
     QStringList getCassetteIDs() const;
+    // False for an id that would split the list or nest keys (empty, "/" or "\\"), with a log line.
     bool addCassetteID(const QString& cassetteId);
 
     // Gray-value target.
@@ -215,6 +219,7 @@ private:
 
     const LinearityRegion& level(LinearityLevel which) const { return m_values.linearity[which]; }
 
+    Kt7Util::SettingsNumber numbers() const;
     void readGrayValueTarget(Values& values) const;
     void readLinearityRegions(Values& values) const;
     std::vector<Global::Color> readLinearityColors() const;

@@ -10,6 +10,7 @@
 #include "common/ledcolors.h"
 #include "common/settingsinifile.h"
 #include "common/settingslog.h"
+#include "common/settingsnumber.h"
 #include "common/systempath.h"
 
 namespace {
@@ -32,8 +33,9 @@ const unsigned int kDefaultIntegrationTime = 45000;
 
 } // namespace
 
-SettingsCamera::SettingsCamera(const QString& filePath)
+SettingsCamera::SettingsCamera(const QString& filePath, OnBadValue onBadValue)
     : m_filePath(filePath)
+    , m_onBadValue(onBadValue)
     , m_integrationTime(QStringLiteral("Camera/IntegrationTime"), QStringLiteral("Camera/tmpTime"))
 {
     reloadParameters();
@@ -47,13 +49,23 @@ QString SettingsCamera::filePath() const
 void SettingsCamera::reloadParameters()
 {
     const QSettings settings(m_filePath, QSettings::IniFormat);
-    m_imageDepth = static_cast<std::int8_t>(settings.value(QLatin1String(kImageDepthKey), 8).toInt());
-    m_thresholdMaxDarkPixelValue = settings.value(QLatin1String(kThresholdKey), 9).toInt();
-    m_maxAllowedIntegrationTime = settings.value(QLatin1String(kMaxAllowedKey), 100000u).toUInt();
-    m_minAllowedIntegrationTime = settings.value(QLatin1String(kMinAllowedKey), 32u).toUInt();
+    // Every number first: a bad one throws before anything changed.
+    const Kt7Util::SettingsNumber number(settings, m_onBadValue, "SettingsCamera");
+    const int imageDepth = number.toInt(QLatin1String(kImageDepthKey), 8);
+    const int threshold = number.toInt(QLatin1String(kThresholdKey), 9);
+    const unsigned int maxAllowed = number.toUInt(QLatin1String(kMaxAllowedKey), 100000u);
+    const unsigned int minAllowed = number.toUInt(QLatin1String(kMinAllowedKey), 32u);
+    const unsigned int preferredLower = number.toUInt(QLatin1String(kPreferredLowerKey), 20000u);
+    const unsigned int preferredUpper = number.toUInt(QLatin1String(kPreferredUpperKey), 40000u);
+    const unsigned int pixelClock = number.toUInt(QLatin1String(kPixelClockKey), 54u);
+
+    m_imageDepth = static_cast<std::int8_t>(imageDepth);
+    m_thresholdMaxDarkPixelValue = threshold;
+    m_maxAllowedIntegrationTime = maxAllowed;
+    m_minAllowedIntegrationTime = minAllowed;
     m_integrationTime.readStored(settings, [](Global::Color) { return kDefaultIntegrationTime; });
-    m_preferredLowerIntegrationTime = settings.value(QLatin1String(kPreferredLowerKey), 20000u).toUInt();
-    m_preferredUpperIntegrationTime = settings.value(QLatin1String(kPreferredUpperKey), 40000u).toUInt();
+    m_preferredLowerIntegrationTime = preferredLower;
+    m_preferredUpperIntegrationTime = preferredUpper;
 
     BOOST_LOG_TRIVIAL(debug) << "SettingsCamera::reloadParameters "
                              << " m_preferredLowerIntegrationTime=" << m_preferredLowerIntegrationTime
@@ -74,7 +86,7 @@ void SettingsCamera::reloadParameters()
 
     m_integrationTime.recordTemporary(m_filePath);
 
-    m_pixelClock = static_cast<unsigned short>(settings.value(QLatin1String(kPixelClockKey), 54u).toUInt());
+    m_pixelClock = static_cast<unsigned short>(pixelClock);
     m_debugEnabled = settings.value(QLatin1String(kDebugKey), false).toBool();
     m_dummyCameraInterfaceEnabled = settings.value(QLatin1String(kDummyEnabledKey), false).toBool();
     m_dummyImageFolder =
@@ -281,8 +293,8 @@ bool SettingsCamera::finalizeColor(Global::Color color)
         return true;
     const unsigned int time = m_integrationTime.temporary(color);
     // A time outside the allowed window is not made permanent: logged, and
-    // the colour stays dirty. Only a failed write fails the finalize.
+    // the colour stays dirty, which the caller must learn.
     if (!isAllowed(color, time))
-        return true;
+        return false;
     return m_integrationTime.set(m_filePath, color, time, true);
 }

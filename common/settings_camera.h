@@ -6,6 +6,7 @@
 #include <QString>
 
 #include "common/global.h"
+#include "common/settingslog.h"
 #include "common/stagedcolorvalues.h"
 
 // Exposure settings of the camera in the section Camera of the hardware
@@ -13,11 +14,20 @@
 // stored and a temporary integration time per LED colour, image depth,
 // dark-pixel threshold, pixel clock, the dummy-camera switch and folder, and
 // a debug switch. Everything is read once, at construction; every write is
-// synced and checked. No lock: callers serialise access (the camera lock).
+// synced and checked. No lock of its own: the measurement worker and the
+// studio commands both use it, so callers hold Kt7Util::CameraLock
+// (common/cameralock.h) for the whole command or run step.
+//
+// A number in the file that does not parse is a bad value: with Throw the
+// constructor and reloadParameters() throw, and change nothing; the owner
+// records a load error and builds the object again with UseDefault, which
+// logs it and takes the key's default.
 class SettingsCamera
 {
 public:
-    explicit SettingsCamera(const QString& filePath);
+    using OnBadValue = Kt7Util::SettingsLog::OnBadValue;
+
+    explicit SettingsCamera(const QString& filePath, OnBadValue onBadValue = OnBadValue::Throw);
     SettingsCamera(const SettingsCamera&) = delete;
     SettingsCamera& operator=(const SettingsCamera&) = delete;
 
@@ -60,6 +70,8 @@ public:
     bool finalizeRed();
     bool finalizeGreen();
     bool finalizeBlue();
+    // False when a dirty colour could not be made permanent: its time lies
+    // outside the allowed window, or its key could not be written.
     bool finalize();
 
     std::int8_t imageDepth() const;
@@ -89,6 +101,7 @@ private:
     bool finalizeColor(Global::Color color);
 
     QString m_filePath;
+    OnBadValue m_onBadValue;
     Kt7Util::StagedColorValues<unsigned int> m_integrationTime;
     unsigned int m_maxAllowedIntegrationTime = 0;
     unsigned int m_minAllowedIntegrationTime = 0;

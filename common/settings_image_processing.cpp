@@ -11,6 +11,7 @@
 #include "common/settings_lighting.h"
 #include "common/settingsinifile.h"
 #include "common/settingslog.h"
+#include "common/settingsnumber.h"
 
 namespace {
 
@@ -92,11 +93,6 @@ Global::Color readColor(const QSettings& settings, const char* key)
     return SettingsLighting::colorFromSetting(QLatin1String(key), text, kDefaultCaptureColor);
 }
 
-int readInt(const QSettings& settings, const char* key, int defaultValue)
-{
-    return settings.value(QLatin1String(key), defaultValue).toInt();
-}
-
 bool readSwitch(const QSettings& settings, const char* key)
 {
     return settings.value(QLatin1String(key), false).toBool();
@@ -121,16 +117,17 @@ QString SettingsImageProcessing::filePath() const
 void SettingsImageProcessing::reloadSettings()
 {
     const QSettings settings(m_filePath, QSettings::IniFormat);
+    const Kt7Util::SettingsNumber number(settings, m_onBadValue, kOwner);
     m_maxAbsoluteDistanceForCassetteOrientationCheck =
-        readInt(settings, kMaxAbsoluteDistanceKey, kDefaultMaxAbsoluteDistance);
+        number.toInt(QLatin1String(kMaxAbsoluteDistanceKey), kDefaultMaxAbsoluteDistance);
     m_maxDimensionDeviationForCassetteOrientationCheck =
-        readInt(settings, kMaxDimensionDeviationKey, kDefaultMaxDimensionDeviation);
+        number.toInt(QLatin1String(kMaxDimensionDeviationKey), kDefaultMaxDimensionDeviation);
     m_findCassetteDebugEnabled = readSwitch(settings, kFindCassetteDebugKey);
-    m_minimumCassetteMeanGrayValue = readInt(settings, kMinimumMeanGrayKey, kDefaultMinimumMeanGray);
+    m_minimumCassetteMeanGrayValue = number.toInt(QLatin1String(kMinimumMeanGrayKey), kDefaultMinimumMeanGray);
     m_sharpenBarcode = readSwitch(settings, kSharpenBarcodeKey);
-    m_barcodeCellSizeToBeScaled = readInt(settings, kCellSizeToBeScaledKey, kDefaultCellSizeToBeScaled);
-    m_barcodeNumberOfThresholdRetries = readInt(settings, kThresholdRetriesKey, kDefaultThresholdRetries);
-    m_barcodeNumberOfRescalingRetries = readInt(settings, kRescalingRetriesKey, kDefaultRescalingRetries);
+    m_barcodeCellSizeToBeScaled = number.toInt(QLatin1String(kCellSizeToBeScaledKey), kDefaultCellSizeToBeScaled);
+    m_barcodeNumberOfThresholdRetries = number.toInt(QLatin1String(kThresholdRetriesKey), kDefaultThresholdRetries);
+    m_barcodeNumberOfRescalingRetries = number.toInt(QLatin1String(kRescalingRetriesKey), kDefaultRescalingRetries);
     m_barcodeTypeForWorkflow = readBarcodeTypeForWorkflow();
     m_barcodeDetectionDebugEnabled = readSwitch(settings, kBarcodeDebugKey);
     readBarcodeCellSizes();
@@ -139,9 +136,9 @@ void SettingsImageProcessing::reloadSettings()
     m_drawerDetectionDebugEnabled = readSwitch(settings, kDrawerDebugKey);
     m_imageCaptureColorForBarcode = readColor(settings, kBarcodeColorKey);
     m_imageCaptureColorForDrawerDetection = readColor(settings, kDrawerColorKey);
-    m_maxNumberOfErrorImages = readInt(settings, kErrorImagesKey, kDefaultErrorImages);
-    m_smoothingOverNeighborPixel = readInt(settings, kSmoothingKey, kDefaultSmoothing);
-    m_xyMedianSmoothingOverNeighborPixel = readInt(settings, kMedianSmoothingKey, kDefaultMedianSmoothing);
+    m_maxNumberOfErrorImages = number.toInt(QLatin1String(kErrorImagesKey), kDefaultErrorImages);
+    m_smoothingOverNeighborPixel = number.toInt(QLatin1String(kSmoothingKey), kDefaultSmoothing);
+    m_xyMedianSmoothingOverNeighborPixel = number.toInt(QLatin1String(kMedianSmoothingKey), kDefaultMedianSmoothing);
 
     if (m_smoothingOverNeighborPixel < 0
         || (m_smoothingOverNeighborPixel > 0 && m_smoothingOverNeighborPixel % 2 == 0)) {

@@ -13,7 +13,9 @@
 // colours of the barcode and drawer images, smoothing widths, the number of
 // error images and the debug switches. Everything is read once, at
 // construction; every write is synced and checked.
-// No lock: callers serialise access (the camera lock).
+// No lock of its own: the measurement worker and the studio
+// commands both use it, so callers hold Kt7Util::CameraLock
+// (common/cameralock.h) for the whole command or run step.
 class SettingsImageProcessing
 {
 public:

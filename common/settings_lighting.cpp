@@ -8,6 +8,7 @@
 
 #include "common/ledcolors.h"
 #include "common/settingsinifile.h"
+#include "common/settingsnumber.h"
 #include "common/settingslog.h"
 
 namespace {
@@ -179,7 +180,8 @@ int SettingsLighting::brightness(Global::Color color, int group, const QString& 
     const QSettings settings(m_filePath, QSettings::IniFormat);
     if (!settings.childGroups().contains(profile))
         qInfo() << "group" << profile << "is not in" << m_filePath;
-    return settings.value(key, fallback).toInt();
+    return Kt7Util::SettingsNumber(settings, Kt7Util::SettingsLog::OnBadValue::UseDefault, "SettingsLighting")
+        .toInt(key, fallback);
 }
 
 Global::Color SettingsLighting::lightingTextToColor(const QString& text, bool& ok)

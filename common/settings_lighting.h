@@ -12,7 +12,9 @@
 // with one brightness per colour and LED group. Nothing is cached between
 // calls except the brightnesses and the default colour: every read and write
 // opens the file anew, and every write is synced and checked.
-// No lock: callers serialise access (the camera lock).
+// No lock of its own: the measurement worker and the studio
+// commands both use it, so callers hold Kt7Util::CameraLock
+// (common/cameralock.h) for the whole command or run step.
 class SettingsLighting : public QObject
 {
     Q_OBJECT

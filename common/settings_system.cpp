@@ -73,17 +73,7 @@ QString readText(const QSettings& settings, const char* key, const char* default
 // zero integration time): it falls back to the default.
 int readInt(const QSettings& settings, const char* key, int defaultValue)
 {
-    const QVariant value = settings.value(QLatin1String(key));
-    if (!value.isValid())
-        return defaultValue;
-    bool ok = false;
-    const int result = value.toInt(&ok);
-    if (ok)
-        return result;
-    qWarning().noquote() << QFileInfo(QStringLiteral(__FILE__)).fileName() << "Invalid value"
-                         << value.toString() << "for" << key << "in" << settings.fileName()
-                         << "- using" << defaultValue;
-    return defaultValue;
+    return Kt7Util::SettingsIniFile::integer(settings, QLatin1String(key), defaultValue);
 }
 
 // Output of a tool up to its first NUL byte.
@@ -108,35 +98,34 @@ SettingsSystem::~SettingsSystem() = default;
 
 void SettingsSystem::setFilePath(const QString& path)
 {
-    m_filePath = path;
+    m_filePath.set(path);
 }
 
 QString SettingsSystem::filePath() const
 {
-    return m_filePath;
+    return m_filePath.get();
 }
 
 void SettingsSystem::init()
 {
     {
-        const QSettings settings(m_filePath, QSettings::IniFormat);
+        const QSettings settings(m_filePath.get(), QSettings::IniFormat);
         m_dateTimeFormat = readText(settings, kDateTimeFormatKey, kDefaultDateTimeFormat);
-        m_sslDir = readText(settings, kSslDirKey, kDefaultSslDir);
-        m_logDir = readText(settings, kLogDirKey, kDefaultLogDir);
+        m_sslDir.set(readText(settings, kSslDirKey, kDefaultSslDir));
+        m_logDir.set(readText(settings, kLogDirKey, kDefaultLogDir));
         m_macAddress = getMacAddress(QLatin1String(kEthernet));
         m_linuxVersion = getLinuxVersion();
-        m_brightnessFilePath = readText(settings, kBrightnessFileKey, kDefaultBrightnessFile);
-        m_staticIpFilePath = readText(settings, kStaticIpFileKey, kDefaultStaticIpFile);
-        m_dhcpFilePath = readText(settings, kDhcpFileKey, kDefaultDhcpFile);
-        m_connectSSLCertificate =
-            readText(settings, kConnectCertificateKey, kDefaultConnectCertificate);
+        m_brightnessFilePath.set(readText(settings, kBrightnessFileKey, kDefaultBrightnessFile));
+        m_staticIpFilePath.set(readText(settings, kStaticIpFileKey, kDefaultStaticIpFile));
+        m_dhcpFilePath.set(readText(settings, kDhcpFileKey, kDefaultDhcpFile));
+        m_connectSSLCertificate.set(readText(settings, kConnectCertificateKey, kDefaultConnectCertificate));
     }
     reloadImgProcSettings();
 }
 
 void SettingsSystem::reloadImgProcSettings()
 {
-    const QSettings settings(m_filePath, QSettings::IniFormat);
+    const QSettings settings(m_filePath.get(), QSettings::IniFormat);
     int values[BarcodeValueCount];
     for (int i = 0; i < BarcodeValueCount; ++i)
         values[i] = readInt(settings, kBarcodeKeys[i].key, kBarcodeKeys[i].defaultValue);
@@ -208,71 +197,71 @@ void SettingsSystem::setFixedTimeCapt(bool value)
 
 QString SettingsSystem::sslDir() const
 {
-    return Kt7Util::SystemPath::resolve(m_sslDir);
+    return Kt7Util::SystemPath::resolve(m_sslDir.get());
 }
 
 QString SettingsSystem::logDir() const
 {
-    return Kt7Util::SystemPath::resolve(m_logDir);
+    return Kt7Util::SystemPath::resolve(m_logDir.get());
 }
 
 void SettingsSystem::setSSLDir(const QString& path)
 {
     writeValue(QLatin1String(kSslDirKey), path);
-    m_sslDir = path;
+    m_sslDir.set(path);
 }
 
 void SettingsSystem::setLogDir(const QString& path)
 {
     writeValue(QLatin1String(kLogDirKey), path);
-    m_logDir = path;
+    m_logDir.set(path);
 }
 
 QString SettingsSystem::brightnessFilePath() const
 {
-    return Kt7Util::SystemPath::resolve(m_brightnessFilePath);
+    return Kt7Util::SystemPath::resolve(m_brightnessFilePath.get());
 }
 
 void SettingsSystem::setBrightnessFilePath(const QString& path)
 {
     writeValue(QLatin1String(kBrightnessFileKey), path);
-    m_brightnessFilePath = path;
+    m_brightnessFilePath.set(path);
 }
 
 QString SettingsSystem::getConnectSSLCertifcatePath() const
 {
-    return Kt7Util::SystemPath::resolve(m_connectSSLCertificate);
+    return Kt7Util::SystemPath::resolve(m_connectSSLCertificate.get());
 }
 
 void SettingsSystem::setConnectSSLCertifcatePath(QString path)
 {
     writeValue(QLatin1String(kConnectCertificateKey), path);
-    m_connectSSLCertificate = path;
+    m_connectSSLCertificate.set(path);
 }
 
 QString SettingsSystem::getStaticIpFilePath() const
 {
-    return Kt7Util::SystemPath::resolve(m_staticIpFilePath);
+    return Kt7Util::SystemPath::resolve(m_staticIpFilePath.get());
 }
 
 void SettingsSystem::setStaticIpFilePath(QString path)
 {
-    m_staticIpFilePath = path;
+    m_staticIpFilePath.set(path);
 }
 
 QString SettingsSystem::getDhcpFilePath() const
 {
-    return Kt7Util::SystemPath::resolve(m_dhcpFilePath);
+    return Kt7Util::SystemPath::resolve(m_dhcpFilePath.get());
 }
 
 void SettingsSystem::setDhcpFilePath(QString path)
 {
-    m_dhcpFilePath = path;
+    m_dhcpFilePath.set(path);
 }
 
 bool SettingsSystem::readOption(const char* key) const
 {
-    const QSettings settings(m_filePath, QSettings::IniFormat);
+    const QSettings settings(m_filePath.get(), QSettings::IniFormat);
     return settings.value(QLatin1String(key), false).toBool();
 }
 
@@ -308,7 +297,7 @@ void SettingsSystem::setDeleteWithLowerLotNumber(bool on)
 
 bool SettingsSystem::writeValue(const QString& key, const QVariant& value)
 {
-    return Kt7Util::SettingsIniFile(m_filePath).writeOrLog(key, value);
+    return Kt7Util::SettingsIniFile(m_filePath.get()).writeOrLog(key, value);
 }
 
 QString SettingsSystem::osVersion() const

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QVariant>
 
+#include "common/guarded.h"
+
 namespace Kt7Util {
 class CommandChain;
 }
@@ -185,16 +187,17 @@ private:
 
     QString m_osVersion;
     QString m_macAddress;
-    QString m_filePath;
+    // Paths may be written remotely while the worker reads the file.
+    Kt7Util::Guarded<QString> m_filePath;
     QString m_currentTime;
     QString m_dateTimeFormat;
     QString m_linuxVersion;
-    QString m_sslDir;
-    QString m_logDir;
-    QString m_brightnessFilePath;
-    QString m_staticIpFilePath;
-    QString m_dhcpFilePath;
-    QString m_connectSSLCertificate;
+    Kt7Util::Guarded<QString> m_sslDir;
+    Kt7Util::Guarded<QString> m_logDir;
+    Kt7Util::Guarded<QString> m_brightnessFilePath;
+    Kt7Util::Guarded<QString> m_staticIpFilePath;
+    Kt7Util::Guarded<QString> m_dhcpFilePath;
+    Kt7Util::Guarded<QString> m_connectSSLCertificate;
 
     // The barcode values are read by the measurement worker while the main
     // thread may set them.

@@ -7,39 +7,41 @@
 #include "common/systempath.h"
 
 namespace {
-const char kDeviceId[] = "deviceId";
-const char kSerialNo[] = "serialNo";
-const char kDeviceName[] = "deviceName";
-const char kDeviceType[] = "deviceType";
-const char kResolution[] = "resolution";
-const char kMethodFolder[] = "methodFolder";
-const char kMethodPath[] = "methodPath";
-const char kResultPath[] = "resultPath";
-const char kUserDbPath[] = "userDbPath";
-const char kLanguagePath[] = "languagePath";
-const char kInitCheckOnStartUp[] = "initCheckOnStartUp";
-const char kMethodMaxCount[] = "Methods/maxCount";
-const char kResultMaxCount[] = "Results/maxCount";
-const char kMathExtNameList[] = "Results/mathExtensionNameList";
-const char kMathExtEnabled[] = "Results/mathExtensionEnabled";
-const char kEncryptionActive[] = "Results/encryptionActive";
-const char kUserMaxCount[] = "User/maxCount";
-const char kEventLogPath[] = "EventLog/path";
-const char kEventLogMaxCount[] = "EventLog/maxCount";
-const char kEventLogMaxDisplayCount[] = "EventLog/maxCountDisplay";
-const char kControlledByGui[] = "Cassette/cassetteBarcodeCheckControlledByGui";
-const char kCassetteBarcodeCheck[] = "Cassette/cassetteBarcodeCheckEnabled";
-const char kOrientationCheck[] = "Cassette/orientationCheckEnabled";
-const char kUpperSearchAreaHeight[] = "Cassette/upperSearchAreaHeight";
-const char kCompareOptions[] = "Cassette/cassetteBarcodeCompareOptions";
-const char kPrinterDebugEnabled[] = "Printer/PrinterDebugEnabled";
+
+using Kt7Util::SettingsKey;
+
+// Indexed by SettingsDevice::Key. Path defaults that are relative lie in the
+// data folder on the SD card.
+const SettingsKey kKeys[] = {
+    {"deviceId", QString()},
+    {"serialNo", QString()},
+    {"deviceName", QString()},
+    {"deviceType", 1},
+    {"resolution", QStringLiteral("25")},
+    {"methodFolder", QStringLiteral("data/method")},
+    {"methodPath", QStringLiteral("data/method/method.db")},
+    {"resultPath", QStringLiteral("data/result/result.db")},
+    {"userDbPath", QStringLiteral("cfg_user/user.db")},
+    {"languagePath", QStringLiteral("/opt/Device/isw/resources")},
+    {"initCheckOnStartUp", false},
+    {"Methods/maxCount", 100},
+    {"Results/maxCount", 300},
+    {"Results/mathExtensionNameList", QString()},
+    {"Results/mathExtensionEnabled", false},
+    {"Results/encryptionActive", true},
+    {"User/maxCount", 20},
+    {"EventLog/path", QStringLiteral("event_log/")},
+    {"EventLog/maxCount", 1000},
+    {"EventLog/maxCountDisplay", 200},
+    {"Cassette/cassetteBarcodeCheckControlledByGui", false},
+    {"Cassette/cassetteBarcodeCheckEnabled", false},
+    {"Cassette/orientationCheckEnabled", true},
+    {"Cassette/upperSearchAreaHeight", 1490},
+    {"Cassette/cassetteBarcodeCompareOptions", 0},
+    {"Printer/PrinterDebugEnabled", false},
+};
 
 const char kLanguageVersionFile[] = "language_version.txt";
-
-QString defaultLanguagePath()
-{
-    return QStringLiteral("/opt/Device/isw/resources");
-}
 
 // One line of the language version file, outer blanks gone, inner runs as one.
 QString readSimplifiedLine(QFile& file)
@@ -47,6 +49,8 @@ QString readSimplifiedLine(QFile& file)
     return QString::fromUtf8(file.readLine()).simplified();
 }
 } // namespace
+
+static_assert(sizeof(kKeys) / sizeof(kKeys[0]) == 26, "one row per key");
 
 SettingsDevice::SettingsDevice(QObject* parent)
     : QObject(parent)
@@ -56,12 +60,12 @@ SettingsDevice::SettingsDevice(QObject* parent)
 
 void SettingsDevice::setFilePath(const QString& filePath)
 {
-    m_filePath = filePath;
+    m_filePath.set(filePath);
 }
 
 QString SettingsDevice::filePath() const
 {
-    return m_filePath;
+    return m_filePath.get();
 }
 
 void SettingsDevice::init(const QString& sdcardFolder, const QString& version,
@@ -89,214 +93,70 @@ QString SettingsDevice::iswId() const { return m_iswId; }
 QString SettingsDevice::iswVersion() const { return m_iswVersion; }
 QString SettingsDevice::languageVersion() const { return m_languageVersion; }
 
-QString SettingsDevice::dataPath(const QString& relative) const
+QVariant SettingsDevice::read(Key key) const
 {
-    return QStringLiteral("%1/%2").arg(m_sdcardFolder, relative);
+    return Kt7Util::SettingsIniFile(filePath()).read(kKeys[key]);
 }
 
-QString SettingsDevice::storedPath(const char* key, const QString& defaultValue) const
+QString SettingsDevice::storedPath(Key key) const
 {
-    return Kt7Util::SystemPath::resolve(Kt7Util::SettingsIniFile(m_filePath).text(key, defaultValue));
+    QString fallback = kKeys[key].defaultValue.toString();
+    if (!fallback.startsWith(QLatin1Char('/')))
+        fallback = QStringLiteral("%1/%2").arg(m_sdcardFolder, fallback);
+    return Kt7Util::SystemPath::resolve(Kt7Util::SettingsIniFile(filePath()).text(QLatin1String(kKeys[key].name), fallback));
 }
 
-void SettingsDevice::store(const char* key, const QVariant& value, const char* caller) const
+void SettingsDevice::store(Key key, const QVariant& value, const Kt7Util::SourceLocation& setter) const
 {
-    Kt7Util::SettingsIniFile(m_filePath).writeOrLog(QLatin1String(key), value, caller);
+    Kt7Util::SettingsIniFile(filePath()).write(kKeys[key], value, setter);
 }
 
-QString SettingsDevice::deviceId() const
-{
-    return Kt7Util::SettingsIniFile(m_filePath).text(kDeviceId, QString());
-}
+QString SettingsDevice::deviceId() const { return read(DeviceIdKey).toString(); }
+void SettingsDevice::setDeviceId(const QString& id) { store(DeviceIdKey, id, KT7_SOURCE_LOCATION); }
+QString SettingsDevice::serialNo() const { return read(SerialNoKey).toString(); }
+void SettingsDevice::setSerialNo(const QString& serialNo) { store(SerialNoKey, serialNo, KT7_SOURCE_LOCATION); }
+QString SettingsDevice::deviceName() const { return read(DeviceNameKey).toString(); }
+void SettingsDevice::setDeviceName(const QString& name) { store(DeviceNameKey, name, KT7_SOURCE_LOCATION); }
+int SettingsDevice::deviceType() const { return read(DeviceTypeKey).toInt(); }
+void SettingsDevice::setDeviceType(int type) { store(DeviceTypeKey, type, KT7_SOURCE_LOCATION); }
+QString SettingsDevice::resolution() const { return read(ResolutionKey).toString(); }
 
-void SettingsDevice::setDeviceId(const QString& id)
-{
-    store(kDeviceId, id, Q_FUNC_INFO);
-}
+QString SettingsDevice::folderMethod() const { return storedPath(MethodFolderKey); }
+QString SettingsDevice::methodPath() const { return storedPath(MethodPathKey); }
+void SettingsDevice::setMethodPath(const QString& path) { store(MethodPathKey, path, KT7_SOURCE_LOCATION); }
+QString SettingsDevice::resultPath() const { return storedPath(ResultPathKey); }
+void SettingsDevice::setResultPath(const QString& path) { store(ResultPathKey, path, KT7_SOURCE_LOCATION); }
+QString SettingsDevice::userDbPath() const { return storedPath(UserDbPathKey); }
+QString SettingsDevice::getLanguagePath() const { return storedPath(LanguagePathKey); }
+void SettingsDevice::setLanguagePath(const QString& path) { store(LanguagePathKey, path, KT7_SOURCE_LOCATION); }
+QString SettingsDevice::getEventLogPath() const { return storedPath(EventLogPathKey); }
+void SettingsDevice::setEventLogPath(const QString& path) { store(EventLogPathKey, path, KT7_SOURCE_LOCATION); }
 
-QString SettingsDevice::serialNo() const
-{
-    return Kt7Util::SettingsIniFile(m_filePath).text(kSerialNo, QString());
-}
+bool SettingsDevice::getInitCheckOnStartUp() const { return read(InitCheckOnStartUpKey).toBool(); }
+void SettingsDevice::setInitCheckOnStartUp(bool enabled) { store(InitCheckOnStartUpKey, enabled, KT7_SOURCE_LOCATION); }
 
-void SettingsDevice::setSerialNo(const QString& serialNo)
-{
-    store(kSerialNo, serialNo, Q_FUNC_INFO);
-}
+int SettingsDevice::getMethodMaxCount() const { return read(MethodMaxCountKey).toInt(); }
+void SettingsDevice::setMethodMaxCount(int count) { store(MethodMaxCountKey, count, KT7_SOURCE_LOCATION); }
+int SettingsDevice::getResultMaxCount() const { return read(ResultMaxCountKey).toInt(); }
+void SettingsDevice::setResultMaxCount(int count) { store(ResultMaxCountKey, count, KT7_SOURCE_LOCATION); }
+int SettingsDevice::getUserMaxCount() const { return read(UserMaxCountKey).toInt(); }
+void SettingsDevice::setUserMaxCount(int count) { store(UserMaxCountKey, count, KT7_SOURCE_LOCATION); }
+int SettingsDevice::getEventLogMaxCount() const { return read(EventLogMaxCountKey).toInt(); }
+void SettingsDevice::setEventLogMaxCount(int count) { store(EventLogMaxCountKey, count, KT7_SOURCE_LOCATION); }
+int SettingsDevice::getEventLogMaxDisplayCount() const { return read(EventLogMaxDisplayCountKey).toInt(); }
+void SettingsDevice::setEventLogMaxDisplayCount(int count) { store(EventLogMaxDisplayCountKey, count, KT7_SOURCE_LOCATION); }
 
-QString SettingsDevice::deviceName() const
-{
-    return Kt7Util::SettingsIniFile(m_filePath).text(kDeviceName, QString());
-}
+QString SettingsDevice::getMathExtNameList() const { return read(MathExtNameListKey).toString(); }
+void SettingsDevice::setMathExtNameList(const QString& names) { store(MathExtNameListKey, names, KT7_SOURCE_LOCATION); }
+bool SettingsDevice::getMathExtEnabled() const { return read(MathExtEnabledKey).toBool(); }
+void SettingsDevice::setMathExtEnabled(bool enabled) { store(MathExtEnabledKey, enabled, KT7_SOURCE_LOCATION); }
+bool SettingsDevice::getEncryptionActive() const { return read(EncryptionActiveKey).toBool(); }
+void SettingsDevice::setEncryptionActive(bool active) { store(EncryptionActiveKey, active, KT7_SOURCE_LOCATION); }
 
-void SettingsDevice::setDeviceName(const QString& name)
-{
-    store(kDeviceName, name, Q_FUNC_INFO);
-}
-
-int SettingsDevice::deviceType() const
-{
-    return Kt7Util::SettingsIniFile(m_filePath).value(kDeviceType, QStringLiteral("1")).toInt();
-}
-
-void SettingsDevice::setDeviceType(int type)
-{
-    store(kDeviceType, type, Q_FUNC_INFO);
-}
-
-QString SettingsDevice::resolution() const
-{
-    return Kt7Util::SettingsIniFile(m_filePath).text(kResolution, QStringLiteral("25"));
-}
-
-QString SettingsDevice::folderMethod() const
-{
-    return storedPath(kMethodFolder, dataPath(QStringLiteral("data/method")));
-}
-
-QString SettingsDevice::methodPath() const
-{
-    return storedPath(kMethodPath, dataPath(QStringLiteral("data/method/method.db")));
-}
-
-void SettingsDevice::setMethodPath(const QString& path)
-{
-    store(kMethodPath, path, Q_FUNC_INFO);
-}
-
-QString SettingsDevice::resultPath() const
-{
-    return storedPath(kResultPath, dataPath(QStringLiteral("data/result/result.db")));
-}
-
-void SettingsDevice::setResultPath(const QString& path)
-{
-    store(kResultPath, path, Q_FUNC_INFO);
-}
-
-QString SettingsDevice::userDbPath() const
-{
-    return storedPath(kUserDbPath, dataPath(QStringLiteral("cfg_user/user.db")));
-}
-
-QString SettingsDevice::getLanguagePath() const
-{
-    return storedPath(kLanguagePath, defaultLanguagePath());
-}
-
-void SettingsDevice::setLanguagePath(const QString& path)
-{
-    store(kLanguagePath, path, Q_FUNC_INFO);
-}
-
-QString SettingsDevice::getEventLogPath() const
-{
-    return storedPath(kEventLogPath, dataPath(QStringLiteral("event_log/")));
-}
-
-void SettingsDevice::setEventLogPath(const QString& path)
-{
-    store(kEventLogPath, path, Q_FUNC_INFO);
-}
-
-bool SettingsDevice::getInitCheckOnStartUp() const
-{
-    return Kt7Util::SettingsIniFile(m_filePath).boolean(kInitCheckOnStartUp, false);
-}
-
-void SettingsDevice::setInitCheckOnStartUp(bool enabled)
-{
-    store(kInitCheckOnStartUp, enabled, Q_FUNC_INFO);
-}
-
-int SettingsDevice::getMethodMaxCount() const
-{
-    return Kt7Util::SettingsIniFile(m_filePath).integer(kMethodMaxCount, 100);
-}
-
-void SettingsDevice::setMethodMaxCount(int count)
-{
-    store(kMethodMaxCount, count, Q_FUNC_INFO);
-}
-
-int SettingsDevice::getResultMaxCount() const
-{
-    return Kt7Util::SettingsIniFile(m_filePath).integer(kResultMaxCount, 300);
-}
-
-void SettingsDevice::setResultMaxCount(int count)
-{
-    store(kResultMaxCount, count, Q_FUNC_INFO);
-}
-
-int SettingsDevice::getUserMaxCount() const
-{
-    return Kt7Util::SettingsIniFile(m_filePath).integer(kUserMaxCount, 20);
-}
-
-void SettingsDevice::setUserMaxCount(int count)
-{
-    store(kUserMaxCount, count, Q_FUNC_INFO);
-}
-
-int SettingsDevice::getEventLogMaxCount() const
-{
-    return Kt7Util::SettingsIniFile(m_filePath).integer(kEventLogMaxCount, 1000);
-}
-
-void SettingsDevice::setEventLogMaxCount(int count)
-{
-    store(kEventLogMaxCount, count, Q_FUNC_INFO);
-}
-
-int SettingsDevice::getEventLogMaxDisplayCount() const
-{
-    return Kt7Util::SettingsIniFile(m_filePath).integer(kEventLogMaxDisplayCount, 200);
-}
-
-void SettingsDevice::setEventLogMaxDisplayCount(int count)
-{
-    store(kEventLogMaxDisplayCount, count, Q_FUNC_INFO);
-}
-
-QString SettingsDevice::getMathExtNameList() const
-{
-    return Kt7Util::SettingsIniFile(m_filePath).text(kMathExtNameList, QString());
-}
-
-void SettingsDevice::setMathExtNameList(const QString& names)
-{
-    store(kMathExtNameList, names, Q_FUNC_INFO);
-}
-
-bool SettingsDevice::getMathExtEnabled() const
-{
-    return Kt7Util::SettingsIniFile(m_filePath).boolean(kMathExtEnabled, false);
-}
-
-void SettingsDevice::setMathExtEnabled(bool enabled)
-{
-    store(kMathExtEnabled, enabled, Q_FUNC_INFO);
-}
-
-bool SettingsDevice::getEncryptionActive() const
-{
-    return Kt7Util::SettingsIniFile(m_filePath).boolean(kEncryptionActive, true);
-}
-
-void SettingsDevice::setEncryptionActive(bool active)
-{
-    store(kEncryptionActive, active, Q_FUNC_INFO);
-}
-
-bool SettingsDevice::getCassetteBarcodeCheckControlledByGui() const
-{
-    return Kt7Util::SettingsIniFile(m_filePath).boolean(kControlledByGui, false);
-}
-
+bool SettingsDevice::getCassetteBarcodeCheckControlledByGui() const { return read(ControlledByGuiKey).toBool(); }
 void SettingsDevice::setCassetteBarcodeCheckControlledByGui(bool controlledByGui)
 {
-    store(kControlledByGui, controlledByGui, Q_FUNC_INFO);
+    store(ControlledByGuiKey, controlledByGui, KT7_SOURCE_LOCATION);
 }
 
 bool SettingsDevice::getCheckCassetteBarcode() const
@@ -306,7 +166,7 @@ bool SettingsDevice::getCheckCassetteBarcode() const
         gui.init(m_filePathGui);
         return gui.getCheckCassetteBarcode();
     }
-    return Kt7Util::SettingsIniFile(m_filePath).boolean(kCassetteBarcodeCheck, false);
+    return read(CassetteBarcodeCheckKey).toBool();
 }
 
 void SettingsDevice::setCheckCassetteBarcode(bool enabled)
@@ -317,7 +177,7 @@ void SettingsDevice::setCheckCassetteBarcode(bool enabled)
         gui.setCheckCassetteBarcode(enabled);
         return;
     }
-    store(kCassetteBarcodeCheck, enabled, Q_FUNC_INFO);
+    store(CassetteBarcodeCheckKey, enabled, KT7_SOURCE_LOCATION);
 }
 
 bool SettingsDevice::getOrientationCheckEnabled() const
@@ -327,7 +187,7 @@ bool SettingsDevice::getOrientationCheckEnabled() const
         gui.init(m_filePathGui);
         return gui.getOrientationCheckEnabled();
     }
-    return Kt7Util::SettingsIniFile(m_filePath).boolean(kOrientationCheck, true);
+    return read(OrientationCheckKey).toBool();
 }
 
 void SettingsDevice::setOrientationCheckEnabled(bool enabled)
@@ -338,35 +198,12 @@ void SettingsDevice::setOrientationCheckEnabled(bool enabled)
         gui.setOrientationCheckEnabled(enabled);
         return;
     }
-    store(kOrientationCheck, enabled, Q_FUNC_INFO);
+    store(OrientationCheckKey, enabled, KT7_SOURCE_LOCATION);
 }
 
-int SettingsDevice::getUpperSearchAreaHeight() const
-{
-    return Kt7Util::SettingsIniFile(m_filePath).integer(kUpperSearchAreaHeight, 1490);
-}
-
-void SettingsDevice::setUpperSearchAreaHeight(int height)
-{
-    store(kUpperSearchAreaHeight, height, Q_FUNC_INFO);
-}
-
-int SettingsDevice::getCassetteBarcodeCompareOptions() const
-{
-    return Kt7Util::SettingsIniFile(m_filePath).integer(kCompareOptions, 0);
-}
-
-void SettingsDevice::setCassetteBarcodeCompareOptions(int options)
-{
-    store(kCompareOptions, options, Q_FUNC_INFO);
-}
-
-bool SettingsDevice::getPrinterDebugEnabled() const
-{
-    return Kt7Util::SettingsIniFile(m_filePath).boolean(kPrinterDebugEnabled, false);
-}
-
-void SettingsDevice::setPrinterDebugEnabled(bool enabled)
-{
-    store(kPrinterDebugEnabled, enabled, Q_FUNC_INFO);
-}
+int SettingsDevice::getUpperSearchAreaHeight() const { return read(UpperSearchAreaHeightKey).toInt(); }
+void SettingsDevice::setUpperSearchAreaHeight(int height) { store(UpperSearchAreaHeightKey, height, KT7_SOURCE_LOCATION); }
+int SettingsDevice::getCassetteBarcodeCompareOptions() const { return read(CompareOptionsKey).toInt(); }
+void SettingsDevice::setCassetteBarcodeCompareOptions(int options) { store(CompareOptionsKey, options, KT7_SOURCE_LOCATION); }
+bool SettingsDevice::getPrinterDebugEnabled() const { return read(PrinterDebugEnabledKey).toBool(); }
+void SettingsDevice::setPrinterDebugEnabled(bool enabled) { store(PrinterDebugEnabledKey, enabled, KT7_SOURCE_LOCATION); }

@@ -4,11 +4,16 @@
 #include <QObject>
 #include <QString>
 
+#include "common/guarded.h"
+#include "common/sourcelocation.h"
+
 // The device settings file ("kt7_device.ini"): identity, database locations
 // and limits, language folder and the switches of the cassette checks, the
 // start-up check, the math extensions, the export encryption and the printer
 // debugging. Nothing from the file is cached: every call opens it anew.
 // The property names are used by the remote settings commands: keep them.
+// Every key, default and type stands once, in the table of the source. The
+// file path may be written remotely while another thread reads the file.
 class SettingsDevice : public QObject
 {
     Q_OBJECT
@@ -118,12 +123,44 @@ public:
     void setPrinterDebugEnabled(bool enabled);
 
 private:
-    QString dataPath(const QString& relative) const;
-    // A path from the file or its default, under KT7_SYSROOT when that is set.
-    QString storedPath(const char* key, const QString& defaultValue) const;
-    void store(const char* key, const QVariant& value, const char* caller) const;
+    // Rows of the key table.
+    enum Key {
+        DeviceIdKey,
+        SerialNoKey,
+        DeviceNameKey,
+        DeviceTypeKey,
+        ResolutionKey,
+        MethodFolderKey,
+        MethodPathKey,
+        ResultPathKey,
+        UserDbPathKey,
+        LanguagePathKey,
+        InitCheckOnStartUpKey,
+        MethodMaxCountKey,
+        ResultMaxCountKey,
+        MathExtNameListKey,
+        MathExtEnabledKey,
+        EncryptionActiveKey,
+        UserMaxCountKey,
+        EventLogPathKey,
+        EventLogMaxCountKey,
+        EventLogMaxDisplayCountKey,
+        ControlledByGuiKey,
+        CassetteBarcodeCheckKey,
+        OrientationCheckKey,
+        UpperSearchAreaHeightKey,
+        CompareOptionsKey,
+        PrinterDebugEnabledKey,
+        KeyCount
+    };
 
-    QString m_filePath;
+    QVariant read(Key key) const;
+    // A path from the file or its default (relative defaults lie in the data
+    // folder on the SD card), under KT7_SYSROOT when that is set.
+    QString storedPath(Key key) const;
+    void store(Key key, const QVariant& value, const Kt7Util::SourceLocation& setter) const;
+
+    Kt7Util::Guarded<QString> m_filePath;
     QString m_sdcardFolder;
     QString m_iswVersion;
     QString m_iswId;

@@ -29,12 +29,12 @@ SettingsFilePath::SettingsFilePath() = default;
 
 void SettingsFilePath::setFilePath(const QString& filePath)
 {
-    m_filePath = filePath;
+    m_filePath.set(filePath);
 }
 
 void SettingsFilePath::init(const QString& applicationFolder)
 {
-    const QSettings file(m_filePath, QSettings::IniFormat);
+    const QSettings file(m_filePath.get(), QSettings::IniFormat);
     // A path named in the file, or a fixed default, is an instrument path.
     auto instrumentPath = [&file](const char* key, const QString& defaultValue) {
         return Kt7Util::SystemPath::resolve(file.value(QLatin1String(key), defaultValue).toString());
@@ -46,9 +46,9 @@ void SettingsFilePath::init(const QString& applicationFolder)
         return file.contains(name) ? Kt7Util::SystemPath::resolve(file.value(name).toString()) : realDefault;
     };
 
-    m_operationDataFolder = instrumentPath("operationDataFolder", QLatin1String(kOperationDataFolder));
-    m_sdcardFolder = instrumentPath("sdcardFolder", QLatin1String(kSdcardFolder));
-    const QString defaultGui = QStringLiteral("%1/cfg_user/GuiSettings.cfg").arg(m_sdcardFolder);
+    m_operationDataFolder.set(instrumentPath("operationDataFolder", QLatin1String(kOperationDataFolder)));
+    m_sdcardFolder.set(instrumentPath("sdcardFolder", QLatin1String(kSdcardFolder)));
+    const QString defaultGui = QStringLiteral("%1/cfg_user/GuiSettings.cfg").arg(m_sdcardFolder.get());
 
     QString device = QLatin1String(kDeviceFile);
     QString system = QLatin1String(kSystemFile);
@@ -56,42 +56,42 @@ void SettingsFilePath::init(const QString& applicationFolder)
     QString calibration = QLatin1String(kCalibrationFile);
     QString runnumber = QLatin1String(kRunnumberFile);
     QString calibrationFolder = QLatin1String(kCalibrationFolder);
-    if (!m_filePath.isEmpty()) {
-        const QDir folder = QFileInfo(m_filePath).absoluteDir();
+    if (!m_filePath.get().isEmpty()) {
+        const QDir folder = QFileInfo(m_filePath.get()).absoluteDir();
         device = folder.absoluteFilePath(device);
         system = folder.absoluteFilePath(system);
         calibrationFolder = folder.absoluteFilePath(calibrationFolder);
-        runnumber = joined(m_operationDataFolder, kRunnumberFile);
-        hardware = joined(m_operationDataFolder, kHardwareFile);
-        calibration = joined(m_operationDataFolder, kCalibrationFile);
+        runnumber = joined(m_operationDataFolder.get(), kRunnumberFile);
+        hardware = joined(m_operationDataFolder.get(), kHardwareFile);
+        calibration = joined(m_operationDataFolder.get(), kCalibrationFile);
     }
 
-    m_filePathDevice = pathOrReal("filePathDevice", device);
-    m_filePathSystem = pathOrReal("filePathSystem", system);
-    m_filePathHardware = instrumentPath("filePathHardware", hardware);
-    m_sdCardLocation = instrumentPath("sdCardLocation", QStringLiteral("/dev/mmcblk0p3"));
-    m_sdCardMountPoint = instrumentPath("sdCardMountPoint", QStringLiteral("/media/sdcard"));
-    m_sdCardTempFolder = instrumentPath("sdCardTempFolder", QStringLiteral("/media/sdcard/tmp"));
-    m_filePathRunnumber = instrumentPath("Runnumber.cfg", runnumber);
-    m_filePathCalibration = instrumentPath("filePathCalibration", calibration);
-    m_filePathGui = instrumentPath("filePathGuiSettings", defaultGui);
-    m_folderPathMathExtension = pathOrReal("folderPathMathExtension", applicationFolder);
-    m_calibrationFolder = pathOrReal("Calibration/CalibrationFolder", calibrationFolder);
+    m_filePathDevice.set(pathOrReal("filePathDevice", device));
+    m_filePathSystem.set(pathOrReal("filePathSystem", system));
+    m_filePathHardware.set(instrumentPath("filePathHardware", hardware));
+    m_sdCardLocation.set(instrumentPath("sdCardLocation", QStringLiteral("/dev/mmcblk0p3")));
+    m_sdCardMountPoint.set(instrumentPath("sdCardMountPoint", QStringLiteral("/media/sdcard")));
+    m_sdCardTempFolder.set(instrumentPath("sdCardTempFolder", QStringLiteral("/media/sdcard/tmp")));
+    m_filePathRunnumber.set(instrumentPath("Runnumber.cfg", runnumber));
+    m_filePathCalibration.set(instrumentPath("filePathCalibration", calibration));
+    m_filePathGui.set(instrumentPath("filePathGuiSettings", defaultGui));
+    m_folderPathMathExtension.set(pathOrReal("folderPathMathExtension", applicationFolder));
+    m_calibrationFolder.set(pathOrReal("Calibration/CalibrationFolder", calibrationFolder));
 }
 
-QString SettingsFilePath::filePath() const { return m_filePath; }
-QString SettingsFilePath::filePathDevice() const { return m_filePathDevice; }
-QString SettingsFilePath::filePathSystem() const { return m_filePathSystem; }
-QString SettingsFilePath::filePathHardware() const { return m_filePathHardware; }
-QString SettingsFilePath::filePathRunnumber() const { return m_filePathRunnumber; }
-QString SettingsFilePath::filePathCalibration() const { return m_filePathCalibration; }
-QString SettingsFilePath::filePathGui() const { return m_filePathGui; }
-QString SettingsFilePath::calibrationFolder() const { return m_calibrationFolder; }
-QString SettingsFilePath::getFolderPathMathExtension() const { return m_folderPathMathExtension; }
-QString SettingsFilePath::sdCardLocation() const { return m_sdCardLocation; }
-QString SettingsFilePath::sdCardMountPoint() const { return m_sdCardMountPoint; }
-QString SettingsFilePath::sdcardFolderName() const { return m_sdcardFolder; }
-QString SettingsFilePath::sdCardTempFolder() const { return m_sdCardTempFolder; }
+QString SettingsFilePath::filePath() const { return m_filePath.get(); }
+QString SettingsFilePath::filePathDevice() const { return m_filePathDevice.get(); }
+QString SettingsFilePath::filePathSystem() const { return m_filePathSystem.get(); }
+QString SettingsFilePath::filePathHardware() const { return m_filePathHardware.get(); }
+QString SettingsFilePath::filePathRunnumber() const { return m_filePathRunnumber.get(); }
+QString SettingsFilePath::filePathCalibration() const { return m_filePathCalibration.get(); }
+QString SettingsFilePath::filePathGui() const { return m_filePathGui.get(); }
+QString SettingsFilePath::calibrationFolder() const { return m_calibrationFolder.get(); }
+QString SettingsFilePath::getFolderPathMathExtension() const { return m_folderPathMathExtension.get(); }
+QString SettingsFilePath::sdCardLocation() const { return m_sdCardLocation.get(); }
+QString SettingsFilePath::sdCardMountPoint() const { return m_sdCardMountPoint.get(); }
+QString SettingsFilePath::sdcardFolderName() const { return m_sdcardFolder.get(); }
+QString SettingsFilePath::sdCardTempFolder() const { return m_sdCardTempFolder.get(); }
 
 QString SettingsFilePath::getCalibrationFilePath(const QString& fileName) const
 {
@@ -112,8 +112,8 @@ void SettingsFilePath::setOperationDataFolder(const QString& value) { store(m_op
 void SettingsFilePath::setCalibrationFolder(const QString& value) { store(m_calibrationFolder, "Calibration/CalibrationFolder", value); }
 void SettingsFilePath::setSDCardTempFolder(const QString& value) { store(m_sdCardTempFolder, "sdCardTempFolder", value); }
 
-void SettingsFilePath::store(QString& field, const char* key, const QString& value)
+void SettingsFilePath::store(Kt7Util::Guarded<QString>& field, const char* key, const QString& value)
 {
-    field = Kt7Util::SystemPath::resolve(value);
-    Kt7Util::SettingsIniFile(m_filePath).writeOrLog(QLatin1String(key), value, "SettingsFilePath");
+    field.set(Kt7Util::SystemPath::resolve(value));
+    Kt7Util::SettingsIniFile(m_filePath.get()).writeOrLog(QLatin1String(key), value, "SettingsFilePath");
 }

@@ -4,6 +4,8 @@
 #include <QObject>
 #include <QString>
 
+#include "common/guarded.h"
+
 // Where every other settings file and the data folders lie. Values are read
 // once by init(); each setter writes its key at once.
 class SettingsFilePath : public QObject
@@ -63,22 +65,23 @@ public:
     void setSDCardTempFolder(const QString& value);
 
 private:
-    void store(QString& field, const char* key, const QString& value);
+    // Every path may be written remotely while another thread reads it.
+    void store(Kt7Util::Guarded<QString>& field, const char* key, const QString& value);
 
-    QString m_filePath;
-    QString m_filePathDevice;
-    QString m_filePathSystem;
-    QString m_filePathHardware;
-    QString m_filePathRunnumber;
-    QString m_filePathCalibration;
-    QString m_filePathGui;
-    QString m_calibrationFolder;
-    QString m_folderPathMathExtension;
-    QString m_sdCardLocation;
-    QString m_sdCardMountPoint;
-    QString m_sdcardFolder;
-    QString m_operationDataFolder;
-    QString m_sdCardTempFolder;
+    Kt7Util::Guarded<QString> m_filePath;
+    Kt7Util::Guarded<QString> m_filePathDevice;
+    Kt7Util::Guarded<QString> m_filePathSystem;
+    Kt7Util::Guarded<QString> m_filePathHardware;
+    Kt7Util::Guarded<QString> m_filePathRunnumber;
+    Kt7Util::Guarded<QString> m_filePathCalibration;
+    Kt7Util::Guarded<QString> m_filePathGui;
+    Kt7Util::Guarded<QString> m_calibrationFolder;
+    Kt7Util::Guarded<QString> m_folderPathMathExtension;
+    Kt7Util::Guarded<QString> m_sdCardLocation;
+    Kt7Util::Guarded<QString> m_sdCardMountPoint;
+    Kt7Util::Guarded<QString> m_sdcardFolder;
+    Kt7Util::Guarded<QString> m_operationDataFolder;
+    Kt7Util::Guarded<QString> m_sdCardTempFolder;
 };
 
 #endif // SETTINGSFILEPATH_H

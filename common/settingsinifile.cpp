@@ -1,6 +1,7 @@
 #include "common/settingsinifile.h"
 
 #include <QDebug>
+#include <QFileInfo>
 #include <QMetaEnum>
 #include <QStringList>
 
@@ -56,12 +57,58 @@ QString Kt7Util::SettingsIniFile::text(const QString& key, const QString& defaul
 
 int Kt7Util::SettingsIniFile::integer(const QString& key, int defaultValue) const
 {
-    return value(key, defaultValue).toInt();
+    const QSettings settings(m_path, QSettings::IniFormat);
+    return integer(settings, key, defaultValue, m_failureLog);
+}
+
+int Kt7Util::SettingsIniFile::integer(const QSettings& settings, const QString& key, int defaultValue,
+                                      FailureLog failureLog)
+{
+    const QVariant stored = settings.value(key);
+    if (!stored.isValid())
+        return defaultValue;
+    bool ok = false;
+    const int result = stored.toInt(&ok);
+    if (ok)
+        return result;
+    logWarning(failureLog, QStringLiteral("Invalid value %1 for %2 in %3 - using %4")
+                               .arg(stored.toString(), key, settings.fileName())
+                               .arg(defaultValue));
+    return defaultValue;
 }
 
 bool Kt7Util::SettingsIniFile::boolean(const QString& key, bool defaultValue) const
 {
     return value(key, defaultValue).toBool();
+}
+
+QVariant Kt7Util::SettingsIniFile::read(const SettingsKey& key) const
+{
+    const QString name = QLatin1String(key.name);
+    switch (key.defaultValue.type()) {
+    case QVariant::Bool:
+        return boolean(name, key.defaultValue.toBool());
+    case QVariant::Int:
+        return integer(name, key.defaultValue.toInt());
+    default:
+        return text(name, key.defaultValue.toString());
+    }
+}
+
+bool Kt7Util::SettingsIniFile::write(const SettingsKey& key, const QVariant& value,
+                                     const SourceLocation& writer) const
+{
+    if (key.isEnumeration()) {
+        bool ok = false;
+        const int number = value.toInt(&ok);
+        if (!ok || number < key.minimum || number > key.maximum) {
+            qCritical().noquote() << QFileInfo(QString::fromLocal8Bit(writer.file)).fileName() << writer.line
+                                  << writer.function << "Refused" << value.toString() << "for" << key.name
+                                  << "- allowed are" << key.minimum << "to" << key.maximum;
+            return false;
+        }
+    }
+    return writeOrLog(QLatin1String(key.name), value, writer);
 }
 
 QSettings::Status Kt7Util::SettingsIniFile::setAndSync(const Values& values) const
@@ -82,7 +129,7 @@ QSettings::Status Kt7Util::SettingsIniFile::write(const Values& values) const
     // QSettings keeps only its first error, though, so after a parse error
     // the status cannot tell whether the rewrite reached the disk; the same
     // values once more, into the file as it is now, tell.
-    logWarning(QStringLiteral("%1 has lines that could not be read; writing it drops them").arg(m_path));
+    logWarning(m_failureLog, QStringLiteral("%1 has lines that could not be read; writing it drops them").arg(m_path));
     return setAndSync(values);
 }
 
@@ -93,23 +140,7 @@ QSettings::Status Kt7Util::SettingsIniFile::write(const QString& key, const QVar
 
 bool Kt7Util::SettingsIniFile::writeOrLog(const Values& values, const char* caller) const
 {
-    const QSettings::Status status = write(values);
-    if (status == QSettings::NoError)
-        return true;
-
-    if (m_failureLog == QtLog) {
-        QDebug line = qCritical().noquote();
-        line << kSourceFile << __LINE__;
-        if (caller)
-            line << caller;
-        line << "Writing" << keyList(values) << "to" << m_path << "failed:" << statusName(status);
-    } else {
-        BOOST_LOG_TRIVIAL(error) << (caller ? std::string(caller) + ": " : std::string())
-                                 << boost::format("Could not write %1% to the settings file %2% (status %3%)")
-                                        % keyList(values).toStdString() % m_path.toStdString()
-                                        % statusName(status).toStdString();
-    }
-    return false;
+    return writeOrLog(values, SourceLocation{kSourceFile, 0, caller});
 }
 
 bool Kt7Util::SettingsIniFile::writeOrLog(const QString& key, const QVariant& value, const char* caller) const
@@ -117,9 +148,40 @@ bool Kt7Util::SettingsIniFile::writeOrLog(const QString& key, const QVariant& va
     return writeOrLog(Values{{key, value}}, caller);
 }
 
-void Kt7Util::SettingsIniFile::logWarning(const QString& message) const
+bool Kt7Util::SettingsIniFile::writeOrLog(const Values& values, const SourceLocation& writer) const
 {
-    if (m_failureLog == QtLog)
+    const QSettings::Status status = write(values);
+    if (status == QSettings::NoError)
+        return true;
+
+    const QString file = QFileInfo(QString::fromLocal8Bit(writer.file)).fileName();
+    if (m_failureLog == QtLog) {
+        QDebug line = qCritical().noquote();
+        line << file;
+        if (writer.line > 0)
+            line << writer.line;
+        if (writer.function)
+            line << writer.function;
+        // Qt's notation for enumerations: "QSettings::AccessError".
+        line << "Writing" << keyList(values) << "to" << m_path << "failed:" << status;
+    } else {
+        BOOST_LOG_TRIVIAL(error) << (writer.function ? std::string(writer.function) + ": " : std::string())
+                                 << boost::format("Could not write %1% to the settings file %2% (status %3%)")
+                                        % keyList(values).toStdString() % m_path.toStdString()
+                                        % statusName(status).toStdString();
+    }
+    return false;
+}
+
+bool Kt7Util::SettingsIniFile::writeOrLog(const QString& key, const QVariant& value,
+                                          const SourceLocation& writer) const
+{
+    return writeOrLog(Values{{key, value}}, writer);
+}
+
+void Kt7Util::SettingsIniFile::logWarning(FailureLog failureLog, const QString& message)
+{
+    if (failureLog == QtLog)
         qWarning().noquote() << kSourceFile << __LINE__ << message;
     else
         BOOST_LOG_TRIVIAL(warning) << message.toStdString();

@@ -8,6 +8,9 @@
 #include <utility>
 #include <vector>
 
+#include "common/settingskey.h"
+#include "common/sourcelocation.h"
+
 namespace Kt7Util {
 
 // One INI settings file, opened anew for every access and closed again, so
@@ -35,10 +38,20 @@ public:
     bool contains(const QString& key) const;
     QVariant value(const QString& key, const QVariant& defaultValue = QVariant()) const;
     QString text(const QString& key, const QString& defaultValue) const;
-    // A stored text that is not a number reads as 0.
+    // A stored text that is not a number reads as the default, with a warning.
     int integer(const QString& key, int defaultValue) const;
+    // As above, from a file the caller holds open.
+    static int integer(const QSettings& settings, const QString& key, int defaultValue,
+                       FailureLog failureLog = QtLog);
     // Only "", "0" and "false" (any case) read as false.
     bool boolean(const QString& key, bool defaultValue) const;
+
+    // The key's value in the type of its default; a number that does not
+    // parse reads as the default, as above.
+    QVariant read(const SettingsKey& key) const;
+    // Writes the value unless the key is an enumeration and the value lies
+    // outside its range; that is refused with an error line naming the writer.
+    bool write(const SettingsKey& key, const QVariant& value, const SourceLocation& writer) const;
 
     // Stores the values in order and flushes the file; the status after the
     // flush tells whether they reached the disk. A failure is left to the
@@ -47,13 +60,17 @@ public:
     QSettings::Status write(const Values& values) const;
     QSettings::Status write(const QString& key, const QVariant& value) const;
     // As write(); true when the values reached the disk, otherwise one error
-    // line naming the caller (when given), the keys, the file and the status.
+    // line naming the caller (when given), the keys, the file and the status
+    // ("QSettings::AccessError").
     bool writeOrLog(const Values& values, const char* caller = nullptr) const;
     bool writeOrLog(const QString& key, const QVariant& value, const char* caller = nullptr) const;
+    // As above; the error line starts with the writer's own file, line and function.
+    bool writeOrLog(const Values& values, const SourceLocation& writer) const;
+    bool writeOrLog(const QString& key, const QVariant& value, const SourceLocation& writer) const;
 
 private:
     QSettings::Status setAndSync(const Values& values) const;
-    void logWarning(const QString& message) const;
+    static void logWarning(FailureLog failureLog, const QString& message);
 
     QString m_path;
     FailureLog m_failureLog;

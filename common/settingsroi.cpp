@@ -10,12 +10,16 @@ SettingsRoi::SettingsRoi(const QString& prefix, const QString& positionWord)
 {
 }
 
+cv::Rect_<int> SettingsRoi::read(const Kt7Util::SettingsNumber& number, const cv::Rect_<int>& defaults) const
+{
+    return cv::Rect_<int>(number.toInt(m_x, defaults.x), number.toInt(m_y, defaults.y),
+                          number.toInt(m_width, defaults.width), number.toInt(m_height, defaults.height));
+}
+
 cv::Rect_<int> SettingsRoi::read(const QSettings& settings, const cv::Rect_<int>& defaults) const
 {
-    return cv::Rect_<int>(settings.value(m_x, defaults.x).toInt(),
-                          settings.value(m_y, defaults.y).toInt(),
-                          settings.value(m_width, defaults.width).toInt(),
-                          settings.value(m_height, defaults.height).toInt());
+    return read(Kt7Util::SettingsNumber(settings, Kt7Util::SettingsLog::OnBadValue::UseDefault, "SettingsRoi"),
+                defaults);
 }
 
 Kt7Util::SettingsIniFile::Values SettingsRoi::values(const cv::Rect_<int>& roi) const

@@ -6,6 +6,7 @@
 #include <opencv2/core/types.hpp>
 
 #include "common/settingsinifile.h"
+#include "common/settingsnumber.h"
 
 class QSettings;
 
@@ -24,7 +25,10 @@ public:
     const QString& widthKey() const { return m_width; }
     const QString& heightKey() const { return m_height; }
 
-    // Each coordinate read as an integer; an absent key gives its default.
+    // Each coordinate read as an integer; an absent key gives its default, a
+    // value that is not a number is a bad value of the reader's policy.
+    cv::Rect_<int> read(const Kt7Util::SettingsNumber& number, const cv::Rect_<int>& defaults) const;
+    // As above; a value that is not a number is logged and takes its default.
     cv::Rect_<int> read(const QSettings& settings, const cv::Rect_<int>& defaults) const;
     // The four values in the order x, y, width, height.
     Kt7Util::SettingsIniFile::Values values(const cv::Rect_<int>& roi) const;

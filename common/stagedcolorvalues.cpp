@@ -1,11 +1,13 @@
 #include "common/stagedcolorvalues.h"
 
 #include <stdexcept>
+#include <type_traits>
 
 #include <QSettings>
 
 #include "common/ledcolors.h"
 #include "common/settingsinifile.h"
+#include "common/settingsnumber.h"
 
 template<typename T>
 Kt7Util::StagedColorValues<T>::StagedColorValues(const QString& permanentPrefix, const QString& temporaryPrefix)
@@ -80,8 +82,14 @@ template<typename T>
 void Kt7Util::StagedColorValues<T>::readStored(const QSettings& settings,
                                       const std::function<T(Global::Color)>& defaultValue)
 {
-    for (Global::Color color : Kt7Util::LedColors::all())
-        setStored(color, settings.value(permanentKey(color), defaultValue(color)).template value<T>());
+    // A stored text that is not a number takes the default, with an error line.
+    const SettingsNumber number(settings, SettingsLog::OnBadValue::UseDefault, "StagedColorValues");
+    for (Global::Color color : Kt7Util::LedColors::all()) {
+        if constexpr (std::is_signed<T>::value)
+            setStored(color, number.toInt(permanentKey(color), defaultValue(color)));
+        else
+            setStored(color, number.toUInt(permanentKey(color), defaultValue(color)));
+    }
 }
 
 template<typename T>

@@ -54,7 +54,7 @@ bool AmbientSensor::measure(unsigned char command, unsigned short& value)
     unsigned char data[2] = {0, 0};
     unsigned char crc = 0;
     if (!m_bus->getValue3Byte(m_address, command, data[0], data[1], crc, true)) {
-        m_lastError = m_bus->lastError();
+        setLastError(m_bus->lastError());
         return false;
     }
     if (!checkCrc(data, 2, crc))
@@ -87,7 +87,7 @@ int AmbientSensor::userRegister(bool* ok)
         // The value goes back even when its CRC is wrong; the flag tells.
         valid = checkCrc(&value, 1, crc);
     else if (m_bus)
-        m_lastError = m_bus->lastError();
+        setLastError(m_bus->lastError());
     if (ok)
         *ok = valid;
     return value;
@@ -115,13 +115,21 @@ bool AmbientSensor::checkCrc(unsigned char* data, int length, unsigned char crc)
     }
     if (calculated == crc)
         return true;
-    HardwareError().error(&m_lastError, HardwareError::AmbientChecksumError,
-                          static_cast<int>(m_address), length);
+    KT7ErrorInfo error;
+    HardwareError().error(&error, HardwareError::AmbientChecksumError, static_cast<int>(m_address), length);
+    setLastError(error);
     return false;
+}
+
+void AmbientSensor::setLastError(const KT7ErrorInfo& error)
+{
+    QMutexLocker locker(&m_errorMutex);
+    m_lastError = error;
 }
 
 KT7ErrorInfo AmbientSensor::lastError() const
 {
+    QMutexLocker locker(&m_errorMutex);
     return m_lastError;
 }
 

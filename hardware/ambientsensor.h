@@ -1,6 +1,8 @@
 #ifndef HARDWARE_AMBIENTSENSOR_H
 #define HARDWARE_AMBIENTSENSOR_H
 
+#include <QMutex>
+
 #include "common/kt7errorinfo.h"
 
 namespace Hardware {
@@ -8,7 +10,8 @@ namespace Hardware {
 class I2C_Communication;
 
 // The ambient humidity and temperature sensor. It is read by command; every
-// reply ends with a CRC-8 over its data bytes.
+// reply ends with a CRC-8 over its data bytes. The measurement worker and the
+// main thread both read it: its error record is guarded and handed out as a copy.
 class AmbientSensor
 {
 public:
@@ -30,10 +33,12 @@ public:
 private:
     // One measurement command; the raw value with its two status bits cleared.
     bool measure(unsigned char command, unsigned short& value);
+    void setLastError(const KT7ErrorInfo& error);
 
     I2C_Communication* m_bus = nullptr;
     unsigned short m_address = 0;
     KT7ErrorInfo m_lastError;
+    mutable QMutex m_errorMutex;
 };
 
 } // namespace Hardware

@@ -50,6 +50,7 @@ I2C_Communication::I2C_Communication()
 I2C_Communication::I2C_Communication(std::shared_ptr<I2cDevice> device)
     : m_lastError(QString::fromLatin1(HardwareInfo::ModuleId()), HardwareError::NoError, QString())
     , m_device(device ? std::move(device) : std::make_shared<LinuxI2cDevice>())
+    , m_lifetime(std::make_shared<char>(0))
 {
     qDebug() << __FILE__ << __LINE__ << "I2C_Communication";
 }
@@ -57,6 +58,11 @@ I2C_Communication::I2C_Communication(std::shared_ptr<I2cDevice> device)
 I2C_Communication::~I2C_Communication()
 {
     closeDevice();
+}
+
+std::weak_ptr<const void> I2C_Communication::lifetime() const
+{
+    return m_lifetime;
 }
 
 QString I2C_Communication::defaultDevicePath()

@@ -45,6 +45,10 @@ public:
     // A copy taken under the mutex, so another thread's failure cannot tear it.
     KT7ErrorInfo lastError() const;
 
+    // Expires when this object is destroyed, so that a device holding the bus
+    // by pointer learns that it is gone instead of using freed memory.
+    std::weak_ptr<const void> lifetime() const;
+
 private:
     // The helpers below expect the mutex to be held.
     bool setI2cAddress(unsigned short address);
@@ -59,6 +63,7 @@ private:
     KT7ErrorInfo m_lastError;
     mutable QMutex m_mutex;
     std::shared_ptr<I2cDevice> m_device;
+    std::shared_ptr<const void> m_lifetime;
 };
 
 } // namespace Hardware

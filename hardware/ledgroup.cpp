@@ -7,8 +7,6 @@
 
 namespace Hardware {
 
-I2C_Communication* Lighting::LEDGroup::_pCom = nullptr;
-
 Lighting::LEDGroup::LEDGroup(int number, Lighting* owner)
     : m_baseRegister(static_cast<unsigned char>(3 * number))
     , m_owner(owner)
@@ -30,16 +28,20 @@ unsigned char Lighting::LEDGroup::blueRegister() const
     return static_cast<unsigned char>(m_baseRegister + 1);
 }
 
+I2C_Communication* Lighting::LEDGroup::bus() const
+{
+    return m_owner->bus();
+}
+
 void Lighting::LEDGroup::copyBusError()
 {
-    if (_pCom)
-        m_owner->setLastError(_pCom->lastError());
+    if (I2C_Communication* const current = bus())
+        m_owner->setLastError(current->lastError());
 }
 
 bool Lighting::LEDGroup::init(I2C_Communication* bus, unsigned short address)
 {
     m_address = address;
-    _pCom = bus;
     if (!bus)
         return false;
     // Reads only prove that the driver answers; the values are not used.
@@ -52,13 +54,14 @@ bool Lighting::LEDGroup::init(I2C_Communication* bus, unsigned short address)
 
 bool Lighting::LEDGroup::switchOnOff(bool on)
 {
-    if (!_pCom) {
+    I2C_Communication* const current = bus();
+    if (!current) {
         qCritical() << __FILE__ << __LINE__ << "switchOnOff" << "Lighting is not initialized";
         return false;
     }
-    const bool green = _pCom->setValue(m_address, greenRegister(), on ? m_green : 0);
-    const bool red = _pCom->setValue(m_address, redRegister(), on ? m_red : 0);
-    const bool blue = _pCom->setValue(m_address, blueRegister(), on ? m_blue : 0);
+    const bool green = current->setValue(m_address, greenRegister(), on ? m_green : 0);
+    const bool red = current->setValue(m_address, redRegister(), on ? m_red : 0);
+    const bool blue = current->setValue(m_address, blueRegister(), on ? m_blue : 0);
     if (green && red && blue)
         return true;
     copyBusError();
@@ -75,14 +78,15 @@ bool Lighting::LEDGroup::reset()
 
 bool Lighting::LEDGroup::isSwitchedOn()
 {
-    if (!_pCom)
+    I2C_Communication* const current = bus();
+    if (!current)
         return false;
     unsigned char green = 0;
     unsigned char red = 0;
     unsigned char blue = 0;
-    const bool readGreen = _pCom->getValue(m_address, greenRegister(), green);
-    const bool readRed = _pCom->getValue(m_address, redRegister(), red);
-    const bool readBlue = _pCom->getValue(m_address, blueRegister(), blue);
+    const bool readGreen = current->getValue(m_address, greenRegister(), green);
+    const bool readRed = current->getValue(m_address, redRegister(), red);
+    const bool readBlue = current->getValue(m_address, blueRegister(), blue);
     const bool readAll = readGreen && readRed && readBlue;
     const bool matches = green == m_green && red == m_red && blue == m_blue;
 

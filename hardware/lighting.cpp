@@ -6,8 +6,6 @@
 
 namespace Hardware {
 
-I2C_Communication* Lighting::_pCom = nullptr;
-
 namespace {
 // Driver set-up: register 0 = 1, registers 20 to 22 = 255.
 const unsigned char modeRegister = 0;
@@ -24,18 +22,23 @@ Lighting::Lighting()
 {
 }
 
-Lighting::~Lighting()
+Lighting::~Lighting() = default;
+
+void Lighting::useBus(I2C_Communication* bus)
 {
-    // The shared bus pointers must not outlive the lighting that set them:
-    // the bus is usually destroyed right after it.
-    _pCom = nullptr;
-    LEDGroup::_pCom = nullptr;
+    m_bus = bus;
+    m_busLifetime = bus ? bus->lifetime() : std::weak_ptr<const void>();
+}
+
+I2C_Communication* Lighting::bus() const
+{
+    return m_busLifetime.expired() ? nullptr : m_bus;
 }
 
 bool Lighting::init(I2C_Communication* bus, unsigned short address)
 {
     m_address = address;
-    _pCom = bus;
+    useBus(bus);
     if (!bus) {
         qCritical() << __FILE__ << __LINE__ << "init" << "Lighting is not initialized";
         return false;
@@ -45,15 +48,16 @@ bool Lighting::init(I2C_Communication* bus, unsigned short address)
 
 bool Lighting::init()
 {
-    if (!_pCom) {
+    if (!bus()) {
         m_ownBus.reset(new I2C_Communication());
-        _pCom = m_ownBus.get();
+        useBus(m_ownBus.get());
     }
-    if (!_pCom->openDevice(I2C_Communication::defaultDevicePath()) || !_pCom->checkCabability()) {
-        m_lastError = _pCom->lastError();
+    I2C_Communication* const instrumentBus = bus();
+    if (!instrumentBus->openDevice(I2C_Communication::defaultDevicePath()) || !instrumentBus->checkCabability()) {
+        m_lastError = instrumentBus->lastError();
         return false;
     }
-    return programDriver(_pCom, DriverAddress);
+    return programDriver(instrumentBus, DriverAddress);
 }
 
 bool Lighting::programDriver(I2C_Communication* bus, unsigned short address)

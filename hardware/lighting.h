@@ -13,7 +13,10 @@ class I2C_Communication;
 // The cassette lighting: four groups of a red, a green and a blue LED on a
 // 12-channel PWM driver. Each group keeps its brightness per colour in
 // memory (its on-values) and writes them to the driver when switched on.
-// No lock of its own: callers must not drive it from two threads at once.
+// No lock of its own: the measurement worker and the main thread both drive
+// it, so callers hold Kt7Util::CameraLock (common/cameralock.h) for a whole
+// step. Each lighting uses the bus it was given; when that bus is destroyed
+// first, the lighting reports itself uninitialised instead of touching it.
 class Lighting
 {
 public:
@@ -43,6 +46,7 @@ public:
         unsigned char redRegister() const;
         unsigned char blueRegister() const;
         void copyBusError();
+        I2C_Communication* bus() const;
 
         unsigned char m_red = 0;
         unsigned char m_blue = 0;
@@ -50,8 +54,6 @@ public:
         unsigned char m_baseRegister;
         unsigned short m_address = 0;
         Lighting* m_owner;
-
-        static I2C_Communication* _pCom;
     };
 
     Lighting();
@@ -79,6 +81,9 @@ public:
 private:
     // Register 0 and the three driver set-up registers, then the groups.
     bool programDriver(I2C_Communication* bus, unsigned short address);
+    void useBus(I2C_Communication* bus);
+    // The bus in use, or null when none was given or it is gone.
+    I2C_Communication* bus() const;
 
     KT7ErrorInfo m_lastError;
     LEDGroup m_group1;
@@ -88,8 +93,8 @@ private:
     unsigned short m_address = 0;
     // The bus that init() made for itself.
     std::unique_ptr<I2C_Communication> m_ownBus;
-
-    static I2C_Communication* _pCom;
+    I2C_Communication* m_bus = nullptr;
+    std::weak_ptr<const void> m_busLifetime;
 };
 
 } // namespace Hardware

@@ -1,5 +1,7 @@
 #include "hardware/temperatuesensor.h"
 
+#include <cstdint>
+
 #include <QDebug>
 
 #include "hardware/i2c_communication.h"
@@ -33,11 +35,13 @@ double TemperatureSensor::temperature(bool* ok)
         *ok = read;
     if (!read) {
         if (m_bus)
-            m_lastError = m_bus->lastError();
+            setLastError(m_bus->lastError());
         return failedTemperature;
     }
-    // Bits 7 to 4 of the second byte are 1/2, 1/4, 1/8 and 1/16 degree.
-    return whole + (fraction >> 4) / 16.0;
+    // A 12-bit two's complement value in 1/16 degree: the whole degrees carry
+    // the sign, bits 7 to 4 of the second byte are 1/2 to 1/16 degree.
+    const auto raw = static_cast<std::int16_t>((whole << 8) | (fraction & 0xF0));
+    return raw / 256.0;
 }
 
 int TemperatureSensor::configuration(bool* ok)
@@ -48,7 +52,7 @@ int TemperatureSensor::configuration(bool* ok)
         *ok = read;
     if (!read) {
         if (m_bus)
-            m_lastError = m_bus->lastError();
+            setLastError(m_bus->lastError());
         return 0;
     }
     return value;
@@ -61,8 +65,15 @@ bool TemperatureSensor::setConfiguration(int value)
     return m_bus->setValue(m_address, configurationRegister, static_cast<unsigned char>(value));
 }
 
+void TemperatureSensor::setLastError(const KT7ErrorInfo& error)
+{
+    QMutexLocker locker(&m_errorMutex);
+    m_lastError = error;
+}
+
 KT7ErrorInfo TemperatureSensor::lastError() const
 {
+    QMutexLocker locker(&m_errorMutex);
     return m_lastError;
 }
 

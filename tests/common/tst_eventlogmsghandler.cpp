@@ -4,6 +4,7 @@
 #include "common/guisettings.h"
 #include "common/kt7settings.h"
 #include "tests/support/faketools.h"
+#include "tests/support/samplecatalogue.h"
 #include "tests/support/stubservicecollection.h"
 #include "tests/support/testsysroot.h"
 
@@ -19,20 +20,6 @@ const NotificationTableBase::Error2Notification kMappings[] = {
     {5014, Global::measurementstart, "XERA10-SF-0005", 10},
     {5020, Global::undefinded, "XERA10-SF-0030", 12},
     {0, Global::undefinded, "XERA10-SF-0030", 99},
-};
-
-class EventCatalogue : public NotificationTableBase
-{
-public:
-    EventCatalogue()
-        : NotificationTableBase(kTexts, 3, kMappings, 3)
-    {
-    }
-    void getMsg(Global::NotificationType& type, int number, QString& header,
-                QString& text) override
-    {
-        NotificationTableBase::getMsg(type, number, header, text, "EventLogMessage");
-    }
 };
 
 KT7ErrorInfo makeError(const char* module, int number, Global::TreatMode mode)
@@ -70,7 +57,7 @@ private:
     QScopedPointer<KT7Test::TestSysroot> m_root;
     QScopedPointer<KT7Settings> m_settings;
     QScopedPointer<KT7Test::StubServiceCollection> m_services;
-    EventCatalogue m_catalogue;
+    KT7Test::SampleCatalogue m_catalogue{kTexts, kMappings, "EventLogMessage"};
     EventLogMsgHandler* m_handler = nullptr;
     QScopedPointer<QSignalSpy> m_spy;
 };
@@ -230,7 +217,7 @@ void TestEventLogMsgHandler::notificationAndUnknownVariants()
 void TestEventLogMsgHandler::raisedErrorReachesEventLogWithUser()
 {
     // The wiring of the start-up: screen handler -> event-log handler.
-    EventCatalogue screenCatalogue;
+    KT7Test::SampleCatalogue screenCatalogue(kTexts, kMappings, "EventLogMessage");
     NotificationHandler screen(nullptr, &screenCatalogue);
     connect(&screen, &NotificationHandler::logNotification, m_handler,
             &EventLogMsgHandler::guiNotificationtoEventLog);

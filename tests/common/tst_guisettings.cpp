@@ -45,6 +45,8 @@ private slots:
     void storedValues();
     void deletedFileBringsDefaultsBack();
     void failedWriteIsLogged();
+    void enumerationOutOfRangeIsRefused_data();
+    void enumerationOutOfRangeIsRefused();
 
 private:
     QScopedPointer<QTemporaryDir> m_dir;
@@ -228,15 +230,15 @@ void TestGuiSettings::storedValues_data()
     QTest::newRow("skip incubation negative")
         << QByteArray("[General]\nSkipIncubationMode=-1\n") << "SkipIncubationMode"
         << QVariant(1) << "Skip incubation mode is not specified";
-    QTest::newRow("skip incubation not a number")
-        << QByteArray("[General]\nSkipIncubationMode=x\n") << "SkipIncubationMode" << QVariant(0)
+    QTest::newRow("skip incubation not a number takes the default")
+        << QByteArray("[General]\nSkipIncubationMode=x\n") << "SkipIncubationMode" << QVariant(1)
         << QString();
     QTest::newRow("id type 2 is patient")
         << QByteArray("[General]\nIdType=2\n") << "IdTypeMode" << QVariant(0) << QString();
     QTest::newRow("id type 1 is specimen")
         << QByteArray("[General]\nIdType=1\n") << "IdTypeMode" << QVariant(1) << QString();
-    QTest::newRow("integer not a number")
-        << QByteArray("[General]\nbrightness=bright\n") << "brightness" << QVariant(0)
+    QTest::newRow("integer not a number takes the default")
+        << QByteArray("[General]\nbrightness=bright\n") << "brightness" << QVariant(80)
         << QString();
     QTest::newRow("bool FALSE") << QByteArray("[General]\nUacActive=FALSE\n") << "UacActive"
                                 << QVariant(false) << QString();
@@ -304,9 +306,42 @@ void TestGuiSettings::failedWriteIsLogged()
         settings.setCurrentUser(QStringLiteral("OP2"));
     }
     QCOMPARE(log.count(QtCriticalMsg), 1);
-    QCOMPARE(log.count(QtCriticalMsg, QStringLiteral("setCurrentUser")), 1);
-    QCOMPARE(log.count(QtCriticalMsg, QStringLiteral("AccessError")), 1);
+    // The setter's own file and function, and the status as Qt names it.
+    QCOMPARE(log.count(QtCriticalMsg, QStringLiteral("guisettings.cpp ")), 1);
+    QCOMPARE(log.count(QtCriticalMsg, QStringLiteral("GuiSettings::setCurrentUser")), 1);
+    QCOMPARE(log.count(QtCriticalMsg, QStringLiteral("failed: QSettings::AccessError")), 1);
     QCOMPARE(iniValueOnDisk(m_path, QStringLiteral("CurrentUser")), QByteArray("OP1"));
+}
+
+void TestGuiSettings::enumerationOutOfRangeIsRefused_data()
+{
+    QTest::addColumn<QString>("property");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<int>("value");
+
+    QTest::newRow("order mode 5") << "WorkflowOrderMode" << "WorkflowOrderMode" << 5;
+    QTest::newRow("order mode -1") << "WorkflowOrderMode" << "WorkflowOrderMode" << -1;
+    QTest::newRow("skip incubation 5") << "SkipIncubationMode" << "SkipIncubationMode" << 5;
+    QTest::newRow("id type 5") << "IdTypeMode" << "IdType" << 5;
+    QTest::newRow("id type 2") << "IdTypeMode" << "IdType" << 2;
+}
+
+// A peer writes any number; the stored value stays as it was.
+void TestGuiSettings::enumerationOutOfRangeIsRefused()
+{
+    QFETCH(QString, property);
+    QFETCH(QString, key);
+    QFETCH(int, value);
+
+    QVERIFY(writeTextFile(m_path, "[General]\nWorkflowOrderMode=1\nSkipIncubationMode=0\nIdType=1\n"));
+    GuiSettings settings;
+    settings.init(m_path);
+    const QByteArray before = iniValueOnDisk(m_path, key);
+    const LogCapture log;
+    settings.setProperty(property.toLatin1().constData(), value);
+    QCOMPARE(log.count(QtCriticalMsg), 1);
+    QCOMPARE(log.count(QtCriticalMsg, QStringLiteral("Refused %1 for %2").arg(value).arg(key)), 1);
+    QCOMPARE(iniValueOnDisk(m_path, key), before);
 }
 
 QTEST_GUILESS_MAIN(TestGuiSettings)

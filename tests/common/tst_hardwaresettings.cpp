@@ -1,5 +1,10 @@
 #include <QtTest>
 
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+#include "common/cameralock.h"
 #include "common/hardwaresettings.h"
 #include "common/settings_calibration.h"
 #include "common/settings_camera.h"
@@ -18,6 +23,7 @@ private slots:
     void lightingAndCalibrationShareTheFile();
     void badValuesGiveDefaultsAndAnError_data();
     void badValuesGiveDefaultsAndAnError();
+    void initWaitsForTheCameraLock();
 
 private:
     QString write(const QString& name, const QByteArray& content);
@@ -148,6 +154,32 @@ void TestHardwareSettings::badValuesGiveDefaultsAndAnError()
     QCOMPARE(settings.settingsImageProcessing()->filePath(), systemFile);
     QCOMPARE(settings.settingsCalibration()->blackLevelCorrection(), static_cast<unsigned short>(33));
     QCOMPARE(settings.settingsCalibration()->filePath(), calibrationFile);
+}
+
+// A reload must not change the optical settings under a step that holds the lock.
+void TestHardwareSettings::initWaitsForTheCameraLock()
+{
+    const QString hardware = write("kt7_hardware.ini", "");
+    const QString system = write("kt7_system.ini", "");
+    const QString calibration = write("kt7_calibration.ini", "");
+    HardwareSettings settings;
+    std::atomic<bool> done(false);
+    bool doneWhileLocked = false;
+    std::unique_ptr<QThread> reloader;
+    {
+        const std::lock_guard<std::recursive_mutex> step(Kt7Util::CameraLock::mutex());
+        reloader.reset(QThread::create([&] {
+            settings.init(hardware, system, calibration);
+            done = true;
+        }));
+        reloader->start();
+        QThread::msleep(200);
+        doneWhileLocked = done;
+    }
+    QVERIFY(reloader->wait(10000));
+    QVERIFY(!doneWhileLocked);
+    QVERIFY(done);
+    QVERIFY(settings.settingsCamera());
 }
 
 QTEST_GUILESS_MAIN(TestHardwareSettings)

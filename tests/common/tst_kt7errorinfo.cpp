@@ -1,6 +1,16 @@
+#include <memory>
+
 #include <QtTest>
 
 #include "common/kt7errorinfo.h"
+
+// Sends an error record from whatever thread it is called on.
+class ErrorSender : public QObject
+{
+    Q_OBJECT
+signals:
+    void error(const KT7ErrorInfo& info);
+};
 
 class TestKT7ErrorInfo : public QObject
 {
@@ -76,8 +86,23 @@ void TestKT7ErrorInfo::copiesThroughVariantAndQueuedSignal()
     QCOMPARE(back.severity(), Global::SeverityWarning);
     QCOMPARE(back.user(), QStringLiteral("admin"));
 
-    // The registered name lets the record cross threads by queued connection.
-    QVERIFY(QMetaType::type("KT7ErrorInfo") != QMetaType::UnknownType);
+
+    // Emitted on a worker thread, delivered on this one through the event loop.
+    ErrorSender sender;
+    KT7ErrorInfo received;
+    QThread* receivedOn = nullptr;
+    connect(&sender, &ErrorSender::error, this, [&](const KT7ErrorInfo& record) {
+        received = record;
+        receivedOn = QThread::currentThread();
+    }, Qt::QueuedConnection);
+    std::unique_ptr<QThread> worker(QThread::create([&sender, info] { emit sender.error(info); }));
+    worker->start();
+    QVERIFY(worker->wait(10000));
+    QTRY_VERIFY(receivedOn != nullptr);
+    QCOMPARE(receivedOn, QThread::currentThread());
+    QCOMPARE(received.text(), info.text());
+    QCOMPARE(received.severity(), Global::SeverityWarning);
+    QCOMPARE(received.user(), QStringLiteral("admin"));
 }
 
 QTEST_GUILESS_MAIN(TestKT7ErrorInfo)

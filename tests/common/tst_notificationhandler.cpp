@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include "common/notificationhandler.h"
+#include "tests/support/samplecatalogue.h"
 
 namespace {
 
@@ -21,20 +22,6 @@ const NotificationTableBase::Error2Notification kMappings[] = {
     {2001, Global::undefinded, kModuleA, 6},
     {2002, Global::undefinded, kModuleA, 6},
     {2002, Global::barcodecard, kModuleA, 7},
-};
-
-class SampleCatalogue : public NotificationTableBase
-{
-public:
-    SampleCatalogue()
-        : NotificationTableBase(kTexts, 5, kMappings, 5)
-    {
-    }
-    void getMsg(Global::NotificationType& type, int number, QString& header,
-                QString& text) override
-    {
-        NotificationTableBase::getMsg(type, number, header, text, "Sample");
-    }
 };
 
 KT7ErrorInfo makeError(const char* module, int number, Global::TreatMode mode)
@@ -63,7 +50,7 @@ private slots:
     void getNotificationForError();
 
 private:
-    SampleCatalogue m_catalogue;
+    KT7Test::SampleCatalogue m_catalogue{kTexts, kMappings, "Sample"};
 };
 
 void TestNotificationHandler::mapping_data()

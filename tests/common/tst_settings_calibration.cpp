@@ -97,6 +97,8 @@ private slots:
     void linearityColors();
     void unknownLinearityColorRebuildsWithDefault();
     void reloadKeepsValuesWhenItThrows();
+    void textThatIsNoNumber_data();
+    void textThatIsNoNumber();
     void valuesAreReadOnce();
 
     void setters_data();
@@ -110,6 +112,8 @@ private slots:
     void cassetteRegions();
     void cassetteIds_data();
     void cassetteIds();
+    void cassetteIdsRefused_data();
+    void cassetteIdsRefused();
 
     void writeFailureReported();
     void writesAfterEarlierAccessFailure();
@@ -215,8 +219,6 @@ void TestSettingsCalibration::readsFile_data()
     QTest::newRow("black level keeps low 16 bits") << QByteArray("[Camera]\nBLC=65546\n") << "blackLevelCorrection"
                                                    << QVariant(10.0);
     QTest::newRow("gain keeps low 16 bits") << QByteArray("[Camera]\nGainBlue=65537\n") << "gainBlue" << QVariant(1.0);
-    QTest::newRow("text that is no number") << QByteArray("[Camera]\nSaturationValue=abc\n") << "cameraSaturationValue"
-                                            << QVariant(0.0);
     QTest::newRow("no range check") << QByteArray("[Camera]\nSaturationValue=-7\n") << "cameraSaturationValue"
                                     << QVariant(-7.0);
     QTest::newRow("upper search area, capital U") << QByteArray("[Cassette]\nUpperSearchAreaHeight=1200\nupperSearchAreaHeight=999\n")
@@ -265,6 +267,33 @@ void TestSettingsCalibration::readsFile()
 
     const SettingsCalibration settings(writeIni(ini));
     QCOMPARE(snapshot(settings).value(name), expected);
+}
+
+void TestSettingsCalibration::textThatIsNoNumber_data()
+{
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QVariant>("expected");
+    QTest::newRow("integer") << QByteArray("[Camera]\nSaturationValue=abc\n") << "cameraSaturationValue"
+                             << QVariant(240.0);
+    QTest::newRow("unsigned") << QByteArray("[LEDAdjustment]\nTargetIntegrationTimeAbsoluteTolerance=-3\n")
+                              << "targetIntegrationTimeAbsoluteTolerance" << QVariant(1000.0);
+    QTest::newRow("float") << QByteArray("[Drawer]\nFeatureWidth=6,5\n") << "featureWidth" << QVariant(65.0);
+}
+
+// Thrown for the owner to record as a load error, then the key's default.
+void TestSettingsCalibration::textThatIsNoNumber()
+{
+    QFETCH(QByteArray, ini);
+    QFETCH(QString, name);
+    QFETCH(QVariant, expected);
+
+    const QString path = writeIni(ini);
+    KT7Test::ProgramLogCapture log;
+    QVERIFY_EXCEPTION_THROWN(SettingsCalibration thrown(path), std::runtime_error);
+    const SettingsCalibration settings(path, SettingsCalibration::OnBadValue::UseDefault);
+    QCOMPARE(snapshot(settings).value(name), expected);
+    QVERIFY(!log.errors().isEmpty());
 }
 
 void TestSettingsCalibration::linearityColors_data()
@@ -714,6 +743,28 @@ void TestSettingsCalibration::cassetteIds()
     const QSettings file(path, QSettings::IniFormat);
     QCOMPARE(file.value("Cassettes/CassetteIDs").toString(), written);
     QCOMPARE(settings.getCassetteIDs(), written.split('/'));
+}
+
+void TestSettingsCalibration::cassetteIdsRefused_data()
+{
+    QTest::addColumn<QString>("id");
+    QTest::newRow("empty") << QString();
+    QTest::newRow("slash") << "T1/T9";
+    QTest::newRow("backslash") << "T1\\T9";
+}
+
+void TestSettingsCalibration::cassetteIdsRefused()
+{
+    QFETCH(QString, id);
+    const QString path = writeIni("[Cassettes]\nCassetteIDs=T1/T2\n");
+    SettingsCalibration settings(path);
+    KT7Test::ProgramLogCapture log;
+    QVERIFY(!settings.addCassetteID(id));
+    QCOMPARE(log.errors().size(), 1);
+    QVERIFY(log.errors().first().contains(QStringLiteral("refused cassette id")));
+    QCOMPARE(settings.getCassetteIDs(), (QStringList{"T1", "T2"}));
+    const QSettings file(path, QSettings::IniFormat);
+    QCOMPARE(file.value("Cassettes/CassetteIDs").toString(), QStringLiteral("T1/T2"));
 }
 
 // A file that cannot be written: the setters say so and log it; the value

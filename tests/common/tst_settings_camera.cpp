@@ -2,6 +2,7 @@
 
 #include <QtTest>
 
+#include "common/hardwaresettings.h"
 #include "common/settings_camera.h"
 #include "tests/support/programlogcapture.h"
 #include "tests/support/refusedwrites.h"
@@ -38,6 +39,8 @@ private slots:
     void writtenSettings();
     void pixelClockStaysInMemory();
     void failedWritesAreReported();
+    void windowTypoTakesDefault_data();
+    void windowTypoTakesDefault();
 };
 
 void TestSettingsCamera::defaultsWithoutCameraSection()
@@ -107,10 +110,11 @@ void TestSettingsCamera::conversions_data()
         << "";
     QTest::newRow("depth wraps negative") << QByteArray("[Camera]\nImageDepth=200\n") << -56 << 9 << 54u
                                           << false << false << "";
-    QTest::newRow("text is no number")
+    // Loaded as the owner does after the load error (see windowTypoTakesDefault).
+    QTest::newRow("text is no number: defaults")
         << QByteArray("[Camera]\nImageDepth=deep\nThresholdMaxDarkPixelValue=x\nPixelClock=fast\n"
                       "DebugEnabled=false\nDummyCameraInterfaceEnabled=0\n")
-        << 0 << 0 << 0u << false << false << "";
+        << 8 << 9 << 54u << false << false << "";
     QTest::newRow("any other switch text is on")
         << QByteArray("[Camera]\nDebugEnabled=yes\nDummyCameraInterfaceEnabled=FALSE\n") << 8 << 9 << 54u
         << true << false << "";
@@ -128,7 +132,7 @@ void TestSettingsCamera::conversions()
 
     const KT7Test::TempIniFile file;
     QVERIFY(file.write(content));
-    const SettingsCamera camera(file.path());
+    const SettingsCamera camera(file.path(), SettingsCamera::OnBadValue::UseDefault);
     QCOMPARE(int(camera.imageDepth()), imageDepth);
     QCOMPARE(camera.thresholdMaxDarkPixelValue(), threshold);
     QCOMPARE(uint(camera.pixelClock()), pixelClock);
@@ -302,8 +306,8 @@ void TestSettingsCamera::finalizeOutsideAllowedWindow()
     SettingsCamera camera(file.path());
     const KT7Test::ProgramLogCapture log;
 
-    // Refused and logged per colour, but no write failed.
-    QVERIFY(camera.finalize());
+    // Refused and logged per colour; the caller learns that nothing was made permanent.
+    QVERIFY(!camera.finalize());
     QCOMPARE(log.errors().size(), 3);
     QCOMPARE(log.errors().at(0),
              QStringLiteral("setIntegrationTimeRed: Integration time 30000 not within the range 32 - 25000!"));
@@ -311,11 +315,11 @@ void TestSettingsCamera::finalizeOutsideAllowedWindow()
     for (const char* key : kTimeKeys)
         QVERIFY(!file.contains(key));
     QVERIFY(camera.isDirty());
-    QVERIFY(camera.finalizeGreen());
+    QVERIFY(!camera.finalizeGreen());
 
     // A time inside the window is still made permanent by the same call.
     QVERIFY(camera.setIntegrationTimeRed(20000, false));
-    QVERIFY(camera.finalize());
+    QVERIFY(!camera.finalize());
     QCOMPARE(file.value("Camera/IntegrationTimeRed").toUInt(), 20000u);
     QVERIFY(!camera.isDirtyRed());
     QVERIFY(camera.isDirtyGreen());
@@ -382,6 +386,47 @@ void TestSettingsCamera::failedWritesAreReported()
     // The temporary time is in use even when its record cannot be written.
     QVERIFY(camera.setIntegrationTimeByColor(7000, Global::Green));
     QCOMPARE(camera.integrationTimeGreen(), 7000u);
+}
+
+void TestSettingsCamera::windowTypoTakesDefault_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("key");
+    QTest::newRow("upper window") << QByteArray("[Camera]\nPreferredUpperIntegrationTime=4O000\n")
+                                  << "Camera/PreferredUpperIntegrationTime";
+    QTest::newRow("allowed maximum") << QByteArray("[Camera]\nMaxAllowedIntegrationTime=lots\n")
+                                     << "Camera/MaxAllowedIntegrationTime";
+    QTest::newRow("negative unsigned") << QByteArray("[Camera]\nMinAllowedIntegrationTime=-5\n")
+                                       << "Camera/MinAllowedIntegrationTime";
+}
+
+// A number that does not parse takes its key's default and is a load error;
+// it must not become 0 and refuse every exposure.
+void TestSettingsCamera::windowTypoTakesDefault()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, key);
+    const KT7Test::TempIniFile file(QStringLiteral("kt7_hardware.ini"));
+    QVERIFY(file.write(content));
+    const KT7Test::ProgramLogCapture log;
+
+    // Thrown with Throw, so that the owner records it.
+    QVERIFY_EXCEPTION_THROWN(SettingsCamera camera(file.path()), std::runtime_error);
+
+    HardwareSettings settings;
+    const QDir folder = QFileInfo(file.path()).dir();
+    settings.init(file.path(), folder.filePath(QStringLiteral("kt7_system.ini")),
+                  folder.filePath(QStringLiteral("kt7_calibration.ini")));
+    QCOMPARE(settings.loadErrors().size(), 1);
+    QVERIFY(settings.loadErrors().first().contains(QStringLiteral("camera")));
+    QVERIFY(settings.loadErrors().first().contains(key));
+
+    const SettingsCamera* camera = settings.settingsCamera();
+    QCOMPARE(camera->minAllowedIntegrationTime(), 32u);
+    QCOMPARE(camera->maxAllowedIntegrationTime(), 100000u);
+    QCOMPARE(camera->preferredLowerIntegrationTime(), 20000u);
+    QCOMPARE(camera->preferredUpperIntegrationTime(), 40000u);
+    QCOMPARE(camera->integrationTimeRed(), 30000u);
 }
 
 QTEST_GUILESS_MAIN(TestSettingsCamera)

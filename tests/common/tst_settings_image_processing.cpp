@@ -337,6 +337,8 @@ void TestSettingsImageProcessing::badValueTakesItsDefault()
     QCOMPARE(file.value("Drawer/DrawerDetectionEnabled").toBool(), false);
 }
 
+// A number that does not parse is a bad value like any other: thrown for the
+// owner to record, then its key's default.
 void TestSettingsImageProcessing::integersThatAreNoNumbers()
 {
     const KT7Test::TempIniFile file;
@@ -344,12 +346,13 @@ void TestSettingsImageProcessing::integersThatAreNoNumbers()
                        "[Logging]\nMaxNumberOfErrorImages=\n"
                        "[Measurement]\nSmoothingOverNeighborPixel=wide\n"));
     const KT7Test::ProgramLogCapture log;
-    const SettingsImageProcessing settings(file.path());
-    QCOMPARE(settings.minimumCassetteMeanGrayValue(), 0);
-    QCOMPARE(settings.maxNumberOfErrorImages(), 0);
-    // Reads as 0, which is a valid smoothing width.
-    QCOMPARE(settings.smoothingOverNeighborPixel(), 0);
-    QVERIFY(log.errors().isEmpty());
+    QVERIFY_EXCEPTION_THROWN(SettingsImageProcessing thrown(file.path()), std::runtime_error);
+
+    const SettingsImageProcessing settings(file.path(), SettingsImageProcessing::OnBadValue::UseDefault);
+    QCOMPARE(settings.minimumCassetteMeanGrayValue(), 40);
+    QCOMPARE(settings.maxNumberOfErrorImages(), 50);
+    QCOMPARE(settings.smoothingOverNeighborPixel(), 5);
+    QVERIFY(log.errors().filter(QStringLiteral("\"dark\" of Cassette/MinimumCassetteMeanGrayValue")).size() >= 1);
 }
 
 void TestSettingsImageProcessing::drawerDetection()

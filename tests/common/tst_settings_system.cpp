@@ -4,6 +4,7 @@
 
 #include "common/settings_system.h"
 #include "common/systempath.h"
+#include "tests/support/concurrentrounds.h"
 #include "tests/support/faketools.h"
 #include "tests/support/refusedwrites.h"
 #include "tests/support/testsysroot.h"
@@ -52,6 +53,7 @@ private slots:
     void readOnlyProperties();
     void reloadPicksUpOtherWriters();
     void badValuesFallBack();
+    void filePathWrittenDuringReload();
     void failedWriteIsReported();
     void linuxVersion_data();
     void linuxVersion();
@@ -305,6 +307,33 @@ void TestSettingsSystem::reloadPicksUpOtherWriters()
     system.reloadImgProcSettings();
     QCOMPARE(system.getBarcodeROI_X(), 400);
     QCOMPARE(system.getFixedTimeCapt(), false);
+}
+
+// A remote command repoints the file while the worker reloads the barcode group.
+void TestSettingsSystem::filePathWrittenDuringReload()
+{
+    Fixture fx;
+    QVERIFY(fx.isValid());
+    QVERIFY(fx.root.writeFile(QStringLiteral("/settings/a.ini"), "[CaptureBarcode]\nBarcodeROI_X=111\n"));
+    QVERIFY(fx.root.writeFile(QStringLiteral("/settings/b.ini"), "[CaptureBarcode]\nBarcodeROI_X=222\n"));
+    SettingsSystem system;
+    fx.makeSystem(system);
+    const QStringList files = {fx.root.path(QStringLiteral("/settings/a.ini")),
+                               fx.root.path(QStringLiteral("/settings/b.ini"))};
+    system.setFilePath(files[0]);
+
+    int unexpected = 0;
+    QVERIFY(KT7Test::runConcurrently(
+        20000,
+        [&](int) {
+            system.reloadImgProcSettings();
+            const int x = system.getBarcodeROI_X();
+            unexpected += (x == 111 || x == 222) ? 0 : 1;
+        },
+        // A path made anew each time, as a remote command's would be.
+        [&](int i) { system.setProperty("filePath", QString::fromUtf8(files[i % 2].toUtf8())); }));
+    QCOMPARE(unexpected, 0);
+    QVERIFY(files.contains(system.filePath()));
 }
 
 void TestSettingsSystem::badValuesFallBack()

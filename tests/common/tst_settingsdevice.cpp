@@ -2,6 +2,7 @@
 
 #include "common/guisettings.h"
 #include "common/settingsdevice.h"
+#include "tests/support/concurrentrounds.h"
 #include "tests/support/inifiletext.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/refusedwrites.h"
@@ -52,6 +53,7 @@ private slots:
     void languageVersion();
     void languageVersionFromDefaultFolder();
     void failedWriteIsLogged();
+    void filePathWrittenWhileRead();
 
 private:
     void initDevice(SettingsDevice& device) const;
@@ -295,8 +297,10 @@ void TestSettingsDevice::storedValues_data()
     QTest::addColumn<QString>("property");
     QTest::addColumn<QVariant>("expected");
 
-    QTest::newRow("integer not a number") << QByteArray("[Methods]\nmaxCount=many\n")
-                                          << "maxCountMethod" << QVariant(0);
+    QTest::newRow("integer not a number takes the default")
+        << QByteArray("[Methods]\nmaxCount=many\n") << "maxCountMethod" << QVariant(100);
+    QTest::newRow("device type not a number takes the default")
+        << QByteArray("[General]\ndeviceType=x\n") << "deviceType" << QVariant(1);
     QTest::newRow("device type text") << QByteArray("[General]\ndeviceType=7\n") << "deviceType"
                                       << QVariant(7);
     QTest::newRow("bool FALSE") << QByteArray("[Results]\nencryptionActive=FALSE\n")
@@ -473,8 +477,30 @@ void TestSettingsDevice::failedWriteIsLogged()
         device.setDeviceId(QStringLiteral("NEW"));
     }
     QCOMPARE(log.count(QtCriticalMsg), 1);
-    QCOMPARE(log.count(QtCriticalMsg, QStringLiteral("setDeviceId")), 1);
+    QCOMPARE(log.count(QtCriticalMsg, QStringLiteral("settingsdevice.cpp ")), 1);
+    QCOMPARE(log.count(QtCriticalMsg, QStringLiteral("SettingsDevice::setDeviceId")), 1);
+    QCOMPARE(log.count(QtCriticalMsg, QStringLiteral("failed: QSettings::AccessError")), 1);
     QCOMPARE(iniValueOnDisk(m_devicePath, QStringLiteral("deviceId")), QByteArray("OLD"));
+}
+
+void TestSettingsDevice::filePathWrittenWhileRead()
+{
+    const QStringList files = {m_dir->filePath(QStringLiteral("a.ini")), m_dir->filePath(QStringLiteral("b.ini"))};
+    QVERIFY(writeTextFile(files[0], "[Methods]\nmaxCount=1\n"));
+    QVERIFY(writeTextFile(files[1], "[Methods]\nmaxCount=2\n"));
+    SettingsDevice device;
+    initDevice(device);
+    device.setFilePath(files[0]);
+
+    int unexpected = 0;
+    QVERIFY(KT7Test::runConcurrently(
+        1000,
+        [&](int) {
+            const int count = device.getMethodMaxCount();
+            unexpected += (count == 1 || count == 2) ? 0 : 1;
+        },
+        [&](int i) { device.setProperty("filePath", QString::fromUtf8(files[i % 2].toUtf8())); }));
+    QCOMPARE(unexpected, 0);
 }
 
 QTEST_GUILESS_MAIN(TestSettingsDevice)

@@ -58,8 +58,19 @@ void TestSettingsIniFile::unwritableFile()
     QCOMPARE(Kt7Util::SettingsIniFile(path).write(QStringLiteral("Camera/BLC"), 12), QSettings::AccessError);
     QVERIFY(!Kt7Util::SettingsIniFile(path).writeOrLog(QStringLiteral("Camera/BLC"), 12, "setBlackLevel"));
     QCOMPARE(qtLog.count(QtCriticalMsg), 1);
-    QCOMPARE(qtLog.count(QtCriticalMsg, QStringLiteral("setBlackLevel Writing Camera/BLC to %1 failed: AccessError")
-                                            .arg(path)),
+    QCOMPARE(qtLog.count(QtCriticalMsg,
+                         QStringLiteral("setBlackLevel Writing Camera/BLC to %1 failed: QSettings::AccessError")
+                             .arg(path)),
+             1);
+
+    // A writer that gives its own location is named by file, line and function.
+    const int line = __LINE__ + 1;
+    QVERIFY(!Kt7Util::SettingsIniFile(path).writeOrLog(QStringLiteral("Camera/BLC"), 12, KT7_SOURCE_LOCATION));
+    QCOMPARE(qtLog.count(QtCriticalMsg,
+                         QStringLiteral("tst_settingsinifile.cpp %1 void TestSettingsIniFile::unwritableFile() "
+                                        "Writing Camera/BLC to %2 failed: QSettings::AccessError")
+                             .arg(line)
+                             .arg(path)),
              1);
     QVERIFY(programLog.errors().isEmpty());
 }

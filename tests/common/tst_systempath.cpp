@@ -35,6 +35,11 @@ void TestSystemPath::resolve_data()
     QTest::newRow("no escape from the root") << "/../../etc/passwd" << "/etc/passwd";
     QTest::newRow("dot-dot name is a name") << "/..hidden/x" << "/..hidden/x";
     QTest::newRow("relative stays") << "data/x.db" << "";
+    // "@" stands for the root itself: paths that start with it are cleaned before they count as resolved.
+    QTest::newRow("already resolved") << "@/dev/i2c-0" << "/dev/i2c-0";
+    QTest::newRow("already resolved, unclean") << "@/media/usb/../sdcard/x" << "/media/sdcard/x";
+    QTest::newRow("root then escape")
+        << "@/../../../../../../../../../../etc/shadow" << "/etc/shadow";
 }
 
 void TestSystemPath::resolve()
@@ -43,6 +48,8 @@ void TestSystemPath::resolve()
     QFETCH(QString, relativeToRoot);
     const KT7Test::TestSysroot root;
     QVERIFY(root.isValid());
+    if (path.startsWith(QLatin1Char('@')))
+        path = root.root() + path.mid(1);
     const QString resolved = Kt7Util::SystemPath::resolve(path);
     if (relativeToRoot.isEmpty()) {
         QCOMPARE(resolved, path);

@@ -4,6 +4,7 @@
 #include <QtTest>
 
 #include "hardware/ambientsensor.h"
+#include "tests/support/concurrentrounds.h"
 #include "tests/support/fakebusfixture.h"
 
 using Hardware::AmbientSensor;
@@ -34,6 +35,7 @@ private slots:
     void setUserRegister();
     void initFollowsUserRegister();
     void withoutBus();
+    void failingReadsFromTwoThreads();
 
 private:
     KT7Test::FakeBusFixture m_i2c;
@@ -230,6 +232,27 @@ void TestAmbientSensor::withoutBus()
     QCOMPARE(fresh.userRegister(&ok), 0);
     QVERIFY(!ok);
     QVERIFY(!fresh.setUserRegister(1));
+}
+
+void TestAmbientSensor::failingReadsFromTwoThreads()
+{
+    // The worker and the main thread both read a sensor whose bus fails;
+    // each failure rewrites the sensor's error record.
+    m_i2c.fake->failCall(FakeI2cBus::Transfer, EREMOTEIO, sensor);
+    int successes = 0;
+    int wrongNumbers = 0;
+    const auto read = [this](int& succeeded, int& wrong) {
+        bool ok = true;
+        m_sensor->relativeHumidity(&ok);
+        succeeded += ok ? 1 : 0;
+        wrong += m_sensor->lastError().number() == 12 ? 0 : 1;
+    };
+    int workerSuccesses = 0;
+    int workerWrongNumbers = 0;
+    QVERIFY(KT7Test::runConcurrently(
+        2000, [&](int) { read(workerSuccesses, workerWrongNumbers); }, [&](int) { read(successes, wrongNumbers); }));
+    QCOMPARE(workerSuccesses + successes, 0);
+    QCOMPARE(workerWrongNumbers + wrongNumbers, 0);
 }
 
 QTEST_GUILESS_MAIN(TestAmbientSensor)

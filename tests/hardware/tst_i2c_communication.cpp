@@ -7,6 +7,7 @@
 #include <linux/i2c.h>
 
 #include "hardware/i2c_communication.h"
+#include "tests/support/concurrentrounds.h"
 #include "tests/support/fakei2cbus.h"
 #include "tests/support/testsysroot.h"
 
@@ -430,17 +431,16 @@ void TestI2cCommunication::threadsDoNotMixTransfers()
 
     // The worker writes the sensor while the main thread drives the LEDs;
     // selection and write of one must never be split by the other.
-    std::unique_ptr<QThread> worker(QThread::create([this] {
-        for (int i = 0; i < rounds; ++i) {
+    int failedLedWrites = 0;
+    QVERIFY(KT7Test::runConcurrently(
+        rounds,
+        [this](int) {
             m_bus->setValue(0x40, 0xE6, 0x3A);
             unsigned char a = 0, b = 0, c = 0;
             m_bus->getValue3Byte(0x49, 0, a, b, c, true);
-        }
-    }));
-    worker->start();
-    for (int i = 0; i < rounds; ++i)
-        QVERIFY(m_bus->setValue(0x69, 2, static_cast<unsigned char>(i)));
-    QVERIFY(worker->wait(60000));
+        },
+        [&](int i) { failedLedWrites += m_bus->setValue(0x69, 2, static_cast<unsigned char>(i)) ? 0 : 1; }));
+    QCOMPARE(failedLedWrites, 0);
 
     int ledWrites = 0;
     int sensorWrites = 0;

@@ -87,6 +87,8 @@ private slots:
     void readBackFailure();
     void switchFailureReachesLighting();
     void notInitialized();
+    void secondLightingDestroyed();
+    void busDestroyedFirst();
 
     void setOnValue_data();
     void setOnValue();
@@ -207,7 +209,6 @@ void TestLighting::initOpensInstrumentBus()
     if (deviceExists)
         QVERIFY(root.writeFile(QStringLiteral("/dev/i2c-0"), QByteArray()));
 
-    m_lighting.reset(); // no bus from another lighting is left to reuse
     Lighting lighting;
     QVERIFY(!lighting.init());
     QCOMPARE(lighting.getLastError().number(), number);
@@ -332,6 +333,33 @@ void TestLighting::notInitialized()
     QCOMPARE(log.count(QtCriticalMsg), 4);
     QVERIFY(!m_lighting->reset());
     QVERIFY(m_i2c.fake->calls().isEmpty());
+}
+
+void TestLighting::secondLightingDestroyed()
+{
+    initLighting();
+    setOnValues(Lighting::Group1, 10, 11, 12);
+    {
+        Lighting other;
+        QVERIFY(other.init(m_i2c.bus.get(), driver));
+    }
+    // The live lighting keeps its bus when another one goes.
+    m_i2c.fake->clearMessages();
+    QVERIFY(m_lighting->switchOnOff(true));
+    QCOMPARE(int(m_i2c.fake->registerValue(driver, 3)), 10);
+    QVERIFY(m_lighting->isSwitchedOn());
+}
+
+void TestLighting::busDestroyedFirst()
+{
+    initLighting();
+    m_i2c.bus.reset();
+    const KT7Test::LogCapture log;
+    QVERIFY(!m_lighting->switchOnOff(true));
+    QCOMPARE(log.count(QtCriticalMsg, QStringLiteral("Lighting is not initialized")), 4);
+    QVERIFY(!m_lighting->isSwitchedOn());
+    QVERIFY(!m_lighting->reset());
+    QVERIFY(m_i2c.fake->messages().isEmpty());
 }
 
 void TestLighting::setOnValue_data()

@@ -58,7 +58,12 @@ void TestTemperatureSensor::temperature_data()
     QTest::newRow("25.625") << bytes({0x19, 0xA0}) << 25.625;
     QTest::newRow("low bits ignored") << bytes({0x19, 0x0F}) << 25.0;
     QTest::newRow("every fraction bit") << bytes({0x00, 0xF0}) << 0.9375;
-    QTest::newRow("whole byte unsigned") << bytes({0xFF, 0x80}) << 255.5;
+    QTest::newRow("largest") << bytes({0x7F, 0xF0}) << 127.9375;
+    QTest::newRow("-1") << bytes({0xFF, 0x00}) << -1.0;
+    QTest::newRow("-25") << bytes({0xE7, 0x00}) << -25.0;
+    QTest::newRow("-0.5") << bytes({0xFF, 0x80}) << -0.5;
+    QTest::newRow("-0.0625") << bytes({0xFF, 0xF0}) << -0.0625;
+    QTest::newRow("lowest") << bytes({0x80, 0x00}) << -128.0;
 }
 
 void TestTemperatureSensor::temperature()

@@ -2,6 +2,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStandardPaths>
+
+#include "tests/support/refusingtools/destructivetools.h"
 
 namespace KT7Test {
 
@@ -42,19 +45,22 @@ QList<QStringList> splitCalls(const QByteArray& log)
 
 QStringList FakeTools::destructiveTools()
 {
-    return {QStringLiteral("shutdown"), QStringLiteral("reboot"), QStringLiteral("poweroff"),
-            QStringLiteral("date"), QStringLiteral("hwclock"), QStringLiteral("systemctl"),
-            QStringLiteral("ifconfig"), QStringLiteral("mount"), QStringLiteral("umount"),
-            QStringLiteral("lpadmin"), QStringLiteral("flash_erase"), QStringLiteral("nandwrite"),
-            QStringLiteral("opkg")};
+    return destructiveToolNames();
 }
 
 FakeTools::FakeTools(const QStringList& tools)
     : m_previousPath(qgetenv("PATH"))
+    , m_tools(tools)
 {
-    if (!m_dir.isValid())
+    // An unusable TMPDIR makes Qt's temporary folder path empty, and a
+    // folder made from that would land in "/".
+    const QString temp = QDir::tempPath();
+    if (!temp.isEmpty())
+        m_dir.reset(new QTemporaryDir(temp + QStringLiteral("/kt7-faketools-XXXXXX")));
+    if (!m_dir || !m_dir->isValid() || !QDir(m_dir->path()).mkpath(QStringLiteral("bin"))) {
+        m_complete = false;
         return;
-    QDir(m_dir.path()).mkpath(QStringLiteral("bin"));
+    }
     for (const QString& tool : tools)
         addTool(tool);
     qputenv("PATH", QFile::encodeName(binDir()) + ':' + m_previousPath);
@@ -67,24 +73,48 @@ FakeTools::~FakeTools()
 
 bool FakeTools::isValid() const
 {
-    return m_dir.isValid();
+    if (!m_dir || !m_dir->isValid() || !m_complete)
+        return false;
+    for (const QString& tool : m_tools) {
+        if (QStandardPaths::findExecutable(tool) != binDir() + QLatin1Char('/') + tool)
+            return false;
+    }
+    return true;
+}
+
+QString FakeTools::folder() const
+{
+    return m_dir && m_dir->isValid() ? m_dir->path() : QString();
 }
 
 QString FakeTools::binDir() const
 {
-    return m_dir.path() + QStringLiteral("/bin");
+    // Never "/bin": without a folder of its own, nothing is written anywhere.
+    return folder().isEmpty() ? QString() : folder() + QStringLiteral("/bin");
 }
 
 bool FakeTools::addTool(const QString& tool)
 {
-    QFile script(binDir() + QLatin1Char('/') + tool);
-    if (!script.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (!m_tools.contains(tool))
+        m_tools << tool;
+    if (binDir().isEmpty()) {
+        m_complete = false;
         return false;
-    script.write(kScript);
+    }
+    QFile script(binDir() + QLatin1Char('/') + tool);
+    if (!script.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        m_complete = false;
+        return false;
+    }
+    const qint64 size = sizeof(kScript) - 1;
+    const bool written = script.write(kScript, size) == size;
     script.close();
-    return script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                 | QFileDevice::ExeOwner | QFileDevice::ReadGroup
-                                 | QFileDevice::ExeGroup);
+    const bool made = written && script.error() == QFileDevice::NoError
+                      && script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                               | QFileDevice::ExeOwner | QFileDevice::ReadGroup
+                                               | QFileDevice::ExeGroup);
+    m_complete = m_complete && made;
+    return made;
 }
 
 void FakeTools::setOutput(const QString& tool, const QByteArray& output)
@@ -115,7 +145,7 @@ QList<QStringList> FakeTools::calls(const QString& tool) const
 
 QStringList FakeTools::callOrder() const
 {
-    QFile log(m_dir.path() + QStringLiteral("/calls.log"));
+    QFile log(folder().isEmpty() ? QString() : folder() + QStringLiteral("/calls.log"));
     if (!log.open(QIODevice::ReadOnly))
         return {};
     QStringList lines;
@@ -126,7 +156,9 @@ QStringList FakeTools::callOrder() const
 
 void FakeTools::clearCalls()
 {
-    QDir dir(m_dir.path());
+    if (folder().isEmpty())
+        return;
+    QDir dir(folder());
     for (const QString& name : dir.entryList({QStringLiteral("*.calls"), QStringLiteral("calls.log")},
                                              QDir::Files))
         dir.remove(name);
@@ -134,11 +166,15 @@ void FakeTools::clearCalls()
 
 QString FakeTools::file(const QString& tool, const char* suffix) const
 {
-    return m_dir.path() + QLatin1Char('/') + tool + QLatin1String(suffix);
+    if (folder().isEmpty())
+        return QString();
+    return folder() + QLatin1Char('/') + tool + QLatin1String(suffix);
 }
 
 void FakeTools::writeText(const QString& path, const QByteArray& content) const
 {
+    if (path.isEmpty())
+        return;
     QFile out(path);
     if (out.open(QIODevice::WriteOnly | QIODevice::Truncate))
         out.write(content);

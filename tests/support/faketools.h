@@ -7,11 +7,15 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <memory>
+
 namespace KT7Test {
 
 // Recording stand-ins for system tools, first on PATH while the object lives.
 // Each call of a fake appends its arguments to a log and prints what the
 // test told it, then exits with the code the test chose (0 by default).
+// Every test must check isValid(): behind the fakes, the refusing stand-ins
+// of every test program answer, so a missing fake fails but reaches nothing real.
 class FakeTools
 {
 public:
@@ -23,6 +27,7 @@ public:
     FakeTools(const FakeTools&) = delete;
     FakeTools& operator=(const FakeTools&) = delete;
 
+    // True only when every fake was made and is the one PATH finds for its name.
     bool isValid() const;
     QString binDir() const;
 
@@ -40,11 +45,16 @@ public:
     void clearCalls();
 
 private:
+    // Empty when the fakes have no folder.
+    QString folder() const;
     QString file(const QString& tool, const char* suffix) const;
     void writeText(const QString& path, const QByteArray& content) const;
 
-    QTemporaryDir m_dir;
+    // Null when there is no usable temporary folder.
+    std::unique_ptr<QTemporaryDir> m_dir;
     QByteArray m_previousPath;
+    QStringList m_tools;
+    bool m_complete = true;
 };
 
 } // namespace KT7Test

@@ -1,8 +1,14 @@
+#include <memory>
+
 #include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include "common/systempath.h"
 #include "tests/support/faketools.h"
+#include "tests/support/refusedwrites.h"
+#include "tests/support/refusingtools/destructivetools.h"
 #include "tests/support/testsysroot.h"
 
 using KT7Test::FakeTools;
@@ -16,7 +22,45 @@ private slots:
     void fakeRecordsArgumentsAndAnswers();
     void fakeKeepsCallOrder();
     void fakesLeavePathOnDestruction();
+    void refusingStandInsAnswerFirst_data();
+    void refusingStandInsAnswerFirst();
+    void fakesInUnwritableFolder_data();
+    void fakesInUnwritableFolder();
+    void shadowedFakeIsInvalid();
 };
+
+namespace {
+
+// Restores an environment variable when the test ends, however it ends.
+class EnvironmentGuard
+{
+public:
+    explicit EnvironmentGuard(const char* name)
+        : m_name(name)
+        , m_value(qgetenv(name))
+        , m_wasSet(qEnvironmentVariableIsSet(name))
+    {
+    }
+    ~EnvironmentGuard()
+    {
+        if (m_wasSet)
+            qputenv(m_name, m_value);
+        else
+            qunsetenv(m_name);
+    }
+
+private:
+    const char* m_name;
+    QByteArray m_value;
+    bool m_wasSet;
+};
+
+QString refusingToolsFolder()
+{
+    return QFile::decodeName(qgetenv(KT7Test::refusingToolsVariable()));
+}
+
+} // namespace
 
 void TestTestSupport::sysrootRedirectsAndRestores()
 {
@@ -55,6 +99,7 @@ void TestTestSupport::fakeRecordsArgumentsAndAnswers()
 void TestTestSupport::fakeKeepsCallOrder()
 {
     FakeTools tools;
+    QVERIFY(tools.isValid());
     for (const QString& tool : {QStringLiteral("systemctl"), QStringLiteral("reboot")}) {
         QProcess process;
         process.start(tool, tool == QLatin1String("reboot") ? QStringList()
@@ -76,6 +121,70 @@ void TestTestSupport::fakesLeavePathOnDestruction()
         QVERIFY(qgetenv("PATH").startsWith(QFile::encodeName(tools.binDir())));
     }
     QCOMPARE(qgetenv("PATH"), before);
+}
+
+void TestTestSupport::refusingStandInsAnswerFirst_data()
+{
+    QTest::addColumn<QString>("tool");
+    for (const QString& tool : KT7Test::destructiveToolNames())
+        QTest::newRow(qPrintable(tool)) << tool;
+}
+
+// No FakeTools here: what a test reaches by name is a stand-in that refuses.
+void TestTestSupport::refusingStandInsAnswerFirst()
+{
+    QFETCH(QString, tool);
+    QVERIFY(!refusingToolsFolder().isEmpty());
+    QCOMPARE(QStandardPaths::findExecutable(tool), refusingToolsFolder() + QLatin1Char('/') + tool);
+
+    QProcess process;
+    process.start(tool, {QStringLiteral("--help")});
+    QVERIFY(process.waitForFinished(10000));
+    QCOMPARE(process.exitCode(), KT7Test::refusedExitCode);
+    QVERIFY(process.readAllStandardError().startsWith("refused: " + tool.toLatin1()));
+}
+
+void TestTestSupport::fakesInUnwritableFolder_data()
+{
+    QTest::addColumn<bool>("unusableTemp");
+    QTest::newRow("temporary folder inside a file") << true;
+    QTest::newRow("no byte can be written") << false;
+}
+
+// Fakes that cannot be made say so, and the real tool stays out of reach.
+void TestTestSupport::fakesInUnwritableFolder()
+{
+    QFETCH(bool, unusableTemp);
+    const QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString notAFolder = dir.filePath(QStringLiteral("file"));
+    QFile file(notAFolder);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    {
+        const EnvironmentGuard tmpdir("TMPDIR");
+        std::unique_ptr<KT7Test::RefusedWrites> refused;
+        if (unusableTemp) {
+            qputenv("TMPDIR", QFile::encodeName(notAFolder + QStringLiteral("/tmp")));
+        } else {
+            refused.reset(new KT7Test::RefusedWrites);
+            QVERIFY(refused->isValid());
+        }
+        const FakeTools tools;
+        QVERIFY(!tools.isValid());
+        QCOMPARE(QStandardPaths::findExecutable(QStringLiteral("reboot")),
+                 refusingToolsFolder() + QStringLiteral("/reboot"));
+    }
+}
+
+// Another program of the same name earlier on PATH makes the fakes invalid.
+void TestTestSupport::shadowedFakeIsInvalid()
+{
+    FakeTools tools({QStringLiteral("opkg"), QStringLiteral("date")});
+    QVERIFY(tools.isValid());
+    const FakeTools shadow({QStringLiteral("date")});
+    QVERIFY(shadow.isValid());
+    QVERIFY(!tools.isValid());
 }
 
 QTEST_GUILESS_MAIN(TestTestSupport)
