@@ -271,7 +271,8 @@ void TestInputListener::longPressInOneBatch()
     QVERIFY(m_fake->writeEvents(node(QStringLiteral("event1")),
                                 {FakeInputDevices::powerKey(1, 0), FakeInputDevices::sync(0),
                                  FakeInputDevices::powerKey(0, 600), FakeInputDevices::sync(600)}));
-    QVERIFY(requests.wait(5000));
+    // The listener thread may emit before wait() would start counting.
+    QTRY_COMPARE_WITH_TIMEOUT(requests.size(), 1, 5000);
     QVERIFY(!requests.wait(threshold * 2));
     QCOMPARE(requests.size(), 1);
 
