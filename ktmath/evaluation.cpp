@@ -315,7 +315,7 @@ int Evaluation::CalcSlope(double* slope, int position, int width, int scanNo, in
         return -2502;
     }
     const QVector<double>& curve = scan->scanData();
-    const int half = (width - 1) / 2;
+    const qint64 half = (qint64(width) - 1) / 2;
     const qint64 first = qint64(position) - half;
     const qint64 last = qint64(position) + half;
     // The window stays on the curve; a window without width has no slope.
@@ -331,7 +331,7 @@ int Evaluation::CalcSlope(double* slope, int position, int width, int scanNo, in
         return -2003;
     double numerator = 0.0;
     double denominator = 0.0;
-    for (int j = -half; j <= half; ++j) {
+    for (int j = -int(half); j <= half; ++j) {
         const double x = double(j) / resolution;
         numerator += (ScanPeakListData::YVal(&curve.at(position + j), negate) - mean) * x;
         denominator += x * x;
@@ -672,7 +672,7 @@ void Evaluation::CalcRatio(int param, bool ac)
         }
         return;
     }
-    const int partner = definition.ratioWith() - 1;
+    const int partner = definition.ratioWith() > 0 ? definition.ratioWith() - 1 : -1;
     if (!isParameter(partner) || partner >= m_results->size()) {
         result.binResultState = -2006;
         return;
@@ -688,7 +688,7 @@ void Evaluation::CalcRatio(int param, bool ac)
     if (fct == 3 || fct == 4) {
         bool ok = false;
         const int position = parts.first().toInt(&ok, 10);
-        if (!ok || !isParameter(position - 1) || position - 1 >= m_results->size()) {
+        if (!ok || position < 1 || !isParameter(position - 1) || position - 1 >= m_results->size()) {
             result.binResultState = -2006;
             return;
         }
