@@ -309,11 +309,9 @@ int Evaluation::FindPeakFromList(int* peak, int iStartPos, int iEndPos, bool Lar
 
 int Evaluation::CalcSlope(double* slope, int position, int width, int scanNo, int channel)
 {
-    const Scan* scan = rawScanAt(scanNo);
-    if (!scan || scan->scanData().isEmpty()) {
-        logCritical(-2502, QStringLiteral("Scan data of scan no %1is not available").arg(scanNo));
+    const Scan* scan = scanWithData(scanNo);
+    if (!scan)
         return -2502;
-    }
     const QVector<double>& curve = scan->scanData();
     const qint64 half = (qint64(width) - 1) / 2;
     const qint64 first = qint64(position) - half;
@@ -375,11 +373,9 @@ void Evaluation::SearchSlopeBorder(int param, int peak, int width, int scanNo, i
 
 double Evaluation::BaselinePoint(int position, int param, int scanNo)
 {
-    const Scan* scan = rawScanAt(scanNo);
-    if (!scan || scan->scanData().isEmpty()) {
-        logCritical(-2502, QStringLiteral("Scan data of scan no %1is not available").arg(scanNo));
+    const Scan* scan = scanWithData(scanNo);
+    if (!scan)
         return 0.0;
-    }
     if (!m_results || param < 0 || param >= m_results->size())
         return 0.0;
     const QVector<double>& curve = scan->scanData();
@@ -399,11 +395,9 @@ void Evaluation::CalcPeakArea(int param, int scanNo)
     result.area = 0.0;
     if (result.binResultState < 0)
         return;
-    const Scan* scan = rawScanAt(scanNo);
-    if (!scan || scan->scanData().isEmpty() || scan->datapointsPerMM() == 0) {
-        logCritical(-2502, QStringLiteral("Scan data of scan no %1is not available").arg(scanNo));
+    const Scan* scan = scanWithData(scanNo);
+    if (!scan || scan->datapointsPerMM() == 0)
         return;
-    }
     const QVector<double>& curve = scan->scanData();
     // Single precision, as the stored areas were computed.
     const double f = static_cast<float>(0.5 / scan->datapointsPerMM());
@@ -425,9 +419,8 @@ void Evaluation::CalcPeakAverage(int param, int scanNo)
     result.average = 0.0;
     if (result.binResultState < 0)
         return;
-    const Scan* scan = rawScanAt(scanNo);
-    if (!scan || scan->scanData().isEmpty()) {
-        logCritical(-2502, QStringLiteral("Scan data of scan no %1is not available").arg(scanNo));
+    const Scan* scan = scanWithData(scanNo);
+    if (!scan) {
         result.binResultState = -10213;
         result.peakResult.SetResult(0.0, false, QString(), QSTR_TILDE, 2);
         return;
@@ -976,6 +969,15 @@ const Scan* Evaluation::rawScanAt(int scanNo) const
     if (!raw || scanNo < 1 || scanNo > raw->scans().size())
         return nullptr;
     return &raw->scans().at(scanNo - 1);
+}
+
+const Scan* Evaluation::scanWithData(int scanNo) const
+{
+    const Scan* scan = rawScanAt(scanNo);
+    if (scan && !scan->scanData().isEmpty())
+        return scan;
+    logCritical(-2502, QStringLiteral("Scan data of scan no %1is not available").arg(scanNo));
+    return nullptr;
 }
 
 const Scan* Evaluation::rawScanNumbered(int scanNo) const

@@ -85,6 +85,8 @@ private:
     bool isParameter(int position) const;
     // The raw scan at position scanNo - 1, or null.
     const Scan* rawScanAt(int scanNo) const;
+    // The raw scan at position scanNo - 1 when it has a curve, else null with a critical line.
+    const Scan* scanWithData(int scanNo) const;
     // The first raw scan with that number, or null.
     const Scan* rawScanNumbered(int scanNo) const;
     bool negated(int channel) const;

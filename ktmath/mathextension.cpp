@@ -86,29 +86,31 @@ bool MathExtension::GetBinLimit(int number, int binNo, double& limit, QString& r
 
 bool MathExtension::GetBinLimitCount(int number, int& count) const
 {
-    if (!m_method)
+    const ParameterData* parameter = lastParameterNumbered(number);
+    if (!parameter)
         return false;
-    bool found = false;
-    for (const ParameterData& parameter : m_method->parameterList()) {
-        if (parameter.number() == number) {
-            count = parameter.binList().size();
-            found = true;
-        }
-    }
-    return found;
+    count = parameter->binList().size();
+    return true;
 }
 
 bool MathExtension::GetParamName(int number, QString& name) const
 {
-    if (!m_method)
+    const ParameterData* parameter = lastParameterNumbered(number);
+    if (!parameter)
         return false;
-    bool found = false;
+    name = parameter->name();
+    qCDebug(lcKtMath) << "MathExtension::GetParamName" << number << name;
+    return true;
+}
+
+const ParameterData* MathExtension::lastParameterNumbered(int number) const
+{
+    if (!m_method)
+        return nullptr;
+    const ParameterData* found = nullptr;
     for (const ParameterData& parameter : m_method->parameterList()) {
-        if (parameter.number() == number) {
-            name = parameter.name();
-            qCDebug(lcKtMath) << "MathExtension::GetParamName" << number << name;
-            found = true;
-        }
+        if (parameter.number() == number)
+            found = &parameter;
     }
     return found;
 }

@@ -8,6 +8,7 @@
 #include "datahandling/model/tparameterresult.h"
 
 class Method;
+class ParameterData;
 class MethodAdditionalDataDictionary;
 class RawData;
 
@@ -62,6 +63,8 @@ public:
     bool WriteResultEvalMatrix(QString& text);
 
 private:
+    // Of several parameters with one number the last counts.
+    const ParameterData* lastParameterNumbered(int number) const;
     // Index of the matching parameter result, or -1 with a critical line.
     int findResult(const char* operation, const char* failure, const QString& name,
                    int position) const;

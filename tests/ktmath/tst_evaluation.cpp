@@ -17,6 +17,10 @@ enum class Change {
     WithoutT,
     WithoutC,
     TwoDipsInT,
+    RelativeToMissingC,
+    IntensityWithoutPeak,
+    AverageOfOnePoint,
+    NoScanDefinition,
 };
 
 } // namespace
@@ -38,6 +42,9 @@ private slots:
 
     void findPeakFromList_data();
     void findPeakFromList();
+    void calcSlope_data();
+    void calcSlope();
+    void slopeBorders();
 
     void methodReferences_data();
     void methodReferences();
@@ -155,6 +162,15 @@ void TestEvaluation::variants_data()
                                << "INVALID CONTROL";
     QTest::newRow("two dips in T's window") << Change::TwoDipsInT << -10220 << "" << "100.00"
                                             << "INVALID" << "INVALID";
+    // Only noPeak is set; the ratio then divides by C's height 0.
+    QTest::newRow("relative to a missing C") << Change::RelativeToMissingC << -2006 << "" << "0.00"
+                                             << "INVALID" << "INVALID CONTROL";
+    QTest::newRow("intensity without a peak") << Change::IntensityWithoutPeak << 0 << "200.00"
+                                              << "100.00" << "pos" << "POSITIVE";
+    QTest::newRow("average window of one point") << Change::AverageOfOnePoint << 0 << "150.00"
+                                                 << "100.00" << "pos" << "POSITIVE";
+    QTest::newRow("scan without definition") << Change::NoScanDefinition << -2506 << "" << ""
+                                             << "INVALID" << "INVALID";
 }
 
 void TestEvaluation::variants()
@@ -195,6 +211,23 @@ void TestEvaluation::variants()
         dips.append(Dip(510, 50.0));
         t.info().setHighestPeak(false);
         break;
+    case Change::RelativeToMissingC:
+        t.info().setRelativeTo(2);
+        t.info().setPosition(-10.0);
+        dips.removeLast();
+        break;
+    case Change::IntensityWithoutPeak:
+        t.evalInfo().setEvalFct(0);
+        dips.removeFirst();
+        break;
+    case Change::AverageOfOnePoint:
+        t.evalInfo().setEvalFct(4);
+        t.evalInfo().setLeft(0.0);
+        t.evalInfo().setRight(-0.5);
+        break;
+    case Change::NoScanDefinition:
+        definition.scanList()[0].setScanNo(2);
+        break;
     }
     RunInfo run;
     setUpRun(run, definition, dips);
@@ -208,6 +241,8 @@ void TestEvaluation::variants()
     QCOMPARE(run.resultData()->MethodResult(), method);
     if (change == Change::RelativeT)
         QCOMPARE(tResult.xPos, 500);
+    if (change == Change::RelativeToMissingC || change == Change::IntensityWithoutPeak)
+        QVERIFY(tResult.noPeak);
     if (change == Change::TwoDipsInT) {
         QVERIFY(tResult.noPeak);
         QCOMPARE(tResult.peakIndex, -1);
@@ -272,6 +307,70 @@ void TestEvaluation::findPeakFromList()
     QCOMPARE(m_evaluation.FindPeakFromList(&found, from, to, highest, scanNo, channel), result);
     QCOMPARE(found, peak);
     m_evaluation.DetachRawData();
+}
+
+void TestEvaluation::calcSlope_data()
+{
+    QTest::addColumn<int>("position");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("scanNo");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<int>("sign");
+
+    // On the minima channel the curve is negated: the left flank of a dip rises.
+    QTest::newRow("left flank rises") << 495 << 5 << 1 << 0 << 1;
+    QTest::newRow("right flank falls") << 505 << 5 << 1 << 0 << -1;
+    QTest::newRow("bottom is flat") << 500 << 5 << 1 << 0 << 0;
+    QTest::newRow("window from the first point") << 2 << 5 << 1 << 0 << 0;
+    QTest::newRow("window before the curve") << 1 << 5 << 1 << -2006 << 0;
+    QTest::newRow("window past the curve") << 2373 << 5 << 1 << -2006 << 0;
+    QTest::newRow("window without width") << 500 << 1 << 1 << -2006 << 0;
+    QTest::newRow("no raw scan") << 500 << 5 << 2 << -2502 << 0;
+}
+
+void TestEvaluation::calcSlope()
+{
+    QFETCH(int, position);
+    QFETCH(int, width);
+    QFETCH(int, scanNo);
+    QFETCH(int, result);
+    QFETCH(int, sign);
+
+    RunInfo run;
+    setUpRun(run, referenceMethod(), referenceDips());
+    QVERIFY(m_evaluation.AttachRawData(&run));
+    double slope = 123.0;
+    QCOMPARE(m_evaluation.CalcSlope(&slope, position, width, scanNo, 1), result);
+    if (result == 0 && sign == 0)
+        QVERIFY(qAbs(slope) < 1e-9);
+    else if (result == 0)
+        QVERIFY(slope * sign > 100.0);
+    else
+        QCOMPARE(slope, 123.0);
+    m_evaluation.DetachRawData();
+}
+
+void TestEvaluation::slopeBorders()
+{
+    Method definition = referenceMethod();
+    definition.parameterList()[0].evalInfo().setBase(2);
+    RunInfo run;
+    setUpRun(run, definition, referenceDips());
+    QCOMPARE(evaluate(run), 0);
+    const TParameterResult& t = run.resultData()->ParameterResult().at(0);
+    // The first points from outside that are steeper than 2 per mm: about 17
+    // points from the centre, where 50 |d| exp(-d^2 / 50) passes 2.
+    QVERIFY2(t.peakStart >= 480 && t.peakStart <= 486, qPrintable(QString::number(t.peakStart)));
+    QCOMPARE(t.peakEnd, 1000 - t.peakStart);
+    QCOMPARE(t.binResultState, 0);
+    // The baseline between those borders lies 0.15 below 200.
+    QCOMPARE(t.peakResult.text, QStringLiteral("49.85"));
+
+    // No point steeper than the threshold: the borders are the outer window.
+    run.methodData()->parameterList()[0].evalInfo().setSlope(1e9);
+    QCOMPARE(evaluate(run), 0);
+    QCOMPARE(run.resultData()->ParameterResult().at(0).peakStart, 475);
+    QCOMPARE(run.resultData()->ParameterResult().at(0).peakEnd, 525);
 }
 
 void TestEvaluation::methodReferences_data()
