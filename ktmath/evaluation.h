@@ -34,9 +34,9 @@ public:
     static const QString NCNormalTxt;
     static const QString NCLowTxt;
     static const QString NCHighTxt;
-    static const int NCNormal = 20001;
-    static const int NCLow = 20002;
-    static const int NCHigh = 20003;
+    static constexpr int NCNormal = 20001;
+    static constexpr int NCLow = 20002;
+    static constexpr int NCHigh = 20003;
 
     Evaluation();
     ~Evaluation();
