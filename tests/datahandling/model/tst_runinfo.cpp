@@ -62,6 +62,8 @@ void TestRunInfo::newRecordHasNoParts()
     QVERIFY(run.methodData() && run.runData() && run.rawData() && run.resultData());
     QCOMPARE(run.resultData()->MethodResult(), Invalid);
     QCOMPARE(run.resultData()->MethodResult().size(), 11);
+    QCOMPARE(run.resultData()->MethodResult().front().unicode(), ushort(0x2016));
+    QCOMPARE(run.resultData()->MethodResult().back().unicode(), ushort(0x2016));
     QVERIFY(run.resultData()->MethodResultOrg().isEmpty());
     QCOMPARE(run.runData()->runNumber(), -1);
 }
