@@ -283,7 +283,7 @@ bool DataBaseMethod::deleteLowerVersions(const MethodInfo& info, QSqlDatabase db
         if (!ok)
             continue;
         if (storedVersion > newVersion) {
-            m_errors->raise(Msg::NewerMethodVersionExists, storedLot, info.productId(), info.methodName());
+            m_errors->raise(Msg::NewerMethodVersionExists);
             return false;
         }
         lower.append({id, storedLot});
@@ -292,7 +292,7 @@ bool DataBaseMethod::deleteLowerVersions(const MethodInfo& info, QSqlDatabase db
         bool ok = false;
         const int addId = m_reader.getMethodIdOfMethodAddData(stored.id, db, &ok);
         if (!ok || !deleteMethodRows(stored.id, addId, db)) {
-            m_errors->raise(Msg::DatabaseError, stored.lotId, info.productId(), info.methodName());
+            m_errors->raise(Msg::DatabaseError, stored.lotId);
             return false;
         }
     }
@@ -321,7 +321,7 @@ bool DataBaseMethod::methodToDb(const Method& method, bool replace, bool deleteL
         bool ok = false;
         const int addId = m_reader.getMethodIdOfMethodAddData(existing, db, &ok);
         if (!ok || !deleteMethodRows(existing, addId, db)) {
-            m_errors->raise(Msg::DatabaseError, info.lotId(), info.productId(), info.methodName());
+            m_errors->raise(Msg::DatabaseError, info.lotId());
             db.rollback();
             return false;
         }
