@@ -20,9 +20,12 @@ class User;
 // opened without it. Passwords are stored only as salted hashes and never
 // leave the object. Used on the main thread only; every failure gives false
 // and leaves its message in lastError().
-class DataBaseUser
+class DataBaseUser : protected DataHandling::DatabaseErrorRecord
 {
 public:
+    using DataHandling::DatabaseErrorRecord::lastError;
+    using DataHandling::DatabaseErrorRecord::setLastError;
+
     static const char* defaultUserId();
     static const char* defaultUserRole();
 
@@ -64,10 +67,6 @@ public:
     // The receiver owns the User objects.
     QList<User*> getUserList();
 
-    KT7ErrorInfo* lastError() const;
-    void setLastError(const QSqlError& error, const QString& file, int line, const QString& function);
-    void setLastError(const QSqlQuery& query, const QString& file, int line, const QString& function);
-
 private:
     QSqlDatabase connection();
     // Runs work in a transaction; a false from work (its error recorded) rolls back.
@@ -79,7 +78,6 @@ private:
     int countUsers(bool* ok);
 
     QString m_connectionName;
-    std::unique_ptr<DataHandling::DatabaseErrorRecord> m_errors;
     QList<User*> m_userList;
     int m_maxUserCount = 500;
     QString m_defaultAdminPassword;
