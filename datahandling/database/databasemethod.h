@@ -4,18 +4,13 @@
 #include <QList>
 #include <QPair>
 #include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QString>
 #include <QStringList>
-
-#include <memory>
 
 #include "datahandling/database/databaseerrorrecord.h"
 #include "datahandling/database/methodtablereader.h"
 #include "datahandling/model/method.h"
 
-class KT7ErrorInfo;
 class Test;
 
 // The stored test methods ("method.db"): one main methodlist row per method,
@@ -31,8 +26,6 @@ public:
 
     DataBaseMethod();
     ~DataBaseMethod();
-    DataBaseMethod(const DataBaseMethod&) = delete;
-    DataBaseMethod& operator=(const DataBaseMethod&) = delete;
 
     // Schema.
     bool initializeMethod(const QString& path, const QString& connectionName, int maxMethodCount);

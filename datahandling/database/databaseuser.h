@@ -3,16 +3,12 @@
 
 #include <QList>
 #include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QString>
 
 #include <functional>
-#include <memory>
 
 #include "datahandling/database/databaseerrorrecord.h"
 
-class KT7ErrorInfo;
 class User;
 
 // The operator accounts ("user.db"): user id, role and password, and a
@@ -31,8 +27,6 @@ public:
 
     DataBaseUser();
     ~DataBaseUser();
-    DataBaseUser(const DataBaseUser&) = delete;
-    DataBaseUser& operator=(const DataBaseUser&) = delete;
 
     // defaultAdminPassword: the setting for the administrator's password
     // when the row has to be added.
