@@ -30,6 +30,7 @@ const SettingsKey kKeys[] = {
     {"Results/mathExtensionEnabled", false},
     {"Results/encryptionActive", true},
     {"User/maxCount", 20},
+    {"User/defaultAdminPassword", QStringLiteral("9517")},
     {"EventLog/path", QStringLiteral("event_log/")},
     {"EventLog/maxCount", 1000},
     {"EventLog/maxCountDisplay", 200},
@@ -50,7 +51,7 @@ QString readSimplifiedLine(QFile& file)
 }
 } // namespace
 
-static_assert(sizeof(kKeys) / sizeof(kKeys[0]) == 26, "one row per key");
+static_assert(sizeof(kKeys) / sizeof(kKeys[0]) == 27, "one row per key");
 
 SettingsDevice::SettingsDevice(QObject* parent)
     : QObject(parent)
@@ -141,6 +142,7 @@ int SettingsDevice::getResultMaxCount() const { return read(ResultMaxCountKey).t
 void SettingsDevice::setResultMaxCount(int count) { store(ResultMaxCountKey, count, KT7_SOURCE_LOCATION); }
 int SettingsDevice::getUserMaxCount() const { return read(UserMaxCountKey).toInt(); }
 void SettingsDevice::setUserMaxCount(int count) { store(UserMaxCountKey, count, KT7_SOURCE_LOCATION); }
+QString SettingsDevice::getDefaultAdminPassword() const { return read(DefaultAdminPasswordKey).toString(); }
 int SettingsDevice::getEventLogMaxCount() const { return read(EventLogMaxCountKey).toInt(); }
 void SettingsDevice::setEventLogMaxCount(int count) { store(EventLogMaxCountKey, count, KT7_SOURCE_LOCATION); }
 int SettingsDevice::getEventLogMaxDisplayCount() const { return read(EventLogMaxDisplayCountKey).toInt(); }
