@@ -30,7 +30,8 @@ public:
     static constexpr uint16_t chipVersion = 0x1801;
     static constexpr uint32_t address = 0x48;
 
-    // scene: 8-bit, one channel, the size of the capture format.
+    // scene: 8-bit, one channel, the size of the capture format. Gains are
+    // factors: a register value of 8 is 1.0, the driver's default 32 is 4.0.
     SimulatedMt9p031(const cv::Mat& scene, double referenceExposureUs, double referenceGain = 4.0);
 
     // Registers, controls and frames of the fake's sensor entity.
