@@ -49,6 +49,15 @@ const SettingsCalibration& calibration()
     return needed(SettingsController::instance()->calibrationSettings(), "calibration settings");
 }
 
+void checkSize(size_t expected, size_t actual)
+{
+    if (actual != expected)
+        throw std::runtime_error(
+            (boost::format("Size of the captured image has not the expected size! Expected: %1%. Actual: %2%")
+             % expected % actual)
+                .str());
+}
+
 } // namespace
 
 HardwareCameraInterface::HardwareCameraInterface() = default;
@@ -145,11 +154,7 @@ cv::Mat HardwareCameraInterface::getUnmodifiedImageCapture()
         Camera::pixelData_t& pixels = *m_lastFrame.pixels;
         const SettingsCamera& settings = camera();
         const size_t expected = static_cast<size_t>(settings.imageHeight()) * settings.imageWidth();
-        if (pixels.length != expected)
-            throw std::runtime_error((boost::format("Size of the captured image has not the expected size! "
-                                                    "Expected: %1%. Actual: %2%")
-                                      % expected % pixels.length)
-                                         .str());
+        checkSize(expected, pixels.length);
         // The image takes the buffer over; the frame keeps its stamp.
         cv::Mat image = Camera::adoptPixels(pixels.data, settings.imageHeight(), settings.imageWidth());
         pixels.data = nullptr;
@@ -289,13 +294,8 @@ int HardwareCameraInterface::burstAverage(unsigned count, Global::Color color, b
         captured = m_sensorInterface.capture(burst.records(), burst.count());
         // A short frame would be read past its end.
         const size_t expected = static_cast<size_t>(rows) * columns;
-        for (unsigned i = 0; i < captured; ++i) {
-            if (burst[i].length != expected)
-                throw std::runtime_error((boost::format("Size of the captured image has not the expected size! "
-                                                        "Expected: %1%. Actual: %2%")
-                                          % expected % burst[i].length)
-                                             .str());
-        }
+        for (unsigned i = 0; i < captured; ++i)
+            checkSize(expected, burst[i].length);
     } catch (const std::exception& error) {
         setError(CaptureFailed, QString::fromStdString(error.what()));
         BOOST_LOG_TRIVIAL(error) << "Error while capturing multiple images: " << error.what();

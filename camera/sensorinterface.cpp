@@ -655,22 +655,23 @@ void SensorInterface::getOffsetsBLC(colorRegs& regs)
 
 void SensorInterface::setHFlip(bool on)
 {
-    setControl(HFlipControl, on, "CSI [setHFlip] connot set horizontal flip");
-    csi_sensor& s = sensor();
-    s.frame.hFlip = on;
-    if (s.ready)
-        dropFrames(s.dropFrameCount);
+    setFlip(HFlipControl, on, &frameSettings::hFlip, "CSI [setHFlip] connot set horizontal flip");
     BOOST_LOG_TRIVIAL(trace) << "CSI [hflip] set val:" << on;
 }
 
 void SensorInterface::setVFlip(bool on)
 {
-    setControl(VFlipControl, on, "CSI [setVFlip] connot set aVFlip");
+    setFlip(VFlipControl, on, &frameSettings::vFlip, "CSI [setVFlip] connot set aVFlip");
+    BOOST_LOG_TRIVIAL(trace) << "CSI [set_vflip] val:" << on;
+}
+
+void SensorInterface::setFlip(uint32_t control, bool on, bool frameSettings::*field, const char* failure)
+{
+    setControl(control, on, failure);
     csi_sensor& s = sensor();
-    s.frame.vFlip = on;
+    s.frame.*field = on;
     if (s.ready)
         dropFrames(s.dropFrameCount);
-    BOOST_LOG_TRIVIAL(trace) << "CSI [set_vflip] val:" << on;
 }
 
 void SensorInterface::setTestPattern(testPattersModes mode, const testPatternLevels& levels)

@@ -88,6 +88,9 @@ public:
 
     static void checkRetVal(int code, const std::string& text);
     [[noreturn]] static void throwErr(const std::string& text);
+
+private:
+    void setFlip(uint32_t control, bool on, bool frameSettings::*field, const char* failure);
 };
 
 } // namespace Camera
