@@ -64,6 +64,11 @@ HardwareCameraInterface::HardwareCameraInterface() = default;
 
 HardwareCameraInterface::~HardwareCameraInterface() = default;
 
+std::unique_ptr<ICameraInterface> HardwareCameraInterface::create()
+{
+    return std::make_unique<HardwareCameraInterface>();
+}
+
 bool HardwareCameraInterface::init()
 {
     Kt7Util::CameraLock lock;

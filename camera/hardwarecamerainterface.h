@@ -1,6 +1,8 @@
 #ifndef KT7IMGPROCWORKFLOW_HARDWARECAMERAINTERFACE_H
 #define KT7IMGPROCWORKFLOW_HARDWARECAMERAINTERFACE_H
 
+#include <memory>
+
 #include "camera/icamerainterface.h"
 #include "camera/sensorinterface.h"
 
@@ -18,6 +20,9 @@ class HardwareCameraInterface : public ICameraInterface
 public:
     HardwareCameraInterface();
     ~HardwareCameraInterface() override;
+
+    // For the camera choice at start-up (CameraChoice::HardwareCameraFactory).
+    static std::unique_ptr<ICameraInterface> create();
 
     // Throws std::runtime_error when the sensor cannot be set up.
     bool init() override;

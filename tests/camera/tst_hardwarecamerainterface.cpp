@@ -5,6 +5,8 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "camera/camerachoice.h"
+#include "camera/camerainterfacecontroller.h"
 #include "camera/hardwarecamerainterface.h"
 #include "camera/imageprocessingworkflowerrors.h"
 #include "camera/settingscontroller.h"
@@ -71,6 +73,8 @@ private slots:
     void cleanup();
 
     void initAppliesCalibratedParameters();
+    void startsAsTheActiveCamera_data();
+    void startsAsTheActiveCamera();
     void failingSensorThrows_data();
     void failingSensorThrows();
     void globalIntegrationTimeWritesOnChange();
@@ -186,6 +190,34 @@ void TestHardwareCameraInterface::initAppliesCalibratedParameters()
     QCOMPARE(cameraSettings().integrationTimeByColor(Global::Green), 20000u);
     QCOMPARE(m_camera->gainBlue(), 0x160);
     QCOMPARE(m_camera->gainBlack(), 0x50);
+}
+
+void TestHardwareCameraInterface::startsAsTheActiveCamera_data()
+{
+    QTest::addColumn<bool>("inSysfs");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("sensor found") << true << QString();
+    QTest::newRow("no sensor") << false << "Could not initialize camera. Error code: 19";
+}
+
+void TestHardwareCameraInterface::startsAsTheActiveCamera()
+{
+    QFETCH(bool, inSysfs);
+    QFETCH(QString, error);
+    if (!inSysfs)
+        QVERIFY(QDir(m_sensor->v4l2.sysroot.path(QStringLiteral("/sys/bus/i2c/drivers/mt9p031"))).removeRecursively());
+    m_camera.reset();
+    m_collection->m_lighting = m_lighting.get();
+    KT7ImgProcWorkflow::CameraChoice::Result result =
+        KT7ImgProcWorkflow::CameraChoice::start(m_collection.get(), &HardwareCameraInterface::create);
+    QVERIFY(result.camera);
+    auto* active = KT7ImgProcWorkflow::CameraInterfaceController::instance()->getCameraInterface();
+    KT7ImgProcWorkflow::CameraInterfaceController::instance()->removeCameraInterface(result.camera.get());
+    QCOMPARE(result.started, error.isEmpty());
+    QCOMPARE(result.error, error);
+    QCOMPARE(active, error.isEmpty() ? result.camera.get() : nullptr);
+    if (result.started)
+        QVERIFY(result.camera->switchDefaultLightsOn());
 }
 
 void TestHardwareCameraInterface::failingSensorThrows_data()
