@@ -299,6 +299,11 @@ bool FakeVideoDevice::hasControl(const QString& name, uint32_t id) const
     return found && found->controls.contains(id);
 }
 
+void FakeVideoDevice::setControlSink(ControlSink sink)
+{
+    m_controlSink = std::move(sink);
+}
+
 RegisterMap& FakeVideoDevice::registers()
 {
     return *m_registers;
@@ -639,6 +644,8 @@ int FakeVideoDevice::subdevIoctl(Entity& e, unsigned long request, void* argumen
     case VIDIOC_S_CTRL: {
         auto* control = static_cast<v4l2_control*>(argument);
         *text = QStringLiteral("%1 = %2").arg(hex(control->id)).arg(control->value);
+        if (const int refused = m_controlSink ? m_controlSink(e.name, control->id, control->value) : 0)
+            return refused;
         e.controls.insert(control->id, control->value);
         return 0;
     }
@@ -648,8 +655,11 @@ int FakeVideoDevice::subdevIoctl(Entity& e, unsigned long request, void* argumen
         if (controls->count > 0 && !controls->controls)
             return EFAULT;
         for (unsigned i = 0; i < controls->count; ++i) {
-            *text += QStringLiteral(" %1 = %2").arg(hex(controls->controls[i].id)).arg(controls->controls[i].value64);
-            e.controls.insert(controls->controls[i].id, controls->controls[i].value64);
+            const v4l2_ext_control& control = controls->controls[i];
+            *text += QStringLiteral(" %1 = %2").arg(hex(control.id)).arg(control.value64);
+            if (const int refused = m_controlSink ? m_controlSink(e.name, control.id, control.value64) : 0)
+                return refused;
+            e.controls.insert(control.id, control.value64);
         }
         return 0;
     }

@@ -50,6 +50,9 @@ public:
     using FormatAdjust = std::function<void(const QString& entity, unsigned pad, v4l2_mbus_framefmt* format)>;
     using CropAdjust = std::function<void(const QString& entity, unsigned pad, v4l2_rect* crop)>;
     using CaptureAdjust = std::function<void(v4l2_pix_format* format)>;
+    // A sub-device's own handling of a control set on it: 0 takes the value,
+    // an errno value refuses it (nothing stored).
+    using ControlSink = std::function<int(const QString& entity, uint32_t id, int64_t value)>;
 
     static const char sensorEntity[];
     static const char muxEntity[];
@@ -81,6 +84,7 @@ public:
     // Controls set on a sub-device (S_CTRL or S_EXT_CTRLS); 0 when never set.
     int64_t control(const QString& entity, uint32_t id) const;
     bool hasControl(const QString& entity, uint32_t id) const;
+    void setControlSink(ControlSink sink);
     RegisterMap& registers();
     // A register map of the caller's (a simulated sensor); null restores the plain one.
     void setRegisterMap(RegisterMap* map);
@@ -156,6 +160,7 @@ private:
     FormatAdjust m_formatAdjust;
     CropAdjust m_cropAdjust;
     CaptureAdjust m_captureAdjust;
+    ControlSink m_controlSink;
     RegisterMap m_plainRegisters;
     RegisterMap* m_registers;
 
