@@ -247,6 +247,14 @@ void ICameraInterface::restoreIntegrationTime(unsigned initialTime, Global::Colo
     setIntegrationTime(initialTime, color);
 }
 
+bool ICameraInterface::failedCapture(const char* search, unsigned initialTime, Global::Color color)
+{
+    BOOST_LOG_TRIVIAL(error) << search << ": Could not capture image!";
+    restoreIntegrationTime(initialTime, color);
+    setError(CaptureFailed, CaptureFailedText);
+    return false;
+}
+
 bool ICameraInterface::setIntegrationTimeByGrayValueReference(cv::Mat& image, Global::Color color,
                                                               const cv::Rect& roi, float referenceValue,
                                                               float tolerance, unsigned lowerTime,
@@ -258,10 +266,7 @@ bool ICameraInterface::setIntegrationTimeByGrayValueReference(cv::Mat& image, Gl
     const unsigned maximum = camera.maxAllowedIntegrationTime();
 
     const auto captureFailed = [&]() {
-        BOOST_LOG_TRIVIAL(error) << "setIntegrationTimeByGrayValueReference: Could not capture image!";
-        restoreIntegrationTime(initialTime, color);
-        setError(CaptureFailed, CaptureFailedText);
-        return false;
+        return failedCapture("setIntegrationTimeByGrayValueReference", initialTime, color);
     };
 
     image = getImageCapture(false, color);
@@ -351,10 +356,7 @@ bool ICameraInterface::setIntegrationTimeByBinarySearch(cv::Mat& image, Global::
     SettingsCamera& camera = cameraSettings();
     const unsigned initialTime = camera.integrationTimeByColor(color);
     const auto captureFailed = [&]() {
-        BOOST_LOG_TRIVIAL(error) << "setIntegrationTimeByGrayValueTarget: Could not capture image!";
-        restoreIntegrationTime(initialTime, color);
-        setError(CaptureFailed, CaptureFailedText);
-        return false;
+        return failedCapture("setIntegrationTimeByGrayValueTarget", initialTime, color);
     };
 
     image = getImageCapture(false, color);
