@@ -21,6 +21,8 @@ using KT7ImageProcessing::ImageProcessing;
 using KT7Test::CameraBench;
 using KT7Test::SimulatedCamera;
 
+Q_DECLARE_METATYPE(cv::Size)
+
 namespace {
 
 const QString DrawerText = QStringLiteral("Drawer is not completely inserted!");
@@ -66,6 +68,8 @@ private slots:
     void cassetteIdMustBePlainName();
     void flatfieldRegionOutsideImage();
     void correctedCaptureFailsWithoutMatrix();
+    void grayValueTargetTolerance_data();
+    void grayValueTargetTolerance();
     void gainByColor_data();
     void gainByColor();
 };
@@ -183,6 +187,11 @@ void TestCameraCapture::averageEndsOnEmptyFrame()
     QVERIFY(camera.getMeanImageCapture(3, false, Global::Green).empty());
     QCOMPARE(camera.captureCount(), 2u);
     QCOMPARE(camera.m_errorCode, int(CaptureFailed));
+    // An average over no frame is no image either.
+    camera.m_errorCode = -1;
+    QVERIFY(camera.getMeanImageCapture(0, false, Global::Green).empty());
+    QCOMPARE(camera.m_errorCode, int(CaptureFailed));
+    QCOMPARE(camera.captureCount(), 2u);
 }
 
 void TestCameraCapture::flatfieldFlattensVignetting()
@@ -314,6 +323,34 @@ void TestCameraCapture::correctedCaptureFailsWithoutMatrix()
     QVERIFY(camera.getMeanImageCapture(2, true, Global::Green).empty());
     QCOMPARE(camera.m_errorCode, int(FlatfieldCorrectionFailed));
     QVERIFY(!camera.getImageCaptureByGrayValueTarget(false, Global::Green, false).empty());
+}
+
+void TestCameraCapture::grayValueTargetTolerance_data()
+{
+    QTest::addColumn<int>("gray");
+    QTest::addColumn<cv::Size>("size");
+    QTest::addColumn<bool>("within");
+    const cv::Size sensor(2592, 1944);
+    // Target 120 ± 1, both bounds included.
+    QTest::newRow("lower bound") << 119 << sensor << true;
+    QTest::newRow("target") << 120 << sensor << true;
+    QTest::newRow("upper bound") << 121 << sensor << true;
+    QTest::newRow("below") << 118 << sensor << false;
+    QTest::newRow("above") << 122 << sensor << false;
+    QTest::newRow("frame without the region") << 120 << cv::Size(640, 480) << false;
+    QTest::newRow("empty frame") << 120 << cv::Size() << false;
+}
+
+void TestCameraCapture::grayValueTargetTolerance()
+{
+    QFETCH(int, gray);
+    QFETCH(cv::Size, size);
+    QFETCH(bool, within);
+    CameraBench bench;
+    QVERIFY(bench.isValid());
+    SimulatedCamera camera;
+    cv::Mat image(size, CV_8UC1, cv::Scalar(gray));
+    QCOMPARE(camera.isWithinGrayValueTargetTolerance(image, Global::Red), within);
 }
 
 void TestCameraCapture::gainByColor_data()

@@ -154,6 +154,17 @@ void TestDummyCameraInterface::bisectionEndsAfterBoundedPasses()
     QCOMPARE(camera.m_errorMessage, QStringLiteral("Could not adjust integration time"));
     QCOMPARE(log.lines("warning").filter(QStringLiteral("Gray Value Target: 120, actual value: 60")).size(),
              ICameraInterface::MaxBinarySearchPasses);
+
+    // A file too small for the region cannot be measured: a failed capture.
+    writeImage(QStringLiteral("dark.png"), 60, 2);
+    camera.m_errorCode = -1;
+    QVERIFY(!camera.setIntegrationTimeByBinarySearch(image, Global::Green, bench.calibration().grayValueTargetRoi(),
+                                                     120.0f, 1.0f));
+    QCOMPARE(camera.m_errorCode, int(CaptureFailed));
+    camera.m_errorCode = -1;
+    QVERIFY(!camera.setIntegrationTimeByGrayValueReference(image, Global::Green, cv::Rect(0, 0, 9, 9), 120.0f,
+                                                           1.0f, 10000, 35000, false));
+    QCOMPARE(camera.m_errorCode, int(CaptureFailed));
 }
 
 void TestDummyCameraInterface::averageRefusesFramesUnlikeSensor()
