@@ -2,6 +2,8 @@
 
 #include <QSaveFile>
 
+#include "common/savefilecommit.h"
+
 namespace {
 constexpr double kInchesPerMeter = 1.0 / 0.0254;
 }
@@ -29,7 +31,7 @@ QPaintDevice* ImagePaintTarget::device()
 bool ImagePaintTarget::finish()
 {
     QSaveFile file(m_pngPath);
-    return file.open(QIODevice::WriteOnly) && m_image.save(&file, "PNG") && file.commit();
+    return file.open(QIODevice::WriteOnly) && m_image.save(&file, "PNG") && Kt7Util::SaveFileCommit::commit(file);
 }
 
 const QImage& ImagePaintTarget::image() const

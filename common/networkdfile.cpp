@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include "common/savefilecommit.h"
+
 namespace {
 
 bool isComment(const QString& trimmed)
@@ -134,5 +136,5 @@ bool Kt7Util::NetworkdFile::save()
         file.cancelWriting();
         return false;
     }
-    return file.commit();
+    return Kt7Util::SaveFileCommit::commit(file);
 }

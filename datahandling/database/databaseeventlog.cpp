@@ -10,6 +10,7 @@
 #include <QSqlQuery>
 
 #include "common/notification.h"
+#include "common/savefilecommit.h"
 #include "common/systemcommand.h"
 #include "datahandling/database/sqliteconnection.h"
 
@@ -170,7 +171,8 @@ bool DatabaseEventLog::exportEventLog2Csv(const QString& fileName)
         return false;
     }
     QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(csv) != csv.size() || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly) || file.write(csv) != csv.size()
+        || !Kt7Util::SaveFileCommit::commit(file)) {
         qCritical() << "exportEventLog2Csv" << fileName << file.errorString();
         return false;
     }

@@ -7,6 +7,7 @@
 #include "common/settings_system.h"
 #include "tests/support/faketools.h"
 #include "tests/support/inifiletext.h"
+#include "tests/support/refusedwrites.h"
 #include "tests/support/testsysroot.h"
 
 using KT7Test::FakeTools;
@@ -83,6 +84,7 @@ private slots:
     void ipv4Validator();
     void networkdFileSetValue_data();
     void networkdFileSetValue();
+    void networkdFileRefusedWrite();
     void setIpAddress_data();
     void setIpAddress();
     void setIpAddressRefused_data();
@@ -176,6 +178,33 @@ void TestSettingsSystemNetwork::networkdFileSetValue()
     QCOMPARE(networkd.value("Network", key, "default"), QStringLiteral("X"));
     QVERIFY(networkd.save());
     QCOMPARE(KT7Test::readTextFile(path), after);
+}
+
+void TestSettingsSystemNetwork::networkdFileRefusedWrite()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath("10-eth0.network");
+    const QByteArray before = "[Network]\nAddress=10.0.0.5/24\n";
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(before), qint64(before.size()));
+    }
+
+    Kt7Util::NetworkdFile networkd(path);
+    QVERIFY(networkd.load());
+    networkd.setValue("Network", "Address", "10.0.0.6/24");
+    {
+        // A full disk: the bytes are refused only when the buffer is flushed.
+        KT7Test::RefusedWrites refused;
+        QVERIFY(refused.isValid());
+        QVERIFY(!networkd.save());
+    }
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), before);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"10-eth0.network"});
 }
 
 void TestSettingsSystemNetwork::setIpAddress_data()
