@@ -8,6 +8,7 @@
 #include "imageprocessingworkflow/framework/commandregistry.h"
 #include "imageprocessingworkflow/framework/jsoncommandhandler.h"
 #include "tests/imageprocessingworkflow/commands/chainfixture.h"
+#include "tests/imageprocessingworkflow/commands/replyjson.h"
 #include "tests/support/scenes/scenerenderer.h"
 #include "tests/support/workflow/envelope.h"
 #include "tests/support/workflow/replyrecorder.h"
@@ -75,8 +76,7 @@ std::vector<Curve> run(JsonCommandHandler& handler, const QStringList& steps)
     handler.onHandleCommand(envelope(steps));
     if (recorder.replies.size() != 1 || recorder.replies.front().type != 0)
         return {};
-    const QJsonObject outer = QJsonDocument::fromJson(recorder.replies.front().payload).object();
-    const QJsonObject reply = QJsonDocument::fromJson(outer.value("JI").toString().toUtf8()).object();
+    const QJsonObject reply = replyObject(recorder.replies.front().payload);
     std::vector<Curve> curves;
     for (const QJsonValue& record : reply.value("IdentifiablePeakCurves").toArray()) {
         Curve curve;
