@@ -60,6 +60,19 @@ RegionValue measure(const cv::Mat& image, const cv::Rect& roi)
             ImageProcessing::imageIsSaturated(region, calibrationSettings().cameraSaturationValue())};
 }
 
+// A frame a search can measure: not empty and large enough for its region.
+bool holdsRegion(const cv::Mat& image, const cv::Rect& roi)
+{
+    if (image.empty())
+        return false;
+    if (ImageBounds::roiIsWithinImage(image, roi.x, roi.y, roi.width, roi.height))
+        return true;
+    BOOST_LOG_TRIVIAL(error) << "The gray value region (" << roi.x << ", " << roi.y << ", " << roi.width << ", "
+                             << roi.height << ") does not fit in the image (" << image.cols << ", " << image.rows
+                             << ")";
+    return false;
+}
+
 bool withinTolerance(float mean, float target, float tolerance)
 {
     return target <= mean + tolerance && target >= mean - tolerance;
@@ -227,7 +240,10 @@ cv::Mat ICameraInterface::averageFrames(unsigned count, bool flatfieldCorrection
 bool ICameraInterface::isWithinGrayValueTargetTolerance(cv::Mat& image, Global::Color color) const
 {
     const SettingsCalibration& calibration = calibrationSettings();
-    const float mean = static_cast<float>(ImageProcessing::Mean(image(calibration.grayValueTargetRoi())));
+    const cv::Rect roi = calibration.grayValueTargetRoi();
+    if (!holdsRegion(image, roi))
+        return false;
+    const float mean = static_cast<float>(ImageProcessing::Mean(image(roi)));
     return withinTolerance(mean, calibration.getGrayValueTargetByColor(color),
                            calibration.grayValueTargetAbsoluteTolerance());
 }
@@ -247,6 +263,14 @@ void ICameraInterface::restoreIntegrationTime(unsigned initialTime, Global::Colo
     setIntegrationTime(initialTime, color);
 }
 
+bool ICameraInterface::failedCapture(const char* search, unsigned initialTime, Global::Color color)
+{
+    BOOST_LOG_TRIVIAL(error) << search << ": Could not capture image!";
+    restoreIntegrationTime(initialTime, color);
+    setError(CaptureFailed, CaptureFailedText);
+    return false;
+}
+
 bool ICameraInterface::setIntegrationTimeByGrayValueReference(cv::Mat& image, Global::Color color,
                                                               const cv::Rect& roi, float referenceValue,
                                                               float tolerance, unsigned lowerTime,
@@ -258,14 +282,11 @@ bool ICameraInterface::setIntegrationTimeByGrayValueReference(cv::Mat& image, Gl
     const unsigned maximum = camera.maxAllowedIntegrationTime();
 
     const auto captureFailed = [&]() {
-        BOOST_LOG_TRIVIAL(error) << "setIntegrationTimeByGrayValueReference: Could not capture image!";
-        restoreIntegrationTime(initialTime, color);
-        setError(CaptureFailed, CaptureFailedText);
-        return false;
+        return failedCapture("setIntegrationTimeByGrayValueReference", initialTime, color);
     };
 
     image = getImageCapture(false, color);
-    if (image.empty())
+    if (!holdsRegion(image, roi))
         return captureFailed();
     RegionValue value = measure(image, roi);
     if (withinTolerance(value.mean, referenceValue, tolerance) && !value.saturated) {
@@ -284,7 +305,7 @@ bool ICameraInterface::setIntegrationTimeByGrayValueReference(cv::Mat& image, Gl
     for (int attempt = 1; attempt <= MaxLinearSearchAttempts; ++attempt) {
         setIntegrationTime(upperTime, color);
         image = getUnmodifiedImageCapture();
-        if (image.empty())
+        if (!holdsRegion(image, roi))
             return captureFailed();
         const RegionValue upper = measure(image, roi);
         if (upper.saturated && !ignoreSaturation) {
@@ -296,7 +317,7 @@ bool ICameraInterface::setIntegrationTimeByGrayValueReference(cv::Mat& image, Gl
 
         setIntegrationTime(lowerTime, color);
         image = getUnmodifiedImageCapture();
-        if (image.empty())
+        if (!holdsRegion(image, roi))
             return captureFailed();
         const RegionValue lower = measure(image, roi);
 
@@ -306,7 +327,7 @@ bool ICameraInterface::setIntegrationTimeByGrayValueReference(cv::Mat& image, Gl
 
         setIntegrationTime(newTime, color);
         image = getUnmodifiedImageCapture();
-        if (image.empty())
+        if (!holdsRegion(image, roi))
             return captureFailed();
         value = measure(image, roi);
 
@@ -351,14 +372,11 @@ bool ICameraInterface::setIntegrationTimeByBinarySearch(cv::Mat& image, Global::
     SettingsCamera& camera = cameraSettings();
     const unsigned initialTime = camera.integrationTimeByColor(color);
     const auto captureFailed = [&]() {
-        BOOST_LOG_TRIVIAL(error) << "setIntegrationTimeByGrayValueTarget: Could not capture image!";
-        restoreIntegrationTime(initialTime, color);
-        setError(CaptureFailed, CaptureFailedText);
-        return false;
+        return failedCapture("setIntegrationTimeByGrayValueTarget", initialTime, color);
     };
 
     image = getImageCapture(false, color);
-    if (image.empty())
+    if (!holdsRegion(image, roi))
         return captureFailed();
     std::uint64_t low = camera.minAllowedIntegrationTime();
     std::uint64_t high = camera.maxAllowedIntegrationTime();
@@ -375,7 +393,7 @@ bool ICameraInterface::setIntegrationTimeByBinarySearch(cv::Mat& image, Global::
     bool within = false;
     for (int pass = 1;; ++pass) {
         image = getImageCapture(false, color);
-        if (image.empty())
+        if (!holdsRegion(image, roi))
             return captureFailed();
         value = measure(image, roi);
         const std::uint64_t current = camera.integrationTimeByColor(color);

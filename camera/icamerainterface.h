@@ -110,6 +110,8 @@ private:
     cv::Mat averageFrames(unsigned count, bool flatfieldCorrection, Global::Color color, NextFrame nextFrame);
     // Puts back the time the colour had before a search.
     void restoreIntegrationTime(unsigned initialTime, Global::Color color);
+    // An empty frame in a search: time restored, error 4; false.
+    bool failedCapture(const char* search, unsigned initialTime, Global::Color color);
 };
 
 } // namespace KT7ImgProcWorkflow

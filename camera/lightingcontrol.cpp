@@ -3,6 +3,7 @@
 #include <QStringList>
 
 #include "camera/camerainterfacecontroller.h"
+#include "camera/colorname.h"
 #include "camera/icamerainterface.h"
 
 namespace KT7ImgProcWorkflow {
@@ -42,14 +43,7 @@ bool LightingControl::switchLightOn()
 
 QString colorToString(Global::Color color)
 {
-    switch (color) {
-    case Global::Red:
-        return QStringLiteral("Red");
-    case Global::Green:
-        return QStringLiteral("Green");
-    default:
-        return QStringLiteral("Blue");
-    }
+    return color == Global::Red || color == Global::Green ? colorName(color) : colorName(Global::Blue);
 }
 
 QString colorsToString(const std::vector<std::tuple<Global::Color, int>>& colorBrightness)

@@ -48,6 +48,8 @@ bool save(const QString& path, const cv::Mat& matrix, bool withHeader)
                   && writeElements(file, matrix);
     else
         written = writeElements(file, matrix);
+    // Qt 5.15's commit() does not see a failure of its last buffer flush.
+    written = written && file.flush();
     if (!written) {
         file.cancelWriting();
         BOOST_LOG_TRIVIAL(error) << "Could not write matrix file " << path.toStdString();
@@ -94,10 +96,12 @@ bool MatrixFile::loadWithMetadata(const QString& path, cv::Mat& matrix)
                                  << ", cols " << cols << ", type " << type << ")";
         return false;
     }
-    const qint64 dataSize = qint64(rows) * qint64(cols) * qint64(sizeof(float));
-    if (file.size() != HeaderSize + dataSize) {
+    // Compared in elements: rows x cols x 4 bytes may not fit in 64 bits.
+    const qint64 dataSize = file.size() - HeaderSize;
+    const qint64 elements = qint64(rows) * qint64(cols);
+    if (dataSize % qint64(sizeof(float)) != 0 || dataSize / qint64(sizeof(float)) != elements) {
         BOOST_LOG_TRIVIAL(error) << "Matrix file " << path.toStdString() << " has " << file.size()
-                                 << " bytes instead of " << HeaderSize + dataSize;
+                                 << " bytes, not those of " << rows << " x " << cols << " floats";
         return false;
     }
     cv::Mat loaded(rows, cols, CV_32FC1);
