@@ -24,6 +24,7 @@ const char kMathExtNameList[] = "Results/mathExtensionNameList";
 const char kMathExtEnabled[] = "Results/mathExtensionEnabled";
 const char kEncryptionActive[] = "Results/encryptionActive";
 const char kUserMaxCount[] = "User/maxCount";
+const char kDefaultAdminPassword[] = "User/defaultAdminPassword";
 const char kEventLogPath[] = "EventLog/path";
 const char kEventLogMaxCount[] = "EventLog/maxCount";
 const char kEventLogMaxDisplayCount[] = "EventLog/maxCountDisplay";
@@ -237,6 +238,11 @@ int SettingsDevice::getUserMaxCount() const
 void SettingsDevice::setUserMaxCount(int count)
 {
     store(kUserMaxCount, count, Q_FUNC_INFO);
+}
+
+QString SettingsDevice::getDefaultAdminPassword() const
+{
+    return Kt7Util::SettingsIniFile(m_filePath).text(kDefaultAdminPassword, QStringLiteral("9517"));
 }
 
 int SettingsDevice::getEventLogMaxCount() const

@@ -90,6 +90,9 @@ public:
     void setResultMaxCount(int count);
     int getUserMaxCount() const;
     void setUserMaxCount(int count);
+    // Password of the default administrator when the user database adds it.
+    // Deliberately no property: the remote settings commands must not read it.
+    QString getDefaultAdminPassword() const;
     int getEventLogMaxCount() const;
     void setEventLogMaxCount(int count);
     int getEventLogMaxDisplayCount() const;

@@ -1,0 +1,30 @@
+#include "datahandling/database/databaseerrorrecord.h"
+
+#include <QDebug>
+
+#include "datahandling/model/datahandling.h"
+
+namespace DataHandling {
+
+DatabaseErrorRecord::DatabaseErrorRecord()
+    : m_info(QString::fromLatin1(ModuleId()), 0, QString())
+{
+}
+
+void DatabaseErrorRecord::setLastError(const QSqlError& error, const QString& file, int line,
+                                       const QString& function)
+{
+    qCritical().noquote() << "FILE: " << file << " LINE: " << line << " FUNCTION: " << function
+                          << " TEXT: " << error.text();
+    raise(DataHandlingErrorMessageTable::DatabaseError, error.text());
+}
+
+void DatabaseErrorRecord::setLastError(const QSqlQuery& query, const QString& file, int line,
+                                       const QString& function)
+{
+    qCritical().noquote() << "FILE: " << file << " LINE: " << line << " FUNCTION: " << function
+                          << " TEXT: " << query.lastError().text() << query.lastQuery();
+    raise(DataHandlingErrorMessageTable::DatabaseQueryError, query.lastError().text(), query.lastQuery());
+}
+
+} // namespace DataHandling

@@ -1,0 +1,33 @@
+#ifndef DATAHANDLING_SQLITECONNECTION_H
+#define DATAHANDLING_SQLITECONNECTION_H
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QString>
+
+namespace DataHandling {
+
+// The named SQLite connections of the databases. A connection is opened
+// once at start and then looked up by name at every operation; Qt reopens a
+// closed one on lookup.
+class SqliteConnection
+{
+public:
+    // Waits up to 5 s for a file that another connection or process locks.
+    static const char* busyTimeoutOption();
+
+    // The connection of that name, opened when it is closed; invalid when no
+    // such connection was added.
+    static QSqlDatabase database(const QString& name);
+    // True when a connection of that name exists and is valid, without opening it.
+    static bool exists(const QString& name);
+
+    // Adds a "QSQLITE" connection of that name on the file and opens it.
+    // On failure the connection stays registered and error holds why.
+    static bool addAndOpen(const QString& name, const QString& path, const QString& options,
+                           QSqlError* error);
+};
+
+} // namespace DataHandling
+
+#endif // DATAHANDLING_SQLITECONNECTION_H
