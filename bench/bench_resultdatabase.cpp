@@ -132,16 +132,21 @@ bool measure(const char* title, const char* pragma)
     }
     RunInfo run = benchRun(noise(imageBytes, 1), noise(imageBytes, 2));
 
-    std::vector<double> stores;
-    for (int runNo = 1; runNo <= runs; ++runNo) {
-        run.runData()->setRunNumber(runNo);
-        const auto start = Clock::now();
-        if (!db.resultToDb(run)) {
-            std::fprintf(stderr, "store of run %d failed\n", runNo);
-            return false;
+    const auto storeRuns = [&db, &run](int first, int last, std::vector<double>& times) {
+        for (int runNo = first; runNo <= last; ++runNo) {
+            run.runData()->setRunNumber(runNo);
+            const auto start = Clock::now();
+            if (!db.resultToDb(run)) {
+                std::fprintf(stderr, "store of run %d failed\n", runNo);
+                return false;
+            }
+            times.push_back(msSince(start));
         }
-        stores.push_back(msSince(start));
-    }
+        return true;
+    };
+    std::vector<double> stores;
+    if (!storeRuns(1, runs, stores))
+        return false;
 
     std::vector<double> lists;
     for (int i = 0; i < 50; ++i) {
@@ -168,15 +173,8 @@ bool measure(const char* title, const char* pragma)
 
     // The maximum is reached: each store also deletes the oldest run.
     std::vector<double> trimmingStores;
-    for (int runNo = runs + 1; runNo <= runs + 50; ++runNo) {
-        run.runData()->setRunNumber(runNo);
-        const auto start = Clock::now();
-        if (!db.resultToDb(run)) {
-            std::fprintf(stderr, "store of run %d failed\n", runNo);
-            return false;
-        }
-        trimmingStores.push_back(msSince(start));
-    }
+    if (!storeRuns(runs + 1, runs + 50, trimmingStores))
+        return false;
 
     std::printf("%s: %d runs of two %d KiB images, file in %s\n", title, runs, imageBytes / 1024,
                 qPrintable(QDir::currentPath()));

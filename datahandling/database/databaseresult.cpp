@@ -490,13 +490,15 @@ bool DataBaseResult::readRows(const QString& statement, const std::function<void
     return true;
 }
 
-bool DataBaseResult::readHeader(int runNo, bool withTemperature, QStringList& columns)
+bool DataBaseResult::readHeader(int runNo, QString& name, QString& productId, QString& lotId, QDate& expiryDate,
+                                QString& userId, QDateTime& dateTime, QString& result, QString& sampleId,
+                                QString* temperature, QString* temperatureUnit)
 {
     QSqlDatabase db;
     if (!open(db))
         return false;
     QSqlQuery query(db);
-    if (!query.exec(sql(withTemperature ? kHeaderWithTemperature : kHeader).arg(runNo))) {
+    if (!query.exec(sql(temperature ? kHeaderWithTemperature : kHeader).arg(runNo))) {
         KT7_DB_ERROR(errors(), query.lastError());
         return false;
     }
@@ -504,9 +506,18 @@ bool DataBaseResult::readHeader(int runNo, bool withTemperature, QStringList& co
         KT7_DB_ERROR(errors(), query);
         return false;
     }
-    const int count = withTemperature ? 10 : 8;
-    for (int i = 0; i < count; ++i)
-        columns.append(query.value(i).toString());
+    name = query.value(0).toString();
+    productId = query.value(1).toString();
+    lotId = query.value(2).toString();
+    expiryDate = QDate::fromString(query.value(3).toString(), QStringLiteral("yyyy-MM-dd"));
+    userId = query.value(4).toString();
+    dateTime = QDateTime::fromString(query.value(5).toString(), kDateTimeFormat);
+    result = query.value(6).toString();
+    sampleId = query.value(7).toString();
+    if (temperature) {
+        *temperature = query.value(8).toString();
+        *temperatureUnit = query.value(9).toString();
+    }
     return true;
 }
 
@@ -514,38 +525,16 @@ bool DataBaseResult::singleResultFromDb(int runNo, QString& name, QString& produ
                                         QDate& expiryDate, QString& userId, QDateTime& dateTime, QString& result,
                                         QString& sampleId)
 {
-    QStringList columns;
-    if (!readHeader(runNo, false, columns))
-        return false;
-    name = columns.at(0);
-    productId = columns.at(1);
-    lotId = columns.at(2);
-    expiryDate = QDate::fromString(columns.at(3), QStringLiteral("yyyy-MM-dd"));
-    userId = columns.at(4);
-    dateTime = QDateTime::fromString(columns.at(5), kDateTimeFormat);
-    result = columns.at(6);
-    sampleId = columns.at(7);
-    return true;
+    return readHeader(runNo, name, productId, lotId, expiryDate, userId, dateTime, result, sampleId, nullptr,
+                      nullptr);
 }
 
 bool DataBaseResult::singleResultFromDb(int runNo, QString& name, QString& productId, QString& lotId,
                                         QDate& expiryDate, QString& userId, QDateTime& dateTime, QString& result,
                                         QString& sampleId, QString& temperature, QString& temperatureUnit)
 {
-    QStringList columns;
-    if (!readHeader(runNo, true, columns))
-        return false;
-    name = columns.at(0);
-    productId = columns.at(1);
-    lotId = columns.at(2);
-    expiryDate = QDate::fromString(columns.at(3), QStringLiteral("yyyy-MM-dd"));
-    userId = columns.at(4);
-    dateTime = QDateTime::fromString(columns.at(5), kDateTimeFormat);
-    result = columns.at(6);
-    sampleId = columns.at(7);
-    temperature = columns.at(8);
-    temperatureUnit = columns.at(9);
-    return true;
+    return readHeader(runNo, name, productId, lotId, expiryDate, userId, dateTime, result, sampleId, &temperature,
+                      &temperatureUnit);
 }
 
 bool DataBaseResult::singleResultFromDb(RunInfo& run, int runNo)

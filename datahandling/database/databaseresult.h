@@ -132,7 +132,10 @@ private:
     int resultIdToTrim(QSqlDatabase& db, bool* ok);
     void trim(QSqlDatabase& db);
     bool readResultList(bool toSendOnly, bool withText);
-    bool readHeader(int runNo, bool withTemperature, QStringList& columns);
+    // The header of the view; with temperature given, the external sensor's columns too.
+    bool readHeader(int runNo, QString& name, QString& productId, QString& lotId, QDate& expiryDate,
+                    QString& userId, QDateTime& dateTime, QString& result, QString& sampleId, QString* temperature,
+                    QString* temperatureUnit);
     // Runs a statement and hands each row over; a failure is message 7.
     bool readRows(const QString& statement, const std::function<void(const QSqlQuery&)>& row);
     // The first value of a statement's first row; a failure is message 15.

@@ -184,14 +184,12 @@ void TestDataBaseResultQueue::failedDeletionStepKeepsTheWholeRun()
     QVERIFY(file.db().resultToDb(fixtureRun(1)));
     QSqlDatabase db = file.connection();
     const QMap<QString, int> before = tableCounts(db);
-    QVERIFY(exec(db, QStringLiteral("CREATE TRIGGER refuse BEFORE DELETE ON %1 BEGIN "
-                                    "SELECT RAISE(ABORT, 'refused by test'); END")
-                         .arg(table)));
+    QVERIFY(refuse(db, "DELETE", table));
     LogCapture log;
     QVERIFY(!file.db().deleteSingleResultFromDb(1));
     QCOMPARE(file.db().lastError()->number(), 15);
     QCOMPARE(tableCounts(db), before);
-    QVERIFY(exec(db, "DROP TRIGGER refuse"));
+    QVERIFY(dropRefusal(db));
     QVERIFY(file.db().deleteSingleResultFromDb(1));
 }
 

@@ -123,9 +123,7 @@ void TestDataBaseResultStore::failureMidStoreLeavesNoRows()
     QVERIFY(file.db().resultToDb(fixtureRun(1)));
     QSqlDatabase db = file.connection();
     const QMap<QString, int> before = tableCounts(db);
-    QVERIFY(exec(db, QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON %1 BEGIN "
-                                    "SELECT RAISE(ABORT, 'refused by test'); END")
-                         .arg(table)));
+    QVERIFY(refuse(db, "INSERT", table));
 
     LogCapture log;
     QVERIFY(!file.db().resultToDb(fixtureRun(2)));
@@ -134,7 +132,7 @@ void TestDataBaseResultStore::failureMidStoreLeavesNoRows()
     QCOMPARE(tableCounts(db), before);
 
     // The connection is usable afterwards: no transaction was left open.
-    QVERIFY(exec(db, QStringLiteral("DROP TRIGGER refuse")));
+    QVERIFY(dropRefusal(db));
     QVERIFY(file.db().resultToDb(fixtureRun(2)));
     QCOMPARE(tableCounts(db), scaled(expectedFixtureRows(), 2));
 }
@@ -252,8 +250,7 @@ void TestDataBaseResultStore::failedTrimmingKeepsTheNewRun()
     QVERIFY(file.db().resultToDb(fixtureRun(1)));
     QVERIFY(file.db().resultToDb(fixtureRun(2)));
     QSqlDatabase db = file.connection();
-    QVERIFY(exec(db, "CREATE TRIGGER refuse BEFORE DELETE ON methodparamlist BEGIN "
-                     "SELECT RAISE(ABORT, 'refused by test'); END"));
+    QVERIFY(refuse(db, "DELETE", "methodparamlist"));
 
     LogCapture log;
     QVERIFY(file.db().resultToDb(fixtureRun(3)));
@@ -262,7 +259,7 @@ void TestDataBaseResultStore::failedTrimmingKeepsTheNewRun()
     QCOMPARE(tableCounts(db), scaled(expectedFixtureRows(), 3));
 
     // The next store trims down to the maximum again.
-    QVERIFY(exec(db, "DROP TRIGGER refuse"));
+    QVERIFY(dropRefusal(db));
     QVERIFY(file.db().resultToDb(fixtureRun(4)));
     QCOMPARE(storedRunNumbers(db), (QList<int>{3, 4}));
 }

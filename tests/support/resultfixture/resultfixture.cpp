@@ -204,6 +204,18 @@ bool exec(QSqlDatabase db, const QString& statement)
     return query.exec(statement);
 }
 
+bool refuse(QSqlDatabase db, const QString& event, const QString& table)
+{
+    return exec(db, QStringLiteral("CREATE TRIGGER refuse BEFORE %1 ON %2 BEGIN "
+                                   "SELECT RAISE(ABORT, 'refused by test'); END")
+                        .arg(event, table));
+}
+
+bool dropRefusal(QSqlDatabase db)
+{
+    return exec(db, QStringLiteral("DROP TRIGGER refuse"));
+}
+
 ResultFile::ResultFile(int maxCount, bool external)
 {
     m_open = reopen(maxCount, external);

@@ -27,6 +27,10 @@ QMap<QString, int> tableCounts(QSqlDatabase db);
 // The first value of a statement, or an invalid value.
 QVariant scalar(QSqlDatabase db, const QString& statement);
 bool exec(QSqlDatabase db, const QString& statement);
+// A trigger "refuse" that fails every INSERT or DELETE (event) on the table
+// with the text "refused by test"; dropRefusal removes it.
+bool refuse(QSqlDatabase db, const QString& event, const QString& table);
+bool dropRefusal(QSqlDatabase db);
 
 // A result file in a temporary folder, opened under a connection name of
 // its own. With external set, the system settings turn the external
