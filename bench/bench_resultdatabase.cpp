@@ -14,6 +14,7 @@
 #include <QSqlQuery>
 
 #include "common/result.h"
+#include "common/settings_system.h"
 #include "datahandling/database/databaseresult.h"
 #include "datahandling/model/runinfo.h"
 
@@ -115,14 +116,17 @@ RunInfo benchRun(const QByteArray& first, const QByteArray& second)
 
 // One pass on a new file in the working folder; pragma (if any) is set on
 // the connection first.
-bool measure(const char* title, const char* pragma)
+bool measure(const char* title, const char* pragma, bool externalSensor)
 {
     const int runs = 300;
     const int imageBytes = 1024 * 1024;
     QTemporaryDir dir(QDir::currentPath() + QStringLiteral("/bench_resultdatabase-XXXXXX"));
     const QString path = dir.filePath(QStringLiteral("result.db"));
+    SettingsSystem settings;
+    settings.setFilePath(dir.filePath(QStringLiteral("kt7_system.ini")));
+    settings.setOptionExternalTemperatureSensor(externalSensor);
     DataBaseResult db;
-    if (!dir.isValid() || !db.initializeResult(path, QString::fromLatin1(title), runs, nullptr)) {
+    if (!dir.isValid() || !db.initializeResult(path, QString::fromLatin1(title), runs, &settings)) {
         std::fprintf(stderr, "cannot open %s\n", qPrintable(path));
         return false;
     }
@@ -195,8 +199,8 @@ int main(int argc, char** argv)
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
     // Every commit waits for the disk; the second pass shows what is left
     // without those waits (the work of the program and of SQLite).
-    return measure("result database, durable commits", nullptr)
-                   && measure("result database, no disk flushes", "PRAGMA synchronous=OFF")
-               ? 0
-               : 1;
+    const bool done = measure("result database, durable commits", nullptr, false)
+                      && measure("result database, no disk flushes", "PRAGMA synchronous=OFF", false)
+                      && measure("result database, external temperature sensor option on", nullptr, true);
+    return done ? 0 : 1;
 }

@@ -180,7 +180,8 @@ bool DataBaseResult::createSampleListDb()
         || !addColumns(ResultSchema::sampleListColumns, ResultSchema::sampleListColumnCount))
         return false;
     if (externalSensor()
-        && !addColumns(ResultSchema::externalSensorColumns, ResultSchema::externalSensorColumnCount))
+        && (!addColumns(ResultSchema::externalSensorColumns, ResultSchema::externalSensorColumnCount)
+            || !createStep(ResultSchema::createSampleExternalIndex, true, false)))
         return false;
     return createStep(ResultSchema::createSampleRunIndex, true, false);
 }

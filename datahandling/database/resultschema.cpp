@@ -107,15 +107,21 @@ const char* const ResultSchema::createSingleDetailsParameterView =
     "                             LEFT JOIN resultlist ON subresultlist.resultid=resultlist.resultid"
     "             LEFT JOIN methodlist ON resultlist.resultid = methodlist.resultid"
     "             LEFT JOIN methodparamlist ON methodlist.methodid = methodparamlist.methodid AND methodparamlist.paramNo = subresultlist.paramno";
+// The sample's columns come from their index: in the table they stand
+// behind the image, and reading them there would read the whole image.
 const char* const ResultSchema::createSingleResultViewWithTemperature =
-    "CREATE VIEW IF NOT EXISTS view_singleResult AS SELECT methodlist.name AS name,"
-    "methodlist.productid AS productid,methodlist.lotid AS lotid,methodlist.expirydate AS expirydate,"
-    "resultlist.userid AS userid,resultlist.datetime AS datetime,resultlist.finalresult AS result,"
-    "resultlist.sampleid AS sampleid,resultlist.unsent AS unsent,resultlist.runNo AS runNo,"
-    "samplelist.temperatureexttempsens as temperatur,"
-    "samplelist.unittempexttempsens as temperaturunit FROM methodlist INNER JOIN resultlist ON methodlist.resultid = resultlist.resultid LEFT JOIN rawdatalist ON resultlist.resultid = rawdatalist.resultid AND rawdatalist.scanno = 1 LEFT JOIN samplelist ON rawdatalist.sampleid = samplelist.id";
+    "CREATE VIEW IF NOT EXISTS view_singleResult AS SELECT methodlist.name AS name,methodlist.productid AS productid,"
+    "methodlist.lotid AS lotid,methodlist.expirydate AS expirydate,resultlist.userid AS userid,"
+    "resultlist.datetime AS datetime,resultlist.finalresult AS result,resultlist.sampleid AS sampleid,"
+    "resultlist.unsent AS unsent,resultlist.runNo AS runNo,samplelist.temperatureexttempsens as temperatur,"
+    "samplelist.unittempexttempsens as temperaturunit FROM methodlist INNER JOIN resultlist"
+    " ON methodlist.resultid = resultlist.resultid LEFT JOIN rawdatalist ON resultlist.resultid = rawdatalist.resultid"
+    " AND rawdatalist.scanno = 1 LEFT JOIN samplelist INDEXED BY samplelist_external"
+    " ON rawdatalist.sampleid = samplelist.id";
 const char* const ResultSchema::createSampleRunIndex =
     "CREATE INDEX IF NOT EXISTS samplelist_resultid ON samplelist(resultid)";
+const char* const ResultSchema::createSampleExternalIndex =
+    "CREATE INDEX IF NOT EXISTS samplelist_external ON samplelist(id, temperatureexttempsens, unittempexttempsens)";
 
 const ResultSchema::Column ResultSchema::resultListColumns[] = {
     {"resultlist", "methodresultorg", "TEXT default NULL"},

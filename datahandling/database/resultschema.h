@@ -29,13 +29,15 @@ public:
     static const char* const dropSingleResultView;
     static const char* const createSingleResultView;
     // With the external temperature of the run's scan-1 sample; runs without
-    // such a sample are listed with an empty temperature.
+    // such a sample are listed with an empty temperature. Needs the external index.
     static const char* const createSingleResultViewWithTemperature;
     static const char* const createSingleParameterView;
     static const char* const createSingleDetailsParameterView;
 
     // Sample rows are found by their run; the images make a table scan slow.
     static const char* const createSampleRunIndex;
+    // The external temperature without reading the image before it.
+    static const char* const createSampleExternalIndex;
 
     // Columns added to files written before they existed, per table in order.
     static const Column resultListColumns[];
