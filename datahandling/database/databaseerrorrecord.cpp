@@ -7,9 +7,11 @@
 namespace DataHandling {
 
 DatabaseErrorRecord::DatabaseErrorRecord()
-    : m_info(QString::fromLatin1(ModuleId()), 0, QString())
+    : m_info(new KT7ErrorInfo(QString::fromLatin1(ModuleId()), 0, QString()))
 {
 }
+
+DatabaseErrorRecord::~DatabaseErrorRecord() = default;
 
 void DatabaseErrorRecord::setLastError(const QSqlError& error, const QString& file, int line,
                                        const QString& function)

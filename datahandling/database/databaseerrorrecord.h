@@ -5,6 +5,8 @@
 #include <QSqlQuery>
 #include <QString>
 
+#include <memory>
+
 #include "common/kt7errorinfo.h"
 #include "datahandling/model/datahandlingerrormessagetable.h"
 
@@ -13,13 +15,17 @@ namespace DataHandling {
 // The last error of one database object. A database failure writes one
 // critical line naming the place in the source, then replaces the record
 // with message 7 (an SQL error) or 15 (a failed query and its statement).
+// The databases take it as a base and offer lastError() and setLastError().
 class DatabaseErrorRecord
 {
 public:
     DatabaseErrorRecord();
+    ~DatabaseErrorRecord();
+    DatabaseErrorRecord(const DatabaseErrorRecord&) = delete;
+    DatabaseErrorRecord& operator=(const DatabaseErrorRecord&) = delete;
 
-    KT7ErrorInfo* info() { return &m_info; }
-    const KT7ErrorInfo* info() const { return &m_info; }
+    // The owned record, never null.
+    KT7ErrorInfo* lastError() const { return m_info.get(); }
 
     void setLastError(const QSqlError& error, const QString& file, int line, const QString& function);
     void setLastError(const QSqlQuery& query, const QString& file, int line, const QString& function);
@@ -28,11 +34,11 @@ public:
     template<typename... Args>
     void raise(DataHandlingErrorMessageTable::MsgNo number, Args... args)
     {
-        m_table.error(&m_info, number, args...);
+        m_table.error(m_info.get(), number, args...);
     }
 
 private:
-    KT7ErrorInfo m_info;
+    std::unique_ptr<KT7ErrorInfo> m_info;
     DataHandlingErrorMessageTable m_table;
 };
 

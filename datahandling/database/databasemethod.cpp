@@ -10,7 +10,6 @@
 #include "datahandling/database/methodtablewriter.h"
 #include "datahandling/database/sqliteconnection.h"
 
-using DataHandling::DatabaseErrorRecord;
 using DataHandling::MethodSchema;
 using DataHandling::MethodTableWriter;
 using DataHandling::SqliteConnection;
@@ -70,27 +69,11 @@ Values lotValues(const QString& lotId, const QString& productId)
 } // namespace
 
 DataBaseMethod::DataBaseMethod()
-    : m_errors(new DatabaseErrorRecord)
-    , m_reader(*m_errors)
+    : m_reader(*this)
 {
 }
 
 DataBaseMethod::~DataBaseMethod() = default;
-
-KT7ErrorInfo* DataBaseMethod::lastError() const
-{
-    return m_errors->info();
-}
-
-void DataBaseMethod::setLastError(const QSqlError& error, const QString& file, int line, const QString& function)
-{
-    m_errors->setLastError(error, file, line, function);
-}
-
-void DataBaseMethod::setLastError(const QSqlQuery& query, const QString& file, int line, const QString& function)
-{
-    m_errors->setLastError(query, file, line, function);
-}
 
 QSqlDatabase DataBaseMethod::connection() const
 {
@@ -101,11 +84,11 @@ bool DataBaseMethod::begin(QSqlDatabase& db)
 {
     db = connection();
     if (!db.isValid()) {
-        KT7_DB_ERROR(*m_errors, db.lastError());
+        KT7_DB_ERROR(*this, db.lastError());
         return false;
     }
     if (!db.transaction()) {
-        KT7_DB_ERROR(*m_errors, db.lastError());
+        KT7_DB_ERROR(*this, db.lastError());
         return false;
     }
     return true;
@@ -115,7 +98,7 @@ bool DataBaseMethod::commit(QSqlDatabase& db)
 {
     if (db.commit())
         return true;
-    KT7_DB_ERROR(*m_errors, db.lastError());
+    KT7_DB_ERROR(*this, db.lastError());
     db.rollback();
     return false;
 }
@@ -131,12 +114,12 @@ bool DataBaseMethod::initializeMethod(const QString& path, const QString& connec
 
 bool DataBaseMethod::createConnectionMethod(const QString& path)
 {
-    if (SqliteConnection::exists(m_connectionName))
-        return true;
     QSqlError error;
-    if (!SqliteConnection::addAndOpen(m_connectionName, path, QString::fromLatin1(SqliteConnection::busyTimeoutOption()),
-                                      &error)) {
-        KT7_DB_ERROR(*m_errors, error);
+    const SqliteConnection::Opening opening = SqliteConnection::openWithBusyTimeout(m_connectionName, path, &error);
+    if (opening == SqliteConnection::Opening::AlreadyOpen)
+        return true;
+    if (opening == SqliteConnection::Opening::Failed) {
+        KT7_DB_ERROR(*this, error);
         return false;
     }
     const bool tables = createMethodListDb() && createProtocolListDb() && createMethodAddDataDb()
@@ -154,7 +137,7 @@ bool DataBaseMethod::createObject(const char* statement, bool logged, bool query
 {
     QSqlDatabase db = connection();
     if (!db.isValid()) {
-        KT7_DB_ERROR(*m_errors, db.lastError());
+        KT7_DB_ERROR(*this, db.lastError());
         return false;
     }
     if (logged)
@@ -163,9 +146,9 @@ bool DataBaseMethod::createObject(const char* statement, bool logged, bool query
     if (query.exec(QString::fromLatin1(statement)))
         return true;
     if (queryForm)
-        KT7_DB_ERROR(*m_errors, query);
+        KT7_DB_ERROR(*this, query);
     else
-        KT7_DB_ERROR(*m_errors, query.lastError());
+        KT7_DB_ERROR(*this, query.lastError());
     return false;
 }
 
@@ -187,14 +170,14 @@ int DataBaseMethod::countRows(const char* statement, bool* ok)
         *ok = false;
     QSqlDatabase db = connection();
     if (!db.isValid())
-        KT7_DB_ERROR(*m_errors, db.lastError());
+        KT7_DB_ERROR(*this, db.lastError());
     QSqlQuery query(db);
     if (db.isValid() && query.exec(QString::fromLatin1(statement)) && query.next()) {
         if (ok)
             *ok = true;
         return query.value(0).toInt();
     }
-    KT7_DB_ERROR(*m_errors, query);
+    KT7_DB_ERROR(*this, query);
     return 0;
 }
 
@@ -206,8 +189,8 @@ bool DataBaseMethod::isMethodWarningCountReached(bool* ok)
         *ok = counted;
     if (!counted || count < m_maxMethodCount)
         return false;
-    m_errors->raise(Msg::MaxMethodCount, m_maxMethodCount);
-    m_errors->info()->setSeverity(Global::SeverityWarning);
+    raise(Msg::MaxMethodCount, m_maxMethodCount);
+    lastError()->setSeverity(Global::SeverityWarning);
     return true;
 }
 
@@ -232,7 +215,7 @@ bool DataBaseMethod::methodIdsOfLotBase(const QString& base, const QString& prod
                            {QStringLiteral(":pattern"), DataHandling::LotId::likePrefixPattern(prefix)},
                            {QStringLiteral(":prefix"), prefix}};
     if (!runBound(query, kMainByLotBase, values)) {
-        KT7_DB_ERROR(*m_errors, query);
+        KT7_DB_ERROR(*this, query);
         return false;
     }
     ids.clear();
@@ -283,7 +266,7 @@ bool DataBaseMethod::deleteLowerVersions(const MethodInfo& info, QSqlDatabase db
         if (!ok)
             continue;
         if (storedVersion > newVersion) {
-            m_errors->raise(Msg::NewerMethodVersionExists, storedLot, info.productId(), info.methodName());
+            raise(Msg::NewerMethodVersionExists);
             return false;
         }
         lower.append({id, storedLot});
@@ -292,7 +275,7 @@ bool DataBaseMethod::deleteLowerVersions(const MethodInfo& info, QSqlDatabase db
         bool ok = false;
         const int addId = m_reader.getMethodIdOfMethodAddData(stored.id, db, &ok);
         if (!ok || !deleteMethodRows(stored.id, addId, db)) {
-            m_errors->raise(Msg::DatabaseError, stored.lotId, info.productId(), info.methodName());
+            raise(Msg::DatabaseError, stored.lotId);
             return false;
         }
     }
@@ -314,14 +297,14 @@ bool DataBaseMethod::methodToDb(const Method& method, bool replace, bool deleteL
     }
     if (found == Lookup::Found) {
         if (!replace) {
-            m_errors->raise(Msg::MethodAlreadyInDatabase, info.lotId(), info.productId(), info.methodName());
+            raise(Msg::MethodAlreadyInDatabase, info.lotId(), info.productId(), info.methodName());
             db.rollback();
             return false;
         }
         bool ok = false;
         const int addId = m_reader.getMethodIdOfMethodAddData(existing, db, &ok);
         if (!ok || !deleteMethodRows(existing, addId, db)) {
-            m_errors->raise(Msg::DatabaseError, info.lotId(), info.productId(), info.methodName());
+            raise(Msg::DatabaseError, info.lotId());
             db.rollback();
             return false;
         }
@@ -352,7 +335,7 @@ bool DataBaseMethod::insertMethod(const Method& method, QSqlDatabase db)
         if (failure.missingRowId)
             qCritical() << __FILE__ << __LINE__ << "methodToDb" << "Test not found!";
         else
-            KT7_DB_ERROR(*m_errors, failure.query.lastError());
+            KT7_DB_ERROR(*this, failure.query.lastError());
         db.rollback();
         return false;
     }
@@ -369,7 +352,7 @@ bool DataBaseMethod::storeMethodAddData(const MethodAdditionalData& data, QSqlDa
     QSqlDatabase& target = db ? *db : own;
     MethodTableWriter::Failure failure;
     if (!MethodTableWriter(target).insertAdditionalData(data, link, &failure)) {
-        KT7_DB_ERROR(*m_errors, failure.query);
+        KT7_DB_ERROR(*this, failure.query);
         target.rollback();
         return false;
     }
@@ -388,7 +371,7 @@ DataBaseMethod::Lookup DataBaseMethod::lookupId(const char* statement, const Val
 {
     QSqlQuery query(db);
     if (!runBound(query, statement, values)) {
-        KT7_DB_ERROR(*m_errors, query);
+        KT7_DB_ERROR(*this, query);
         return Lookup::Failed;
     }
     if (!query.next())
@@ -437,7 +420,7 @@ bool DataBaseMethod::getLotIdFromMethodId(int methodId, QString& lotId)
         return false;
     QSqlQuery query(db);
     if (!runBound(query, kLotOfMain, {{QStringLiteral(":methodid"), methodId}})) {
-        KT7_DB_ERROR(*m_errors, query);
+        KT7_DB_ERROR(*this, query);
         db.rollback();
         return false;
     }
@@ -509,42 +492,38 @@ bool DataBaseMethod::readMethod(int methodId, Method& method, QSqlDatabase db)
     return true;
 }
 
-bool DataBaseMethod::methodFromDb(const QString& lotId, const QString& productId, Method& method)
+bool DataBaseMethod::beginAtRow(const char* statement, const Values& values, QSqlDatabase& db, int* id)
 {
-    QSqlDatabase db;
     if (!begin(db))
         return false;
     bool ok = false;
-    const int id = getMethodId(lotId, productId, db, &ok);
-    if (!ok) {
+    *id = lookupIdOrRollback(statement, values, db, &ok);
+    if (!ok)
         db.rollback();
-        return false;
-    }
-    return readMethod(id, method, db);
+    return ok;
+}
+
+bool DataBaseMethod::methodFromDb(const QString& lotId, const QString& productId, Method& method)
+{
+    QSqlDatabase db;
+    int id = 0;
+    return beginAtRow(kMainByLotAndProduct, lotValues(lotId, productId), db, &id) && readMethod(id, method, db);
 }
 
 bool DataBaseMethod::methodFromDb(const QString& lotId, Method& method)
 {
     QSqlDatabase db;
-    if (!begin(db))
-        return false;
-    bool ok = false;
-    const int id = getMethodId(lotId, db, &ok);
-    if (!ok) {
-        db.rollback();
-        return false;
-    }
-    return readMethod(id, method, db);
+    int id = 0;
+    return beginAtRow(kMainByLot, {{QStringLiteral(":lotid"), lotId}}, db, &id) && readMethod(id, method, db);
 }
 
 bool DataBaseMethod::methodAddDataFromDb(MethodAdditionalData& data, const QString& lotId, const QString& productId)
 {
     QSqlDatabase db;
-    if (!begin(db))
+    int addId = 0;
+    if (!beginAtRow(kAddDataByLotAndProduct, lotValues(lotId, productId), db, &addId))
         return false;
-    bool ok = false;
-    const int addId = getMethodIdOfMethodAddData(lotId, productId, db, &ok);
-    if (!ok || !m_reader.loadMethodAddData(addId, data, db)) {
+    if (!m_reader.loadMethodAddData(addId, data, db)) {
         db.rollback();
         return false;
     }
@@ -596,12 +575,12 @@ bool DataBaseMethod::readTexts(const char* statement, int columns, QList<QString
 {
     QSqlDatabase db = connection();
     if (!db.isValid()) {
-        KT7_DB_ERROR(*m_errors, db.lastError());
+        KT7_DB_ERROR(*this, db.lastError());
         return false;
     }
     QSqlQuery query(db);
     if (!query.exec(QString::fromLatin1(statement))) {
-        KT7_DB_ERROR(*m_errors, query.lastError());
+        KT7_DB_ERROR(*this, query.lastError());
         return false;
     }
     rows.clear();
@@ -614,26 +593,25 @@ bool DataBaseMethod::readTexts(const char* statement, int columns, QList<QString
     return true;
 }
 
-bool DataBaseMethod::listOfDistinctTests(QStringList& names)
+bool DataBaseMethod::readColumn(const char* statement, QStringList& values)
 {
     QList<QStringList> rows;
-    if (!readTexts(kDistinctNames, 1, rows))
+    if (!readTexts(statement, 1, rows))
         return false;
-    names.clear();
+    values.clear();
     for (const QStringList& row : rows)
-        names.append(row.first());
+        values.append(row.first());
     return true;
+}
+
+bool DataBaseMethod::listOfDistinctTests(QStringList& names)
+{
+    return readColumn(kDistinctNames, names);
 }
 
 bool DataBaseMethod::listOfDistinctProductId(QStringList& productIds)
 {
-    QList<QStringList> rows;
-    if (!readTexts(kDistinctProducts, 1, rows))
-        return false;
-    productIds.clear();
-    for (const QStringList& row : rows)
-        productIds.append(row.first());
-    return true;
+    return readColumn(kDistinctProducts, productIds);
 }
 
 bool DataBaseMethod::listOfMethodInfos(QList<QStringList>& infos)
@@ -648,7 +626,7 @@ bool DataBaseMethod::deleteMethodRows(int methodId, int addDataId, QSqlDatabase 
     QSqlQuery query(db);
     for (const char* statement : kDeleteMain) {
         if (!runBound(query, statement, {{QStringLiteral(":methodid"), methodId}})) {
-            KT7_DB_ERROR(*m_errors, query.lastError());
+            KT7_DB_ERROR(*this, query.lastError());
             return false;
         }
     }
@@ -656,11 +634,11 @@ bool DataBaseMethod::deleteMethodRows(int methodId, int addDataId, QSqlDatabase 
         return true;
     const Values addValues = {{QStringLiteral(":methodid"), addDataId}};
     if (!runBound(query, kDeleteMethodRow, addValues) || !runBound(query, kDeleteProtocolRows, addValues)) {
-        KT7_DB_ERROR(*m_errors, query.lastError());
+        KT7_DB_ERROR(*this, query.lastError());
         return false;
     }
     if (!runBound(query, kDeleteItemRows, addValues)) {
-        KT7_DB_ERROR(*m_errors, query);
+        KT7_DB_ERROR(*this, query);
         return false;
     }
     return true;
@@ -669,14 +647,10 @@ bool DataBaseMethod::deleteMethodRows(int methodId, int addDataId, QSqlDatabase 
 bool DataBaseMethod::deleteMethodFromDb(const QString& lotId, const QString& productId)
 {
     QSqlDatabase db;
-    if (!begin(db))
+    int id = 0;
+    if (!beginAtRow(kMainByLotAndProduct, lotValues(lotId, productId), db, &id))
         return false;
     bool ok = false;
-    const int id = getMethodId(lotId, productId, db, &ok);
-    if (!ok) {
-        db.rollback();
-        return false;
-    }
     const int addId = m_reader.getMethodIdOfMethodAddData(id, db, &ok);
     if (!ok || !deleteMethodRows(id, addId, db)) {
         db.rollback();
@@ -693,7 +667,7 @@ bool DataBaseMethod::deleteAllMethodsFromDb()
     QSqlQuery query(db);
     for (int i = 0; i < MethodSchema::tableCount; ++i) {
         if (!query.exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(MethodSchema::tables[i])))) {
-            KT7_DB_ERROR(*m_errors, query.lastError());
+            KT7_DB_ERROR(*this, query.lastError());
             db.rollback();
             return false;
         }

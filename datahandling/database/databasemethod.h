@@ -4,18 +4,13 @@
 #include <QList>
 #include <QPair>
 #include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QString>
 #include <QStringList>
-
-#include <memory>
 
 #include "datahandling/database/databaseerrorrecord.h"
 #include "datahandling/database/methodtablereader.h"
 #include "datahandling/model/method.h"
 
-class KT7ErrorInfo;
 class Test;
 
 // The stored test methods ("method.db"): one main methodlist row per method,
@@ -23,13 +18,14 @@ class Test;
 // has additional data, a second methodlist row linked to the main one.
 // Used on the main thread only. Every failure gives false and leaves its
 // message in lastError().
-class DataBaseMethod
+class DataBaseMethod : protected DataHandling::DatabaseErrorRecord
 {
 public:
+    using DataHandling::DatabaseErrorRecord::lastError;
+    using DataHandling::DatabaseErrorRecord::setLastError;
+
     DataBaseMethod();
     ~DataBaseMethod();
-    DataBaseMethod(const DataBaseMethod&) = delete;
-    DataBaseMethod& operator=(const DataBaseMethod&) = delete;
 
     // Schema.
     bool initializeMethod(const QString& path, const QString& connectionName, int maxMethodCount);
@@ -46,10 +42,6 @@ public:
     bool createEvaluationCondition();
     bool createViewMethodList();
     bool createViewMethodAddDataList();
-
-    KT7ErrorInfo* lastError() const;
-    void setLastError(const QSqlError& error, const QString& file, int line, const QString& function);
-    void setLastError(const QSqlQuery& query, const QString& file, int line, const QString& function);
 
     int maxMethodCount() const { return m_maxMethodCount; }
     // True from a count of main rows equal to the maximum, with message 20.
@@ -113,6 +105,8 @@ private:
     // The connection with a transaction begun on it; false with message 7 otherwise.
     bool begin(QSqlDatabase& db);
     bool commit(QSqlDatabase& db);
+    // A transaction begun at the row a lookup finds; rolled back when there is none.
+    bool beginAtRow(const char* statement, const QList<QPair<QString, QVariant>>& values, QSqlDatabase& db, int* id);
     bool createObject(const char* statement, bool logged, bool queryForm);
     // The first row's integer of a statement with bound values; no rollback.
     Lookup lookupId(const char* statement, const QList<QPair<QString, QVariant>>& values, QSqlDatabase db,
@@ -126,10 +120,10 @@ private:
     bool insertMethod(const Method& method, QSqlDatabase db);
     bool readMethod(int methodId, Method& method, QSqlDatabase db);
     bool readTexts(const char* statement, int columns, QList<QStringList>& rows);
+    bool readColumn(const char* statement, QStringList& values);
     int countRows(const char* statement, bool* ok);
 
     QString m_connectionName;
-    std::unique_ptr<DataHandling::DatabaseErrorRecord> m_errors;
     DataHandling::MethodTableReader m_reader;
     QList<Test*> m_methodList;
     int m_maxMethodCount = 100;

@@ -271,7 +271,7 @@ DatabaseErrorRecord& DataBaseResult::errors() const
 
 KT7ErrorInfo* DataBaseResult::lastError() const
 {
-    return errors().info();
+    return errors().lastError();
 }
 
 void DataBaseResult::setLastError(const QSqlError& error, const QString& file, int line, const QString& function)
@@ -376,7 +376,7 @@ bool DataBaseResult::isResultWarningCountReached(bool* ok)
         return false;
     m_warningRaised = true;
     errors().raise(DataHandlingErrorMessageTable::MaxResultCount, int(m_maxResultCount));
-    errors().info()->setSeverity(Global::SeverityWarning);
+    errors().lastError()->setSeverity(Global::SeverityWarning);
     return true;
 }
 

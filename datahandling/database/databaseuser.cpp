@@ -7,7 +7,6 @@
 #include "datahandling/database/passwordhash.h"
 #include "datahandling/database/sqliteconnection.h"
 
-using DataHandling::DatabaseErrorRecord;
 using DataHandling::PasswordHash;
 using DataHandling::SqliteConnection;
 
@@ -46,33 +45,15 @@ const char* DataBaseUser::defaultUserRole()
     return "Administrator";
 }
 
-DataBaseUser::DataBaseUser()
-    : m_errors(new DatabaseErrorRecord)
-{
-}
+DataBaseUser::DataBaseUser() = default;
 
 DataBaseUser::~DataBaseUser() = default;
-
-KT7ErrorInfo* DataBaseUser::lastError() const
-{
-    return m_errors->info();
-}
-
-void DataBaseUser::setLastError(const QSqlError& error, const QString& file, int line, const QString& function)
-{
-    m_errors->setLastError(error, file, line, function);
-}
-
-void DataBaseUser::setLastError(const QSqlQuery& query, const QString& file, int line, const QString& function)
-{
-    m_errors->setLastError(query, file, line, function);
-}
 
 QSqlDatabase DataBaseUser::connection()
 {
     QSqlDatabase db = SqliteConnection::database(m_connectionName);
     if (!db.isValid() || !db.isOpen())
-        KT7_DB_ERROR(*m_errors, db.lastError());
+        KT7_DB_ERROR(*this, db.lastError());
     return db;
 }
 
@@ -87,12 +68,12 @@ bool DataBaseUser::initialize(const QString& path, const QString& connectionName
 
 bool DataBaseUser::createConnection(const QString& path)
 {
-    if (SqliteConnection::exists(m_connectionName))
-        return true;
     QSqlError error;
-    if (!SqliteConnection::addAndOpen(m_connectionName, path, QString::fromLatin1(SqliteConnection::busyTimeoutOption()),
-                                      &error)) {
-        KT7_DB_ERROR(*m_errors, error);
+    const SqliteConnection::Opening opening = SqliteConnection::openWithBusyTimeout(m_connectionName, path, &error);
+    if (opening == SqliteConnection::Opening::AlreadyOpen)
+        return true;
+    if (opening == SqliteConnection::Opening::Failed) {
+        KT7_DB_ERROR(*this, error);
         return false;
     }
     if (!createUserListDb())
@@ -111,7 +92,7 @@ bool DataBaseUser::createUserListDb()
     QSqlQuery query(db);
     if (query.exec(QString::fromLatin1(kCreate)))
         return true;
-    KT7_DB_ERROR(*m_errors, query.lastError());
+    KT7_DB_ERROR(*this, query.lastError());
     return false;
 }
 
@@ -124,7 +105,7 @@ bool DataBaseUser::isDefaultUserExists(const QString& userId)
     query.prepare(QString::fromLatin1(kSelectUser));
     query.bindValue(QStringLiteral(":userid"), userId);
     if (!query.exec()) {
-        KT7_DB_ERROR(*m_errors, query.lastError());
+        KT7_DB_ERROR(*this, query.lastError());
         return false;
     }
     return query.next();
@@ -144,7 +125,7 @@ bool DataBaseUser::insertDefaultUser()
     query.bindValue(QStringLiteral(":removeable"), 0);
     if (query.exec())
         return true;
-    KT7_DB_ERROR(*m_errors, query.lastError());
+    KT7_DB_ERROR(*this, query.lastError());
     return false;
 }
 
@@ -157,7 +138,7 @@ bool DataBaseUser::storedPassword(const QString& userId, QString* role, QString*
     query.prepare(QString::fromLatin1(kSelectLogin));
     query.bindValue(QStringLiteral(":userid"), userId);
     if (!query.exec()) {
-        KT7_DB_ERROR(*m_errors, query.lastError());
+        KT7_DB_ERROR(*this, query.lastError());
         return false;
     }
     if (!query.next())
@@ -180,7 +161,7 @@ bool DataBaseUser::checkLogin(const QString& userId, const QString& password, QS
         query.bindValue(QStringLiteral(":userid"), userId);
         // The login stands; the clear password is replaced at the next one.
         if (!query.exec())
-            KT7_DB_ERROR(*m_errors, query.lastError());
+            KT7_DB_ERROR(*this, query.lastError());
     }
     role = storedRole;
     return !role.isEmpty();
@@ -192,7 +173,7 @@ bool DataBaseUser::inTransaction(const std::function<bool(QSqlQuery&)>& work)
     if (!db.isOpen())
         return false;
     if (!db.transaction()) {
-        KT7_DB_ERROR(*m_errors, db.lastError());
+        KT7_DB_ERROR(*this, db.lastError());
         return false;
     }
     QSqlQuery query(db);
@@ -202,7 +183,7 @@ bool DataBaseUser::inTransaction(const std::function<bool(QSqlQuery&)>& work)
     }
     query.finish();
     if (!db.commit()) {
-        KT7_DB_ERROR(*m_errors, db.lastError());
+        KT7_DB_ERROR(*this, db.lastError());
         db.rollback();
         return false;
     }
@@ -221,7 +202,7 @@ bool DataBaseUser::storeAccount(const char* statement, const QString& userId, co
         query.bindValue(QStringLiteral(":removeable"), removable ? 1 : 0);
         if (query.exec())
             return true;
-        KT7_DB_ERROR(*m_errors, query.lastError());
+        KT7_DB_ERROR(*this, query.lastError());
         return false;
     });
 }
@@ -251,7 +232,7 @@ bool DataBaseUser::deleteUserFromDb(const QString& userId)
         query.bindValue(QStringLiteral(":userid"), userId);
         if (query.exec())
             return true;
-        KT7_DB_ERROR(*m_errors, query.lastError());
+        KT7_DB_ERROR(*this, query.lastError());
         return false;
     });
 }
@@ -261,7 +242,7 @@ bool DataBaseUser::resetUserDb()
     return inTransaction([&](QSqlQuery& query) {
         if (query.exec(QString::fromLatin1(kDeleteAll)))
             return true;
-        KT7_DB_ERROR(*m_errors, query.lastError());
+        KT7_DB_ERROR(*this, query.lastError());
         return false;
     });
 }
@@ -277,7 +258,7 @@ int DataBaseUser::countUsers(bool* ok)
             *ok = true;
         return query.value(0).toInt();
     }
-    KT7_DB_ERROR(*m_errors, query);
+    KT7_DB_ERROR(*this, query);
     return 0;
 }
 
@@ -299,8 +280,8 @@ bool DataBaseUser::isUserWarningCountReached(bool* ok)
         *ok = counted;
     if (!counted || count < m_maxUserCount)
         return false;
-    m_errors->raise(DataHandlingErrorMessageTable::MaxUserCount, m_maxUserCount);
-    m_errors->info()->setSeverity(Global::SeverityWarning);
+    raise(DataHandlingErrorMessageTable::MaxUserCount, m_maxUserCount);
+    lastError()->setSeverity(Global::SeverityWarning);
     return true;
 }
 
@@ -311,7 +292,7 @@ bool DataBaseUser::userListFromDb()
         return false;
     QSqlQuery query(db);
     if (!query.exec(QString::fromLatin1(kSelectList))) {
-        KT7_DB_ERROR(*m_errors, query.lastError());
+        KT7_DB_ERROR(*this, query.lastError());
         return false;
     }
     m_userList.clear();

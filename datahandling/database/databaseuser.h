@@ -3,16 +3,12 @@
 
 #include <QList>
 #include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QString>
 
 #include <functional>
-#include <memory>
 
 #include "datahandling/database/databaseerrorrecord.h"
 
-class KT7ErrorInfo;
 class User;
 
 // The operator accounts ("user.db"): user id, role and password, and a
@@ -20,16 +16,17 @@ class User;
 // opened without it. Passwords are stored only as salted hashes and never
 // leave the object. Used on the main thread only; every failure gives false
 // and leaves its message in lastError().
-class DataBaseUser
+class DataBaseUser : protected DataHandling::DatabaseErrorRecord
 {
 public:
+    using DataHandling::DatabaseErrorRecord::lastError;
+    using DataHandling::DatabaseErrorRecord::setLastError;
+
     static const char* defaultUserId();
     static const char* defaultUserRole();
 
     DataBaseUser();
     ~DataBaseUser();
-    DataBaseUser(const DataBaseUser&) = delete;
-    DataBaseUser& operator=(const DataBaseUser&) = delete;
 
     // defaultAdminPassword: the setting for the administrator's password
     // when the row has to be added.
@@ -64,10 +61,6 @@ public:
     // The receiver owns the User objects.
     QList<User*> getUserList();
 
-    KT7ErrorInfo* lastError() const;
-    void setLastError(const QSqlError& error, const QString& file, int line, const QString& function);
-    void setLastError(const QSqlQuery& query, const QString& file, int line, const QString& function);
-
 private:
     QSqlDatabase connection();
     // Runs work in a transaction; a false from work (its error recorded) rolls back.
@@ -79,7 +72,6 @@ private:
     int countUsers(bool* ok);
 
     QString m_connectionName;
-    std::unique_ptr<DataHandling::DatabaseErrorRecord> m_errors;
     QList<User*> m_userList;
     int m_maxUserCount = 500;
     QString m_defaultAdminPassword;

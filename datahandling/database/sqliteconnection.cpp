@@ -17,6 +17,15 @@ bool SqliteConnection::exists(const QString& name)
     return QSqlDatabase::database(name, false).isValid();
 }
 
+SqliteConnection::Opening SqliteConnection::openWithBusyTimeout(const QString& name, const QString& path,
+                                                               QSqlError* error)
+{
+    if (exists(name))
+        return Opening::AlreadyOpen;
+    return addAndOpen(name, path, QString::fromLatin1(busyTimeoutOption()), error) ? Opening::Opened
+                                                                                  : Opening::Failed;
+}
+
 bool SqliteConnection::addAndOpen(const QString& name, const QString& path, const QString& options,
                                   QSqlError* error)
 {

@@ -22,6 +22,11 @@ public:
     // True when a connection of that name exists and is valid, without opening it.
     static bool exists(const QString& name);
 
+    enum class Opening { AlreadyOpen, Opened, Failed };
+    // Once per connection name: adds and opens it with the busy time-out.
+    // A valid connection of that name is kept as it is, whatever its file.
+    static Opening openWithBusyTimeout(const QString& name, const QString& path, QSqlError* error);
+
     // Adds a "QSQLITE" connection of that name on the file and opens it.
     // On failure the connection stays registered and error holds why.
     static bool addAndOpen(const QString& name, const QString& path, const QString& options,
