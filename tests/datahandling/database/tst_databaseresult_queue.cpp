@@ -45,6 +45,7 @@ private slots:
     void unknownRunNumbers();
     void deletingOneOfTwoRunsLeavesOnlyTheOther();
     void deletingOlderFileRowsFindsSamplesThroughScans();
+    void runWithoutMethodCopyIsDeleted();
     void failedDeletionStepKeepsTheWholeRun_data();
     void failedDeletionStepKeepsTheWholeRun();
     void deleteAll();
@@ -166,6 +167,17 @@ void TestDataBaseResultQueue::deletingOlderFileRowsFindsSamplesThroughScans()
     QVERIFY(file.db().deleteSingleResultFromDb(1));
     QCOMPARE(scalar(db, "SELECT COUNT(*) FROM samplelist").toInt(), 2);
     QCOMPARE(scalar(db, "SELECT COUNT(*) FROM samplelist s JOIN rawdatalist r ON r.sampleid = s.id").toInt(), 2);
+}
+
+void TestDataBaseResultQueue::runWithoutMethodCopyIsDeleted()
+{
+    ResultFile file;
+    QVERIFY(file.db().resultToDb(fixtureRun(1)));
+    QSqlDatabase db = file.connection();
+    QVERIFY(exec(db, "DELETE FROM methodlist"));
+    QVERIFY(file.db().deleteSingleResultFromDb(1));
+    QCOMPARE(scalar(db, "SELECT COUNT(*) FROM resultlist").toInt(), 0);
+    QCOMPARE(scalar(db, "SELECT COUNT(*) FROM samplelist").toInt(), 0);
 }
 
 void TestDataBaseResultQueue::failedDeletionStepKeepsTheWholeRun_data()

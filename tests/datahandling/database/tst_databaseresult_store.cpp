@@ -58,6 +58,7 @@ private slots:
     void trimmingDeletesRunsTheHostHasFirst();
     void trimmingAfterLoweredMaximumDeletesSeveral();
     void failedTrimmingKeepsTheNewRun();
+    void additionalDataOnItsOwn();
 };
 
 void TestDataBaseResultStore::fixtureRunWritesItsRows()
@@ -142,6 +143,9 @@ void TestDataBaseResultStore::runWithoutPartsOrResults()
     ResultFile file;
     RunInfo bare;
     QVERIFY(file.db().resultToDb(bare));
+    // Even a method without additional data gets its additional-data row and header.
+    QCOMPARE(scalar(file.connection(), "SELECT COUNT(*) FROM methodlist").toInt(), 2);
+    QCOMPARE(scalar(file.connection(), "SELECT COUNT(*) FROM protocollist").toInt(), 1);
 
     RunInfo noResults = fixtureRun(5);
     noResults.resultData()->ParameterResult().clear();
@@ -262,6 +266,18 @@ void TestDataBaseResultStore::failedTrimmingKeepsTheNewRun()
     QVERIFY(dropRefusal(db));
     QVERIFY(file.db().resultToDb(fixtureRun(4)));
     QCOMPARE(storedRunNumbers(db), (QList<int>{3, 4}));
+}
+
+void TestDataBaseResultStore::additionalDataOnItsOwn()
+{
+    ResultFile file;
+    QVERIFY(file.db().storeMethodAddData(fixtureRun(1).methodData()->additionalData(), nullptr, nullptr));
+    QSqlDatabase db = file.connection();
+    QCOMPARE(scalar(db, "SELECT COUNT(*) FROM methodlist WHERE methodidlink IS NULL AND resultid IS NULL").toInt(), 1);
+    QCOMPARE(scalar(db, "SELECT COUNT(*) FROM methodadddatalist").toInt(), 2);
+    // Its own transaction is over.
+    QVERIFY(exec(db, "BEGIN"));
+    QVERIFY(exec(db, "ROLLBACK"));
 }
 
 QTEST_GUILESS_MAIN(TestDataBaseResultStore)
