@@ -120,7 +120,7 @@ bool measure(const char* title, const char* pragma, bool externalSensor)
 {
     const int runs = 300;
     const int imageBytes = 1024 * 1024;
-    QTemporaryDir dir(QDir::currentPath() + QStringLiteral("/bench_resultdatabase-XXXXXX"));
+    QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/bench_resultdatabase-XXXXXX"));
     const QString path = dir.filePath(QStringLiteral("result.db"));
     SettingsSystem settings;
     settings.setFilePath(dir.filePath(QStringLiteral("kt7_system.ini")));
@@ -181,7 +181,7 @@ bool measure(const char* title, const char* pragma, bool externalSensor)
         return false;
 
     std::printf("%s: %d runs of two %d KiB images, file in %s\n", title, runs, imageBytes / 1024,
-                qPrintable(QDir::currentPath()));
+                qPrintable(QDir::tempPath()));
     print("store", figures(stores), "<= 20 ms");
     print("store at the maximum (trims one)", figures(trimmingStores), "-");
     print("list of 300 with result texts", figures(lists), "<= 10 ms");
