@@ -1,0 +1,105 @@
+#include "datahandling/database/resultconnections.h"
+
+#include <atomic>
+
+#include <QCoreApplication>
+#include <QMutexLocker>
+#include <QThread>
+
+#include "datahandling/database/sqliteconnection.h"
+
+namespace DataHandling {
+
+namespace {
+
+// A number per thread that is never reused, unlike thread addresses.
+int threadNumber()
+{
+    static std::atomic<int> next{1};
+    thread_local const int number = next++;
+    return number;
+}
+
+// A thread that ends takes its connection along; the name is never handed
+// out again, so nothing else holds it.
+void removeWhenThreadEnds(const QString& name)
+{
+    QThread* thread = QThread::currentThread();
+    if (QCoreApplication::instance() && thread == QCoreApplication::instance()->thread())
+        return;
+    QObject::connect(thread, &QThread::finished, [name]() { QSqlDatabase::removeDatabase(name); });
+}
+
+} // namespace
+
+ResultConnections::ResultConnections() = default;
+
+ResultConnections::~ResultConnections()
+{
+    qDeleteAll(m_errors);
+}
+
+void ResultConnections::setBaseName(const QString& name)
+{
+    QMutexLocker lock(&m_mutex);
+    m_baseName = name;
+}
+
+QString ResultConnections::baseName() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_baseName;
+}
+
+QString ResultConnections::threadName() const
+{
+    return baseName() + QStringLiteral("#thread") + QString::number(threadNumber());
+}
+
+bool ResultConnections::isOpenInThisThread() const
+{
+    return SqliteConnection::exists(threadName());
+}
+
+bool ResultConnections::open(const QString& path, QSqlError* error)
+{
+    const QString name = threadName();
+    const bool known = QSqlDatabase::contains(name);
+    if (!SqliteConnection::addAndOpen(name, path, QString::fromLatin1(SqliteConnection::busyTimeoutOption()),
+                                      error))
+        return false;
+    if (!known)
+        removeWhenThreadEnds(name);
+    QMutexLocker lock(&m_mutex);
+    m_path = path;
+    return true;
+}
+
+QSqlDatabase ResultConnections::database()
+{
+    const QString name = threadName();
+    if (QSqlDatabase::contains(name))
+        return SqliteConnection::database(name);
+    QString path;
+    {
+        QMutexLocker lock(&m_mutex);
+        path = m_path;
+    }
+    if (path.isEmpty())
+        return QSqlDatabase::database(name, false);
+    QSqlError ignored;
+    open(path, &ignored);
+    return QSqlDatabase::database(name, false);
+}
+
+DatabaseErrorRecord& ResultConnections::errors() const
+{
+    const int number = threadNumber();
+    QMutexLocker lock(&m_mutex);
+    DatabaseErrorRecord*& record = m_errors[number];
+    if (!record)
+        record = new DatabaseErrorRecord;
+    return *record;
+}
+
+} // namespace DataHandling
