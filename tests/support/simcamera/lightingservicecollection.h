@@ -1,0 +1,27 @@
+#ifndef KT7TEST_LIGHTINGSERVICECOLLECTION_H
+#define KT7TEST_LIGHTINGSERVICECOLLECTION_H
+
+#include "tests/support/stubservicecollection.h"
+
+namespace KT7Test {
+
+// A service collection with settings and a real LED driver whose lighting
+// operations store on-values from the lighting profiles, as the
+// instrument's collection does: nothing is written to the driver.
+class LightingServiceCollection : public StubServiceCollection
+{
+public:
+    LightingServiceCollection(KT7Settings* settings, Hardware::Lighting* lighting);
+
+    const Hardware::Lighting* lighting() const override { return m_lighting; }
+    Hardware::Lighting* lighting() override { return m_lighting; }
+    void setProfileToLighting(const QString& profile) override;
+    void switchLightsOn(const std::vector<Global::Color>& colors, const QString& profile) override;
+
+private:
+    Hardware::Lighting* m_lighting;
+};
+
+} // namespace KT7Test
+
+#endif // KT7TEST_LIGHTINGSERVICECOLLECTION_H
