@@ -1,17 +1,15 @@
 #include "imageprocessingworkflow/commands/ipmstore.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonDocument>
-#include <QJsonParseError>
 #include <QSaveFile>
 
 #include <boost/log/trivial.hpp>
 
+#include "camera/plainfilename.h"
 #include "camera/settingscontroller.h"
 #include "common/settingsdevice.h"
-#include "imageprocessingworkflow/framework/checksumedjsonmessages.h"
+#include "imageprocessingworkflow/framework/utility.h"
 
 namespace KT7ImgProcWorkflow {
 
@@ -23,27 +21,20 @@ QString IpmStore::folder()
 
 bool IpmStore::isValidId(const QString& id)
 {
-    if (id.isEmpty() || id.startsWith(QLatin1Char('.')) || id.toUtf8().size() > MaximumIdLength)
-        return false;
-    for (const QChar c : id) {
-        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.category() == QChar::Other_Control)
-            return false;
-    }
-    return true;
+    return isPlainFileName(id) && !id.startsWith(QLatin1Char('.')) && id.toUtf8().size() <= MaximumIdLength;
 }
 
 std::vector<IpmStore::Entry> IpmStore::entries()
 {
     std::vector<Entry> result;
-    const QString methodFolder = folder();
-    if (methodFolder.isEmpty())
-        return result;
-    const QFileInfoList infos = QDir(methodFolder).entryInfoList({QStringLiteral("*.ipm")}, QDir::Files, QDir::Name);
-    result.reserve(infos.size());
-    for (const QFileInfo& info : infos) {
+    for (const QFileInfo& info : Utility::getIpmFileInfos()) {
         Entry entry;
         entry.path = info.absoluteFilePath();
-        entry.readable = readId(entry.path, entry.id);
+        if (info.size() > MaximumFileSize)
+            BOOST_LOG_TRIVIAL(error) << "IpmStore: " << entry.path.toStdString() << " is larger than "
+                                     << MaximumFileSize << " bytes";
+        else
+            entry.readable = Utility::getIpmID(entry.path, entry.id);
         result.push_back(entry);
     }
     return result;
@@ -60,28 +51,6 @@ bool IpmStore::readDocument(const QString& path, QByteArray& content)
     // One byte more than it had: a file that grows meanwhile is refused, not read half or without bound.
     content = file.read(size + 1);
     return content.size() == size;
-}
-
-bool IpmStore::readId(const QString& path, QString& id)
-{
-    QByteArray content;
-    if (!readDocument(path, content)) {
-        BOOST_LOG_TRIVIAL(error) << "IpmStore: Could not open file " << path.toStdString()
-                                 << " (or it is larger than " << MaximumFileSize << " bytes)";
-        return false;
-    }
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(content, &error);
-    if (error.error != QJsonParseError::NoError) {
-        BOOST_LOG_TRIVIAL(error) << "IpmStore: Could not parse json command for checksumedJsonDocumentMessage: "
-                                 << error.errorString().toStdString();
-        return false;
-    }
-    ChecksumedJsonMessages envelope;
-    if (!envelope.fromJson(document.object()))
-        return false;
-    id = textOf(envelope.id());
-    return true;
 }
 
 bool IpmStore::save(const QString& id, const QByteArray& document)

@@ -35,7 +35,7 @@ public:
     static bool isValidId(const QString& id);
 
     // The visible "*.ipm" files in file-name order, each with its envelope ID
-    // read once.
+    // read once; files above MaximumFileSize are unreadable.
     static std::vector<Entry> entries();
 
     // The whole file; false when it cannot be opened or is too large.
@@ -50,9 +50,6 @@ public:
 
     // Text up to a first zero byte, as IDs and documents are read.
     static QString textOf(const QByteArray& bytes);
-
-private:
-    static bool readId(const QString& path, QString& id);
 };
 
 } // namespace KT7ImgProcWorkflow

@@ -4,6 +4,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include "common/kt7settings.h"
+#include "common/settingsdevice.h"
+
 #include "imageprocessingworkflow/commands/deleteimageprocessingmethodscommand.h"
 #include "imageprocessingworkflow/commands/getipmscommand.h"
 #include "imageprocessingworkflow/commands/listimageprocessingmethodscommand.h"
@@ -11,10 +14,10 @@
 #include "tests/support/inifiletext.h"
 #include "tests/support/programlogcapture.h"
 #include "tests/support/refusedwrites.h"
+#include "tests/support/simcamera/camerabench.h"
 #include "tests/support/workflow/commandexchange.h"
 #include "tests/support/workflow/commandregistration.h"
 #include "tests/support/workflow/envelope.h"
-#include "tests/support/workflow/workflowsettings.h"
 
 using namespace KT7ImgProcWorkflow;
 using KT7Test::CommandAnswer;
@@ -93,7 +96,7 @@ private:
     QStringList methodFiles() const;
 
     KT7Test::CommandRegistration m_registration;
-    std::unique_ptr<KT7Test::WorkflowSettings> m_settings;
+    std::unique_ptr<KT7Test::CameraBench> m_bench;
     QString m_folder;
 };
 
@@ -107,16 +110,16 @@ void TestIpmStoreCommands::initTestCase()
 
 void TestIpmStoreCommands::init()
 {
-    m_settings.reset(new KT7Test::WorkflowSettings);
-    QVERIFY(m_settings->isValid());
-    m_folder = m_settings->methodFolder();
-    QVERIFY(m_folder.startsWith(m_settings->sysroot().root()));
+    m_bench.reset(new KT7Test::CameraBench);
+    QVERIFY(m_bench->isValid());
+    m_folder = m_bench->settings().settingsDevice()->folderMethod();
+    QVERIFY(m_folder.startsWith(m_bench->root().root()));
     QVERIFY(QDir().mkpath(m_folder));
 }
 
 void TestIpmStoreCommands::cleanup()
 {
-    m_settings.reset();
+    m_bench.reset();
 }
 
 void TestIpmStoreCommands::writeMethod(const QString& fileName, const QByteArray& content)
@@ -194,14 +197,14 @@ void TestIpmStoreCommands::idsThatCannotNameAFile()
 {
     QFETCH(QString, id);
     writeMethod("kept.ipm", ipmDocument("kept"));
-    const QMap<QString, QByteArray> before = m_settings->sysroot().tree();
+    const QMap<QString, QByteArray> before = m_bench->root().tree();
     KT7Test::ProgramLogCapture log;
 
     const CommandAnswer answer = save(ipmDocument(id));
     QCOMPARE(answer.type, 21);
     QCOMPARE(answer.errorCode(), int(IpmNotSaved));
     QCOMPARE(answer.reply.value("ErrorMessage").toString(), QStringLiteral("Could not save IPM"));
-    QCOMPARE(m_settings->sysroot().tree(), before);
+    QCOMPARE(m_bench->root().tree(), before);
 }
 
 void TestIpmStoreCommands::failedSaveKeepsTheOldFile_data()

@@ -5,6 +5,9 @@
 #include <QJsonDocument>
 #include <QRandomGenerator>
 
+#include "common/kt7settings.h"
+#include "common/settingsdevice.h"
+
 #include "imageprocessingworkflow/commands/deleteimageprocessingmethodscommand.h"
 #include "imageprocessingworkflow/commands/getipmscommand.h"
 #include "imageprocessingworkflow/commands/listimageprocessingmethodscommand.h"
@@ -13,10 +16,10 @@
 #include "tests/support/inifiletext.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/programlogcapture.h"
+#include "tests/support/simcamera/camerabench.h"
 #include "tests/support/workflow/commandregistration.h"
 #include "tests/support/workflow/envelope.h"
 #include "tests/support/workflow/replyrecorder.h"
-#include "tests/support/workflow/workflowsettings.h"
 
 using namespace KT7ImgProcWorkflow;
 
@@ -138,10 +141,10 @@ private:
 };
 
 // The sysroot outside the method folder.
-QMap<QString, QByteArray> outside(const KT7Test::WorkflowSettings& settings, const QString& methodFolder)
+QMap<QString, QByteArray> outside(KT7Test::CameraBench& bench, const QString& methodFolder)
 {
-    const QString prefix = QDir(settings.sysroot().root()).relativeFilePath(methodFolder);
-    QMap<QString, QByteArray> tree = settings.sysroot().tree();
+    const QString prefix = QDir(bench.root().root()).relativeFilePath(methodFolder);
+    QMap<QString, QByteArray> tree = bench.root().tree();
     for (auto it = tree.begin(); it != tree.end();)
         it = it.key() == prefix || it.key().startsWith(prefix + QLatin1Char('/')) ? tree.erase(it) : std::next(it);
     return tree;
@@ -192,11 +195,11 @@ void TestIpmStoreCommandsFuzz::mutatedRequestsAndFiles()
     QVERIFY(registration.add(ListImageProcessingMethods, [] { return new ListImageProcessingMethodsCommand(); }));
     QVERIFY(registration.add(DeleteImageProcessingMethods, [] { return new DeleteImageProcessingMethodsCommand(); }));
     QVERIFY(registration.add(GetIPMs, [] { return new GetIPMsCommand(); }));
-    KT7Test::WorkflowSettings settings;
-    QVERIFY(settings.isValid());
-    const QString folder = settings.methodFolder();
+    KT7Test::CameraBench bench;
+    QVERIFY(bench.isValid());
+    const QString folder = bench.settings().settingsDevice()->folderMethod();
     QVERIFY(QDir().mkpath(folder));
-    const QMap<QString, QByteArray> before = outside(settings, folder);
+    const QMap<QString, QByteArray> before = outside(bench, folder);
     KT7Test::LogCapture qtLog;
     KT7Test::ProgramLogCapture log;
 
@@ -216,7 +219,7 @@ void TestIpmStoreCommandsFuzz::mutatedRequestsAndFiles()
         ++outcomes[recorder.replies.first().type * 100 + QJsonDocument::fromJson(recorder.replies.first().payload).object().value("Tag").toInt()];
 
         if (round % 200 == 0) {
-            QCOMPARE(outside(settings, folder), before);
+            QCOMPARE(outside(bench, folder), before);
             log.clear();
             qtLog.clear();
             // Keep the folder small, as a studio would.
@@ -225,7 +228,7 @@ void TestIpmStoreCommandsFuzz::mutatedRequestsAndFiles()
                 QFile::remove(folder + QLatin1Char('/') + files.at(i));
         }
     }
-    QCOMPARE(outside(settings, folder), before);
+    QCOMPARE(outside(bench, folder), before);
     // Every command answered successfully and every kind of failure occurred.
     for (int outcome : {int(SaveImageProcessingMethod), int(ListImageProcessingMethods), int(DeleteImageProcessingMethods), int(GetIPMs),
                         2100 + JsonErrorReply})
