@@ -2,7 +2,11 @@
 
 #include <QFile>
 
+#include "imageprocessingworkflow/commands/commandregistrar.h"
+
 namespace KT7ImgProcWorkflow {
+
+KT7_REGISTER_COMMAND(deleteimageprocessingmethodscommand, DeleteImageProcessingMethods, DeleteImageProcessingMethodsCommand)
 
 DeleteImageProcessingMethodsCommand::DeleteImageProcessingMethodsCommand(QObject* parent)
     : IpmLookupCommand("DeleteImageProcessingMethodCommand", parent)

@@ -2,7 +2,11 @@
 
 #include <QJsonArray>
 
+#include "imageprocessingworkflow/commands/commandregistrar.h"
+
 namespace KT7ImgProcWorkflow {
+
+KT7_REGISTER_COMMAND(getipmscommand, GetIPMs, GetIPMsCommand)
 
 GetIPMsCommand::GetIPMsCommand(QObject* parent)
     : IpmLookupCommand("GetIPMsCommand", parent)

@@ -2,9 +2,12 @@
 
 #include <QJsonArray>
 
+#include "imageprocessingworkflow/commands/commandregistrar.h"
 #include "imageprocessingworkflow/commands/ipmstore.h"
 
 namespace KT7ImgProcWorkflow {
+
+KT7_REGISTER_COMMAND(listimageprocessingmethodscommand, ListImageProcessingMethods, ListImageProcessingMethodsCommand)
 
 ListImageProcessingMethodsCommand::ListImageProcessingMethodsCommand(QObject* parent)
     : AbstractCommand(parent)

@@ -5,10 +5,13 @@
 
 #include <boost/log/trivial.hpp>
 
+#include "imageprocessingworkflow/commands/commandregistrar.h"
 #include "imageprocessingworkflow/commands/ipmstore.h"
 #include "imageprocessingworkflow/framework/checksumedjsonmessages.h"
 
 namespace KT7ImgProcWorkflow {
+
+KT7_REGISTER_COMMAND(saveimageprocessingmethodcommand, SaveImageProcessingMethod, SaveImageProcessingMethodCommand)
 
 SaveImageProcessingMethodCommand::SaveImageProcessingMethodCommand(QObject* parent)
     : AbstractCommand(parent)

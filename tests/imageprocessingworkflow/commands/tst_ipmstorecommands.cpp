@@ -4,19 +4,15 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include "camera/imageprocessingworkflowerrors.h"
 #include "common/kt7settings.h"
 #include "common/settingsdevice.h"
-
-#include "imageprocessingworkflow/commands/deleteimageprocessingmethodscommand.h"
-#include "imageprocessingworkflow/commands/getipmscommand.h"
-#include "imageprocessingworkflow/commands/listimageprocessingmethodscommand.h"
-#include "imageprocessingworkflow/commands/saveimageprocessingmethodcommand.h"
+#include "imageprocessingworkflow/framework/commandtypes.h"
 #include "tests/support/inifiletext.h"
 #include "tests/support/programlogcapture.h"
 #include "tests/support/refusedwrites.h"
 #include "tests/support/simcamera/camerabench.h"
 #include "tests/support/workflow/commandexchange.h"
-#include "tests/support/workflow/commandregistration.h"
 #include "tests/support/workflow/envelope.h"
 
 using namespace KT7ImgProcWorkflow;
@@ -69,7 +65,6 @@ class TestIpmStoreCommands : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase();
     void init();
     void cleanup();
 
@@ -95,18 +90,9 @@ private:
     void writeMethod(const QString& fileName, const QByteArray& content);
     QStringList methodFiles() const;
 
-    KT7Test::CommandRegistration m_registration;
     std::unique_ptr<KT7Test::CameraBench> m_bench;
     QString m_folder;
 };
-
-void TestIpmStoreCommands::initTestCase()
-{
-    QVERIFY(m_registration.add(SaveImageProcessingMethod, [] { return new SaveImageProcessingMethodCommand(); }));
-    QVERIFY(m_registration.add(ListImageProcessingMethods, [] { return new ListImageProcessingMethodsCommand(); }));
-    QVERIFY(m_registration.add(DeleteImageProcessingMethods, [] { return new DeleteImageProcessingMethodsCommand(); }));
-    QVERIFY(m_registration.add(GetIPMs, [] { return new GetIPMsCommand(); }));
-}
 
 void TestIpmStoreCommands::init()
 {

@@ -5,19 +5,15 @@
 #include <QJsonDocument>
 #include <QRandomGenerator>
 
+#include "camera/imageprocessingworkflowerrors.h"
 #include "common/kt7settings.h"
 #include "common/settingsdevice.h"
-
-#include "imageprocessingworkflow/commands/deleteimageprocessingmethodscommand.h"
-#include "imageprocessingworkflow/commands/getipmscommand.h"
-#include "imageprocessingworkflow/commands/listimageprocessingmethodscommand.h"
-#include "imageprocessingworkflow/commands/saveimageprocessingmethodcommand.h"
+#include "imageprocessingworkflow/framework/commandtypes.h"
 #include "imageprocessingworkflow/framework/jsoncommandhandler.h"
 #include "tests/support/inifiletext.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/programlogcapture.h"
 #include "tests/support/simcamera/camerabench.h"
-#include "tests/support/workflow/commandregistration.h"
 #include "tests/support/workflow/envelope.h"
 #include "tests/support/workflow/replyrecorder.h"
 
@@ -190,11 +186,6 @@ private slots:
 
 void TestIpmStoreCommandsFuzz::mutatedRequestsAndFiles()
 {
-    KT7Test::CommandRegistration registration;
-    QVERIFY(registration.add(SaveImageProcessingMethod, [] { return new SaveImageProcessingMethodCommand(); }));
-    QVERIFY(registration.add(ListImageProcessingMethods, [] { return new ListImageProcessingMethodsCommand(); }));
-    QVERIFY(registration.add(DeleteImageProcessingMethods, [] { return new DeleteImageProcessingMethodsCommand(); }));
-    QVERIFY(registration.add(GetIPMs, [] { return new GetIPMsCommand(); }));
     KT7Test::CameraBench bench;
     QVERIFY(bench.isValid());
     const QString folder = bench.settings().settingsDevice()->folderMethod();
