@@ -1,5 +1,7 @@
 #include "imageprocessingworkflow/commands/findrectanglescommand.h"
 
+#include <algorithm>
+
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -113,8 +115,11 @@ bool FindRectanglesCommand::maskAreaOfInterest(const cv::Mat& region, cv::Mat& s
         return fail(QStringLiteral("Dear user,\n"
                                    "please specify an odd smoothing kernel size. It would make technically more sense.\n"
                                    "Thank you very much!"));
+    // A kernel beyond twice the region smooths nothing more; a studio's huge
+    // number must not allocate or compute without bound.
     cv::Rect area;
-    if (!ImageProcessing::findAreaOfInterest(region, m_smoothingKernelSize, area))
+    if (m_smoothingKernelSize > 2 * std::max(region.cols, region.rows)
+        || !ImageProcessing::findAreaOfInterest(region, m_smoothingKernelSize, area))
         return fail(QStringLiteral("Could not find rectangles, because area of interest could not be determined!"));
     if (area.width <= 2 * kAreaOfInterestMargin || area.height <= 2 * kAreaOfInterestMargin)
         return fail(QString::fromLatin1(kNotFound));

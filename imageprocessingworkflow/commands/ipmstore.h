@@ -27,9 +27,6 @@ public:
         QString id; // the envelope ID when readable
     };
 
-    // The configured method folder; empty when no settings are loaded.
-    static QString folder();
-
     // An ID that can name a file of the folder: not empty, no separator, not
     // a hidden name, no control character, at most MaximumIdLength bytes.
     static bool isValidId(const QString& id);
@@ -50,6 +47,10 @@ public:
 
     // Text up to a first zero byte, as IDs and documents are read.
     static QString textOf(const QByteArray& bytes);
+
+private:
+    // The configured method folder; empty when no settings are loaded.
+    static QString folder();
 };
 
 } // namespace KT7ImgProcWorkflow
