@@ -1,11 +1,7 @@
 // Time of the camera path on a PC, on one core: one frame of the replaying
 // camera (a generated 2592 x 1944 PNG read from a folder), and writing and
 // reading a flat-field matrix of the full sensor.
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <functional>
-#include <vector>
 
 #include <QTemporaryDir>
 #include <boost/log/core.hpp>
@@ -14,28 +10,13 @@
 #include <opencv2/core/utility.hpp>
 #include <opencv2/imgcodecs.hpp>
 
+#include "bench/benchtiming.h"
 #include "camera/dummycamerainterface.h"
 #include "camera/matrixfile.h"
 #include "tests/support/scenes/scenerenderer.h"
 
 using namespace KT7ImgProcWorkflow;
-
-namespace {
-
-// Median of the run times in milliseconds.
-double medianMs(int rounds, const std::function<void()>& step)
-{
-    std::vector<double> times;
-    for (int i = 0; i < rounds; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        step();
-        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-    }
-    std::nth_element(times.begin(), times.begin() + times.size() / 2, times.end());
-    return times[times.size() / 2];
-}
-
-} // namespace
+using KT7Bench::medianMs;
 
 int main()
 {

@@ -13,27 +13,12 @@
 #include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "bench/benchtiming.h"
 #include "imageanalysis/image_processing.h"
 #include "tests/support/scenes/scenerenderer.h"
 
 using KT7ImageProcessing::ImageProcessing;
-
-namespace {
-
-// Median of the run times in milliseconds.
-double medianMs(int rounds, const std::function<void()>& step)
-{
-    std::vector<double> times;
-    for (int i = 0; i < rounds; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        step();
-        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-    }
-    std::nth_element(times.begin(), times.begin() + times.size() / 2, times.end());
-    return times[times.size() / 2];
-}
-
-} // namespace
+using KT7Bench::medianMs;
 
 int main()
 {

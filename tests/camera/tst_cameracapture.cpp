@@ -187,6 +187,11 @@ void TestCameraCapture::averageEndsOnEmptyFrame()
     QVERIFY(camera.getMeanImageCapture(3, false, Global::Green).empty());
     QCOMPARE(camera.captureCount(), 2u);
     QCOMPARE(camera.m_errorCode, int(CaptureFailed));
+    // An average over no frame is no image either.
+    camera.m_errorCode = -1;
+    QVERIFY(camera.getMeanImageCapture(0, false, Global::Green).empty());
+    QCOMPARE(camera.m_errorCode, int(CaptureFailed));
+    QCOMPARE(camera.captureCount(), 2u);
 }
 
 void TestCameraCapture::flatfieldFlattensVignetting()

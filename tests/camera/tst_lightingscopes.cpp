@@ -6,6 +6,7 @@
 #include "common/settings_lighting.h"
 #include "hardware/lighting.h"
 #include "tests/support/fakei2cbus.h"
+#include "tests/support/logcapture.h"
 #include "tests/support/simcamera/camerabench.h"
 #include "tests/support/simcamera/lightingservicecollection.h"
 #include "tests/support/simcamera/simulatedcamera.h"
@@ -115,6 +116,7 @@ void TestLightingScopes::controlWithProfileColours()
 
 void TestLightingScopes::switchLightsWholeProfileForEmptyList()
 {
+    KT7Test::LogCapture log;
     {
         LightingSwitch lights(QStringLiteral("capture"), {});
         for (int group = 1; group <= 4; ++group) {
@@ -127,6 +129,8 @@ void TestLightingScopes::switchLightsWholeProfileForEmptyList()
         QCOMPARE(allGroups(*m_bench, color), 0);
         QCOMPARE(m_bench->leds().getGroup(Lighting::Group3)->getOnValue(color), 0);
     }
+    QCOMPARE(log.count(QtInfoMsg, QStringLiteral("lighting is switched on")), 1);
+    QCOMPARE(log.count(QtInfoMsg, QStringLiteral("lighting is switched off")), 1);
 }
 
 void TestLightingScopes::switchLightsOnlyListedColours()

@@ -1,0 +1,26 @@
+#ifndef KT7BENCH_BENCHTIMING_H
+#define KT7BENCH_BENCHTIMING_H
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <vector>
+
+namespace KT7Bench {
+
+// Median of the run times of a step in milliseconds.
+inline double medianMs(int rounds, const std::function<void()>& step)
+{
+    std::vector<double> times;
+    for (int i = 0; i < rounds; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        step();
+        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::nth_element(times.begin(), times.begin() + times.size() / 2, times.end());
+    return times[times.size() / 2];
+}
+
+} // namespace KT7Bench
+
+#endif // KT7BENCH_BENCHTIMING_H
