@@ -23,6 +23,7 @@
 #include <opencv2/core/utility.hpp>
 #include <opencv2/imgcodecs.hpp>
 
+#include "bench/benchtiming.h"
 #include "camera/camerainterfacecontroller.h"
 #include "camera/dummycamerainterface.h"
 #include "imageprocessingworkflow/commands/calculatepeakcurvecommand.h"
@@ -224,26 +225,16 @@ int main()
 
     std::vector<uchar> png;
     cv::imencode(".png", straight.image, png);
-    std::vector<double> decode;
-    for (int i = 0; i < 7; ++i) {
-        const auto start = Clock::now();
-        cv::imdecode(png, cv::IMREAD_UNCHANGED);
-        decode.push_back(ms(start, Clock::now()));
-    }
-    std::printf("PNG decode of the frame alone: %.2f ms\n", median(decode));
+    const double decode = KT7Bench::medianMs(7, [&png] { cv::imdecode(png, cv::IMREAD_UNCHANGED); });
+    std::printf("PNG decode of the frame alone: %.2f ms\n", decode);
 
     // The reply of a capture: PNG level 9 and Base64 of the whole frame.
-    std::vector<double> reply;
+    CaptureImageCommand capture(true, false);
+    ok = ok && capture.execute();
     int replyBytes = 0;
-    for (int i = 0; i < 3 && ok; ++i) {
-        CaptureImageCommand capture(true, false);
-        ok = capture.execute();
-        const auto start = Clock::now();
-        replyBytes = capture.getTcpReply().size;
-        reply.push_back(ms(start, Clock::now()));
-    }
+    const double reply = KT7Bench::medianMs(3, [&] { replyBytes = capture.getTcpReply().size; });
     if (ok)
-        std::printf("capture reply (PNG level 9 + Base64, %d bytes): %.0f ms\n", replyBytes, median(reply));
+        std::printf("capture reply (PNG level 9 + Base64, %d bytes): %.0f ms\n", replyBytes, reply);
     CameraInterfaceController::instance()->removeCameraInterface(&camera);
     if (!ok)
         std::printf("a stage of the chain FAILED\n");

@@ -14,6 +14,7 @@
 #include "imageprocessingworkflow/commands/commandregistrar.h"
 #include "imageprocessingworkflow/commands/commandsettings.h"
 #include "imageprocessingworkflow/commands/findassayareacommand.h"
+#include "imageprocessingworkflow/commands/recordarray.h"
 #include "imageprocessingworkflow/framework/jsonvalueconversion.h"
 #include "imageprocessingworkflow/framework/utility.h"
 
@@ -173,14 +174,8 @@ const std::vector<IdentifiablePeakCurves>& CalculatePeakCurveCommand::peakCurves
 
 void CalculatePeakCurveCommand::toJson()
 {
-    QJsonArray records;
-    for (const IdentifiablePeakCurves& record : m_idPeakCurves) {
-        QJsonObject object;
-        record.write(object);
-        records.append(object);
-    }
     QJsonObject reply;
-    reply.insert(QLatin1String("IdentifiablePeakCurves"), records);
+    reply.insert(QLatin1String("IdentifiablePeakCurves"), recordArray(m_idPeakCurves));
     m_tcpReply = keepReply(CalculatePeakCurve, reply);
 }
 

@@ -9,6 +9,7 @@
 
 #include "imageprocessingworkflow/commands/commandregistrar.h"
 #include "imageprocessingworkflow/commands/findcassettecommand.h"
+#include "imageprocessingworkflow/commands/recordarray.h"
 #include "imageprocessingworkflow/framework/jsonvalueconversion.h"
 #include "imageprocessingworkflow/framework/utility.h"
 
@@ -127,14 +128,8 @@ const std::vector<IdentifiableImage>& FindAssayAreaCommand::assayAreas()
 
 void FindAssayAreaCommand::toJson()
 {
-    QJsonArray images;
-    for (const IdentifiableImage& image : m_idImages) {
-        QJsonObject object;
-        image.write(object);
-        images.append(object);
-    }
     QJsonObject reply;
-    reply.insert(QLatin1String("IdentifiableImages"), images);
+    reply.insert(QLatin1String("IdentifiableImages"), recordArray(m_idImages));
     m_tcpReply = keepReply(FindAssayArea, reply);
 }
 

@@ -1,6 +1,6 @@
 #include "imageprocessingworkflow/commands/identifiablepeakcurves.h"
 
-#include <QJsonArray>
+#include "imageprocessingworkflow/commands/recordarray.h"
 
 namespace KT7ImgProcWorkflow {
 
@@ -13,14 +13,8 @@ IdentifiablePeakCurves::IdentifiablePeakCurves(const QString& roiId, int roiX, i
 
 void IdentifiablePeakCurves::write(QJsonObject& json) const
 {
-    QJsonArray curves;
-    for (const PeakCurve& curve : m_peakCurves) {
-        QJsonObject object;
-        curve.write(object);
-        curves.append(object);
-    }
     json.insert(QLatin1String("RoiID"), m_roiId);
-    json.insert(QLatin1String("PeakCurves"), curves);
+    json.insert(QLatin1String("PeakCurves"), recordArray(m_peakCurves));
 }
 
 } // namespace KT7ImgProcWorkflow

@@ -28,31 +28,25 @@
 #include "imageprocessingworkflow/commands/captureimagecommand.h"
 #include "imageprocessingworkflow/commands/findassayareacommand.h"
 #include "imageprocessingworkflow/commands/findcassettecommand.h"
-#include "tests/support/faketools.h"
+#include "tests/support/simcamera/camerabench.h"
+#include "tests/support/simcamera/lightingservicecollection.h"
 #include "tests/support/simcamera/scripteddrawercheck.h"
-#include "tests/support/stubservicecollection.h"
-#include "tests/support/testsysroot.h"
 
 namespace KT7Test {
 
-// The instrument's settings in a temporary system root and the replaying
-// camera as the active camera, with nothing captured or found yet. Frames
-// to replay are written into the camera's folder as files.
+// The camera bench (settings in a temporary system root, LEDs on a fake
+// bus) with the replaying camera as the active camera and a drawer check
+// that passes, nothing captured or found yet. Frames to replay are written
+// into the camera's folder as files.
 class ChainFixture
 {
 public:
     ChainFixture()
-        : m_tools(FakeTools::destructiveTools() << QStringLiteral("cat") << QStringLiteral("uname"))
     {
         // The searches log every rejected contour; thousands of lines only slow the tests.
         boost::log::core::get()->set_filter(boost::log::trivial::severity >= boost::log::trivial::info);
-        m_settings.init(m_root.path(QStringLiteral("/opt/Device/isw/settings/filepath.ini")),
-                        QStringLiteral("1.2.0.16677"), QStringLiteral("XERA16-SF-0002"),
-                        QStringLiteral("/opt/Device/isw/bin"));
-        m_collection = std::make_unique<StubServiceCollection>(&m_settings);
-        KT7ImgProcWorkflow::SettingsController::instance()->setServiceCollectionBase(m_collection.get());
-        m_camera.setServiceCollectionBase(m_collection.get());
-        m_camera.setDummyImageFolder(m_root.path(QStringLiteral("/frames")));
+        m_camera.setServiceCollectionBase(&m_bench.services());
+        m_camera.setDummyImageFolder(m_bench.root().path(QStringLiteral("/frames")));
         KT7ImgProcWorkflow::CameraInterfaceController::instance()->setCameraInterface(&m_camera);
         scriptDrawer({}, 0, QString());
         clearResults();
@@ -63,21 +57,20 @@ public:
         clearResults();
         m_drawer.reset();
         KT7ImgProcWorkflow::CameraInterfaceController::instance()->removeCameraInterface(&m_camera);
-        KT7ImgProcWorkflow::SettingsController::instance()->setServiceCollectionBase(nullptr);
     }
 
     ChainFixture(const ChainFixture&) = delete;
     ChainFixture& operator=(const ChainFixture&) = delete;
 
-    bool isValid() const { return m_root.isValid() && m_tools.isValid(); }
-    TestSysroot& root() { return m_root; }
-    KT7Settings& settings() { return m_settings; }
+    bool isValid() const { return m_bench.isValid(); }
+    CameraBench& bench() { return m_bench; }
+    KT7Settings& settings() { return m_bench.settings(); }
     KT7ImgProcWorkflow::DummyCameraInterface& camera() { return m_camera; }
 
     // The camera hands out these frames in this order, round and round.
     bool replay(const std::vector<cv::Mat>& frames, const std::string& extension = ".bmp")
     {
-        const QString folder = m_root.path(QStringLiteral("/frames"));
+        const QString folder = m_bench.root().path(QStringLiteral("/frames"));
         QDir(folder).removeRecursively();
         if (!QDir().mkpath(folder))
             return false;
@@ -102,10 +95,10 @@ public:
     // Writes an image-processing key of the system settings and reloads them.
     void setImageProcessingValue(const QString& key, const QVariant& value)
     {
-        QSettings file(m_settings.settingsFilePath()->filePathSystem(), QSettings::IniFormat);
+        QSettings file(settings().settingsFilePath()->filePathSystem(), QSettings::IniFormat);
         file.setValue(key, value);
         file.sync();
-        m_settings.hardwareSettings()->settingsImageProcessing()->reloadSettings();
+        settings().hardwareSettings()->settingsImageProcessing()->reloadSettings();
     }
 
     // Captures a frame whose found cassette (no smoothing, no frame cut off)
@@ -139,10 +132,7 @@ public:
     }
 
 private:
-    TestSysroot m_root;
-    FakeTools m_tools;
-    KT7Settings m_settings;
-    std::unique_ptr<StubServiceCollection> m_collection;
+    CameraBench m_bench;
     KT7ImgProcWorkflow::DummyCameraInterface m_camera;
     std::unique_ptr<ScriptedDrawerCheck> m_drawer;
 };

@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 
 #include "tests/imageprocessingworkflow/commands/chainfixture.h"
+#include "tests/imageprocessingworkflow/commands/replyjson.h"
 #include "tests/support/programlogcapture.h"
 
 using namespace KT7ImgProcWorkflow;
@@ -196,10 +197,9 @@ void TestCalculatePeakCurveCommand::keepsTheRequestedTypesPerArea()
     QCOMPARE(records[1].roiX(), 10);
     QCOMPARE(records[1].roiWidth(), 300);
 
-    const TcpReply reply = command.getTcpReply();
-    const QJsonObject outer = QJsonDocument::fromJson(QByteArray(reply.data, reply.size)).object();
-    QCOMPARE(outer.value("Tag").toInt(-1), 1);
-    const QJsonObject inner = QJsonDocument::fromJson(outer.value("JI").toString().toUtf8()).object();
+    int tag = -1;
+    const QJsonObject inner = replyObject(command, &tag);
+    QCOMPARE(tag, 1);
     QCOMPARE(inner.value("V").toInt(), 1);
     const QJsonArray written = inner.value("IdentifiablePeakCurves").toArray();
     QCOMPARE(written.size(), 2);
@@ -306,9 +306,7 @@ void TestCalculatePeakCurveCommand::withoutAreasTheResultIsEmpty()
     QVERIFY(parse(command, R"([{"CT":3,"ID":"L1"}])"));
     QVERIFY(command.execute());
     QVERIFY(CalculatePeakCurveCommand::peakCurves().empty());
-    const TcpReply reply = command.getTcpReply();
-    const QJsonObject outer = QJsonDocument::fromJson(QByteArray(reply.data, reply.size)).object();
-    QCOMPARE(outer.value("JI").toString(), QStringLiteral(R"({"IdentifiablePeakCurves":[],"V":1})"));
+    QCOMPARE(replyObject(command), QJsonDocument::fromJson(R"({"IdentifiablePeakCurves":[],"V":1})").object());
 }
 
 void TestCalculatePeakCurveCommand::withoutRequestedTypesExecutionFails()

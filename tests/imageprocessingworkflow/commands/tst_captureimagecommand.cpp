@@ -1,10 +1,10 @@
 #include <QtTest>
 
 #include <QJsonDocument>
-#include <opencv2/imgcodecs.hpp>
 
 #include "common/settings_camera.h"
 #include "tests/imageprocessingworkflow/commands/chainfixture.h"
+#include "tests/imageprocessingworkflow/commands/replyjson.h"
 #include "tests/support/scenes/scenerenderer.h"
 #include "tests/support/simcamera/simulatedcamera.h"
 
@@ -285,14 +285,12 @@ void TestCaptureImageCommand::replyCarriesTheFrame()
     CaptureImageCommand command;
     QVERIFY(command.fromJson(request(R"({"V":"2.0.0","NAI":1,"FC":false})")));
     QVERIFY(command.execute());
-    const TcpReply reply = command.getTcpReply();
-    QCOMPARE(static_cast<int>(reply.type), 0);
-    const QJsonObject outer = QJsonDocument::fromJson(QByteArray(reply.data, reply.size)).object();
-    QCOMPARE(outer.value("Tag").toInt(-1), 0);
-    const QJsonObject inner = QJsonDocument::fromJson(outer.value("JI").toString().toUtf8()).object();
-    QCOMPARE(inner.value("V").toInt(), 1);
-    const QByteArray png = QByteArray::fromBase64(inner.value("PngImageBase64").toString().toLatin1());
-    const cv::Mat decoded = cv::imdecode(std::vector<uchar>(png.begin(), png.end()), cv::IMREAD_UNCHANGED);
+    QCOMPARE(static_cast<int>(command.getTcpReply().type), 0);
+    int tag = -1;
+    const QJsonObject reply = replyObject(command, &tag);
+    QCOMPARE(tag, 0);
+    QCOMPARE(reply.value("V").toInt(), 1);
+    const cv::Mat decoded = decodedPng(reply.value("PngImageBase64"));
     QCOMPARE(decoded.size(), cv::Size(2592, 1944));
     QCOMPARE(cv::norm(decoded, m_frame, cv::NORM_INF), 0.0);
 }

@@ -4,6 +4,7 @@
 #include <QJsonDocument>
 
 #include "tests/imageprocessingworkflow/commands/chainfixture.h"
+#include "tests/imageprocessingworkflow/commands/replyjson.h"
 #include "tests/support/programlogcapture.h"
 
 using namespace KT7ImgProcWorkflow;
@@ -14,13 +15,6 @@ namespace {
 QJsonObject request(const QByteArray& areas, const QByteArray& searchMode = "0")
 {
     return QJsonDocument::fromJson(R"({"V":"2.0.0","SM":)" + searchMode + R"(,"IdRois":)" + areas + "}").object();
-}
-
-QJsonObject replyOf(AbstractCommand& command)
-{
-    const TcpReply reply = command.getTcpReply();
-    const QJsonObject outer = QJsonDocument::fromJson(QByteArray(reply.data, reply.size)).object();
-    return QJsonDocument::fromJson(outer.value("JI").toString().toUtf8()).object();
 }
 
 } // namespace
@@ -169,14 +163,13 @@ void TestFindAssayAreaCommand::replyRepeatsTheRequestedFloats()
     FindAssayAreaCommand command;
     QVERIFY(command.fromJson(request(R"([{"ID":"L1","X":2.5,"Y":1.25,"W":10.5,"H":5}])")));
     QVERIFY(command.execute());
-    const QJsonObject reply = replyOf(command);
+    const QJsonObject reply = replyObject(command);
     QCOMPARE(reply.value("V").toInt(), 1);
     const QJsonArray images = reply.value("IdentifiableImages").toArray();
     QCOMPARE(images.size(), 1);
     QCOMPARE(images[0].toObject().value("IdentifiableROI").toObject(),
              QJsonDocument::fromJson(R"({"ID":"L1","X":2.5,"Y":1.25,"W":10.5,"H":5})").object());
-    const QByteArray png = QByteArray::fromBase64(images[0].toObject().value("PngImageBase64").toString().toLatin1());
-    const cv::Mat decoded = cv::imdecode(std::vector<uchar>(png.begin(), png.end()), cv::IMREAD_UNCHANGED);
+    const cv::Mat decoded = decodedPng(images[0].toObject().value("PngImageBase64"));
     QCOMPARE(cv::norm(decoded, FindAssayAreaCommand::assayAreas().front().image(), cv::NORM_INF), 0.0);
 }
 

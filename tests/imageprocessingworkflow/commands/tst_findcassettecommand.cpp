@@ -7,6 +7,7 @@
 #include "camera/flatfieldfiles.h"
 #include "imageprocessingworkflow/framework/utility.h"
 #include "tests/imageprocessingworkflow/commands/chainfixture.h"
+#include "tests/imageprocessingworkflow/commands/replyjson.h"
 #include "tests/support/programlogcapture.h"
 #include "tests/support/scenes/scenerenderer.h"
 
@@ -104,6 +105,7 @@ private slots:
     void surroundingPixelsShrinkImageAndRectangle();
     void flatfieldCorrectsOnlyTheCassetteImage();
     void replyReportsTheStraightenedCassette();
+    void debugSwitchRecordsSearchesThatReachTheCorrection();
 
 private:
     const SceneFrame& scene(double angle);
@@ -432,19 +434,43 @@ void TestFindCassetteCommand::replyReportsTheStraightenedCassette()
     QVERIFY(capture());
     FindCassetteCommand command;
     QVERIFY(findCassette(command, findRequest()));
-    const TcpReply reply = command.getTcpReply();
-    const QJsonObject outer = QJsonDocument::fromJson(QByteArray(reply.data, reply.size)).object();
-    QCOMPARE(outer.value("Tag").toInt(-1), 2);
-    const QJsonObject inner = QJsonDocument::fromJson(outer.value("JI").toString().toUtf8()).object();
+    int tag = -1;
+    const QJsonObject inner = replyObject(command, &tag);
+    QCOMPARE(tag, 2);
     QCOMPARE(inner.value("V").toInt(), 1);
     const QJsonObject rect = inner.value("RotatedRect").toObject();
     QCOMPARE(rect.value("Angle").toDouble(-1), 0.0);
     QVERIFY(std::abs(rect.value("Width").toDouble() - 1780) <= 1.0);
     const QJsonObject box = inner.value("BoundingBox").toObject();
     QCOMPARE(box.value("W").toInt(), FindCassetteCommand::boundingBoxCassette().width);
-    const QByteArray png = QByteArray::fromBase64(inner.value("PngImageBase64").toString().toLatin1());
-    const cv::Mat decoded = cv::imdecode(std::vector<uchar>(png.begin(), png.end()), cv::IMREAD_UNCHANGED);
-    QCOMPARE(cv::norm(decoded, FindCassetteCommand::cassette(), cv::NORM_INF), 0.0);
+    QCOMPARE(cv::norm(decodedPng(inner.value("PngImageBase64")), FindCassetteCommand::cassette(), cv::NORM_INF), 0.0);
+}
+
+void TestFindCassetteCommand::debugSwitchRecordsSearchesThatReachTheCorrection()
+{
+    QTemporaryDir workingDir;
+    const QString previous = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(workingDir.path()));
+    m_fixture->setImageProcessingValue(QStringLiteral("Cassette/FindCassetteDebugEnabled"), true);
+    QVERIFY(m_fixture->replay({scene(0.0).image}));
+    QVERIFY(capture());
+    FindCassetteCommand uncalibrated;
+    const bool found = findCassette(uncalibrated, findRequest(1800, 600, kCsp, QStringLiteral(R"(,"CID":"T9")"))
+                                                      .replace("\"FC\":false", "\"FC\":true"));
+    FindCassetteCommand tooSmall;
+    findCassette(tooSmall, findRequest(900, 300));
+    QFile file(QStringLiteral("FindCassetteDuration.txt"));
+    const bool opened = file.open(QIODevice::ReadOnly);
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    QDir::setCurrent(previous);
+    QVERIFY(!found);
+    QCOMPARE(uncalibrated.errorCode(), 15);
+    QVERIFY(opened);
+    // One line for the search that got as far as the correction, none for the one that found nothing.
+    QCOMPARE(lines.size(), 2);
+    bool number = false;
+    lines.first().toInt(&number);
+    QVERIFY(number);
 }
 
 QTEST_GUILESS_MAIN(TestFindCassetteCommand)

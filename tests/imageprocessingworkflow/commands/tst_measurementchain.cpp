@@ -8,6 +8,7 @@
 #include "imageprocessingworkflow/framework/commandregistry.h"
 #include "imageprocessingworkflow/framework/jsoncommandhandler.h"
 #include "tests/imageprocessingworkflow/commands/chainfixture.h"
+#include "tests/imageprocessingworkflow/commands/replyjson.h"
 #include "tests/support/scenes/scenerenderer.h"
 #include "tests/support/workflow/envelope.h"
 #include "tests/support/workflow/replyrecorder.h"
@@ -67,16 +68,13 @@ QStringList searchSteps(const SceneTruth& truth)
             serializedCommand(CalculatePeakCurve, QJsonObject{{"V", "2.0.0"}, {"CTs", types}})};
 }
 
-// Runs one document; the mean curve per lane from the type-0 reply, or
-// nothing when the document did not end in such a reply.
-std::vector<Curve> run(JsonCommandHandler& handler, const QStringList& steps)
+// The mean curve per lane from a document's type-0 reply, or nothing when
+// the document did not end in such a reply.
+std::vector<Curve> curvesOf(const ReplyRecorder& recorder)
 {
-    ReplyRecorder recorder(&handler);
-    handler.onHandleCommand(envelope(steps));
     if (recorder.replies.size() != 1 || recorder.replies.front().type != 0)
         return {};
-    const QJsonObject outer = QJsonDocument::fromJson(recorder.replies.front().payload).object();
-    const QJsonObject reply = QJsonDocument::fromJson(outer.value("JI").toString().toUtf8()).object();
+    const QJsonObject reply = replyObject(recorder.replies.front().payload);
     std::vector<Curve> curves;
     for (const QJsonValue& record : reply.value("IdentifiablePeakCurves").toArray()) {
         Curve curve;
@@ -85,6 +83,13 @@ std::vector<Curve> run(JsonCommandHandler& handler, const QStringList& steps)
         curves.push_back(curve);
     }
     return curves;
+}
+
+std::vector<Curve> run(JsonCommandHandler& handler, const QStringList& steps)
+{
+    ReplyRecorder recorder(&handler);
+    handler.onHandleCommand(envelope(steps));
+    return curvesOf(recorder);
 }
 
 int argMin(const Curve& curve, int from, int to)
@@ -122,6 +127,7 @@ private slots:
     void curvesShowTheDrawnLines_data();
     void curvesShowTheDrawnLines();
     void captureInOneMessageAndSearchInTheNext();
+    void emptyDrawerEndsTheChainWithTheFindCassetteError();
 
 private:
     std::unique_ptr<ChainFixture> m_fixture;
@@ -200,9 +206,20 @@ void TestMeasurementChain::captureInOneMessageAndSearchInTheNext()
 {
     const SceneFrame frame = SceneRenderer::render(twoLaneScene(3.0));
     QVERIFY(m_fixture->replay({frame.image}));
+    // The whole chain as the measurement runs it: an IPM file.
+    QTemporaryDir methods;
+    const QString ipm = methods.filePath(QStringLiteral("chain.ipm"));
+    QFile file(ipm);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(envelope(QStringList(captureStep()) + searchSteps(frame.truth), QStringLiteral("chain")));
+    file.close();
     JsonCommandHandler whole;
-    const std::vector<Curve> together = run(whole, QStringList(captureStep()) + searchSteps(frame.truth));
+    ReplyRecorder recorder(&whole);
+    whole.handleFromFile(ipm);
+    QCOMPARE(whole.status(), static_cast<int>(JsonCommandHandler::StatusSuccess));
+    const std::vector<Curve> together = curvesOf(recorder);
     QCOMPARE(together.size(), size_t(2));
+    QCOMPARE(CalculatePeakCurveCommand::peakCurves().size(), size_t(2));
 
     // As a studio does it: two connections, the capture kept in between.
     JsonCommandHandler first;
@@ -213,6 +230,25 @@ void TestMeasurementChain::captureInOneMessageAndSearchInTheNext()
     JsonCommandHandler second;
     const std::vector<Curve> apart = run(second, searchSteps(frame.truth));
     QCOMPARE(apart, together);
+}
+
+void TestMeasurementChain::emptyDrawerEndsTheChainWithTheFindCassetteError()
+{
+    const SceneFrame frame = SceneRenderer::render(twoLaneScene(0.0));
+    QVERIFY(m_fixture->replay({SceneRenderer::render(CassetteScene::emptyDrawer()).image}));
+    JsonCommandHandler handler;
+    ReplyRecorder recorder(&handler);
+    handler.onHandleCommand(envelope(QStringList(captureStep()) + searchSteps(frame.truth)));
+    QCOMPARE(recorder.replies.size(), 1);
+    QCOMPARE(recorder.replies.front().type, 21);
+    int tag = -1;
+    const QJsonObject error = replyObject(recorder.replies.front().payload, &tag);
+    QCOMPARE(tag, 14);
+    QCOMPARE(error.value("ErrorCode").toInt(), 5);
+    QCOMPARE(error.value("ErrorMessage").toString(), QStringLiteral("Could not find cassette"));
+    // What ran before the failure stays for the next document.
+    QVERIFY(!CaptureImageCommand::capturedImage().empty());
+    QVERIFY(CalculatePeakCurveCommand::peakCurves().empty());
 }
 
 QTEST_GUILESS_MAIN(TestMeasurementChain)

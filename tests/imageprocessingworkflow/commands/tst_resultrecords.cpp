@@ -2,15 +2,16 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <opencv2/imgcodecs.hpp>
 
 #include "imageprocessingworkflow/commands/capturedimage.h"
 #include "imageprocessingworkflow/commands/foundcassette.h"
 #include "imageprocessingworkflow/commands/identifiablecurvetype.h"
 #include "imageprocessingworkflow/commands/identifiableimage.h"
 #include "imageprocessingworkflow/commands/identifiablepeakcurves.h"
+#include "tests/imageprocessingworkflow/commands/replyjson.h"
 
 using namespace KT7ImgProcWorkflow;
+using KT7Test::decodedPng;
 
 namespace {
 
@@ -25,12 +26,6 @@ QJsonObject written(const Record& record)
     QJsonObject json;
     record.write(json);
     return json;
-}
-
-cv::Mat decodedPng(const QJsonValue& value)
-{
-    const QByteArray png = QByteArray::fromBase64(value.toString().toLatin1());
-    return cv::imdecode(std::vector<uchar>(png.begin(), png.end()), cv::IMREAD_UNCHANGED);
 }
 
 } // namespace
