@@ -2,10 +2,10 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <opencv2/imgcodecs.hpp>
 
 #include "imageprocessingworkflow/commands/getroicontrastcommand.h"
 #include "tests/imageprocessingworkflow/commands/chainfixture.h"
+#include "tests/imageprocessingworkflow/commands/replyjson.h"
 #include "tests/support/programlogcapture.h"
 #include "tests/support/workflow/commandexchange.h"
 
@@ -103,8 +103,7 @@ void TestGetRoiContrastCommand::measuresEachRegion()
         QVERIFY(qAbs(result.value("CoefficientOfVariation").toDouble(-1) - coefficient.toDouble()) < 1e-12);
 
     // The image is the region itself.
-    const QByteArray png = QByteArray::fromBase64(result.value("PngImageBase64").toString().toLatin1());
-    const cv::Mat image = cv::imdecode(std::vector<uchar>(png.begin(), png.end()), cv::IMREAD_UNCHANGED);
+    const cv::Mat image = decodedPng(result.value("PngImageBase64"));
     const cv::Rect rect(region.value("X").toInt(), region.value("Y").toInt(), region.value("W").toInt(),
                         region.value("H").toInt());
     QCOMPARE(image.size(), rect.size());

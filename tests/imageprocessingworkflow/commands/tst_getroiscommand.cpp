@@ -4,9 +4,9 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <opencv2/imgcodecs.hpp>
 
 #include "tests/imageprocessingworkflow/commands/chainfixture.h"
+#include "tests/imageprocessingworkflow/commands/replyjson.h"
 #include "tests/support/programlogcapture.h"
 #include "tests/support/workflow/commandexchange.h"
 
@@ -25,12 +25,6 @@ QJsonObject roi(double x, double y, double width, double height, const QString& 
 CommandAnswer getRois(const QJsonArray& rois)
 {
     return exchange(GetRois, {{"V", "1.0.0"}, {"IdentifiableROIs", rois}});
-}
-
-cv::Mat decoded(const QJsonValue& base64Png)
-{
-    const QByteArray png = QByteArray::fromBase64(base64Png.toString().toLatin1());
-    return cv::imdecode(std::vector<uchar>(png.begin(), png.end()), cv::IMREAD_UNCHANGED);
 }
 
 bool same(const cv::Mat& left, const cv::Mat& right)
@@ -113,7 +107,7 @@ void TestGetRoisCommand::cutsRegionsInRequestOrder()
     QCOMPARE(images.size(), cuts.size());
     for (int i = 0; i < cuts.size(); ++i) {
         const QJsonObject image = images.at(i).toObject();
-        QVERIFY2(same(decoded(image.value("PngImageBase64")), m_frame(cuts.at(i))), qPrintable(QString::number(i)));
+        QVERIFY2(same(decodedPng(image.value("PngImageBase64")), m_frame(cuts.at(i))), qPrintable(QString::number(i)));
         // The region as sent, floats widened, not rounded.
         QJsonObject sent = rois.at(i).toObject();
         for (const char* key : {"X", "Y", "W", "H"})
