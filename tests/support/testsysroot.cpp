@@ -1,6 +1,7 @@
 #include "tests/support/testsysroot.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 
@@ -57,6 +58,21 @@ bool TestSysroot::exists(const QString& systemPath) const
 bool TestSysroot::mkpath(const QString& systemPath) const
 {
     return QDir().mkpath(path(systemPath));
+}
+
+QMap<QString, QByteArray> TestSysroot::tree() const
+{
+    QMap<QString, QByteArray> entries;
+    const QDir root(m_dir.path());
+    QDirIterator it(m_dir.path(), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        const QFileInfo info = it.fileInfo();
+        entries.insert(root.relativeFilePath(info.filePath()),
+                       info.isDir() && !info.isSymLink() ? QByteArray("<dir>") : readTextFile(info.filePath()));
+    }
+    return entries;
 }
 
 } // namespace KT7Test

@@ -2,6 +2,7 @@
 #define KT7TEST_TESTSYSROOT_H
 
 #include <QByteArray>
+#include <QMap>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -27,6 +28,11 @@ public:
     QByteArray readFile(const QString& systemPath) const;
     bool exists(const QString& systemPath) const;
     bool mkpath(const QString& systemPath) const;
+
+    // Every file and folder below the root (hidden ones too) by its path
+    // relative to the root; files map to their content, folders to "<dir>".
+    // Two equal trees mean nothing was created, removed or changed.
+    QMap<QString, QByteArray> tree() const;
 
 private:
     QTemporaryDir m_dir;

@@ -1,0 +1,62 @@
+#include "imageprocessingworkflow/commands/getroiscommand.h"
+
+#include <boost/log/trivial.hpp>
+
+#include "imageprocessingworkflow/commands/captureimagecommand.h"
+#include "imageprocessingworkflow/commands/commandregistrar.h"
+#include "imageprocessingworkflow/commands/recordarray.h"
+#include "imageprocessingworkflow/commands/roirequest.h"
+
+namespace KT7ImgProcWorkflow {
+
+KT7_REGISTER_COMMAND(getroiscommand, GetRois, GetRoisCommand)
+
+namespace {
+
+const char kLogName[] = "GetRoisCommand";
+
+} // namespace
+
+GetRoisCommand::GetRoisCommand(QObject* parent)
+    : AbstractCommand(parent)
+{
+}
+
+bool GetRoisCommand::fromJson(const QJsonObject& request)
+{
+    if (!commandVersionIsCompatible(request, "1.0.0"))
+        return false;
+    if (!RoiRequest::read(request, kLogName, m_rois)) {
+        setError(JsonParseError, errorMessage());
+        return false;
+    }
+    setErrorMessage(QString());
+    return true;
+}
+
+bool GetRoisCommand::execute()
+{
+    m_success = false;
+    m_images.clear();
+    const cv::Mat image = CaptureImageCommand::capturedImage();
+    for (const IdentifiableROI& roi : m_rois) {
+        cv::Mat region;
+        if (!RoiRequest::cut(image, roi, region)) {
+            setError(InvalidRoi, RoiRequest::invalidRoiText(kLogName, roi));
+            BOOST_LOG_TRIVIAL(error) << errorMessage().toStdString();
+            return false;
+        }
+        m_images.emplace_back(region, roi);
+    }
+    m_success = true;
+    return true;
+}
+
+TcpReply GetRoisCommand::getTcpReply()
+{
+    return keepReply(GetRois, QJsonObject{{QStringLiteral("IdentifiableImages"), recordArray(m_images)},
+                                          {QStringLiteral("Success"), m_success},
+                                          {QStringLiteral("ErrorMessage"), errorMessage()}});
+}
+
+} // namespace KT7ImgProcWorkflow

@@ -1,0 +1,231 @@
+#include <QtTest>
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRandomGenerator>
+
+#include "camera/imageprocessingworkflowerrors.h"
+#include "common/kt7settings.h"
+#include "common/settingsdevice.h"
+#include "imageprocessingworkflow/framework/commandtypes.h"
+#include "imageprocessingworkflow/framework/jsoncommandhandler.h"
+#include "tests/support/inifiletext.h"
+#include "tests/support/logcapture.h"
+#include "tests/support/programlogcapture.h"
+#include "tests/support/simcamera/camerabench.h"
+#include "tests/support/workflow/envelope.h"
+#include "tests/support/workflow/replyrecorder.h"
+
+using namespace KT7ImgProcWorkflow;
+
+namespace {
+
+const int kRounds = 5000;
+const int kMaximumFiles = 16;
+
+QByteArray ipmDocument(const QString& id)
+{
+    return KT7Test::envelope({KT7Test::serializedCommand(CaptureImage, {{"V", "2.0.0"}})}, id);
+}
+
+class Mutator
+{
+public:
+    explicit Mutator(quint32 seed)
+        : m_random(seed)
+    {
+    }
+
+    int bounded(int limit) { return limit > 0 ? static_cast<int>(m_random.bounded(limit)) : 0; }
+
+    QString id()
+    {
+        static const char* const ids[] = {"A", "B", "m\xc3\xa4", "../x", "a/b", "a\\b", "", ".", "..", ".h",
+                                          "a\nb", "x.ipm", "C:", "*", "a b", " "};
+        switch (bounded(4)) {
+        case 0: return QString(150 + bounded(100), QChar(0x61 + bounded(26)));
+        case 1: {
+            QString text;
+            for (int i = bounded(6); i >= 0; --i)
+                text += QChar(static_cast<ushort>(1 + bounded(0x3000)));
+            return text;
+        }
+        default: return QString::fromUtf8(ids[bounded(16)]);
+        }
+    }
+
+    QJsonValue anyValue()
+    {
+        switch (bounded(6)) {
+        case 0: return QJsonValue(QJsonValue::Null);
+        case 1: return QJsonValue(bounded(2) == 1);
+        case 2: return QJsonValue(m_random.generateDouble() * 1e6);
+        case 3: return QJsonArray{id(), 1};
+        case 4: return QJsonObject{{"SJC", QJsonArray()}};
+        default: return QJsonValue(id());
+        }
+    }
+
+    QByteArray mutated(QByteArray bytes)
+    {
+        const int kind = bounded(40);
+        if (kind < 8) {
+            for (int i = bounded(4); i >= 0 && !bytes.isEmpty(); --i)
+                bytes[bounded(bytes.size())] = static_cast<char>(bounded(256));
+        } else if (kind < 12) {
+            bytes.truncate(bounded(bytes.size()));
+        } else if (kind == 12) {
+            // Just within or just beyond the size the store reads.
+            bytes.append(QByteArray(1024 * 1024 - bytes.size() + bounded(2), ' '));
+        }
+        return bytes;
+    }
+
+    QJsonObject saveRequest()
+    {
+        QJsonObject request{{"V", "1.0.0"}};
+        if (bounded(10) == 0)
+            request.insert("V", anyValue());
+        switch (bounded(6)) {
+        case 0: request.insert("IPM", anyValue()); break;
+        case 1: break;
+        default: request.insert("IPM", QString::fromUtf8(mutated(ipmDocument(id())))); break;
+        }
+        return request;
+    }
+
+    QJsonObject lookupRequest()
+    {
+        QJsonObject request{{"V", "1.0.0"}};
+        if (bounded(10) == 0)
+            request.insert("V", anyValue());
+        if (bounded(8) == 0) {
+            request.insert("IpmIDs", anyValue());
+            return request;
+        }
+        QJsonArray ids;
+        for (int i = bounded(4); i >= 0; --i)
+            ids.append(bounded(5) == 0 ? anyValue() : QJsonValue(id()));
+        request.insert("IpmIDs", ids);
+        return request;
+    }
+
+    QByteArray document()
+    {
+        QStringList commands;
+        for (int i = bounded(3); i >= 0; --i) {
+            switch (bounded(4)) {
+            case 0: commands << KT7Test::serializedCommand(SaveImageProcessingMethod, saveRequest()); break;
+            case 1: commands << KT7Test::serializedCommand(ListImageProcessingMethods, {{"V", "1.0.0"}}); break;
+            case 2: commands << KT7Test::serializedCommand(DeleteImageProcessingMethods, lookupRequest()); break;
+            default: commands << KT7Test::serializedCommand(GetIPMs, lookupRequest()); break;
+            }
+        }
+        return KT7Test::envelope(commands);
+    }
+
+    // Someone else's file in the method folder: valid, broken or too large.
+    void writeFile(const QString& folder)
+    {
+        const QString name = QStringLiteral("%1%2.ipm").arg(bounded(3) == 0 ? "." : "").arg(bounded(kMaximumFiles));
+        KT7Test::writeTextFile(folder + QLatin1Char('/') + name, mutated(ipmDocument(id())));
+    }
+
+private:
+    QRandomGenerator m_random;
+};
+
+// The sysroot outside the method folder.
+QMap<QString, QByteArray> outside(KT7Test::CameraBench& bench, const QString& methodFolder)
+{
+    const QString prefix = QDir(bench.root().root()).relativeFilePath(methodFolder);
+    QMap<QString, QByteArray> tree = bench.root().tree();
+    for (auto it = tree.begin(); it != tree.end();)
+        it = it.key() == prefix || it.key().startsWith(prefix + QLatin1Char('/')) ? tree.erase(it) : std::next(it);
+    return tree;
+}
+
+bool wellFormed(const KT7Test::ReplyRecorder& recorder, QString& problem)
+{
+    if (recorder.events != QStringList({"reply", "close"})) {
+        problem = QStringLiteral("events: ") + recorder.events.join(',');
+        return false;
+    }
+    const KT7Test::ReplyRecorder::Reply& reply = recorder.replies.first();
+    if (reply.type == 20)
+        return reply.payload == QByteArray("\x1f", 1) || (problem = QStringLiteral("type 20 payload"), false);
+    const QJsonObject outer = QJsonDocument::fromJson(reply.payload).object();
+    const QJsonObject inner = QJsonDocument::fromJson(outer.value("JI").toString().toUtf8()).object();
+    const int tag = outer.value("Tag").toInt(-1);
+    problem = QString::fromUtf8(reply.payload.left(300));
+    if (reply.type == 21)
+        return tag == JsonErrorReply && inner.value("ErrorCode").toInt() == IpmNotSaved;
+    if (reply.type != 0 || inner.value("V") != QJsonValue(1))
+        return false;
+    switch (tag) {
+    case SaveImageProcessingMethod: return inner.value("Success") == QJsonValue(true);
+    case ListImageProcessingMethods: return inner.value("IpmIDs").isArray();
+    case DeleteImageProcessingMethods:
+        return inner.value("ErrorMessages").isArray() && inner.value("Success").isBool();
+    case GetIPMs:
+        return inner.value("IPMs").isArray() && inner.value("ErrorMessages").isArray()
+            && inner.value("Success").isBool();
+    default: return false;
+    }
+}
+
+} // namespace
+
+class TestIpmStoreCommandsFuzz : public QObject
+{
+    Q_OBJECT
+private slots:
+    void mutatedRequestsAndFiles();
+};
+
+void TestIpmStoreCommandsFuzz::mutatedRequestsAndFiles()
+{
+    KT7Test::CameraBench bench;
+    QVERIFY(bench.isValid());
+    const QString folder = bench.settings().settingsDevice()->folderMethod();
+    QVERIFY(QDir().mkpath(folder));
+    const QMap<QString, QByteArray> before = outside(bench, folder);
+    KT7Test::LogCapture qtLog;
+    KT7Test::ProgramLogCapture log;
+
+    Mutator mutator(20261212u);
+    QMap<int, int> outcomes;
+    for (int round = 0; round < kRounds; ++round) {
+        if (mutator.bounded(4) == 0)
+            mutator.writeFile(folder);
+        const QByteArray document = mutator.document();
+        JsonCommandHandler handler;
+        KT7Test::ReplyRecorder recorder(&handler);
+        handler.onHandleCommand(document);
+
+        QString problem;
+        QVERIFY2(wellFormed(recorder, problem),
+                 qPrintable(QStringLiteral("round %1: %2 for %3").arg(round).arg(problem, QString::fromUtf8(document.left(300)))));
+        ++outcomes[recorder.replies.first().type * 100 + QJsonDocument::fromJson(recorder.replies.first().payload).object().value("Tag").toInt()];
+
+        if (round % 200 == 0) {
+            QCOMPARE(outside(bench, folder), before);
+            log.clear();
+            qtLog.clear();
+            // Keep the folder small, as a studio would.
+            const QStringList files = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+            for (int i = kMaximumFiles; i < files.size(); ++i)
+                QFile::remove(folder + QLatin1Char('/') + files.at(i));
+        }
+    }
+    QCOMPARE(outside(bench, folder), before);
+    // Every command answered successfully and every kind of failure occurred.
+    for (int outcome : {int(SaveImageProcessingMethod), int(ListImageProcessingMethods), int(DeleteImageProcessingMethods), int(GetIPMs),
+                        2100 + JsonErrorReply})
+        QVERIFY2(outcomes.value(outcome) > 50, qPrintable(QStringLiteral("outcome %1: %2").arg(outcome).arg(outcomes.value(outcome))));
+    QVERIFY(outcomes.value(2000) > 50);
+}
+
+QTEST_GUILESS_MAIN(TestIpmStoreCommandsFuzz)
+#include "tst_ipmstorecommands_fuzz.moc"

@@ -1,0 +1,43 @@
+#include "tests/support/workflow/commandexchange.h"
+
+#include <QJsonDocument>
+
+#include "imageprocessingworkflow/framework/jsoncommandhandler.h"
+#include "tests/support/workflow/envelope.h"
+#include "tests/support/workflow/replyrecorder.h"
+
+namespace KT7Test {
+
+int CommandAnswer::errorCode() const
+{
+    return type == 21 ? reply.value(QLatin1String("ErrorCode")).toInt() : 0;
+}
+
+CommandAnswer exchange(const QByteArray& document)
+{
+    KT7ImgProcWorkflow::JsonCommandHandler handler;
+    ReplyRecorder recorder(&handler);
+    handler.onHandleCommand(document);
+
+    CommandAnswer answer;
+    if (recorder.replies.isEmpty())
+        return answer;
+    answer.type = recorder.replies.first().type;
+    answer.payload = recorder.replies.first().payload;
+    const QJsonObject outer = QJsonDocument::fromJson(answer.payload).object();
+    answer.tag = outer.value(QLatin1String("Tag")).toInt(-1);
+    answer.reply = QJsonDocument::fromJson(outer.value(QLatin1String("JI")).toString().toUtf8()).object();
+    return answer;
+}
+
+CommandAnswer exchange(const QStringList& serializedCommands)
+{
+    return exchange(envelope(serializedCommands));
+}
+
+CommandAnswer exchange(qint64 tag, const QJsonObject& request)
+{
+    return exchange(QStringList{serializedCommand(tag, request)});
+}
+
+} // namespace KT7Test
