@@ -2,7 +2,7 @@
 
 #include <boost/log/trivial.hpp>
 
-#include "camera/plainfilename.h"
+#include "common/plainfilename.h"
 #include "camera/settingscontroller.h"
 #include "common/settingsfilepath.h"
 
@@ -35,7 +35,7 @@ QString FlatfieldFiles::genericFilePath(const QString& colorName)
 
 QString FlatfieldFiles::cassetteFilePath(const QString& colorName, const QString& cassetteId)
 {
-    if (!isPlainFileName(cassetteId)) {
+    if (!Kt7Util::PlainFileName::isValid(cassetteId)) {
         BOOST_LOG_TRIVIAL(error) << "Cassette id \"" << cassetteId.toStdString()
                                  << "\" is no plain file name; no flat-field matrix file for it";
         return QString();

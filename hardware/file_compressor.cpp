@@ -9,6 +9,7 @@
 #include <boost/format.hpp>
 #include <boost/log/trivial.hpp>
 
+#include "common/plainfilename.h"
 #include "common/systempath.h"
 #include "hardware/hardwareerror.h"
 #include "hardware/hardwareinfo.h"
@@ -29,19 +30,6 @@ QString absolute(const QString& path)
 {
     // Tools get absolute paths only, so no path can be read as an option.
     return path.isEmpty() ? path : QFileInfo(Kt7Util::SystemPath::resolve(path)).absoluteFilePath();
-}
-
-// The archive name becomes part of a file name in the target folder.
-bool isPlainFileName(const QString& name)
-{
-    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")
-        || name.contains(QLatin1Char('/')))
-        return false;
-    for (const QChar c : name) {
-        if (c.category() == QChar::Other_Control)
-            return false;
-    }
-    return true;
 }
 
 QString commandLine(const QString& program, const QStringList& arguments)
@@ -92,7 +80,7 @@ void FileCompressor::compressFiles(const QStringList& files, const QString& targ
     m_errorNumber = HardwareError::CompressionFailed;
     m_copyStart = std::chrono::steady_clock::now();
 
-    if (!isPlainFileName(archiveName)) {
+    if (!Kt7Util::PlainFileName::isValid(archiveName)) {
         BOOST_LOG_TRIVIAL(error) << boost::format("FileCompressor: Invalid archive name '%1%'") % str(archiveName);
         emit compressionFinished(errorInfo(), QString());
         return;

@@ -6,8 +6,9 @@
 
 #include <boost/log/trivial.hpp>
 
-#include "camera/plainfilename.h"
 #include "camera/settingscontroller.h"
+#include "common/plainfilename.h"
+#include "common/savefilecommit.h"
 #include "common/settingsdevice.h"
 #include "imageprocessingworkflow/framework/utility.h"
 
@@ -21,7 +22,7 @@ QString IpmStore::folder()
 
 bool IpmStore::isValidId(const QString& id)
 {
-    return isPlainFileName(id) && !id.startsWith(QLatin1Char('.')) && id.toUtf8().size() <= MaximumIdLength;
+    return Kt7Util::PlainFileName::isValid(id) && !id.startsWith(QLatin1Char('.')) && id.toUtf8().size() <= MaximumIdLength;
 }
 
 std::vector<IpmStore::Entry> IpmStore::entries()
@@ -78,10 +79,10 @@ bool IpmStore::save(const QString& id, const QByteArray& document)
         BOOST_LOG_TRIVIAL(error) << "Unable to open file" << file.errorString().toStdString();
         return false;
     }
-    // Qt 5.15's commit ignores a failing flush of its write buffer: flush first.
-    if (file.write(document) != document.size() || !file.flush())
+    const bool written = file.write(document) == document.size();
+    if (!written)
         file.cancelWriting();
-    if (!file.commit()) {
+    if (!written || !Kt7Util::SaveFileCommit::commit(file)) {
         BOOST_LOG_TRIVIAL(error) << "Could not save IPM file " << path.toStdString() << ": "
                                  << file.errorString().toStdString();
         return false;

@@ -4,7 +4,6 @@
 
 #include "camera/flatfieldfiles.h"
 #include "camera/matrixfile.h"
-#include "camera/plainfilename.h"
 #include "tests/support/refusedwrites.h"
 
 using namespace KT7ImgProcWorkflow;
@@ -55,8 +54,6 @@ private slots:
     void refusedFiles();
     void refusedWriteKeepsOldFile();
     void dataOnly();
-    void plainFileNames_data();
-    void plainFileNames();
     void flatfieldFileNames();
 
 private:
@@ -155,28 +152,6 @@ void TestMatrixFile::dataOnly()
     QCOMPARE(readFile(m_path), floats(4, 1.0f));
     QVERIFY(MatrixFile::saveData(m_path, cv::Mat()));
     QCOMPARE(readFile(m_path), ints({0}));
-}
-
-void TestMatrixFile::plainFileNames_data()
-{
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<bool>("plain");
-    QTest::newRow("cassette id") << QStringLiteral("KT7-A_01") << true;
-    QTest::newRow("with a dot") << QStringLiteral("v1.2") << true;
-    QTest::newRow("empty") << QString() << false;
-    QTest::newRow("parent") << QStringLiteral("..") << false;
-    QTest::newRow("parent inside") << QStringLiteral("a..b") << false;
-    QTest::newRow("slash") << QStringLiteral("a/b") << false;
-    QTest::newRow("backslash") << QStringLiteral("a\\b") << false;
-    QTest::newRow("newline") << QStringLiteral("a\nb") << false;
-    QTest::newRow("nul") << QString::fromLatin1("a\0b", 3) << false;
-}
-
-void TestMatrixFile::plainFileNames()
-{
-    QFETCH(QString, name);
-    QFETCH(bool, plain);
-    QCOMPARE(isPlainFileName(name), plain);
 }
 
 void TestMatrixFile::flatfieldFileNames()
