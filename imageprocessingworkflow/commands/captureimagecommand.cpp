@@ -1,0 +1,257 @@
+#include "imageprocessingworkflow/commands/captureimagecommand.h"
+
+#include <algorithm>
+#include <chrono>
+#include <limits>
+#include <memory>
+
+#include <QJsonArray>
+
+#include <boost/log/trivial.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "camera/camerainterfacecontroller.h"
+#include "camera/drawercheck.h"
+#include "camera/icamerainterface.h"
+#include "camera/lightingswitch.h"
+#include "common/cameralock.h"
+#include "imageprocessingworkflow/commands/commandregistrar.h"
+#include "imageprocessingworkflow/commands/commandsettings.h"
+#include "imageprocessingworkflow/commands/durationlog.h"
+#include "imageprocessingworkflow/framework/jsonvalueconversion.h"
+
+namespace KT7ImgProcWorkflow {
+
+KT7_REGISTER_COMMAND(captureimagecommand, CaptureImage, CaptureImageCommand)
+
+CapturedImage CaptureImageCommand::m_capturedImage;
+cv::Mat CaptureImageCommand::m_smoothedSearchArea;
+std::vector<Global::Color> CaptureImageCommand::m_lightingColors;
+
+namespace {
+
+const QString kParseError = QStringLiteral("JsonCommand could not be parsed");
+
+bool hasPixels(const cv::Mat& image)
+{
+    return image.data && image.total() > 0;
+}
+
+} // namespace
+
+CaptureImageCommand::CaptureImageCommand(bool useGrayValueTarget, bool checkDrawer, QObject* parent)
+    : AbstractCommand(parent)
+    , m_useGrayValueTarget(useGrayValueTarget)
+    , m_checkDrawer(checkDrawer)
+{
+    setErrorMessage(QStringLiteral("Could not capture image"));
+    clearData();
+}
+
+CaptureImageCommand::~CaptureImageCommand() = default;
+
+void CaptureImageCommand::setColor(Global::Color color)
+{
+    m_colors.push_back(color);
+}
+
+bool CaptureImageCommand::setColBr(Global::Color color, int)
+{
+    m_colors.push_back(color);
+    return true;
+}
+
+bool CaptureImageCommand::setAllBr(int)
+{
+    m_colors.insert(m_colors.end(), {Global::Red, Global::Green, Global::Blue});
+    return true;
+}
+
+void CaptureImageCommand::setNumberAveragedImage(int count)
+{
+    m_numberAveragedImages = count;
+}
+
+void CaptureImageCommand::ignoreGrayValueSaturationError(bool ignore)
+{
+    m_ignoreGrayValueSaturationError = ignore;
+}
+
+bool CaptureImageCommand::fromJson(const QJsonObject& request)
+{
+    if (!commandVersionIsCompatible(request, "2.0.0"))
+        return false;
+    qint32 count = 0;
+    if (!readIntJsonProperty(request, QStringLiteral("NAI"), count)) {
+        BOOST_LOG_TRIVIAL(error) << "CaptureImageCommand: Could not parse NAI property!";
+        setError(JsonParseError, kParseError);
+        return false;
+    }
+    // Every averaged frame is a full-size float accumulator pass: a peer
+    // must not be able to ask for minutes of capturing.
+    if (count > MaxAveragedImages) {
+        BOOST_LOG_TRIVIAL(error) << "CaptureImageCommand: NAI " << count << " is above the maximum of "
+                                 << MaxAveragedImages << "!";
+        setError(JsonParseError, kParseError);
+        return false;
+    }
+    m_numberAveragedImages = count;
+
+    const QLatin1String colorKey("C");
+    if (request.contains(colorKey)) {
+        const QJsonArray colors = request.value(colorKey).toArray();
+        if (colors.isEmpty()) {
+            BOOST_LOG_TRIVIAL(error) << "CaptureImageCommand: Property C is empty!";
+            return false;
+        }
+        for (const QJsonValue& value : colors) {
+            qint64 color = 0;
+            if (!JsonValueConversion::toInteger(value, std::numeric_limits<int>::min(),
+                                                std::numeric_limits<int>::max(), color)) {
+                BOOST_LOG_TRIVIAL(error) << "CaptureImageCommand: Could not parse C property!";
+                return false;
+            }
+            m_colors.push_back(static_cast<Global::Color>(color));
+        }
+    }
+
+    if (!readBoolJsonProperty(request, QStringLiteral("FC"), m_flatfieldCorrection)) {
+        BOOST_LOG_TRIVIAL(error) << "CaptureImageCommand: Could not parse FC property!";
+        setError(JsonParseError, kParseError);
+        return false;
+    }
+    const QLatin1String grayTargetKey("UseGrayValueTarget");
+    if (request.contains(grayTargetKey))
+        m_useGrayValueTarget = JsonValueConversion::toBool(request.value(grayTargetKey));
+    return true;
+}
+
+bool CaptureImageCommand::execute()
+{
+    const Kt7Util::CameraLock lock;
+    const auto start = std::chrono::steady_clock::now();
+    const LightingSwitch lighting(QStringLiteral("capture"), m_colors);
+    const Global::Color exposureColor = m_colors.empty() ? Global::Red : m_colors.front();
+
+    ICameraInterface* camera = CameraInterfaceController::instance()->getCameraInterface();
+    if (!camera) {
+        BOOST_LOG_TRIVIAL(error) << "CaptureImageCommand: No camera!";
+        m_capturedImage.setImage(cv::Mat());
+        setError(CaptureFailed, QStringLiteral("Could not capture image!"));
+        return false;
+    }
+    const bool averaged = m_numberAveragedImages > 1;
+    const auto count = static_cast<unsigned>(std::max(m_numberAveragedImages, 1));
+    cv::Mat image;
+    if (m_useGrayValueTarget)
+        image = averaged ? camera->getMeanImageCaptureByGrayValueTarget(count, m_flatfieldCorrection, exposureColor,
+                                                                        m_ignoreGrayValueSaturationError)
+                         : camera->getImageCaptureByGrayValueTarget(m_flatfieldCorrection, exposureColor,
+                                                                    m_ignoreGrayValueSaturationError);
+    else
+        image = averaged ? camera->getMeanImageCapture(count, m_flatfieldCorrection, exposureColor)
+                         : camera->getImageCapture(m_flatfieldCorrection, exposureColor);
+    m_capturedImage.setImage(image);
+    if (!hasPixels(image)) {
+        setError(camera->m_errorCode, camera->m_errorMessage);
+        return false;
+    }
+
+    // Averaged captures checked every frame inside the camera.
+    if (m_checkDrawer && m_numberAveragedImages == 1) {
+        const std::unique_ptr<DrawerCheck> drawer = DrawerCheck::create();
+        if (!drawer->drawerIsInserted(image)) {
+            setError(drawer->errorCode(), drawer->errorMessage());
+            return false;
+        }
+    }
+
+    if (CommandSettings::captureDebugEnabled())
+        DurationLog::append(QStringLiteral("ImageCaptureDuration.txt"),
+                            QStringLiteral("CaptureImageCommand: Image captured in "), start,
+                            std::chrono::steady_clock::now());
+    m_lightingColors = m_colors;
+    return true;
+}
+
+void CaptureImageCommand::clearData()
+{
+    m_lightingColors.clear();
+    clearImages();
+}
+
+void CaptureImageCommand::clearImages()
+{
+    m_capturedImage.setImage(cv::Mat());
+    m_smoothedSearchArea = cv::Mat();
+}
+
+void CaptureImageCommand::toJson()
+{
+    QJsonObject reply;
+    m_capturedImage.write(reply);
+    m_tcpReply = keepReply(CaptureImage, reply);
+}
+
+TcpReply CaptureImageCommand::getTcpReply()
+{
+    toJson();
+    return m_tcpReply;
+}
+
+cv::Mat CaptureImageCommand::capturedImage()
+{
+    return m_capturedImage.image();
+}
+
+cv::Mat CaptureImageCommand::cropToSearchArea(const cv::Mat& image)
+{
+    if (image.empty())
+        return cv::Mat();
+    // A frame smaller than the configured band gives what it has.
+    const int height = std::min(std::max(CommandSettings::upperSearchAreaHeight() - 1, 0), image.rows);
+    return image(cv::Rect(0, 0, image.cols, height));
+}
+
+cv::Mat CaptureImageCommand::searchArea()
+{
+    return cropToSearchArea(m_capturedImage.image());
+}
+
+cv::Mat CaptureImageCommand::smoothedSearchArea()
+{
+    if (hasPixels(m_smoothedSearchArea))
+        return m_smoothedSearchArea;
+    const cv::Mat area = searchArea();
+    if (area.empty())
+        return cv::Mat();
+    const int aperture = CommandSettings::medianSmoothingAperture();
+    if (aperture == 0) {
+        m_smoothedSearchArea = area;
+    } else if (aperture < 0 || aperture % 2 == 0) {
+        // The median filter takes odd apertures only; no search on an image
+        // smoothed some other way than configured.
+        BOOST_LOG_TRIVIAL(error) << "CaptureImageCommand: Median smoothing aperture " << aperture
+                                 << " is not an odd positive number!";
+        return cv::Mat();
+    } else {
+        cv::medianBlur(area, m_smoothedSearchArea, aperture);
+    }
+    return m_smoothedSearchArea;
+}
+
+cv::Mat CaptureImageCommand::drawerReferenceArea()
+{
+    const cv::Mat& image = m_capturedImage.image();
+    if (image.empty())
+        return cv::Mat();
+    const int top = std::min(std::max(CommandSettings::lowerDrawerReferenceAreaHeight(), 0), image.rows);
+    return image(cv::Rect(0, top, image.cols, image.rows - top));
+}
+
+std::vector<Global::Color> CaptureImageCommand::lightingColors()
+{
+    return m_lightingColors;
+}
+
+} // namespace KT7ImgProcWorkflow

@@ -1,0 +1,329 @@
+#include <QtTest>
+
+#include <QJsonDocument>
+#include <opencv2/imgcodecs.hpp>
+
+#include "common/settings_camera.h"
+#include "tests/imageprocessingworkflow/commands/chainfixture.h"
+#include "tests/support/scenes/scenerenderer.h"
+#include "tests/support/simcamera/simulatedcamera.h"
+
+using namespace KT7ImgProcWorkflow;
+using namespace KT7Test;
+
+namespace {
+
+QJsonObject request(const QByteArray& json)
+{
+    return QJsonDocument::fromJson(json).object();
+}
+
+// The simulated camera as the active camera for one test.
+class ActiveSimulatedCamera
+{
+public:
+    explicit ActiveSimulatedCamera(ChainFixture& fixture)
+        : m_fixture(fixture)
+    {
+        CameraInterfaceController::instance()->setCameraInterface(&camera);
+    }
+    ~ActiveSimulatedCamera()
+    {
+        CameraInterfaceController::instance()->setCameraInterface(&m_fixture.camera());
+    }
+    SimulatedCamera camera;
+
+private:
+    ChainFixture& m_fixture;
+};
+
+} // namespace
+
+class TestCaptureImageCommand : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void exposesByGrayTargetUnlessTheRequestSaysNo_data();
+    void exposesByGrayTargetUnlessTheRequestSaysNo();
+    void averagesAndChecksTheDrawerAsAsked_data();
+    void averagesAndChecksTheDrawerAsAsked();
+    void refusesBadRequests_data();
+    void refusesBadRequests();
+    void colorsFollowTheOnesAlreadySet();
+    void failedDrawerCheckKeepsTheImageButNoColours();
+    void failedCaptureLeavesNoImage();
+    void buildingACaptureCommandEmptiesTheResults();
+    void areasAreViewsOfTheCapture();
+    void smoothingZeroSharesThePixels();
+    void unusableSmoothingApertureGivesNoSearchArea_data();
+    void unusableSmoothingApertureGivesNoSearchArea();
+    void replyCarriesTheFrame();
+    void debugSwitchAppendsTheDuration();
+
+private:
+    std::unique_ptr<ChainFixture> m_fixture;
+    cv::Mat m_frame;
+};
+
+void TestCaptureImageCommand::init()
+{
+    m_fixture = std::make_unique<ChainFixture>();
+    QVERIFY(m_fixture->isValid());
+    if (m_frame.empty())
+        m_frame = SceneRenderer::render(CassetteScene::typical()).image;
+    QVERIFY(m_fixture->replay({m_frame}));
+}
+
+void TestCaptureImageCommand::cleanup()
+{
+    m_fixture.reset();
+}
+
+void TestCaptureImageCommand::exposesByGrayTargetUnlessTheRequestSaysNo_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<bool>("grayTarget");
+    QTest::newRow("key absent") << QByteArray(R"({"V":"2.0.0","NAI":1,"FC":false})") << true;
+    QTest::newRow("true") << QByteArray(R"({"V":"2.0.0","NAI":1,"FC":false,"UseGrayValueTarget":true})") << true;
+    QTest::newRow("false") << QByteArray(R"({"V":"2.0.0","NAI":1,"FC":false,"UseGrayValueTarget":false})") << false;
+}
+
+void TestCaptureImageCommand::exposesByGrayTargetUnlessTheRequestSaysNo()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(bool, grayTarget);
+    ActiveSimulatedCamera active(*m_fixture);
+    SettingsCamera* cameraSettings = SettingsController::instance()->cameraSettings();
+    // Far below the target, so that only the search reaches it.
+    const unsigned storedTime = 5000;
+    QVERIFY(cameraSettings->setIntegrationTimeByColor(storedTime, Global::Red));
+    active.camera.setIntegrationTime(storedTime, Global::Red);
+
+    CaptureImageCommand command;
+    QVERIFY(command.fromJson(request(json)));
+    QVERIFY2(command.execute(), qPrintable(command.errorMessage()));
+    const SettingsCalibration* calibration = SettingsController::instance()->calibrationSettings();
+    const double target = calibration->getGrayValueTargetByColor(Global::Red);
+    if (grayTarget) {
+        QVERIFY(active.camera.captureCount() > 1);
+        QVERIFY(std::abs(active.camera.grayAt(active.camera.exposure()) - target)
+                <= calibration->grayValueTargetAbsoluteTolerance());
+    } else {
+        QCOMPARE(active.camera.captureCount(), 1u);
+        QCOMPARE(active.camera.exposure(), storedTime);
+    }
+}
+
+void TestCaptureImageCommand::averagesAndChecksTheDrawerAsAsked_data()
+{
+    QTest::addColumn<int>("nai");
+    QTest::addColumn<unsigned>("frames");
+    QTest::addColumn<int>("drawerChecks");
+    QTest::newRow("0: one frame, no check") << 0 << 1u << 0;
+    QTest::newRow("-2: one frame, no check") << -2 << 1u << 0;
+    QTest::newRow("1: one frame, one check") << 1 << 1u << 1;
+    QTest::newRow("3: each frame checked by the camera") << 3 << 3u << 3;
+    QTest::newRow("32: the most allowed") << 32 << 32u << 32;
+}
+
+void TestCaptureImageCommand::averagesAndChecksTheDrawerAsAsked()
+{
+    QFETCH(int, nai);
+    QFETCH(unsigned, frames);
+    QFETCH(int, drawerChecks);
+    ActiveSimulatedCamera active(*m_fixture);
+    const ScriptedDrawerCheck& drawer = m_fixture->scriptDrawer({}, 0, QString());
+    CaptureImageCommand command;
+    QVERIFY(command.fromJson(request(
+        QStringLiteral(R"({"V":"2.0.0","NAI":%1,"FC":false,"UseGrayValueTarget":false})").arg(nai).toUtf8())));
+    QCOMPARE(command.numberAveragedImages(), nai);
+    QVERIFY(command.execute());
+    QCOMPARE(active.camera.captureCount(), frames);
+    QCOMPARE(drawer.calls(), drawerChecks);
+    QCOMPARE(CaptureImageCommand::capturedImage().size(), cv::Size(2592, 1944));
+}
+
+void TestCaptureImageCommand::refusesBadRequests_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<int>("code");
+    QTest::newRow("wrong version") << QByteArray(R"({"V":"1.0.0","NAI":1,"FC":false})") << 52;
+    QTest::newRow("NAI missing") << QByteArray(R"({"V":"2.0.0","FC":false})") << 50;
+    QTest::newRow("NAI not a number") << QByteArray(R"({"V":"2.0.0","NAI":"many","FC":false})") << 50;
+    QTest::newRow("NAI above 32") << QByteArray(R"({"V":"2.0.0","NAI":33,"FC":false})") << 50;
+    QTest::newRow("NAI huge") << QByteArray(R"({"V":"2.0.0","NAI":1e12,"FC":false})") << 50;
+    QTest::newRow("C empty") << QByteArray(R"({"V":"2.0.0","NAI":1,"C":[],"FC":false})") << 1;
+    QTest::newRow("C with text") << QByteArray(R"({"V":"2.0.0","NAI":1,"C":[0,"red"],"FC":false})") << 1;
+    QTest::newRow("FC missing") << QByteArray(R"({"V":"2.0.0","NAI":1})") << 50;
+}
+
+void TestCaptureImageCommand::refusesBadRequests()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(int, code);
+    CaptureImageCommand command;
+    QVERIFY(!command.fromJson(request(json)));
+    QCOMPARE(command.errorCode(), code);
+}
+
+void TestCaptureImageCommand::colorsFollowTheOnesAlreadySet()
+{
+    CaptureImageCommand command;
+    command.setColor(Global::Blue);
+    QVERIFY(command.fromJson(request(R"({"V":"2.0.0","NAI":1,"C":[1,"0",7],"FC":true})")));
+    QCOMPARE(command.colors(), std::vector<Global::Color>({Global::Blue, Global::Green, Global::Red,
+                                                           static_cast<Global::Color>(7)}));
+    QVERIFY(command.flatfieldCorrection());
+    QVERIFY(command.useGrayValueTarget());
+
+    CaptureImageCommand all(false, false);
+    QVERIFY(all.setAllBr(50));
+    QCOMPARE(all.colors(), std::vector<Global::Color>({Global::Red, Global::Green, Global::Blue}));
+}
+
+void TestCaptureImageCommand::failedDrawerCheckKeepsTheImageButNoColours()
+{
+    {
+        CaptureImageCommand first;
+        first.setColor(Global::Green);
+        QVERIFY(first.execute());
+        QCOMPARE(CaptureImageCommand::lightingColors(), std::vector<Global::Color>({Global::Green}));
+    }
+    m_fixture->scriptDrawer({1}, DrawerNotInserted, QStringLiteral("Drawer is not completely inserted!"));
+    CaptureImageCommand command;
+    command.setColor(Global::Blue);
+    QVERIFY(!command.execute());
+    QCOMPARE(command.errorCode(), 3);
+    QCOMPARE(command.errorMessage(), QStringLiteral("Drawer is not completely inserted!"));
+    QCOMPARE(cv::norm(CaptureImageCommand::capturedImage(), m_frame, cv::NORM_INF), 0.0);
+    QVERIFY(CaptureImageCommand::lightingColors().empty());
+}
+
+void TestCaptureImageCommand::failedCaptureLeavesNoImage()
+{
+    CaptureImageCommand first(false, false);
+    QVERIFY(first.execute());
+    // An empty folder: the replaying camera has nothing to give.
+    QVERIFY(m_fixture->replay({}));
+    QVERIFY(!first.execute());
+    QCOMPARE(first.errorCode(), 4);
+    QVERIFY(CaptureImageCommand::capturedImage().empty());
+
+    CameraInterfaceController::instance()->removeCameraInterface(&m_fixture->camera());
+    CaptureImageCommand noCamera;
+    QVERIFY(!noCamera.execute());
+    QCOMPARE(noCamera.errorCode(), 4);
+    QCOMPARE(noCamera.errorMessage(), QStringLiteral("Could not capture image!"));
+}
+
+void TestCaptureImageCommand::buildingACaptureCommandEmptiesTheResults()
+{
+    CaptureImageCommand command(false, false);
+    command.setColor(Global::Red);
+    QVERIFY(command.execute());
+    QVERIFY(!CaptureImageCommand::smoothedSearchArea().empty());
+    QVERIFY(!CaptureImageCommand::lightingColors().empty());
+    const CaptureImageCommand another(true, true);
+    QVERIFY(CaptureImageCommand::capturedImage().empty());
+    QVERIFY(CaptureImageCommand::searchArea().empty());
+    QVERIFY(CaptureImageCommand::smoothedSearchArea().empty());
+    QVERIFY(CaptureImageCommand::lightingColors().empty());
+}
+
+void TestCaptureImageCommand::areasAreViewsOfTheCapture()
+{
+    CaptureImageCommand command;
+    QVERIFY(command.execute());
+    const cv::Mat image = CaptureImageCommand::capturedImage();
+    const cv::Mat search = CaptureImageCommand::searchArea();
+    const cv::Mat drawer = CaptureImageCommand::drawerReferenceArea();
+    QCOMPARE(search.size(), cv::Size(2592, 1489));
+    QCOMPARE(drawer.size(), cv::Size(2592, 1944 - 1490));
+    QCOMPARE(search.data, image.data);
+    QCOMPARE(drawer.data, image.ptr(1490));
+    QCOMPARE(CaptureImageCommand::cropToSearchArea(m_frame).size(), search.size());
+}
+
+void TestCaptureImageCommand::smoothingZeroSharesThePixels()
+{
+    CaptureImageCommand command;
+    QVERIFY(command.execute());
+    const cv::Mat smoothed = CaptureImageCommand::smoothedSearchArea();
+    QCOMPARE(smoothed.size(), cv::Size(2592, 1489));
+    QVERIFY(smoothed.data != CaptureImageCommand::capturedImage().data);
+    // Made once per capture.
+    QCOMPARE(CaptureImageCommand::smoothedSearchArea().data, smoothed.data);
+
+    m_fixture->setImageProcessingValue(QStringLiteral("Measurement/XYMedianSmoothingOverNeighborPixel"), 0);
+    CaptureImageCommand unsmoothed;
+    QVERIFY(unsmoothed.execute());
+    QCOMPARE(CaptureImageCommand::smoothedSearchArea().data, CaptureImageCommand::capturedImage().data);
+}
+
+void TestCaptureImageCommand::unusableSmoothingApertureGivesNoSearchArea_data()
+{
+    QTest::addColumn<int>("aperture");
+    QTest::newRow("even") << 4;
+    QTest::newRow("negative") << -3;
+}
+
+void TestCaptureImageCommand::unusableSmoothingApertureGivesNoSearchArea()
+{
+    QFETCH(int, aperture);
+    m_fixture->setImageProcessingValue(QStringLiteral("Measurement/XYMedianSmoothingOverNeighborPixel"), aperture);
+    if (SettingsController::instance()->imageProcessingSettings()->xyMedianSmoothingOverNeighborPixel() != aperture)
+        QSKIP("The settings loader already refuses this aperture");
+    CaptureImageCommand command;
+    QVERIFY(command.execute());
+    QVERIFY(CaptureImageCommand::smoothedSearchArea().empty());
+}
+
+void TestCaptureImageCommand::replyCarriesTheFrame()
+{
+    CaptureImageCommand command;
+    QVERIFY(command.fromJson(request(R"({"V":"2.0.0","NAI":1,"FC":false})")));
+    QVERIFY(command.execute());
+    const TcpReply reply = command.getTcpReply();
+    QCOMPARE(static_cast<int>(reply.type), 0);
+    const QJsonObject outer = QJsonDocument::fromJson(QByteArray(reply.data, reply.size)).object();
+    QCOMPARE(outer.value("Tag").toInt(-1), 0);
+    const QJsonObject inner = QJsonDocument::fromJson(outer.value("JI").toString().toUtf8()).object();
+    QCOMPARE(inner.value("V").toInt(), 1);
+    const QByteArray png = QByteArray::fromBase64(inner.value("PngImageBase64").toString().toLatin1());
+    const cv::Mat decoded = cv::imdecode(std::vector<uchar>(png.begin(), png.end()), cv::IMREAD_UNCHANGED);
+    QCOMPARE(decoded.size(), cv::Size(2592, 1944));
+    QCOMPARE(cv::norm(decoded, m_frame, cv::NORM_INF), 0.0);
+}
+
+void TestCaptureImageCommand::debugSwitchAppendsTheDuration()
+{
+    QTemporaryDir workingDir;
+    const QString previous = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(workingDir.path()));
+    CaptureImageCommand quiet;
+    QVERIFY(quiet.execute());
+    QVERIFY(!QFile::exists(QStringLiteral("ImageCaptureDuration.txt")));
+
+    QSettings hardware(m_fixture->settings().settingsFilePath()->filePathHardware(), QSettings::IniFormat);
+    hardware.setValue(QStringLiteral("Camera/DebugEnabled"), true);
+    hardware.sync();
+    m_fixture->settings().hardwareSettings()->settingsCamera()->reloadParameters();
+    for (int i = 0; i < 2; ++i) {
+        CaptureImageCommand command;
+        QVERIFY(command.execute());
+    }
+    QFile file(QStringLiteral("ImageCaptureDuration.txt"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    QDir::setCurrent(previous);
+    QCOMPARE(lines.size(), 3);
+    bool number = false;
+    lines.first().toInt(&number);
+    QVERIFY(number);
+    QVERIFY(lines.last().isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestCaptureImageCommand)
+#include "tst_captureimagecommand.moc"
