@@ -7,6 +7,10 @@
 #include <atomic>
 #include <thread>
 
+#include <boost/log/core.hpp>
+#include <boost/log/expressions.hpp>
+#include <boost/log/trivial.hpp>
+
 #include "camera/camerainterfacecontroller.h"
 #include "camera/workflowcontrol.h"
 #include "common/hardwaresettings.h"
@@ -91,7 +95,8 @@ void TestFindBarcodeCommand::init()
 {
     m_bench = std::make_unique<CameraBench>();
     QVERIFY(m_bench->isValid());
-    // Thousands of rejected contours are logged at debug level.
+    // Every candidate and attempt is logged at debug level; only slower here.
+    boost::log::core::get()->set_filter(boost::log::trivial::severity >= boost::log::trivial::info);
     FindBarcodeCommand().clearData();
 }
 
@@ -136,8 +141,9 @@ QPair<int, QJsonObject> TestFindBarcodeCommand::runFindBarcode(const QByteArray&
 
 void TestFindBarcodeCommand::fixedTimeCaptureReadsTheBarcodeWindow()
 {
-    const SceneFrame frame = SceneRenderer::render(sceneWith({codeAt("KT7-0001-LOT42", {1300, 700}, 10, 10.0)}));
-    useCamera(sceneWith({codeAt("KT7-0001-LOT42", {1300, 700}, 10, 10.0)}));
+    const CassetteScene scene = sceneWith({codeAt("KT7-0001-LOT42", {1300, 700}, 10, 10.0)});
+    const SceneFrame frame = SceneRenderer::render(scene);
+    useCamera(scene);
 
     const QPair<int, QJsonObject> reply = runFindBarcode();
     QCOMPARE(reply.first, 0);
