@@ -82,6 +82,7 @@ private slots:
     void unknownFormatReadsEveryFormat();
     void stopAtOnceReadsNothingQuietly();
     void wrapperReadsAViewWithoutCopy();
+    void debugWritesTheSearchAndRetryFiles();
 };
 
 void TestBarcodeReader::stripsAValidHeader_data()
@@ -290,6 +291,30 @@ void TestBarcodeReader::wrapperReadsAViewWithoutCopy()
     QCOMPARE(wrapper.view().width(), 48);
     QCOMPARE(wrapper.view().rowStride(), 48);
     QVERIFY_EXCEPTION_THROWN(ImageWrapper::onWhiteBorder(view, 5), std::invalid_argument);
+}
+
+void TestBarcodeReader::debugWritesTheSearchAndRetryFiles()
+{
+    const SceneFrame frame = frameWith({code("KT7-0001-LOT42", 10, {500, 400})});
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString previous = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(folder.path()));
+    std::vector<QString> texts;
+    const auto squares = BarcodeReader().detectAndReadBarcodes(frame.image, texts, BarcodeFormats::DataMatrix,
+                                                               {10}, 80, 5, 4, true, kAlwaysGoOn);
+    QVERIFY(QDir::setCurrent(previous));
+    QCOMPARE(squares.size(), size_t(1));
+    QFile search(folder.filePath(QStringLiteral("BarcodesSearchDuration.txt")));
+    QVERIFY(search.open(QIODevice::ReadOnly));
+    QVERIFY(QRegularExpression(QStringLiteral("^Barcodes detected and read in \\d+ ms\\n$"))
+                .match(QString::fromUtf8(search.readAll()))
+                .hasMatch());
+    QFile retries(folder.filePath(QStringLiteral("BarcodeInterpretationRetries.txt")));
+    QVERIFY(retries.open(QIODevice::ReadOnly));
+    QVERIFY(QRegularExpression(QStringLiteral("^Scaling Retry: \\d+; Treshold Retry: \\d+\\n$"))
+                .match(QString::fromUtf8(retries.readAll()))
+                .hasMatch());
 }
 
 QTEST_APPLESS_MAIN(TestBarcodeReader)
