@@ -199,6 +199,12 @@ TcpReply CaptureImageCommand::getTcpReply()
     return m_tcpReply;
 }
 
+void CaptureImageCommand::setCapturedImage(const cv::Mat& image)
+{
+    m_capturedImage.setImage(image);
+    m_smoothedSearchArea = cv::Mat();
+}
+
 cv::Mat CaptureImageCommand::capturedImage()
 {
     return m_capturedImage.image();

@@ -55,6 +55,8 @@ public:
 
 protected:
     void toJson();
+    // For the capture commands that take their frame some other way.
+    static void setCapturedImage(const cv::Mat& image);
 
 private:
     static void clearImages();

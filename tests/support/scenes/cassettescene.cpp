@@ -48,6 +48,18 @@ CassetteScene CassetteScene::emptyDrawer()
     return scene;
 }
 
+CassetteScene CassetteScene::codesOnly(const std::vector<SceneCode>& codes)
+{
+    CassetteScene scene = emptyDrawer();
+    scene.drawDisc = false;
+    scene.drawGrayTarget = false;
+    scene.drawerBandTop = scene.frameSize.height;
+    scene.codes = codes;
+    for (SceneCode& code : scene.codes)
+        code.onCassette = false;
+    return scene;
+}
+
 cv::Point2d rotatedRectToFrame(const cv::RotatedRect& rect, const cv::Point2d& local)
 {
     const cv::Point2d centre(rect.center);

@@ -99,6 +99,9 @@ struct CassetteScene
     static CassetteScene typical();
     // The drawer with its disc and the gray-value target, no cassette.
     static CassetteScene emptyDrawer();
+    // The drawer background only, with the given codes placed in the
+    // frame (not on a cassette): what a barcode search sees.
+    static CassetteScene codesOnly(const std::vector<SceneCode>& codes);
 };
 
 // What was drawn, for checking what an algorithm found.

@@ -1,0 +1,73 @@
+#ifndef KT7IMGPROCWORKFLOW_FINDBARCODECOMMAND_H
+#define KT7IMGPROCWORKFLOW_FINDBARCODECOMMAND_H
+
+#include <chrono>
+#include <functional>
+#include <vector>
+
+#include <QString>
+#include <opencv2/core.hpp>
+
+#include "camera/workflowcontrol.h"
+#include "imageprocessingworkflow/commands/identifiablebarcode.h"
+#include "imageprocessingworkflow/framework/abstractcommand.h"
+
+namespace KT7ImgProcWorkflow {
+
+struct BarcodeSettings;
+
+// Tag 4: reads every DataMatrix code of the barcode image (a capture of its
+// own at a fixed integration time, or the search area) with zxing-cpp and,
+// when that reads nothing, with libdmtx. The texts and one record per code
+// stay class-wide for the measurement and the calibration commands.
+class FindBarcodeCommand : public AbstractCommand
+{
+    Q_OBJECT
+public:
+    explicit FindBarcodeCommand(QObject* parent = nullptr);
+    ~FindBarcodeCommand() override;
+
+    bool execute() override;
+    void clearData() override;
+    bool fromJson(const QJsonObject& request) override;
+    int protocolCommandVersion() override { return 1; }
+    TcpReply getTcpReply() override;
+
+    // The image the standard capture searches instead of the shared search
+    // area; shared, not copied.
+    void setSearchArea(const cv::Mat& searchArea);
+    // The next search uses the standard capture whatever the settings say.
+    void only4CassetteOrientationCommand(bool only);
+
+    static std::vector<QString> barcodeTexts();
+    static std::vector<IdentifiableBarcode> identifiableBarcodes();
+
+protected:
+    void toJson();
+
+private:
+    using ContinueFunction = std::function<bool()>;
+
+    bool automaticBarcodesSearch(const BarcodeSettings& settings);
+    bool captureImage(cv::Mat& image, const BarcodeSettings& settings);
+    bool captImgStandard(cv::Mat& image);
+    bool captImgFixed(cv::Mat& image);
+    bool findBarcodeWithLibDmtx(const cv::Mat& image, const ContinueFunction& continueFunction,
+                                const BarcodeSettings& settings);
+    static void generateIdentifiableBarcodes(const cv::Mat& image, const std::vector<cv::RotatedRect>& found);
+
+    cv::Mat m_searchArea;
+    TcpReply m_tcpReply {};
+    bool m_only4CassetteOrientation = false;
+    std::chrono::steady_clock::time_point m_constructionTime;
+    std::chrono::steady_clock::time_point m_endTime {};
+    // The cancel flag of a command that was given none: never cancelled.
+    WorkflowControl m_ownControl;
+
+    static std::vector<QString> m_barcodeTexts;
+    static std::vector<IdentifiableBarcode> m_idBarcodes;
+};
+
+} // namespace KT7ImgProcWorkflow
+
+#endif // KT7IMGPROCWORKFLOW_FINDBARCODECOMMAND_H
