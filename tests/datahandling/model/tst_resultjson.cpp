@@ -270,7 +270,6 @@ void TestResultJson::runWithoutPartsWritesDefaults()
     QCOMPARE(RunInfo().createJson(true), reset.createJson(true));
 }
 
-QTEST_GUILESS_MAIN(TestResultJson)
 void TestResultJson::curveText_data()
 {
     QTest::addColumn<QVector<double>>("values");
@@ -288,4 +287,5 @@ void TestResultJson::curveText()
     QCOMPARE(CurveText::format(values), text);
 }
 
+QTEST_GUILESS_MAIN(TestResultJson)
 #include "tst_resultjson.moc"
