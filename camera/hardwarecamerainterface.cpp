@@ -267,12 +267,7 @@ cv::Mat HardwareCameraInterface::getMeanImageCaptureByGrayValueTarget(unsigned c
     }
     if (result != 1)
         return cv::Mat();
-    if (!flatfieldCorrection)
-        return average;
-    cv::Mat out;
-    if (!applyFlatfieldCorrection(average, GENERIC, color, out, QString()))
-        return cv::Mat();
-    return out;
+    return flatfieldCorrectedIfAsked(average, flatfieldCorrection, color);
 }
 
 int HardwareCameraInterface::burstAverage(unsigned count, Global::Color color, bool ignoreSaturation,

@@ -160,12 +160,9 @@ void ICameraInterface::setError(int code, const QString& message)
 cv::Mat ICameraInterface::getImageCapture(bool flatfieldCorrection, Global::Color color)
 {
     const cv::Mat frame = getImageCapture(color);
-    if (!flatfieldCorrection)
+    if (frame.empty())
         return frame;
-    cv::Mat out;
-    if (frame.empty() || !applyFlatfieldCorrection(frame, GENERIC, color, out, QString()))
-        return cv::Mat();
-    return out;
+    return flatfieldCorrectedIfAsked(frame, flatfieldCorrection, color);
 }
 
 cv::Mat ICameraInterface::getImageCaptureByGrayValueTarget(bool flatfieldCorrection, Global::Color color,
@@ -174,11 +171,7 @@ cv::Mat ICameraInterface::getImageCaptureByGrayValueTarget(bool flatfieldCorrect
     cv::Mat frame;
     if (!setIntegrationTimeByGrayValueTarget(frame, color, ignoreSaturation))
         return cv::Mat();
-    if (!flatfieldCorrection)
-        return frame;
-    if (!applyFlatfieldCorrection(frame, GENERIC, color, frame, QString()))
-        return cv::Mat();
-    return frame;
+    return flatfieldCorrectedIfAsked(frame, flatfieldCorrection, color);
 }
 
 cv::Mat ICameraInterface::getMeanImageCapture(unsigned count, bool flatfieldCorrection, Global::Color color)
@@ -229,10 +222,16 @@ cv::Mat ICameraInterface::averageFrames(unsigned count, bool flatfieldCorrection
     cv::Mat average;
     accumulator.convertTo(average, CV_8U, 1.0 / static_cast<double>(count), 0.0);
     BOOST_LOG_TRIVIAL(debug) << "Calculated an average image over " << count << " images";
+    return flatfieldCorrectedIfAsked(average, flatfieldCorrection, color);
+}
+
+cv::Mat ICameraInterface::flatfieldCorrectedIfAsked(const cv::Mat& image, bool flatfieldCorrection,
+                                                    Global::Color color)
+{
     if (!flatfieldCorrection)
-        return average;
+        return image;
     cv::Mat out;
-    if (!applyFlatfieldCorrection(average, GENERIC, color, out, QString()))
+    if (!applyFlatfieldCorrection(image, GENERIC, color, out, QString()))
         return cv::Mat();
     return out;
 }

@@ -98,6 +98,9 @@ public:
 
 protected:
     void setError(int code, const QString& message);
+    // The image as asked for: as it is, or corrected by the generic flat
+    // field; empty when the correction fails.
+    cv::Mat flatfieldCorrectedIfAsked(const cv::Mat& image, bool flatfieldCorrection, Global::Color color);
 
     ServiceCollectionBase* m_serviceCollectionBase = nullptr;
     std::array<cv::Mat, 3> m_genericFlatfieldMatrices;

@@ -29,4 +29,13 @@ void DatabaseErrorRecord::setLastError(const QSqlQuery& query, const QString& fi
     raise(DataHandlingErrorMessageTable::DatabaseQueryError, query.lastError().text(), query.lastQuery());
 }
 
+SqliteConnection::Opening DatabaseErrorRecord::openConnection(const QString& name, const QString& path)
+{
+    QSqlError error;
+    const SqliteConnection::Opening opening = SqliteConnection::openWithBusyTimeout(name, path, &error);
+    if (opening == SqliteConnection::Opening::Failed)
+        KT7_DB_ERROR(*this, error);
+    return opening;
+}
+
 } // namespace DataHandling

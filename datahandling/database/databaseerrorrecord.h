@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "common/kt7errorinfo.h"
+#include "datahandling/database/sqliteconnection.h"
 #include "datahandling/model/datahandlingerrormessagetable.h"
 
 namespace DataHandling {
@@ -29,6 +30,9 @@ public:
 
     void setLastError(const QSqlError& error, const QString& file, int line, const QString& function);
     void setLastError(const QSqlQuery& query, const QString& file, int line, const QString& function);
+
+    // Opens the named connection once with the busy time-out; a failure is recorded.
+    SqliteConnection::Opening openConnection(const QString& name, const QString& path);
 
     // A message of the table with its arguments filled in order.
     template<typename... Args>

@@ -114,14 +114,10 @@ bool DataBaseMethod::initializeMethod(const QString& path, const QString& connec
 
 bool DataBaseMethod::createConnectionMethod(const QString& path)
 {
-    QSqlError error;
-    const SqliteConnection::Opening opening = SqliteConnection::openWithBusyTimeout(m_connectionName, path, &error);
-    if (opening == SqliteConnection::Opening::AlreadyOpen)
-        return true;
-    if (opening == SqliteConnection::Opening::Failed) {
-        KT7_DB_ERROR(*this, error);
-        return false;
-    }
+    // The tables are made once, by the opening that adds the connection.
+    const SqliteConnection::Opening opening = openConnection(m_connectionName, path);
+    if (opening != SqliteConnection::Opening::Opened)
+        return opening == SqliteConnection::Opening::AlreadyOpen;
     const bool tables = createMethodListDb() && createProtocolListDb() && createMethodAddDataDb()
         && createMethodSampleListDb() && createMethodScanListDb() && createMethodParamListDb()
         && createParamBinDb() && createMethodEvaluation() && createEvaluationCondition();

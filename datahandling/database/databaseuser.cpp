@@ -68,14 +68,10 @@ bool DataBaseUser::initialize(const QString& path, const QString& connectionName
 
 bool DataBaseUser::createConnection(const QString& path)
 {
-    QSqlError error;
-    const SqliteConnection::Opening opening = SqliteConnection::openWithBusyTimeout(m_connectionName, path, &error);
-    if (opening == SqliteConnection::Opening::AlreadyOpen)
-        return true;
-    if (opening == SqliteConnection::Opening::Failed) {
-        KT7_DB_ERROR(*this, error);
-        return false;
-    }
+    // The tables are made once, by the opening that adds the connection.
+    const SqliteConnection::Opening opening = openConnection(m_connectionName, path);
+    if (opening != SqliteConnection::Opening::Opened)
+        return opening == SqliteConnection::Opening::AlreadyOpen;
     if (!createUserListDb())
         return false;
     if (!isDefaultUserExists(QString::fromLatin1(defaultUserId())))

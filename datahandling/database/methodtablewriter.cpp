@@ -94,6 +94,13 @@ bool MethodTableWriter::insertHeader(const MethodInfo& info, const int* link, in
     QSqlQuery query(m_db);
     if (!prepare(query, kInsertHeader, HeaderRow, failure))
         return false;
+    bindHeader(query, info);
+    query.bindValue(QStringLiteral(":methodidlink"), link ? QVariant(*link) : QVariant(QVariant::Int));
+    return exec(query, HeaderRow, failure) && lastRowId(HeaderRow, methodId, failure);
+}
+
+void MethodTableWriter::bindHeader(QSqlQuery& query, const MethodInfo& info)
+{
     query.bindValue(QStringLiteral(":methodid"), kNewRowId);
     query.bindValue(QStringLiteral(":name"), info.methodName());
     query.bindValue(QStringLiteral(":lotid"), info.lotId());
@@ -104,8 +111,6 @@ bool MethodTableWriter::insertHeader(const MethodInfo& info, const int* link, in
     query.bindValue(QStringLiteral(":scancount"), info.scanCount());
     query.bindValue(QStringLiteral(":paracount"), info.paraCount());
     query.bindValue(QStringLiteral(":evalcount"), info.evalCount());
-    query.bindValue(QStringLiteral(":methodidlink"), link ? QVariant(*link) : QVariant(QVariant::Int));
-    return exec(query, HeaderRow, failure) && lastRowId(HeaderRow, methodId, failure);
 }
 
 bool MethodTableWriter::insertChildren(int methodId, const Method& method, Failure* failure)

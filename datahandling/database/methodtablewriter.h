@@ -42,6 +42,10 @@ public:
 
     // A methodlist row of the header; link null leaves methodidlink NULL.
     bool insertHeader(const MethodInfo& info, const int* link, int* methodId, Failure* failure);
+    // Binds a new row id and the header's name, ids, version, expiry date
+    // and counts to a methodlist insert, as the method and its copy in a
+    // result store them.
+    static void bindHeader(QSqlQuery& query, const MethodInfo& info);
     // Protocol headers, samples, scans, parameters, bins, final-matrix rows
     // and conditions of the method, hung on methodId.
     bool insertChildren(int methodId, const Method& method, Failure* failure);

@@ -7,6 +7,7 @@
 #include <QVariant>
 
 #include "datahandling/database/methodtablewriter.h"
+#include "datahandling/model/curvetext.h"
 #include "datahandling/model/runinfo.h"
 
 namespace DataHandling {
@@ -71,17 +72,6 @@ ResultRunWriter::ResultRunWriter(const QSqlDatabase& db, DatabaseErrorRecord& er
     , m_errors(errors)
     , m_externalSensor(externalSensor)
 {
-}
-
-QString ResultRunWriter::curveText(const QVector<double>& values)
-{
-    QString text;
-    text.reserve(values.size() * 8);
-    for (double value : values) {
-        text.append(QString::number(value, 'g', 6));
-        text.append(QLatin1Char(';'));
-    }
-    return text;
 }
 
 bool ResultRunWriter::write(const RunInfo& run, int* methodId)
@@ -242,7 +232,7 @@ bool ResultRunWriter::insertScans(const RunInfo& run, int resultId, const QHash<
         query.bindValue(QStringLiteral(":resultid"), resultId);
         query.bindValue(QStringLiteral(":scanno"), scan.scanNo());
         query.bindValue(QStringLiteral(":resolution"), scan.datapointsPerMM());
-        query.bindValue(QStringLiteral(":measurevalues"), curveText(scan.scanData()));
+        query.bindValue(QStringLiteral(":measurevalues"), CurveText::format(scan.scanData()));
         query.bindValue(QStringLiteral(":sampleid"), sampleRowIds.value(sampleNo, 0));
         if (!query.exec()) {
             KT7_DB_ERROR(m_errors, query.lastError());
@@ -258,17 +248,8 @@ bool ResultRunWriter::insertMethodCopy(const RunInfo& run, int resultId, int* me
     const MethodInfo& info = method.methodInfo();
     QSqlQuery query(m_db);
     query.prepare(QString::fromLatin1(kInsertMethodCopy));
-    query.bindValue(QStringLiteral(":methodid"), kNewRowId);
+    MethodTableWriter::bindHeader(query, info);
     query.bindValue(QStringLiteral(":resultid"), resultId);
-    query.bindValue(QStringLiteral(":name"), info.methodName());
-    query.bindValue(QStringLiteral(":lotid"), info.lotId());
-    query.bindValue(QStringLiteral(":productid"), info.productId());
-    query.bindValue(QStringLiteral(":version"), info.methodVersion());
-    query.bindValue(QStringLiteral(":expirydate"), info.expiryDate());
-    query.bindValue(QStringLiteral(":samplecount"), info.sampleCount());
-    query.bindValue(QStringLiteral(":scancount"), info.scanCount());
-    query.bindValue(QStringLiteral(":paracount"), info.paraCount());
-    query.bindValue(QStringLiteral(":evalcount"), info.evalCount());
     query.bindValue(QStringLiteral(":placeholder"), info.customized());
     query.bindValue(QStringLiteral(":methodidlink"), 0);
     if (!query.exec()) {

@@ -22,9 +22,6 @@ public:
     // Everything but the method's additional data; methodId receives the copy's id.
     bool write(const RunInfo& run, int* methodId);
 
-    // The curve as stored: each value with six significant digits, closed by ";".
-    static QString curveText(const QVector<double>& values);
-
 private:
     bool insertHeader(const RunInfo& run, int* resultId);
     bool insertParameterResults(const RunInfo& run, int resultId);

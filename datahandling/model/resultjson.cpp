@@ -3,6 +3,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include "datahandling/model/curvetext.h"
 #include "datahandling/model/partordefault.h"
 #include "datahandling/model/runinfo.h"
 
@@ -70,23 +71,12 @@ QJsonObject parameterResultObject(const TParameterResult& result)
     return object;
 }
 
-QString measureValues(const QVector<double>& values)
-{
-    QString text;
-    text.reserve(values.size() * 4);
-    for (double value : values) {
-        text.append(QString::number(value, 'g', 6));
-        text.append(QLatin1Char(';'));
-    }
-    return text;
-}
-
 QJsonObject scanObject(const Scan& scan)
 {
     QJsonObject object;
     object.insert(QStringLiteral("ScanNo"), scan.scanNo());
     object.insert(QStringLiteral("Resolution"), scan.datapointsPerMM());
-    object.insert(QStringLiteral("MeasureValues"), measureValues(scan.scanData()));
+    object.insert(QStringLiteral("MeasureValues"), CurveText::format(scan.scanData()));
     return object;
 }
 

@@ -2,20 +2,21 @@
 
 #include <limits>
 
-#include <QJsonArray>
-
-#include <boost/format.hpp>
 #include <boost/log/trivial.hpp>
 
 #include "imageprocessingworkflow/commands/commandregistrar.h"
 #include "imageprocessingworkflow/commands/findcassettecommand.h"
 #include "imageprocessingworkflow/commands/recordarray.h"
+#include "imageprocessingworkflow/commands/roirequest.h"
 #include "imageprocessingworkflow/framework/jsonvalueconversion.h"
-#include "imageprocessingworkflow/framework/utility.h"
 
 namespace KT7ImgProcWorkflow {
 
 KT7_REGISTER_COMMAND(findassayareacommand, FindAssayArea, FindAssayAreaCommand)
+
+namespace {
+const char kLogName[] = "FindAssayAreaCommand";
+} // namespace
 
 std::vector<IdentifiableImage> FindAssayAreaCommand::m_idImages;
 
@@ -46,47 +47,8 @@ bool FindAssayAreaCommand::fromJson(const QJsonObject& request)
 
 bool FindAssayAreaCommand::parseROI(const QJsonObject& request)
 {
-    const QLatin1String roisKey("IdRois");
-    if (!request.contains(roisKey)) {
-        BOOST_LOG_TRIVIAL(error) << "FindAssayAreaCommand: Could not find property IdentifiableROIs!";
+    if (!RoiRequest::read(request, kLogName, m_idRois, "IdRois"))
         return false;
-    }
-    const QJsonArray rois = request.value(roisKey).toArray();
-    if (rois.isEmpty()) {
-        BOOST_LOG_TRIVIAL(error) << "FindAssayAreaCommand: Property IdRois is empty!";
-        return false;
-    }
-    struct Field
-    {
-        const char* key;
-        const char* logText;
-        void (IdentifiableROI::*set)(float);
-    };
-    static const Field fields[] = {
-        {"X", "FindAssayAreaCommand: Could not parse X property!", &IdentifiableROI::setX},
-        {"Y", "FindAssayAreaCommand: Could not parse Y property!", &IdentifiableROI::setY},
-        {"W", "FindAssayAreaCommand: Could not parse Width property!", &IdentifiableROI::setWidth},
-        {"H", "FindAssayAreaCommand: Could not parse Height property!", &IdentifiableROI::setHeight},
-    };
-    for (const QJsonValue& element : rois) {
-        const QJsonObject object = element.toObject();
-        IdentifiableROI roi;
-        for (const Field& field : fields) {
-            float value = 0.0f;
-            if (!JsonValueConversion::toFloat(object.value(QLatin1String(field.key)), value)) {
-                BOOST_LOG_TRIVIAL(error) << field.logText;
-                return false;
-            }
-            (roi.*field.set)(value);
-        }
-        const QLatin1String idKey("ID");
-        if (!object.contains(idKey)) {
-            BOOST_LOG_TRIVIAL(error) << "FindAssayAreaCommand: Could not parse ID property!";
-            return false;
-        }
-        roi.setId(QString::fromUtf8(JsonValueConversion::bytes(object.value(idKey))));
-        m_idRois.push_back(roi);
-    }
     setError(CommandNotExecuted, QString());
     return true;
 }
@@ -96,22 +58,15 @@ bool FindAssayAreaCommand::execute()
     clearData();
     const cv::Mat cassette = FindCassetteCommand::cassette();
     for (const IdentifiableROI& roi : m_idRois) {
-        const int x = roi.roundedX();
-        const int y = roi.roundedY();
-        const int width = roi.roundedWidth();
-        const int height = roi.roundedHeight();
         // Also refuses an empty or inverted area, which has no curve.
-        if (!Utility::roiIsWithinImage(cassette, x, y, width, height)) {
-            BOOST_LOG_TRIVIAL(error)
-                << (boost::format("FindAssayAreaCommand: Invalid ROI: X1: %1%, Y1: %2%, width: %3%, height: %4%") % x
-                    % y % width % height)
-                       .str();
+        if (!RoiRequest::liesInside(cassette, roi)) {
+            BOOST_LOG_TRIVIAL(error) << RoiRequest::invalidRoiText(kLogName, roi).toStdString();
             setError(AssayAreaNotFound, errorMessage());
             return false;
         }
-        // OpenCV's own rounding (halves to even) keeps the view inside.
-        const cv::Rect cut(cvRound(roi.x()), cvRound(roi.y()), cvRound(roi.width()), cvRound(roi.height()));
-        m_idImages.emplace_back(cassette(cut), roi);
+        // Unlike a ROI image, a cut that rounds to nothing is kept: the peak
+        // curve step reports the area without pixels.
+        m_idImages.emplace_back(cassette(RoiRequest::cutRect(roi)), roi);
     }
     return true;
 }

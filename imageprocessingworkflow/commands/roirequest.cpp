@@ -21,15 +21,16 @@ const CoordinateKey kCoordinates[] = {{"X", "X"}, {"Y", "Y"}, {"W", "Width"}, {"
 
 } // namespace
 
-bool RoiRequest::read(const QJsonObject& request, const char* logName, std::vector<IdentifiableROI>& rois)
+bool RoiRequest::read(const QJsonObject& request, const char* logName, std::vector<IdentifiableROI>& rois,
+                      const char* key)
 {
-    if (!request.contains(QLatin1String("IdentifiableROIs"))) {
+    if (!request.contains(QLatin1String(key))) {
         BOOST_LOG_TRIVIAL(error) << logName << ": Could not find property IdentifiableROIs!";
         return false;
     }
-    const QJsonArray elements = request.value(QLatin1String("IdentifiableROIs")).toArray();
+    const QJsonArray elements = request.value(QLatin1String(key)).toArray();
     if (elements.isEmpty()) {
-        BOOST_LOG_TRIVIAL(error) << logName << ": Property IdentifiableROIs is empty!";
+        BOOST_LOG_TRIVIAL(error) << logName << ": Property " << key << " is empty!";
         return false;
     }
     for (const QJsonValue& element : elements) {
@@ -54,16 +55,25 @@ bool RoiRequest::read(const QJsonObject& request, const char* logName, std::vect
 
 bool RoiRequest::cut(const cv::Mat& image, const IdentifiableROI& roi, cv::Mat& region)
 {
-    // The test also wants a width and height of at least 1.
-    if (!Utility::roiIsWithinImage(image, roi.roundedX(), roi.roundedY(), roi.roundedWidth(), roi.roundedHeight()))
+    if (!liesInside(image, roi))
         return false;
-    // The image library's rounding (halves to even) can only move the cut left
-    // or up of the tested rectangle, or make it smaller: it stays inside.
-    const cv::Rect rect(cvRound(roi.x()), cvRound(roi.y()), cvRound(roi.width()), cvRound(roi.height()));
+    const cv::Rect rect = cutRect(roi);
     if (rect.width < 1 || rect.height < 1)
         return false;
     region = image(rect);
     return true;
+}
+
+bool RoiRequest::liesInside(const cv::Mat& image, const IdentifiableROI& roi)
+{
+    // The test also wants a width and height of at least 1.
+    return Utility::roiIsWithinImage(image, roi.roundedX(), roi.roundedY(), roi.roundedWidth(),
+                                     roi.roundedHeight());
+}
+
+cv::Rect RoiRequest::cutRect(const IdentifiableROI& roi)
+{
+    return cv::Rect(cvRound(roi.x()), cvRound(roi.y()), cvRound(roi.width()), cvRound(roi.height()));
 }
 
 QString RoiRequest::invalidRoiText(const char* logName, const IdentifiableROI& roi)

@@ -2,7 +2,6 @@
 #include <QtTest>
 
 #include "common/kt7errorinfo.h"
-#include "datahandling/database/resultrunwriter.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/resultfixture/resultfixture.h"
 
@@ -51,8 +50,6 @@ private slots:
     void failureMidStoreLeavesNoRows();
     void runWithoutPartsOrResults();
     void scanWithoutWrittenSampleGetsSampleIdZero();
-    void curveText_data();
-    void curveText();
     void externalTemperatureStoredWithTheOption();
     void trimmingDeletesRunsTheHostHasFirst_data();
     void trimmingDeletesRunsTheHostHasFirst();
@@ -168,23 +165,6 @@ void TestDataBaseResultStore::scanWithoutWrittenSampleGetsSampleIdZero()
     QVERIFY(file.db().resultToDb(run));
     QCOMPARE(scalar(file.connection(), "SELECT group_concat(sampleid > 0) FROM rawdatalist ORDER BY id").toString(),
              QStringLiteral("1,0,0"));
-}
-
-void TestDataBaseResultStore::curveText_data()
-{
-    QTest::addColumn<QVector<double>>("values");
-    QTest::addColumn<QString>("text");
-    QTest::newRow("empty") << QVector<double>{} << QString();
-    QTest::newRow("six digits") << QVector<double>{0.5, 1234567, 0.000123456789}
-                                << QStringLiteral("0.5;1.23457e+06;0.000123457;");
-    QTest::newRow("negative and zero") << QVector<double>{-2.25, 0.0} << QStringLiteral("-2.25;0;");
-}
-
-void TestDataBaseResultStore::curveText()
-{
-    QFETCH(QVector<double>, values);
-    QFETCH(QString, text);
-    QCOMPARE(DataHandling::ResultRunWriter::curveText(values), text);
 }
 
 void TestDataBaseResultStore::externalTemperatureStoredWithTheOption()

@@ -2,6 +2,7 @@
 #include <QJsonObject>
 #include <QtTest>
 
+#include "datahandling/model/curvetext.h"
 #include "datahandling/model/runinfo.h"
 
 namespace {
@@ -209,6 +210,8 @@ private slots:
     void externalTemperatureAddsOnlyTwoSampleKeys();
     void emptyRunHasEveryKey();
     void runWithoutPartsWritesDefaults();
+    void curveText_data();
+    void curveText();
 };
 
 void TestResultJson::fixtureRunEqualsExpectedFile()
@@ -265,6 +268,23 @@ void TestResultJson::runWithoutPartsWritesDefaults()
     RunInfo reset;
     reset.reset();
     QCOMPARE(RunInfo().createJson(true), reset.createJson(true));
+}
+
+void TestResultJson::curveText_data()
+{
+    QTest::addColumn<QVector<double>>("values");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("empty") << QVector<double>{} << QString();
+    QTest::newRow("six digits") << QVector<double>{0.5, 1234567, 0.000123456789}
+                                << QStringLiteral("0.5;1.23457e+06;0.000123457;");
+    QTest::newRow("negative and zero") << QVector<double>{-2.25, 0.0} << QStringLiteral("-2.25;0;");
+}
+
+void TestResultJson::curveText()
+{
+    QFETCH(QVector<double>, values);
+    QFETCH(QString, text);
+    QCOMPARE(CurveText::format(values), text);
 }
 
 QTEST_GUILESS_MAIN(TestResultJson)
