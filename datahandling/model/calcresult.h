@@ -7,8 +7,8 @@
 class CalcResult
 {
 public:
-    // A negative precision means 2 decimals. The display text is the number
-    // when valid, else the given invalid text.
+    // A negative precision means 2 decimals, more than 17 means 17. The
+    // display text is the number when valid, else the given invalid text.
     void SetResult(double value, bool valid, const QString& unit, const QString& invalidText,
                    int precision);
     // Back to an invalid empty value; the isSet flag is left to the owner.

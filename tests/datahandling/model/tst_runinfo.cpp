@@ -311,6 +311,8 @@ void TestRunInfo::setResult_data()
     QTest::newRow("valid, 3 decimals") << 12.3456789 << true << 3 << "12.346" << 3;
     QTest::newRow("negative precision is 2") << 1.0 << true << -1 << "1.00" << 2;
     QTest::newRow("invalid takes the given text") << 5.0 << false << 2 << "n.a." << 2;
+    QTest::newRow("17 decimals at most") << 0.5 << true << 17 << "0.50000000000000000" << 17;
+    QTest::newRow("a card's huge precision") << 0.5 << true << 2000000000 << "0.50000000000000000" << 17;
 }
 
 void TestRunInfo::setResult()
