@@ -441,7 +441,7 @@ void TestUiControls::gallery()
                  "  KT7ResultTile { name: 'CRP'; date: '12.12.2026'; patientId: 'P-0042' }\n"
                  "  KT7TestTile { testName: 'Troponin'; lotId: 'LOT 1234'; expiryDate: '01/2027' }\n"
                  "}\n"
-                 "KT7TextTile { x: 20; y: 200; name: 'Notification 1001'; lid: 'LID 7'; dilution: '1:10' }\n"
+                 "KT7TextTile { x: 20; y: 215; dilution: '1001' }\n"
                  "Item { x: 260; y: 100; width: 90; height: 90\n"
                  "  KT7CircleDecorator { onlyContentCircleVisible: false; circleColor: 'white' }\n"
                  "}\n"

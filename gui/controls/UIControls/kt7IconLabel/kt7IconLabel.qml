@@ -16,6 +16,9 @@ Row {
         id: icon
         objectName: "icon"
         anchors.bottom: parent.bottom
+        // Square, so a narrower icon also takes less height.
+        width: source.toString() === "" ? 0 : 30
+        height: width
         sourceSize.width: 30
         sourceSize.height: 30
         fillMode: Image.PreserveAspectFit

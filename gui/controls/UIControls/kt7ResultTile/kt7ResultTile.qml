@@ -39,6 +39,7 @@ TileFrame {
         textFont: Core.fonts.fontRoboMedium13
         textColor: Core.colors.bodyfont_blue
         textElide: Text.ElideRight
+        iconWidth: 22
         iconSource: tile.selectionMode
                     ? (tile.selected ? "../images/ico/check_ticked.svg" : "../images/ico/check.svg")
                     : (tile.iconVisible ? "../images/ico/patient_ID.svg" : "")

@@ -1,14 +1,14 @@
 import QtQuick 2.15
 import QtQuick.VirtualKeyboard 2.15
 import QtQuick.VirtualKeyboard.Styles 2.15
-import "../../../../../" as UI
+import UIControls 1.0
 
 // The instrument's keyboard: white keys with blue text on a see-through
 // background, sized for the 480 pixel wide screen.
 KeyboardStyle {
     id: currentStyle
 
-    readonly property var kb: UI.StyleKT7Keyboard
+    readonly property var kb: StyleKT7Keyboard
     readonly property string iconPath: "images/"
     readonly property int keyMargin: 5
     readonly property real keyBackgroundMargin: Math.round(10 * scaleHint)
