@@ -246,8 +246,8 @@ bool PrinterHandling::configPrintQueue(const QString& queueName, const QString& 
                                        const QString& ppdModel) const
 {
     const auto run = runTool(QStringLiteral("lpadmin"), {QStringLiteral("-p"), queueName, QStringLiteral("-E"),
-                                                            QStringLiteral("-v"), device, QStringLiteral("-m"),
-                                                            ppdModel});
+                                                         QStringLiteral("-v"), device, QStringLiteral("-m"),
+                                                         ppdModel});
     if (!run.ok) {
         qCritical() << __FILE__ << __LINE__ << Q_FUNC_INFO << "print queue set-up failed" << queueName << device
                     << ppdModel << run.output;

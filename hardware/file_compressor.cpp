@@ -42,10 +42,20 @@ QString commandLine(const QString& program, const QStringList& arguments)
 
 const char kRunFolderPrefix[] = "ToBeArchived_";
 
-// The run folders of every compressor in this process that has not finished;
-// a sweep of earlier runs leaves them alone.
+// The run folders of every compressor in this process that are in use or
+// still being removed; a sweep of earlier runs leaves them alone, so that no
+// two threads remove the same folder.
 QMutex runsMutex;
 QSet<QString> activeRuns;
+
+void markRun(const QString& runFolder, bool active)
+{
+    QMutexLocker lock(&runsMutex);
+    if (active)
+        activeRuns.insert(runFolder);
+    else
+        activeRuns.remove(runFolder);
+}
 
 } // namespace
 
@@ -78,7 +88,9 @@ FileCompressor::~FileCompressor()
             QFile::remove(m_encryptedArchivePath);
         deleteRunFiles(m_deleteTempDir ? m_runFolder : QString(), m_tempArchivePath);
     }
-    endRun();
+    // An idle compressor's last folder belongs to its pending removal.
+    if (isBusy())
+        endRun();
 }
 
 bool FileCompressor::compressFiles(const QStringList& files, const QString& targetFolder,
@@ -174,16 +186,14 @@ void FileCompressor::removeEarlierRuns() const
 
 void FileCompressor::beginRun(const QString& runFolder)
 {
-    QMutexLocker lock(&runsMutex);
     m_runFolder = runFolder;
-    activeRuns.insert(m_runFolder);
+    markRun(m_runFolder, true);
 }
 
 void FileCompressor::endRun()
 {
     m_step = Step::Idle;
-    QMutexLocker lock(&runsMutex);
-    activeRuns.remove(m_runFolder);
+    markRun(m_runFolder, false);
 }
 
 bool FileCompressor::copyIntoRunFolder(const QStringList& files)
@@ -323,25 +333,30 @@ void FileCompressor::finish(const QString& outputFilePath)
 {
     m_errorNumber = HardwareError::NoError;
     m_errorMessage.clear();
-    endRun();
+    m_step = Step::Idle;
     removeRunFiles();
     emit compressionFinished(errorInfo(), outputFilePath);
 }
 
 void FileCompressor::fail()
 {
-    endRun();
+    m_step = Step::Idle;
     removeRunFiles();
     emit compressionFinished(errorInfo(), QString());
 }
 
 void FileCompressor::removeRunFiles()
 {
-    if (!m_deleteTempDir)
+    if (!m_deleteTempDir) {
+        markRun(m_runFolder, false);
         return;
+    }
     const QString runFolder = m_runFolder;
     const QString tempArchive = m_tempArchivePath;
-    QThreadPool::globalInstance()->start([runFolder, tempArchive] { deleteRunFiles(runFolder, tempArchive); });
+    QThreadPool::globalInstance()->start([runFolder, tempArchive] {
+        deleteRunFiles(runFolder, tempArchive);
+        markRun(runFolder, false);
+    });
 }
 
 void FileCompressor::logDuration(TimePoint start, TimePoint end, const QString& label) const

@@ -57,7 +57,7 @@ private:
     // those of runs still going on in this process.
     void removeEarlierRuns() const;
     void beginRun(const QString& runFolder);
-    // The run is over (its folder may stay): later runs may remove its folder.
+    // The run is over and its folder stays: later runs may remove it.
     void endRun();
     void encryptArchive();
     // Logs a failed tool, removes what it left half-written and ends the run.
@@ -69,6 +69,7 @@ private:
     void finishWithResult(const QString& outputFilePath);
     void finish(const QString& outputFilePath);
     void fail();
+    // In the background; the folder counts as in use until it is gone.
     void removeRunFiles();
     void logDuration(TimePoint start, TimePoint end, const QString& label) const;
     static void deleteRunFiles(const QString& runFolder, const QString& tempArchive);

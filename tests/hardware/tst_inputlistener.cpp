@@ -57,6 +57,8 @@ private:
     // The listener on its own thread, listening on the button "event1".
     void startListening();
     void stopListening();
+    // A press held past the threshold and its release, in one batch.
+    bool writeLongPress();
 
     std::unique_ptr<KT7Test::TestSysroot> m_root;
     std::shared_ptr<FakeInputDevices> m_fake;
@@ -109,6 +111,13 @@ void TestInputListener::stopListening()
     delete m_listener;
     m_listener = nullptr;
     m_thread.reset();
+}
+
+bool TestInputListener::writeLongPress()
+{
+    return m_fake->writeEvents(node(QStringLiteral("event1")),
+                               {FakeInputDevices::powerKey(1, 0), FakeInputDevices::sync(0),
+                                FakeInputDevices::powerKey(0, 600), FakeInputDevices::sync(600)});
 }
 
 void TestInputListener::holdTime_data()
@@ -271,9 +280,7 @@ void TestInputListener::longPressInOneBatch()
 {
     startListening();
     QSignalSpy requests(m_listener, &InputListener::requestToQuit);
-    QVERIFY(m_fake->writeEvents(node(QStringLiteral("event1")),
-                                {FakeInputDevices::powerKey(1, 0), FakeInputDevices::sync(0),
-                                 FakeInputDevices::powerKey(0, 600), FakeInputDevices::sync(600)}));
+    QVERIFY(writeLongPress());
     // The listener thread may emit before wait() would start counting.
     QTRY_COMPARE_WITH_TIMEOUT(requests.size(), 1, 5000);
     QVERIFY(!requests.wait(threshold * 2));
@@ -347,9 +354,7 @@ void TestInputListener::descriptorBeyondTheSelectLimit()
 
     startListening();
     QSignalSpy requests(m_listener, &InputListener::requestToQuit);
-    QVERIFY(m_fake->writeEvents(node(QStringLiteral("event1")),
-                                {FakeInputDevices::powerKey(1, 0), FakeInputDevices::sync(0),
-                                 FakeInputDevices::powerKey(0, 600), FakeInputDevices::sync(600)}));
+    QVERIFY(writeLongPress());
     QTRY_COMPARE_WITH_TIMEOUT(requests.size(), 1, 5000);
     stopListening();
     ::setrlimit(RLIMIT_NOFILE, &previous);
@@ -360,9 +365,7 @@ void TestInputListener::readsGoThroughTheDeviceLayer()
     startListening();
     QSignalSpy requests(m_listener, &InputListener::requestToQuit);
     m_fake->failReads(node(QStringLiteral("event1")), EIO);
-    QVERIFY(m_fake->writeEvents(node(QStringLiteral("event1")),
-                                {FakeInputDevices::powerKey(1, 0), FakeInputDevices::sync(0),
-                                 FakeInputDevices::powerKey(0, 600), FakeInputDevices::sync(600)}));
+    QVERIFY(writeLongPress());
     // The events wait in the node while its reads fail.
     QVERIFY(!requests.wait(1500));
     m_fake->failReads(node(QStringLiteral("event1")), 0);
