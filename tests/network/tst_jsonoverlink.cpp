@@ -48,8 +48,8 @@ void TestJsonOverLink::answers_data()
     QTest::addColumn<int>("tag");
 
     const auto command = [](const QString& action) {
-        return KT7Test::envelope({KT7Test::serializedCommand(
-            CalculatePeakCurve, QJsonObject{{"V", "1.0.0"}, {"Name", "curve"}, {"Do", action}, {"Code", 7}, {"Message", "no"}})});
+        const QJsonObject request{{"V", "1.0.0"}, {"Name", "curve"}, {"Do", action}, {"Code", 7}, {"Message", "no"}};
+        return KT7Test::envelope({KT7Test::serializedCommand(CalculatePeakCurve, request)});
     };
     QTest::newRow("document answered") << command("ok") << 0 << QByteArray() << int(CalculatePeakCurve);
     QTest::newRow("document refused") << QByteArray("{not json") << 20 << QByteArray("\x1f") << -1;

@@ -20,18 +20,10 @@ extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(con
 
 using namespace KT7Connectivity;
 using KT7Test::studioFrame;
+using KT7Test::studioHeader;
+
 
 namespace {
-
-QByteArray header(int version, int type, qint32 length)
-{
-    QByteArray bytes;
-    bytes.append(static_cast<char>(version));
-    bytes.append(static_cast<char>(type));
-    const qint32 bigEndian = qToBigEndian(length);
-    bytes.append(reinterpret_cast<const char*>(&bigEndian), 4);
-    return bytes;
-}
 
 QByteArray withByte(QByteArray bytes, int index, char value)
 {
@@ -104,17 +96,18 @@ void TestTcpFrame::parse_data()
     QTest::addColumn<QString>("logLine"); // the one critical line, or none
 
     const QByteArray scpi = TcpMessageCreator::createTcpMessageVersion1(ScpiMessage, QByteArray("*IDN?"));
-    QTest::newRow("close request, empty") << TcpMessageCreator::createTcpMessageVersion1(CloseRequestMessage, QByteArray())
-                                          << 1 << 5 << true << QByteArray() << QString();
+    QTest::newRow("close request, empty")
+        << TcpMessageCreator::createTcpMessageVersion1(CloseRequestMessage, QByteArray()) << 1 << 5 << true
+        << QByteArray() << QString();
     QTest::newRow("empty JSON message") << TcpMessageCreator::createTcpMessageVersion1(JsonCommandMessage, QByteArray())
                                         << 1 << 0 << true << QByteArray()
                                         << "TcpProtocolParser: Could not read message segment in tcp message!";
     QTest::newRow("21 bytes") << scpi.left(21) << 0 << 0 << false << QByteArray()
                               << "TcpProtocolParser: TCP message is shorter than 22 bytes!";
     QTest::newRow("length 2147483647 in 30 bytes")
-        << header(1, 2, 2147483647) + QByteArray(24, 'x') << 1 << 2 << false << QByteArray()
+        << studioHeader(1, 2, 2147483647) + QByteArray(24, 'x') << 1 << 2 << false << QByteArray()
         << "TcpProtocolParser: Invalid message size!";
-    QTest::newRow("negative length") << header(1, 2, -8) + QByteArray(16, 'x') << 1 << 2 << false << QByteArray()
+    QTest::newRow("negative length") << studioHeader(1, 2, -8) + QByteArray(16, 'x') << 1 << 2 << false << QByteArray()
                                      << "TcpProtocolParser: Invalid message size!";
     QTest::newRow("two frames in one input") << scpi + scpi << 1 << 2 << false << QByteArray()
                                              << "TcpProtocolParser: Invalid message size!";
@@ -152,7 +145,7 @@ void TestTcpFrame::parse()
 
 void TestTcpFrame::hugeLengthAllocatesNothing()
 {
-    const QByteArray input = header(1, 0, 2147483647) + QByteArray(24, 'x');
+    const QByteArray input = studioHeader(1, 0, 2147483647) + QByteArray(24, 'x');
     KT7Test::LogCapture log;
     AllocationWatch watch;
     const TcpProtocolParser parser(input);
@@ -192,8 +185,9 @@ void TestTcpFrame::roundTrip()
 void TestTcpFrame::negativeSizeGivesEmptyPayload()
 {
     const char* text = "abc";
-    QCOMPARE(TcpMessageCreator::createTcpMessageVersion1(ScpiMessage, text, -1), studioFrame(ScpiMessage, QByteArray()));
-    QCOMPARE(TcpMessageCreator::createTcpMessageVersion1(ScpiMessage, nullptr, 3), studioFrame(ScpiMessage, QByteArray()));
+    const QByteArray empty = studioFrame(ScpiMessage, QByteArray());
+    QCOMPARE(TcpMessageCreator::createTcpMessageVersion1(ScpiMessage, text, -1), empty);
+    QCOMPARE(TcpMessageCreator::createTcpMessageVersion1(ScpiMessage, nullptr, 3), empty);
 }
 
 void TestTcpFrame::reader_data()
@@ -214,12 +208,12 @@ void TestTcpFrame::reader_data()
     QTest::newRow("bad version at six bytes") << QList<QByteArray>{studioFrame(2, "a", 2).left(6)}
                                               << QStringList{"refused 1"};
     QTest::newRow("length above the maximum at once")
-        << QList<QByteArray>{header(1, 0, MaxFramePayloadSize + 1)} << QStringList{"refused 2"};
-    QTest::newRow("largest length waits") << QList<QByteArray>{header(1, 0, MaxFramePayloadSize)}
+        << QList<QByteArray>{studioHeader(1, 0, MaxFramePayloadSize + 1)} << QStringList{"refused 2"};
+    QTest::newRow("largest length waits") << QList<QByteArray>{studioHeader(1, 0, MaxFramePayloadSize)}
                                           << QStringList{"incomplete"};
-    QTest::newRow("negative length") << QList<QByteArray>{header(1, 2, -1)} << QStringList{"refused 2"};
+    QTest::newRow("negative length") << QList<QByteArray>{studioHeader(1, 2, -1)} << QStringList{"refused 2"};
     QTest::newRow("frame, then a bad one, then more")
-        << QList<QByteArray>{a + header(3, 2, 1), a} << QStringList{"frame 23", "refused 1", "refused 1"};
+        << QList<QByteArray>{a + studioHeader(3, 2, 1), a} << QStringList{"frame 23", "refused 1", "refused 1"};
     QTest::newRow("rest kept for the next read")
         << QList<QByteArray>{a + b.left(100), b.mid(100)} << QStringList{"frame 23", "frame 322", "incomplete"};
 }

@@ -20,17 +20,10 @@ using KT7Test::FramedClient;
 using KT7Test::LinkFixture;
 using KT7Test::ScriptedHandlerFactory;
 using KT7Test::studioFrame;
+using KT7Test::studioHeader;
 namespace Scripts = KT7Test::HandlerScripts;
 
 namespace {
-
-QByteArray header(int version, int type, qint32 length)
-{
-    QByteArray bytes = studioFrame(type, QByteArray(), version).left(6);
-    const qint32 bigEndian = qToBigEndian(length);
-    bytes.replace(2, 4, reinterpret_cast<const char*>(&bigEndian), 4);
-    return bytes;
-}
 
 QByteArray withByte(QByteArray bytes, int index, char value)
 {
@@ -138,8 +131,9 @@ void TestTcpServer::frames_data()
                                              << true << 0;
     QTest::newRow("bad checksum") << withByte(scpi, scpi.size() - 1, 0) << QStringList{"20 2"} << true << 0;
     QTest::newRow("length above the maximum, header alone")
-        << header(1, ScpiMessage, MaxFramePayloadSize + 1) << QStringList{"20 2"} << true << 0;
-    QTest::newRow("negative length, header alone") << header(1, ScpiMessage, -1) << QStringList{"20 2"} << true << 0;
+        << studioHeader(1, ScpiMessage, MaxFramePayloadSize + 1) << QStringList{"20 2"} << true << 0;
+    QTest::newRow("negative length, header alone")
+        << studioHeader(1, ScpiMessage, -1) << QStringList{"20 2"} << true << 0;
     QTest::newRow("three SCPI frames in one write")
         << studioFrame(ScpiMessage, "one") + studioFrame(ScpiMessage, "two") + studioFrame(ScpiMessage, "three")
         << QStringList{"2 one", "2 two", "2 three"} << false << 3;
@@ -175,7 +169,8 @@ void TestTcpServer::frames()
     QCOMPARE(client.closed(), closes);
     QVERIFY(client.pending().isEmpty());
     QCOMPARE(factory.record().calls("scpi") + factory.record().calls("json"), handled);
-    QCOMPARE(log.count(QtCriticalMsg, "Unsupported message type 7 received!"), QTest::currentDataTag() == QByteArray("unsupported type") ? 1 : 0);
+    const bool unsupported = QTest::currentDataTag() == QByteArray("unsupported type");
+    QCOMPARE(log.count(QtCriticalMsg, "Unsupported message type 7 received!"), unsupported ? 1 : 0);
 
     client.disconnectFromServer();
     QVERIFY(client.waitUntil([&] { return link.server.clientCount() == 0; }));
@@ -274,13 +269,17 @@ void TestTcpServer::withoutFactory()
     QVERIFY(client.waitForConnected());
     KT7Test::LogCapture log;
 
+    const QString noJson = QStringLiteral("CommandHandlerFactory: No JSON command handler factory instance set!");
+    const QString noScpi = QStringLiteral("CommandHandlerFactory: No SCPI handler factory set!");
     for (const QByteArray& frame : {studioFrame(JsonCommandMessage, "{}"), studioFrame(JsonCommandMessage, "{}"),
                                     studioFrame(ScpiMessage, "*IDN?")}) {
         client.send(frame);
-        client.idle(30);
+        client.idle(5);
     }
-    QCOMPARE(log.count(QtCriticalMsg, "CommandHandlerFactory: No JSON command handler factory instance set!"), 2);
-    QCOMPARE(log.count(QtCriticalMsg, "CommandHandlerFactory: No SCPI handler factory set!"), 1);
+    QVERIFY(client.waitUntil([&] { return log.count(QtCriticalMsg, noScpi) == 1; }));
+    client.idle(30);
+    QCOMPARE(log.count(QtCriticalMsg, noJson), 2);
+    QCOMPARE(log.count(QtCriticalMsg, noScpi), 1);
     QVERIFY(client.answers().isEmpty());
     QVERIFY(!client.closed());
 
@@ -318,7 +317,8 @@ void TestTcpServer::factoryReachesNewHandlersOnly()
     // The two connections may be served in either order.
     QStringList events = second.record().events;
     events.sort();
-    QCOMPARE(events, (QStringList{"call json {}", "call scpi b", "make json", "make scpi", "return json", "return scpi"}));
+    QCOMPARE(events,
+             (QStringList{"call json {}", "call scpi b", "make json", "make scpi", "return json", "return scpi"}));
 
     early.disconnectFromServer();
     late.disconnectFromServer();

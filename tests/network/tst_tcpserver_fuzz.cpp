@@ -14,6 +14,7 @@
 
 using namespace KT7Connectivity;
 using KT7Test::FramedClient;
+using KT7Test::setStudioLength;
 using KT7Test::studioFrame;
 
 namespace {
@@ -53,7 +54,8 @@ public:
             }
         }
         const int damagedAt = stream.bytes.size();
-        QByteArray damaged = studioFrame(m_random.bounded(2) ? JsonCommandMessage : ScpiMessage, bytes(m_random.bounded(60)));
+        const int damagedType = m_random.bounded(2) ? JsonCommandMessage : ScpiMessage;
+        QByteArray damaged = studioFrame(damagedType, bytes(m_random.bounded(60)));
         bool lengthDecides = false;
         switch (m_random.bounded(9)) {
         case 0:
@@ -75,12 +77,12 @@ public:
         }
         case 3:
             stream.mutation = "huge length";
-            setLength(damaged, m_random.bounded(MaxFramePayloadSize + 1, std::numeric_limits<qint32>::max()));
+            setStudioLength(damaged, m_random.bounded(MaxFramePayloadSize + 1, std::numeric_limits<qint32>::max()));
             stream.errorCode = DamagedFrameError;
             break;
         case 4:
             stream.mutation = "negative length";
-            setLength(damaged, -m_random.bounded(1, std::numeric_limits<qint32>::max()));
+            setStudioLength(damaged, -m_random.bounded(1, std::numeric_limits<qint32>::max()));
             stream.errorCode = DamagedFrameError;
             break;
         case 5:
@@ -90,7 +92,8 @@ public:
             return stream;
         case 6:
             stream.mutation = "splice";
-            damaged = damaged.left(m_random.bounded(6, damaged.size())) + studioFrame(ScpiMessage, bytes(m_random.bounded(60)));
+            damaged = damaged.left(m_random.bounded(6, damaged.size())) +
+                      studioFrame(ScpiMessage, bytes(m_random.bounded(60)));
             lengthDecides = true;
             break;
         case 7:
@@ -100,7 +103,7 @@ public:
             break;
         default:
             stream.mutation = "other length";
-            setLength(damaged, m_random.bounded(0, 200));
+            setStudioLength(damaged, m_random.bounded(0, 200));
             lengthDecides = true;
         }
         stream.bytes += damaged;
@@ -143,15 +146,9 @@ private:
     {
         for (;;) {
             const int type = m_random.bounded(256);
-            if (type != JsonCommandMessage && type != ScpiMessage && type != CloseRequestMessage && type != IgnoredMessage)
+            if (!QList<int>{JsonCommandMessage, ScpiMessage, CloseRequestMessage, IgnoredMessage}.contains(type))
                 return type;
         }
-    }
-
-    static void setLength(QByteArray& frame, qint32 length)
-    {
-        const qint32 bigEndian = qToBigEndian(length);
-        frame.replace(2, 4, reinterpret_cast<const char*>(&bigEndian), 4);
     }
 
     QRandomGenerator m_random;

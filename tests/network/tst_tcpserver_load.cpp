@@ -13,6 +13,13 @@ using namespace KT7Connectivity;
 using KT7Test::FramedClient;
 using KT7Test::studioFrame;
 
+namespace {
+QByteArray command(int client, int frame)
+{
+    return QByteArray("client ") + QByteArray::number(client) + " frame " + QByteArray::number(frame);
+}
+} // namespace
+
 class TestTcpServerLoad : public QObject
 {
     Q_OBJECT
@@ -38,7 +45,7 @@ void TestTcpServerLoad::manyPipeliningClients()
     for (int i = 0; i < clients; ++i) {
         QByteArray burst;
         for (int j = 0; j < framesEach; ++j)
-            burst += studioFrame(ScpiMessage, QByteArray("client ") + QByteArray::number(i) + " frame " + QByteArray::number(j));
+            burst += studioFrame(ScpiMessage, command(i, j));
         peers[i]->send(burst);
     }
     QVERIFY(KT7Test::waitUntil(
@@ -53,8 +60,7 @@ void TestTcpServerLoad::manyPipeliningClients()
     for (int i = 0; i < clients; ++i) {
         QCOMPARE(peers[i]->answers().size(), framesEach);
         for (int j = 0; j < framesEach; ++j)
-            QCOMPARE(peers[i]->answers().at(j).payload,
-                     QByteArray("client ") + QByteArray::number(i) + " frame " + QByteArray::number(j));
+            QCOMPARE(peers[i]->answers().at(j).payload, command(i, j));
         QVERIFY(!peers[i]->closed());
     }
     QCOMPARE(factory.record().events.count("make scpi"), clients);

@@ -15,14 +15,23 @@ constexpr int ChecksumSize = 16;
 constexpr qint32 LargestAnswer = 256 * 1024 * 1024;
 } // namespace
 
+QByteArray studioHeader(int version, int type, qint32 length)
+{
+    QByteArray header(HeaderSize, Qt::Uninitialized);
+    header[0] = static_cast<char>(version);
+    header[1] = static_cast<char>(type);
+    setStudioLength(header, length);
+    return header;
+}
+
+void setStudioLength(QByteArray& frame, qint32 length)
+{
+    qToBigEndian(length, frame.data() + 2);
+}
+
 QByteArray studioFrame(int type, const QByteArray& payload, int version)
 {
-    QByteArray frame;
-    frame.append(static_cast<char>(version));
-    frame.append(static_cast<char>(type));
-    const qint32 length = qToBigEndian<qint32>(payload.size());
-    frame.append(reinterpret_cast<const char*>(&length), 4);
-    frame.append(payload);
+    QByteArray frame = studioHeader(version, type, payload.size()) + payload;
     frame.append(QCryptographicHash::hash(frame, QCryptographicHash::Md5));
     return frame;
 }

@@ -23,6 +23,10 @@ struct StudioFrame
 
 // A frame of any version, type and payload; the checksum covers what is given.
 QByteArray studioFrame(int type, const QByteArray& payload, int version = 1);
+// The six header bytes alone, with any length.
+QByteArray studioHeader(int version, int type, qint32 length);
+// Writes the length field of a frame.
+void setStudioLength(QByteArray& frame, qint32 length);
 
 // Runs the event loop until the predicate holds (true) or the time is up.
 bool waitUntil(const std::function<bool()>& done, int timeoutMs = 10000);

@@ -15,8 +15,8 @@ namespace KT7Test {
 
 // What a scripted handler does with each command; kind is the handler's own
 // message type (0 JSON, 2 SCPI).
-using HandlerScript =
-    std::function<void(KT7Connectivity::ICommandHandler& handler, KT7Connectivity::MessageType kind, const QByteArray& command)>;
+using HandlerScript = std::function<void(KT7Connectivity::ICommandHandler& handler,
+                                         KT7Connectivity::MessageType kind, const QByteArray& command)>;
 
 namespace HandlerScripts {
 // Answers with the command, in the handler's own type.
