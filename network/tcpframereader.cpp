@@ -1,5 +1,7 @@
 #include "network/tcpframereader.h"
 
+#include <utility>
+
 #include <QtEndian>
 
 #include "network/messagetype.h"
@@ -39,6 +41,15 @@ TcpFrameReader::Next TcpFrameReader::next()
             if (available < frameSize)
                 return result;
             result.status = Status::Complete;
+            if (m_offset == 0 && m_buffer.size() - frameSize < frameSize) {
+                // A large frame that spanned reads starts the buffer: hand
+                // the buffer over and copy only the shorter rest.
+                QByteArray rest = m_buffer.mid(frameSize);
+                m_buffer.truncate(frameSize);
+                result.frame = std::move(m_buffer);
+                m_buffer = std::move(rest);
+                return result;
+            }
             result.frame = m_buffer.mid(m_offset, frameSize);
             m_offset += frameSize;
             if (m_offset == m_buffer.size()) {
