@@ -22,50 +22,50 @@ void TcpFrameReader::append(const QByteArray& bytes)
 
 TcpFrameReader::Next TcpFrameReader::next()
 {
-    Next result;
-    if (m_refused) {
-        result.status = Status::Refused;
-        result.error = m_refusal;
-        return result;
-    }
+    if (m_refused)
+        return Next{Status::Refused, QByteArray(), m_refusal};
     const int available = m_buffer.size() - m_offset;
     if (available < TcpMessageCreator::HeaderSize)
-        return result;
+        return Next();
     const auto* header = reinterpret_cast<const uchar*>(m_buffer.constData()) + m_offset;
-    if (header[0] != 1) {
-        result.error = ProtocolVersionError;
-    } else {
-        const qint32 length = qFromBigEndian<qint32>(header + 2);
-        if (length >= 0 && length <= MaxFramePayloadSize) {
-            const int frameSize = TcpMessageCreator::FrameOverhead + length;
-            if (available < frameSize)
-                return result;
-            result.status = Status::Complete;
-            if (m_offset == 0 && m_buffer.size() - frameSize < frameSize) {
-                // A large frame that spanned reads starts the buffer: hand
-                // the buffer over and copy only the shorter rest.
-                QByteArray rest = m_buffer.mid(frameSize);
-                m_buffer.truncate(frameSize);
-                result.frame = std::move(m_buffer);
-                m_buffer = std::move(rest);
-                return result;
-            }
-            result.frame = m_buffer.mid(m_offset, frameSize);
-            m_offset += frameSize;
-            if (m_offset == m_buffer.size()) {
-                m_buffer.clear();
-                m_offset = 0;
-            }
-            return result;
-        }
-        result.error = DamagedFrameError;
+    if (header[0] != 1)
+        return refuse(ProtocolVersionError);
+    const qint32 length = qFromBigEndian<qint32>(header + 2);
+    if (length < 0 || length > MaxFramePayloadSize)
+        return refuse(DamagedFrameError);
+    const int frameSize = TcpMessageCreator::FrameOverhead + length;
+    if (available < frameSize)
+        return Next();
+    return Next{Status::Complete, takeFrame(frameSize), DamagedFrameError};
+}
+
+QByteArray TcpFrameReader::takeFrame(int frameSize)
+{
+    if (m_offset == 0 && m_buffer.size() - frameSize < frameSize) {
+        // A large frame that spanned reads starts the buffer: hand the
+        // buffer over and copy only the shorter rest.
+        QByteArray rest = m_buffer.mid(frameSize);
+        m_buffer.truncate(frameSize);
+        QByteArray frame = std::move(m_buffer);
+        m_buffer = std::move(rest);
+        return frame;
     }
+    QByteArray frame = m_buffer.mid(m_offset, frameSize);
+    m_offset += frameSize;
+    if (m_offset == m_buffer.size()) {
+        m_buffer.clear();
+        m_offset = 0;
+    }
+    return frame;
+}
+
+TcpFrameReader::Next TcpFrameReader::refuse(TcpErrorCode error)
+{
     m_refused = true;
-    m_refusal = result.error;
+    m_refusal = error;
     m_buffer.clear();
     m_offset = 0;
-    result.status = Status::Refused;
-    return result;
+    return Next{Status::Refused, QByteArray(), error};
 }
 
 } // namespace KT7Connectivity

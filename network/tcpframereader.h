@@ -31,6 +31,9 @@ public:
     bool hasPartialFrame() const { return m_buffer.size() > m_offset; }
 
 private:
+    QByteArray takeFrame(int frameSize);
+    Next refuse(TcpErrorCode error);
+
     QByteArray m_buffer;
     // Start of the unread part; the front is cut once per append, not per
     // frame, so many small frames in one read cost no repeated moves.

@@ -251,8 +251,8 @@ void TestTcpFrame::readerCutsEveryWay()
         for (int cut2 = cut1; cut2 <= stream.size(); ++cut2) {
             TcpFrameReader reader;
             QList<QByteArray> frames;
-            for (const QByteArray& piece : {stream.left(cut1), stream.mid(cut1, cut2 - cut1), stream.mid(cut2)}) {
-                reader.append(piece);
+            for (const QByteArray& chunk : {stream.left(cut1), stream.mid(cut1, cut2 - cut1), stream.mid(cut2)}) {
+                reader.append(chunk);
                 for (TcpFrameReader::Next next = reader.next(); next.status == TcpFrameReader::Status::Complete;
                      next = reader.next())
                     frames << next.frame;

@@ -48,7 +48,7 @@ public:
 
     // One write.
     void send(const QByteArray& bytes);
-    // The pieces between the offsets, each written on its own after a pause.
+    // The stretches between the offsets, each written on its own after a pause.
     void sendSplit(const QByteArray& bytes, const QList<int>& cuts, int pauseMs = 5);
     // A byte per timer tick, in the background; dribbling() until the last.
     void startDribble(const QByteArray& bytes, int pauseMs);
