@@ -33,9 +33,14 @@ void framing(int payloadSize, int frames)
     const QByteArray one = TcpMessageCreator::createTcpMessageVersion1(ScpiMessage, QByteArray(payloadSize, 'p'));
     QByteArray stream;
     stream.reserve(one.size() * frames);
-    const auto buildStart = std::chrono::steady_clock::now();
     for (int i = 0; i < frames; ++i)
-        stream += TcpMessageCreator::createTcpMessageVersion1(ScpiMessage, one.constData() + 6, payloadSize);
+        stream += one;
+
+    qint64 builtBytes = 0;
+    const auto buildStart = std::chrono::steady_clock::now();
+    const char* payload = one.constData() + TcpMessageCreator::HeaderSize;
+    for (int i = 0; i < frames; ++i)
+        builtBytes += TcpMessageCreator::createTcpMessageVersion1(ScpiMessage, payload, payloadSize).size();
     const std::chrono::duration<double> built = std::chrono::steady_clock::now() - buildStart;
 
     constexpr int ReadSize = 64 * 1024;
@@ -51,7 +56,7 @@ void framing(int payloadSize, int frames)
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
     const double megabytes = stream.size() / (1024.0 * 1024.0);
     std::printf("framing %7d-byte payloads: reassemble and check %.0f MB/s, build %.0f MB/s (%d/%d valid)\n",
-                payloadSize, megabytes / elapsed.count(), megabytes / built.count(), valid, frames);
+                payloadSize, megabytes / elapsed.count(), builtBytes / (1024.0 * 1024.0) / built.count(), valid, frames);
 }
 
 void roundTrip(quint16 port, int documentSize, int rounds)
