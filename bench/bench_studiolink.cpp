@@ -55,8 +55,9 @@ void framing(int payloadSize, int frames)
     }
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
     const double megabytes = stream.size() / (1024.0 * 1024.0);
+    const double builtMegabytes = builtBytes / (1024.0 * 1024.0);
     std::printf("framing %7d-byte payloads: reassemble and check %.0f MB/s, build %.0f MB/s (%d/%d valid)\n",
-                payloadSize, megabytes / elapsed.count(), builtBytes / (1024.0 * 1024.0) / built.count(), valid, frames);
+                payloadSize, megabytes / elapsed.count(), builtMegabytes / built.count(), valid, frames);
 }
 
 void roundTrip(quint16 port, int documentSize, int rounds)
