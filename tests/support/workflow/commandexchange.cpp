@@ -3,6 +3,7 @@
 #include <QJsonDocument>
 
 #include "imageprocessingworkflow/framework/jsoncommandhandler.h"
+#include "imageprocessingworkflow/framework/pipelinecontext.h"
 #include "tests/support/workflow/envelope.h"
 #include "tests/support/workflow/replyrecorder.h"
 
@@ -13,9 +14,15 @@ int CommandAnswer::errorCode() const
     return type == 21 ? reply.value(QLatin1String("ErrorCode")).toInt() : 0;
 }
 
+KT7ImgProcWorkflow::PipelineContext& studioPipeline()
+{
+    static KT7ImgProcWorkflow::PipelineContext pipeline;
+    return pipeline;
+}
+
 CommandAnswer exchange(const QByteArray& document)
 {
-    KT7ImgProcWorkflow::JsonCommandHandler handler;
+    KT7ImgProcWorkflow::JsonCommandHandler handler(studioPipeline());
     ReplyRecorder recorder(&handler);
     handler.onHandleCommand(document);
     if (recorder.replies.isEmpty())

@@ -6,7 +6,14 @@
 #include <QStringList>
 #include <QtGlobal>
 
+namespace KT7ImgProcWorkflow {
+class PipelineContext;
+}
+
 namespace KT7Test {
+
+// The pipeline of every exchange, as the studio link's handlers share theirs.
+KT7ImgProcWorkflow::PipelineContext& studioPipeline();
 
 // One studio message through a fresh JsonCommandHandler, as the link sees it.
 struct CommandAnswer
