@@ -25,12 +25,16 @@ CommandAnswer exchange(const QByteArray& document)
     KT7ImgProcWorkflow::JsonCommandHandler handler(studioPipeline());
     ReplyRecorder recorder(&handler);
     handler.onHandleCommand(document);
-
-    CommandAnswer answer;
     if (recorder.replies.isEmpty())
-        return answer;
-    answer.type = recorder.replies.first().type;
-    answer.payload = recorder.replies.first().payload;
+        return CommandAnswer();
+    return commandAnswer(recorder.replies.first().type, recorder.replies.first().payload);
+}
+
+CommandAnswer commandAnswer(int type, const QByteArray& payload)
+{
+    CommandAnswer answer;
+    answer.type = type;
+    answer.payload = payload;
     const QJsonObject outer = QJsonDocument::fromJson(answer.payload).object();
     answer.tag = outer.value(QLatin1String("Tag")).toInt(-1);
     answer.reply = QJsonDocument::fromJson(outer.value(QLatin1String("JI")).toString().toUtf8()).object();

@@ -20,6 +20,7 @@ struct CommandAnswer
 {
     int type = -1;      // frame type; -1 when nothing but the close came
     QByteArray payload; // the frame as sent
+    bool closed = false; // over the link: the instrument closed after answering
     int tag = -1;       // "Tag" of a reply
     QJsonObject reply;  // its "JI" document
 
@@ -27,6 +28,9 @@ struct CommandAnswer
     int errorCode() const;
     bool refused() const { return type == 20; }
 };
+
+// The answer as the studio reads it from a reply's type and payload.
+CommandAnswer commandAnswer(int type, const QByteArray& payload);
 
 CommandAnswer exchange(const QByteArray& document);
 CommandAnswer exchange(const QStringList& serializedCommands);
