@@ -101,6 +101,16 @@ bool humidityRead(KT7Test::FakeI2cBus& bus)
     return false;
 }
 
+// A key of the device settings file, written before the start.
+bool setDeviceValue(ServiceBench& bench, const QString& key, const QVariant& value)
+{
+    return bench.editSettings([&key, &value](KT7Settings& settings) {
+        QSettings file(settings.settingsDevice()->filePath(), QSettings::IniFormat);
+        file.setValue(key, value);
+        file.sync();
+    });
+}
+
 void compareErrors(const KT7ErrorInfo& actual, const KT7ErrorInfo& expected)
 {
     QCOMPARE(actual.moduleId(), expected.moduleId());
@@ -122,13 +132,19 @@ private slots:
     void initWithEveryDevice();
     void eventLogThatCannotOpen();
     void userDatabaseThatCannotOpen();
+    void administratorPasswordFromTheSettings();
     void powerButtonHeldRequestsQuit();
     void quitEndsBothThreads();
     void destroyedWhileThreadsWait();
     void createInitDestroyCycles();
 
 private:
+    // A collection started on every device, its power button listener waiting.
+    ServiceCollection* startWithEveryDevice();
+
     std::unique_ptr<ServiceBench> m_bench;
+    std::unique_ptr<FakeInstrumentDevices> m_devices;
+    std::unique_ptr<ServiceCollection> m_services;
 };
 
 void TestServiceCollection::init()
@@ -141,7 +157,25 @@ void TestServiceCollection::init()
 
 void TestServiceCollection::cleanup()
 {
+    m_services.reset();
+    m_devices.reset();
     m_bench.reset();
+}
+
+ServiceCollection* TestServiceCollection::startWithEveryDevice()
+{
+    m_devices.reset(new FakeInstrumentDevices(m_bench->root()));
+    if (!m_devices->isValid())
+        return nullptr;
+    m_services = m_bench->create(m_devices->layers());
+    if (!m_bench->init(*m_services))
+        return nullptr;
+    // The listener opens its device on its own thread.
+    QElapsedTimer clock;
+    clock.start();
+    while (m_devices->input().openDescriptors() != 1 && clock.elapsed() < 5000)
+        QTest::qWait(10);
+    return m_services.get();
 }
 
 void TestServiceCollection::constructed()
@@ -231,11 +265,7 @@ void TestServiceCollection::eventLogThatCannotOpen()
 void TestServiceCollection::userDatabaseThatCannotOpen()
 {
     QVERIFY(m_bench->root().writeFile(QStringLiteral("/media/sdcard/kt/blocked"), "x"));
-    QVERIFY(m_bench->editSettings([this](KT7Settings& settings) {
-        QSettings file(settings.settingsDevice()->filePath(), QSettings::IniFormat);
-        file.setValue(QStringLiteral("userDbPath"), QStringLiteral("/media/sdcard/kt/blocked/user.db"));
-        file.sync();
-    }));
+    QVERIFY(setDeviceValue(*m_bench, QStringLiteral("userDbPath"), QStringLiteral("/media/sdcard/kt/blocked/user.db")));
     FakeInstrumentDevices devices(m_bench->root());
     QVERIFY(devices.isValid());
     auto services = m_bench->create(devices.layers());
@@ -247,16 +277,25 @@ void TestServiceCollection::userDatabaseThatCannotOpen()
     QCOMPARE(onValues(*services), defaultProfile());
 }
 
+void TestServiceCollection::administratorPasswordFromTheSettings()
+{
+    QVERIFY(setDeviceValue(*m_bench, QStringLiteral("User/defaultAdminPassword"), QStringLiteral("4711")));
+    auto services = m_bench->create();
+    m_bench->init(*services);
+
+    QString role;
+    QVERIFY(services->databaseUser()->checkLogin(QStringLiteral("ADMIN"), QStringLiteral("4711"), role));
+    QCOMPARE(role, QStringLiteral("Administrator"));
+    QVERIFY(!services->databaseUser()->checkLogin(QStringLiteral("ADMIN"), QStringLiteral("9517"), role));
+}
+
 void TestServiceCollection::powerButtonHeldRequestsQuit()
 {
-    FakeInstrumentDevices devices(m_bench->root());
-    QVERIFY(devices.isValid());
-    auto services = m_bench->create(devices.layers());
-    QSignalSpy requests(services.get(), &ServiceCollectionBase::requestToQuit);
-    QVERIFY(m_bench->init(*services));
-    QTRY_COMPARE(devices.input().openDescriptors(), 1);
+    ServiceCollection* services = startWithEveryDevice();
+    QVERIFY(services);
+    QSignalSpy requests(services, &ServiceCollectionBase::requestToQuit);
 
-    QVERIFY(devices.holdPowerButton());
+    QVERIFY(m_devices->holdPowerButton());
     QVERIFY(requests.wait(5000));
     QTest::qWait(200);
     QCOMPARE(requests.size(), 1);
@@ -264,28 +303,24 @@ void TestServiceCollection::powerButtonHeldRequestsQuit()
 
 void TestServiceCollection::quitEndsBothThreads()
 {
-    FakeInstrumentDevices devices(m_bench->root());
-    QVERIFY(devices.isValid());
-    auto services = m_bench->create(devices.layers());
-    QVERIFY(m_bench->init(*services));
-    QTRY_COMPARE(devices.input().openDescriptors(), 1);
+    ServiceCollection* services = startWithEveryDevice();
+    QVERIFY(services);
+    QCOMPARE(m_devices->input().openDescriptors(), 1);
     Hardware::ExternalTemperatureSensor* dongle = services->externalTemperatureSensor();
     QCOMPARE(dongle->findChildren<QThread*>().size(), 1);
 
     emit services->quit();
     // The listener gives its device back once its thread ends; a thread that
     // has finished deletes itself.
-    QTRY_COMPARE(devices.input().openDescriptors(), 0);
+    QTRY_COMPARE(m_devices->input().openDescriptors(), 0);
     QTRY_VERIFY(dongle->findChildren<QThread*>().isEmpty());
 }
 
 void TestServiceCollection::destroyedWhileThreadsWait()
 {
-    FakeInstrumentDevices devices(m_bench->root());
-    QVERIFY(devices.isValid());
-    auto services = m_bench->create(devices.layers());
-    QVERIFY(m_bench->init(*services));
-    QTRY_COMPARE(devices.input().openDescriptors(), 1);
+    ServiceCollection* services = startWithEveryDevice();
+    QVERIFY(services);
+    QCOMPARE(m_devices->input().openDescriptors(), 1);
     Hardware::ExternalTemperatureSensor* dongle = services->externalTemperatureSensor();
     QSignalSpy temperatures(dongle, &Hardware::ExternalTemperatureSensor::temperature);
     QVERIFY(temperatures.wait(readingTimeoutMs));
@@ -296,9 +331,9 @@ void TestServiceCollection::destroyedWhileThreadsWait()
     // Without quit(), as when clean mode ends the program.
     QElapsedTimer clock;
     clock.start();
-    services.reset();
+    m_services.reset();
     QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
-    QCOMPARE(devices.input().openDescriptors(), 0);
+    QCOMPARE(m_devices->input().openDescriptors(), 0);
 }
 
 void TestServiceCollection::createInitDestroyCycles()
