@@ -179,8 +179,9 @@ void TestUsbMounter::mountTimesOut()
     mounter.mountUsb(QStringLiteral("/dev/sda1"));
     QVERIFY(finished.wait(10000));
     QCOMPARE(finished.takeFirst(), (QVariantList{false, QString()}));
-    // The mounter is free for the next attempt.
+    // The mounter is free for the next attempt; a loaded machine may need more than 300 ms.
     m_tools->setDelaySeconds(QStringLiteral("mount"), 0);
+    mounter.setMountTimeout(30000);
     mounter.mountUsb(QStringLiteral("/dev/sda1"));
     QVERIFY(finished.wait());
     QCOMPARE(finished.takeFirst().value(0).toBool(), true);
