@@ -8,6 +8,7 @@ set(KT7_LAYOUT_FOLDERS
   datahandling/database
   imageanalysis
   camera
+  simulation
   imageprocessingworkflow/framework
   imageprocessingworkflow/commands
   imageprocessingworkflow/calibration
