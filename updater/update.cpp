@@ -320,7 +320,8 @@ bool Update::mkdir(QStringList fields)
 
 bool Update::rm(QStringList fields)
 {
-    return hasFields(fields, 2) && execCmd(QStringLiteral("rm"), QStringList{QStringLiteral("-rf")} + words(fields.at(1)));
+    return hasFields(fields, 2)
+           && execCmd(QStringLiteral("rm"), QStringList{QStringLiteral("-rf")} + words(fields.at(1)));
 }
 
 bool Update::ln(QStringList fields)
@@ -343,7 +344,8 @@ bool Update::opkg(QStringList fields)
 bool Update::copy(QStringList fields)
 {
     return hasFields(fields, 3)
-           && execCmd(QStringLiteral("cp"), QStringList{QStringLiteral("-f")} + words(fields.at(1)) + words(fields.at(2)));
+           && execCmd(QStringLiteral("cp"),
+                      QStringList{QStringLiteral("-f")} + words(fields.at(1)) + words(fields.at(2)));
 }
 
 bool Update::unpack(QStringList fields)
@@ -379,12 +381,10 @@ bool Update::updatekey(QStringList fields)
 {
     if (!hasFields(fields, 3))
         return false;
-    const QString& entry = fields.at(2);
-    const int firstBlank = entry.indexOf(QLatin1Char(' '));
-    const int secondBlank = firstBlank < 0 ? -1 : entry.indexOf(QLatin1Char(' '), firstBlank + 1);
-    const QString group = entry.left(firstBlank < 0 ? entry.size() : firstBlank);
-    const QString key = firstBlank < 0 ? QString() : entry.mid(firstBlank + 1, secondBlank < 0 ? -1 : secondBlank - firstBlank - 1);
-    const QString value = secondBlank < 0 ? QString() : entry.mid(secondBlank + 1);
+    // The value is everything after the second blank, blanks included.
+    const QString group = fields.at(2).section(QLatin1Char(' '), 0, 0);
+    const QString key = fields.at(2).section(QLatin1Char(' '), 1, 1);
+    const QString value = fields.at(2).section(QLatin1Char(' '), 2);
     qDebug().noquote() << "Update: updatekey" << fields.at(1) + QLatin1Char(';') << group << key << value;
     // QSettings ignores an empty key: nothing would be written.
     if (key.isEmpty() || fields.at(1).isEmpty())

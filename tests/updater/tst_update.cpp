@@ -10,23 +10,13 @@
 #include "tests/support/packagefolder.h"
 #include "tests/support/refusedwrites.h"
 #include "tests/support/testsysroot.h"
+#include "tests/updater/runallsteps.h"
 #include "updater/update.h"
 
+using KT7Test::runAllSteps;
 using Updater::Update;
 
 namespace {
-
-// Every step from the first, as the window runs them, without stopping at a failure.
-QList<bool> runAllSteps(Update& update)
-{
-    QList<bool> results;
-    if (!update.FirstStep())
-        return results;
-    do
-        results << update.ExecuteStep();
-    while (update.NextStep());
-    return results;
-}
 
 // "@" at the start of an expected argument stands for the instrument's root.
 QStringList withRoot(QStringList arguments, const QString& root)

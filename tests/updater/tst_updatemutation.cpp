@@ -175,9 +175,15 @@ private:
             break;
         }
         case 6: fields[0].remove(int(m_random.bounded(qMax(1, fields[0].size()))), 1); break;
-        case 7: fields[field].insert(position(fields[field]), m_random.bounded(2) ? QLatin1Char(' ') : QLatin1Char('\t')); break;
+        case 7:
+            fields[field].insert(position(fields[field]), m_random.bounded(2) ? QLatin1Char(' ') : QLatin1Char('\t'));
+            break;
         case 8: fields[field] = pick(kNumbers); break;
-        case 9: fields[field] = m_random.bounded(2) ? QString(70000, QLatin1Char('a')) : QStringLiteral("a ").repeated(20000); break;
+        case 9:
+            // One long word, or very many words.
+            fields[field] = m_random.bounded(2) ? QString(70000, QLatin1Char('a'))
+                                                : QStringLiteral("a ").repeated(20000);
+            break;
         case 10: fields[field].clear(); break;
         case 11: return line.insert(position(line), QLatin1Char('\r'));
         case 12: return line.insert(position(line), QChar(0));

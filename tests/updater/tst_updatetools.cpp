@@ -5,6 +5,7 @@
 #include "tests/support/faketools.h"
 #include "tests/support/packagefolder.h"
 #include "tests/support/testsysroot.h"
+#include "tests/updater/runallsteps.h"
 #include "updater/update.h"
 
 using Updater::Update;
@@ -26,31 +27,12 @@ QFileDevice::Permissions modeOf(const QString& path)
            & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
 }
 
-// Runs the script's lines one after the other, as the window's worker does,
-// and answers each step's outcome.
+// The outcome of each line of the script.
 QList<bool> runScript(const KT7Test::PackageFolder& package, Update& update, const QByteArray& script)
 {
-    QList<bool> results;
-    if (!package.writeScript(script) || !update.Load() || !update.FirstStep())
-        return results;
-    do
-        results << update.ExecuteStep();
-    while (update.NextStep());
-    return results;
-}
-
-// The files and folders below a folder, relative to it, with their contents.
-QMap<QString, QByteArray> filesBelow(const QString& folder)
-{
-    QMap<QString, QByteArray> files;
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        QFile file(path);
-        files.insert(QDir(folder).relativeFilePath(path),
-                     it.fileInfo().isDir() ? QByteArray("<dir>") : (file.open(QIODevice::ReadOnly) ? file.readAll() : "?"));
-    }
-    return files;
+    if (!package.writeScript(script) || !update.Load())
+        return {};
+    return KT7Test::runAllSteps(update);
 }
 
 } // namespace
@@ -132,7 +114,7 @@ void TestUpdateTools::copy()
     QCOMPARE(runScript(package, update, "copy;files/x.txt;single.txt\ncopy;files/*.txt;out\n"),
              (QList<bool>{true, true}));
     QCOMPARE(package.readFile("single.txt"), QByteArray("x"));
-    QCOMPARE(filesBelow(package.filePath("out")), (QMap<QString, QByteArray>{{"x.txt", "x"}, {"y.txt", "y"}}));
+    QCOMPARE(KT7Test::folderTree(package.filePath("out")), (QMap<QString, QByteArray>{{"x.txt", "x"}, {"y.txt", "y"}}));
 
     // The tool's own words tell the operator's log what went wrong.
     QCOMPARE(runScript(package, update, "copy;missing.txt;out\n"), QList<bool>{false});
@@ -148,7 +130,7 @@ void TestUpdateTools::packUnpackRoundTrip()
     Update update(package.path());
     QCOMPARE(runScript(package, update, "pack;data.tar.bz2;data\nmkdir;restored\nunpack;data.tar.bz2;restored\n"),
              (QList<bool>{true, true, true}));
-    QCOMPARE(filesBelow(package.filePath("restored/data")), filesBelow(package.filePath("data")));
+    QCOMPARE(KT7Test::folderTree(package.filePath("restored/data")), KT7Test::folderTree(package.filePath("data")));
     QCOMPARE(modeOf(package.filePath("restored/data/bin/tool")), kMode755);
     QVERIFY(!update.isRollbackArmed());
 }
@@ -207,7 +189,7 @@ void TestUpdateTools::absolutePathsNameTheInstrument()
                        "mkdir;/opt/Device/isw/new\ncopy;/opt/Device/isw/conf/*.ini;/opt/Device/isw/new\n"
                        "rm;/../opt/Device/isw/conf\n"),
              (QList<bool>{true, true, true}));
-    QCOMPARE(filesBelow(sysroot.path("/opt/Device/isw")),
+    QCOMPARE(KT7Test::folderTree(sysroot.path("/opt/Device/isw")),
              (QMap<QString, QByteArray>{{"new", "<dir>"}, {"new/a.ini", "a"}, {"new/b.ini", "b"}}));
 }
 
