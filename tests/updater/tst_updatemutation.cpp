@@ -280,13 +280,8 @@ void TestUpdateMutation::mutatedScripts()
     const auto restoreFolder = qScopeGuard([&] { QDir::setCurrent(previousFolder); });
 
     Mutator mutator(seed);
-    QMap<QString, int> exitCodes;
-    for (const QString& tool : kTools) {
-        exitCodes.insert(tool, mutator.exitCode());
-        fakes.setExitCode(tool, exitCodes.value(tool));
-    }
     QVERIFY(package.writeScript(mutator.script().toUtf8()));
-    const QString where = QStringLiteral("seed %1").arg(seed);
+    const QString where = QStringLiteral("KT7_MUTATION_SEED=%1, script seed %2").arg(baseSeed()).arg(seed);
 
     const KT7Test::LogCapture log;
     Update update(package.path());
@@ -296,6 +291,12 @@ void TestUpdateMutation::mutatedScripts()
         const QStringList fields = update.scriptLines().at(update.currentLine());
         const QString context = where + QStringLiteral(", line %1: ").arg(update.currentLine())
                                 + fields.join(QLatin1Char(';')).left(200);
+        // Any tool may fail at any step.
+        QMap<QString, int> exitCodes;
+        for (const QString& tool : kTools) {
+            exitCodes.insert(tool, mutator.exitCode());
+            fakes.setExitCode(tool, exitCodes.value(tool));
+        }
         const bool ok = update.ExecuteStep();
         const auto calls = takeCalls(fakes);
 
