@@ -61,7 +61,8 @@ const char kDefaultConnectCertificate[] = "/opt/Device/cfg_factory/ssl/ZuvKt7Con
 
 const char kTimestampFile[] = "/etc/timestamp";
 const char kEthernet[] = "eth0";
-constexpr int kVersionToolTimeoutMs = 1000;
+// Generous: a loaded board must not lose its version text to a slow start of cat.
+constexpr int kVersionToolTimeoutMs = 3000;
 constexpr int kClockToolTimeoutMs = 30000;
 
 QString readText(const QSettings& settings, const char* key, const char* defaultValue)

@@ -15,10 +15,6 @@ SaturationValueCommand::SaturationValueCommand(QObject* parent)
 {
 }
 
-void SaturationValueCommand::clearData()
-{
-}
-
 int SaturationValueCommand::protocolCommandVersion()
 {
     return 1;
@@ -35,7 +31,7 @@ bool SaturationValueCommand::fromJson(const QJsonObject& request)
     return readIntJsonProperty(request, QStringLiteral("SaturationValue"), m_saturationValue);
 }
 
-bool SaturationValueCommand::execute()
+bool SaturationValueCommand::run(PipelineContext& /*pipeline*/)
 {
     if (m_subcommandType != SetSubcommand && m_subcommandType != GetSubcommand) {
         setError(CommandNotImplemented,

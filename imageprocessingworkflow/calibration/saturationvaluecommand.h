@@ -17,8 +17,6 @@ public:
 
     explicit SaturationValueCommand(QObject* parent = nullptr);
 
-    bool execute() override;
-    void clearData() override;
     bool fromJson(const QJsonObject& request) override;
     int protocolCommandVersion() override;
     TcpReply getTcpReply() override;
@@ -26,6 +24,9 @@ public:
     int subcommandType() const { return m_subcommandType; }
     int saturationValue() const { return m_saturationValue; }
     bool success() const { return m_success; }
+
+protected:
+    bool run(PipelineContext& pipeline) override;
 
 private:
     int m_subcommandType = 1000;

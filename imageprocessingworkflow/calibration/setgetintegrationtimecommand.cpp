@@ -16,10 +16,6 @@ SetGetIntegrationTimeCommand::SetGetIntegrationTimeCommand(QObject* parent)
 {
 }
 
-void SetGetIntegrationTimeCommand::clearData()
-{
-}
-
 int SetGetIntegrationTimeCommand::protocolCommandVersion()
 {
     return 1;
@@ -50,7 +46,7 @@ bool SetGetIntegrationTimeCommand::fromJson(const QJsonObject& request)
     return true;
 }
 
-bool SetGetIntegrationTimeCommand::execute()
+bool SetGetIntegrationTimeCommand::run(PipelineContext& /*pipeline*/)
 {
     if (m_commandType != SetCommand) {
         BOOST_LOG_TRIVIAL(error) << "SetGetIntegrationTimeCommand: command type " << m_commandType << " is not implemented";

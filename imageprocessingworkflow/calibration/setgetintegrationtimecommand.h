@@ -19,14 +19,15 @@ public:
 
     explicit SetGetIntegrationTimeCommand(QObject* parent = nullptr);
 
-    bool execute() override;
-    void clearData() override;
     bool fromJson(const QJsonObject& request) override;
     int protocolCommandVersion() override;
     TcpReply getTcpReply() override;
 
     quint32 integrationTimeMs() const { return m_integrationTime; }
     int commandType() const { return m_commandType; }
+
+protected:
+    bool run(PipelineContext& pipeline) override;
 
 private:
     QByteArray m_reply;

@@ -179,8 +179,9 @@ void TestUsbMounter::mountTimesOut()
     mounter.mountUsb(QStringLiteral("/dev/sda1"));
     QVERIFY(finished.wait(10000));
     QCOMPARE(finished.takeFirst(), (QVariantList{false, QString()}));
-    // The mounter is free for the next attempt.
+    // The mounter is free for the next attempt; a loaded machine may need more than 300 ms.
     m_tools->setDelaySeconds(QStringLiteral("mount"), 0);
+    mounter.setMountTimeout(30000);
     mounter.mountUsb(QStringLiteral("/dev/sda1"));
     QVERIFY(finished.wait());
     QCOMPARE(finished.takeFirst().value(0).toBool(), true);
@@ -191,8 +192,9 @@ void TestUsbMounter::secondMountWhileMounting()
     m_tools->setDelaySeconds(QStringLiteral("mount"), 0.5);
     USBMounter mounter;
     QSignalSpy finished(&mounter, &USBMounter::mountingFinished);
-    mounter.mountUsb(QStringLiteral("/dev/sda1"));
-    mounter.mountUsb(QStringLiteral("/dev/sdb1"));
+    QVERIFY(mounter.mountUsb(QStringLiteral("/dev/sda1")));
+    // The caller learns at once that no signal comes for the refused call.
+    QVERIFY(!mounter.mountUsb(QStringLiteral("/dev/sdb1")));
     QVERIFY(finished.wait());
     QTest::qWait(200);
     QCOMPARE(finished.size(), 1);

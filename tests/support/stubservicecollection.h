@@ -1,12 +1,14 @@
 #ifndef KT7TEST_STUBSERVICECOLLECTION_H
 #define KT7TEST_STUBSERVICECOLLECTION_H
 
+#include "common/instrumentstatus.h"
 #include "common/servicecollectionbase.h"
 
 namespace KT7Test {
 
-// A service collection that hands out only the settings root it is given;
-// every other accessor returns null and every operation does nothing.
+// A service collection that hands out only the settings root it is given and
+// the real, process-wide instrument status; every other accessor returns null
+// and every operation does nothing.
 class StubServiceCollection : public ServiceCollectionBase
 {
 public:
@@ -17,8 +19,8 @@ public:
     bool init(const QString&, const QString&, const QString&, const QString&) override { return true; }
     const KT7Settings* settings() const override { return m_settings; }
     KT7Settings* settings() override { return m_settings; }
-    const InstrumentStatus* iswStatus() const override { return nullptr; }
-    InstrumentStatus* iswStatus() override { return nullptr; }
+    const InstrumentStatus* iswStatus() const override { return &m_status; }
+    InstrumentStatus* iswStatus() override { return &m_status; }
     const KT7ErrorInfo* lastError() const override { return nullptr; }
     KT7ErrorInfo* lastError() override { return nullptr; }
     const InstrumentRunnumber* runnumber() const override { return nullptr; }
@@ -55,6 +57,7 @@ public:
 
 private:
     KT7Settings* m_settings;
+    InstrumentStatus m_status;
 };
 
 } // namespace KT7Test

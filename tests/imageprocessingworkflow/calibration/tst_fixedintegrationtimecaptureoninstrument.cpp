@@ -8,6 +8,7 @@
 #include "imageprocessingworkflow/commands/findbarcodecommand.h"
 #include "simulation/simulatedleddriver.h"
 #include "tests/support/simcamera/instrumentbench.h"
+#include "imageprocessingworkflow/framework/pipelinecontext.h"
 #include "tests/support/workflow/commandexchange.h"
 
 using namespace KT7ImgProcWorkflow;
@@ -55,8 +56,7 @@ private slots:
 
 void TestFixedIntegrationTimeCaptureOnInstrument::cleanup()
 {
-    CaptureImageCommand().clearData();
-    FindBarcodeCommand().clearData();
+    KT7Test::studioPipeline().clear();
 }
 
 void TestFixedIntegrationTimeCaptureOnInstrument::capturesAtTheTimeUnderTheLight()
@@ -70,7 +70,7 @@ void TestFixedIntegrationTimeCaptureOnInstrument::capturesAtTheTimeUnderTheLight
     const QByteArray png =
         QByteArray::fromBase64(answer.reply.value(QStringLiteral("PngImageBase64")).toString().toLatin1());
     const cv::Mat decoded = cv::imdecode(std::vector<uchar>(png.begin(), png.end()), cv::IMREAD_UNCHANGED);
-    const cv::Mat captured = CaptureImageCommand::capturedImage();
+    const cv::Mat captured = CaptureImageCommand::capturedImage(KT7Test::studioPipeline());
     QCOMPARE(decoded.size(), cv::Size(2592, 1944));
     QCOMPARE(decoded.type(), CV_8UC1);
     QCOMPARE(cv::norm(decoded, captured, cv::NORM_INF), 0.0);
@@ -119,7 +119,7 @@ void TestFixedIntegrationTimeCaptureOnInstrument::missingLightingIsNotASuccess()
     QCOMPARE(answer.tag, 14);
     QVERIFY(answer.errorCode() != 1);
     QCOMPARE(answer.errorCode(), int(LightsNotSwitched));
-    QVERIFY(CaptureImageCommand::capturedImage().empty());
+    QVERIFY(CaptureImageCommand::capturedImage(KT7Test::studioPipeline()).empty());
 }
 
 void TestFixedIntegrationTimeCaptureOnInstrument::barcodeSearchReadsTheCassetteCode()
@@ -128,7 +128,7 @@ void TestFixedIntegrationTimeCaptureOnInstrument::barcodeSearchReadsTheCassetteC
     QVERIFY(bench.isValid());
     const CommandAnswer answer = KT7Test::exchange(FindBarcode, QJsonObject{{QStringLiteral("V"), QStringLiteral("3.0.0")}});
     QVERIFY2(answer.type == 0, answer.payload.constData());
-    const std::vector<QString> texts = FindBarcodeCommand::barcodeTexts();
+    const std::vector<QString> texts = FindBarcodeCommand::barcodeTexts(KT7Test::studioPipeline());
     QCOMPARE(texts.size(), size_t(1));
     QCOMPARE(texts.front(), QStringLiteral("KT7-0001-LOT42"));
     // The capture was the fixed-time one, with the lights off afterwards.

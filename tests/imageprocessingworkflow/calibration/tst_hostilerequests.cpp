@@ -4,6 +4,8 @@
 
 #include "imageprocessingworkflow/commands/captureimagecommand.h"
 #include "tests/support/simcamera/instrumentbench.h"
+#include "imageprocessingworkflow/framework/pipelinecontext.h"
+#include "tests/support/workflow/commandexchange.h"
 #include "tests/support/workflow/hostilerequests.h"
 
 // Every request a peer can send that must be refused: refused, and nothing
@@ -29,7 +31,7 @@ void TestHostileRequests::initTestCase()
 
 void TestHostileRequests::cleanupTestCase()
 {
-    KT7ImgProcWorkflow::CaptureImageCommand().clearData();
+    KT7Test::studioPipeline().clear();
     m_bench.reset();
 }
 

@@ -1,0 +1,45 @@
+import QtQuick 2.15
+import "../"
+import "../private"
+
+TileFrame {
+    id: tile
+
+    property alias testName: nameText.text
+    property alias lotId: lotText.text
+    property alias expiryDate: expiryLabel.text
+
+    Column {
+        anchors.fill: parent
+        anchors.topMargin: 8
+        anchors.leftMargin: 8
+        anchors.rightMargin: 8
+        Text {
+            id: nameText
+            width: parent.width
+            font: Core.fonts.fontRoboBlack13
+            color: Core.colors.bodyfont_blue
+            elide: Text.ElideRight
+        }
+        Text {
+            id: lotText
+            width: parent.width
+            font: Core.fonts.fontRoboBlack13
+            color: Core.colors.bodyfont_blue
+            elide: Text.ElideRight
+        }
+    }
+    KT7IconLabel {
+        id: expiryLabel
+        objectName: "label"
+        x: 8
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 12
+        textFont: Core.fonts.fontRoboBlack13
+        textColor: Core.colors.bodyfont_blue
+        iconWidth: 27
+        iconSource: tile.selectionMode
+                    ? (tile.selected ? "../images/ico/check_ticked.svg" : "../images/ico/check.svg")
+                    : "../images/ico/info.svg"
+    }
+}

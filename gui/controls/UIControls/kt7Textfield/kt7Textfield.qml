@@ -1,0 +1,77 @@
+import QtQuick 2.15
+import QtQuick.Controls 2.15
+import "../"
+import "../private"
+
+FocusScope {
+    id: field
+
+    property alias text: input.text
+    property color textColor: Core.colors.gradient_blue
+    property alias placeholderText: placeholder.text
+    property color placeholderTextColor: Core.colors.bodyfont_customer
+    property url iconSource: ""
+
+    implicitWidth: 218
+    implicitHeight: 30
+
+    ShadowFrame {}
+    Rectangle {
+        anchors.fill: parent
+        radius: height / 2
+        color: Core.colors.bodyfont_fff
+    }
+
+    Text {
+        id: placeholder
+        objectName: "placeholder"
+        x: 18
+        anchors.verticalCenter: parent.verticalCenter
+        font: Core.fonts.fontRoboMedium13
+        color: field.placeholderTextColor
+        visible: !input.activeFocus && input.text.length === 0
+    }
+
+    TextField {
+        id: input
+        objectName: "input"
+        x: 10
+        width: icon.x - x
+        anchors.verticalCenter: parent.verticalCenter
+        background: null
+        padding: 0
+        font: Core.fonts.fontRoboBold15
+        color: field.textColor
+        focus: true
+        inputMethodHints: Qt.ImhNoPredictiveText
+    }
+
+    Image {
+        id: icon
+        objectName: "icon"
+        width: 30
+        height: 30
+        anchors.right: parent.right
+        anchors.rightMargin: 10
+        anchors.verticalCenter: parent.verticalCenter
+        sourceSize.width: 30
+        sourceSize.height: 30
+        source: input.activeFocus ? "../images/ico/delete.svg" : field.iconSource
+    }
+
+    // While typing, the icon deletes; otherwise a tap anywhere starts typing.
+    MouseArea {
+        objectName: "tapArea"
+        x: input.activeFocus ? icon.x : 0
+        width: input.activeFocus ? icon.width : field.width
+        height: field.height
+        onClicked: {
+            if (input.activeFocus) {
+                if (input.cursorPosition > 0)
+                    input.remove(input.cursorPosition - 1, input.cursorPosition)
+            } else {
+                input.forceActiveFocus()
+            }
+        }
+    }
+}

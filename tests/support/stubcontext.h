@@ -1,0 +1,40 @@
+#ifndef KT7TEST_STUBCONTEXT_H
+#define KT7TEST_STUBCONTEXT_H
+
+#include "common/contextbase.h"
+
+namespace KT7Test {
+
+// An application context that hands out only the service collection it is
+// given; every other part is null and every operation does nothing.
+class StubContext : public ContextBase
+{
+public:
+    explicit StubContext(ServiceCollectionBase* services = nullptr);
+
+    bool init(const QString&, const QString&, const QString&, const QString&) override { return true; }
+    bool doShutdownSystem() const override { return false; }
+    void setDoShutdownSystem(bool) override {}
+    const BusinessLogicCollectionBase* businessLogic() const override { return nullptr; }
+    BusinessLogicCollectionBase* businessLogic() override { return nullptr; }
+    const ServiceCollectionBase* services() const override { return m_services; }
+    ServiceCollectionBase* services() override { return m_services; }
+    const ScpiCom* scpiParser() const override { return nullptr; }
+    ScpiCom* scpiParser() override { return nullptr; }
+    const PrinterHandling* printer() const override { return nullptr; }
+    PrinterHandling* printer() override { return nullptr; }
+    Exporter* exporter() override { return nullptr; }
+    ExportHandling* exportHandling() override { return nullptr; }
+    const KT7ErrorInfo* lastError() const override { return nullptr; }
+    bool error() const override { return false; }
+    ConnectHandling* testConnectServer() override { return nullptr; }
+    bool handleScpiCommandMethod(const QString&, QVariant*, bool*) override { return false; }
+    void onRemoteControlChanged(int) override {}
+
+private:
+    ServiceCollectionBase* m_services;
+};
+
+} // namespace KT7Test
+
+#endif // KT7TEST_STUBCONTEXT_H
