@@ -1,9 +1,12 @@
+#include <random>
 #include <stdexcept>
 
 #include <QtTest>
 
 #include "common/global.h"
+#include "scpicom/jpacscpiparserwrapper.h"
 #include "scpicom/scpicom.h"
+#include "tests/scpicom/scpilines.h"
 #include "tests/support/stubcontext.h"
 #include "tests/support/stubservicecollection.h"
 
@@ -37,6 +40,7 @@ private slots:
     void commandAgainstGivenMethod();
     void givenMethodReleasedWhenOperationThrows();
     void identity();
+    void randomizedLines();
 
 private:
     KT7Test::StubServiceCollection* m_services = nullptr;
@@ -250,6 +254,41 @@ void TestScpiCom::identity()
     QCOMPARE(ScpiCom::Version(), QString("1.4.0"));
     QCOMPARE(m_scpi->errorTable().getMsg(2), QString("Parsing parameter %2 of index %1 failed (%3)"));
     QCOMPARE(m_scpi->errorTable().getMsg(99), QString("Not found 99"));
+}
+
+void TestScpiCom::randomizedLines()
+{
+    // Damaged lines from the table: an operation runs exactly when the line
+    // parses, and it is the one the line selects.
+    int runs = 0;
+    unsigned lastRun = 0;
+    for (unsigned index = 0; index < 81; ++index) {
+        m_scpi->setOperation(index, Form::Prefixed, [&runs, &lastRun](const ScpiCommand& command, QString& text) {
+            ++runs;
+            lastRun = command.commandNumber;
+            text = command.parameters.join(';');
+            return true;
+        });
+    }
+    std::mt19937 random(7);
+    for (int i = 0; i < 3000; ++i) {
+        const QString line = QString::fromUtf8(ScpiLines::mutatedLine(random));
+        ScpiCommand expected(line);
+        const int code = JPACScpiParserWrapper().ParseCommand(expected);
+        const int before = runs;
+        QString answer;
+        const bool ok = m_scpi->handleScpiCommand(line, answer);
+        if (code == 0) {
+            QVERIFY(ok);
+            QCOMPARE(runs, before + 1);
+            QCOMPARE(lastRun, expected.commandNumber);
+            QCOMPARE(answer, "Ok:" + expected.parameters.join(';'));
+        } else {
+            QVERIFY(!ok);
+            QCOMPARE(runs, before);
+            QCOMPARE(answer, QString("Err:%1").arg(code));
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(TestScpiCom)
