@@ -77,21 +77,28 @@ bool JPACScpiParserWrapper::HandleParameters(const ScpiParameter* parameters,
 
 QString JPACScpiParserWrapper::ParamToString(const QByteArray& quoted)
 {
-    QString text = QString::fromUtf8(quoted);
-    // A "\u" escape with four hex digits becomes that UTF-16 code unit.
-    for (int i = 0; i + 6 <= text.size(); ++i) {
-        if (text.at(i) != QLatin1Char('\\') || text.at(i + 1) != QLatin1Char('u'))
-            continue;
-        int value = 0;
-        int k = 2;
-        for (; k < 6; ++k) {
-            const int digit = hexValue(text.at(i + k));
-            if (digit < 0)
-                break;
-            value = value * 16 + digit;
+    const QString text = QString::fromUtf8(quoted);
+    // A "\u" escape with four hex digits becomes that UTF-16 code unit; the
+    // search goes on after it, so an escaped backslash starts nothing new.
+    QString result;
+    result.reserve(text.size());
+    for (int i = 0; i < text.size(); ++i) {
+        if (text.at(i) == QLatin1Char('\\') && i + 6 <= text.size() && text.at(i + 1) == QLatin1Char('u')) {
+            int value = 0;
+            int k = 2;
+            for (; k < 6; ++k) {
+                const int digit = hexValue(text.at(i + k));
+                if (digit < 0)
+                    break;
+                value = value * 16 + digit;
+            }
+            if (k == 6) {
+                result.append(QChar(ushort(value)));
+                i += 5;
+                continue;
+            }
         }
-        if (k == 6)
-            text.replace(i, 6, QChar(ushort(value)));
+        result.append(text.at(i));
     }
-    return text;
+    return result;
 }

@@ -134,6 +134,7 @@ void TestScpiParser::lines_data()
     QTest::newRow("escape") << "SYS:NAM \"Caf\\u00e9\"" << 0 << 10 << 0u << QStringList{QString::fromUtf8("Caf\u00e9")};
     QTest::newRow("escape upper hex") << "SYS:NAM '\\u00C9'" << 0 << 10 << 0u << QStringList{QString::fromUtf8("\u00c9")};
     QTest::newRow("doubled backslash") << "SYS:NAM \"\\\\u0041\"" << 0 << 10 << 0u << QStringList{"\\A"};
+    QTest::newRow("escaped backslash") << "SYS:NAM \"\\u005cu0041\"" << 0 << 10 << 0u << QStringList{"\\u0041"};
     QTest::newRow("short escape") << "SYS:NAM \"\\u00e\"" << 0 << 10 << 0u << QStringList{"\\u00e"};
     QTest::newRow("utf-8") << QString::fromUtf8("SYS:NAM \"Caf\u00e9\"") << 0 << 10 << 0u << QStringList{QString::fromUtf8("Caf\u00e9")};
     QTest::newRow("doubled quote stays") << "SYS:NAM \"a\"\"b\"" << 0 << 10 << 0u << QStringList{"a\"\"b"};
