@@ -2,22 +2,11 @@
 
 #include <limits>
 
+#include "common/unicodeescape.h"
 #include "scpicom/scpiparsecode.h"
 #include "scpicom/scpiparser.h"
 
 namespace {
-
-int hexValue(QChar c)
-{
-    const ushort u = c.unicode();
-    if (u >= '0' && u <= '9')
-        return u - '0';
-    if (u >= 'a' && u <= 'f')
-        return u - 'a' + 10;
-    if (u >= 'A' && u <= 'F')
-        return u - 'A' + 10;
-    return -1;
-}
 
 bool fitsInt(long long value)
 {
@@ -77,28 +66,5 @@ bool JPACScpiParserWrapper::HandleParameters(const ScpiParameter* parameters,
 
 QString JPACScpiParserWrapper::ParamToString(const QByteArray& quoted)
 {
-    const QString text = QString::fromUtf8(quoted);
-    // A "\u" escape with four hex digits becomes that UTF-16 code unit; the
-    // search goes on after it, so an escaped backslash starts nothing new.
-    QString result;
-    result.reserve(text.size());
-    for (int i = 0; i < text.size(); ++i) {
-        if (text.at(i) == QLatin1Char('\\') && i + 6 <= text.size() && text.at(i + 1) == QLatin1Char('u')) {
-            int value = 0;
-            int k = 2;
-            for (; k < 6; ++k) {
-                const int digit = hexValue(text.at(i + k));
-                if (digit < 0)
-                    break;
-                value = value * 16 + digit;
-            }
-            if (k == 6) {
-                result.append(QChar(ushort(value)));
-                i += 5;
-                continue;
-            }
-        }
-        result.append(text.at(i));
-    }
-    return result;
+    return Kt7Util::UnicodeEscape::decode(QString::fromUtf8(quoted));
 }
