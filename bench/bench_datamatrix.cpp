@@ -20,6 +20,7 @@
 #include "imageanalysis/findbarcode.h"
 #include "imageanalysis/image_processing.h"
 #include "imageprocessingworkflow/commands/findbarcodecommand.h"
+#include "imageprocessingworkflow/framework/pipelinecontext.h"
 #include "tests/support/scenes/scenerenderer.h"
 
 using KT7Bench::medianMs;
@@ -40,12 +41,13 @@ cv::Mat frameWith(const std::vector<KT7Test::SceneCode>& codes)
 double commandMs(const cv::Mat& image, int rounds, bool& found, std::string& text)
 {
     KT7ImgProcWorkflow::FindBarcodeCommand command;
+    KT7ImgProcWorkflow::PipelineContext pipeline;
     const double ms = medianMs(rounds, [&] {
         command.setSearchArea(image);
         command.only4CassetteOrientationCommand(true);
-        found = command.execute();
+        found = command.execute(pipeline);
     });
-    const auto texts = KT7ImgProcWorkflow::FindBarcodeCommand::barcodeTexts();
+    const auto texts = KT7ImgProcWorkflow::FindBarcodeCommand::barcodeTexts(pipeline);
     text = texts.empty() ? std::string("-") : texts.front().toStdString();
     return ms;
 }

@@ -30,6 +30,7 @@
 #include "imageprocessingworkflow/commands/captureimagecommand.h"
 #include "imageprocessingworkflow/commands/findassayareacommand.h"
 #include "imageprocessingworkflow/commands/findcassettecommand.h"
+#include "imageprocessingworkflow/framework/pipelinecontext.h"
 #include "tests/support/scenes/scenerenderer.h"
 
 using namespace KT7ImgProcWorkflow;
@@ -91,6 +92,7 @@ struct Stages
 
 struct Chain
 {
+    PipelineContext pipeline;
     FindAssayAreaCommand areas;
     CalculatePeakCurveCommand curves;
 };
@@ -114,20 +116,20 @@ bool runOnce(Chain& chain, Stages& stages)
 {
     const auto start = Clock::now();
     CaptureImageCommand capture(true, false);
-    if (!capture.execute())
+    if (!capture.execute(chain.pipeline))
         return false;
     const auto captured = Clock::now();
-    CaptureImageCommand::smoothedSearchArea();
+    CaptureImageCommand::smoothedSearchArea(chain.pipeline);
     const auto smoothed = Clock::now();
     FindCassetteCommand find(1800, 600, 0.05f);
     find.setSurroundingPixels(kCsp);
-    if (!find.execute())
+    if (!find.execute(chain.pipeline))
         return false;
     const auto found = Clock::now();
-    if (!chain.areas.execute())
+    if (!chain.areas.execute(chain.pipeline))
         return false;
     const auto cut = Clock::now();
-    if (!chain.curves.execute())
+    if (!chain.curves.execute(chain.pipeline))
         return false;
     const auto end = Clock::now();
     stages.capture.push_back(ms(start, captured));
@@ -230,7 +232,8 @@ int main()
 
     // The reply of a capture: PNG level 9 and Base64 of the whole frame.
     CaptureImageCommand capture(true, false);
-    ok = ok && capture.execute();
+    PipelineContext pipeline;
+    ok = ok && capture.execute(pipeline);
     int replyBytes = 0;
     const double reply = KT7Bench::medianMs(3, [&] { replyBytes = capture.getTcpReply().size; });
     if (ok)

@@ -21,6 +21,14 @@ inline double medianMs(int rounds, const std::function<void()>& step)
     return times[times.size() / 2];
 }
 
+// The time below which the given fraction of the times lie.
+inline double percentileMs(std::vector<double> times, double fraction)
+{
+    const size_t index = std::min(times.size() - 1, static_cast<size_t>(fraction * times.size()));
+    std::nth_element(times.begin(), times.begin() + index, times.end());
+    return times[index];
+}
+
 } // namespace KT7Bench
 
 #endif // KT7BENCH_BENCHTIMING_H

@@ -8,6 +8,7 @@ set(KT7_LAYOUT_FOLDERS
   datahandling/database
   imageanalysis
   camera
+  simulation
   imageprocessingworkflow/framework
   imageprocessingworkflow/commands
   imageprocessingworkflow/calibration
@@ -27,10 +28,27 @@ set(KT7_LAYOUT_FOLDERS
 
 # kt7_add_layout_folders(ROOT dir)
 # add_subdirectory for every layout folder below dir that has a CMakeLists.txt.
+# Every target a folder makes includes from the repository root.
 function(kt7_add_layout_folders root)
   foreach(folder ${KT7_LAYOUT_FOLDERS})
     if(EXISTS ${root}/${folder}/CMakeLists.txt)
       add_subdirectory(${root}/${folder} ${CMAKE_CURRENT_BINARY_DIR}/${folder})
+      kt7_include_source_root(${root}/${folder})
+    endif()
+  endforeach()
+endfunction()
+
+# kt7_include_source_root(dir)
+# Sources include each other from the repository root ("common/kt7errorinfo.h").
+# The folder libraries carry that include directory themselves; this gives it
+# to the other libraries and programs made in dir (not below it), such as
+# interface-only libraries, so that no directory-wide setting is needed.
+function(kt7_include_source_root dir)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target ${targets})
+    get_target_property(type ${target} TYPE)
+    if(type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY|EXECUTABLE)$")
+      target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
     endif()
   endforeach()
 endfunction()

@@ -1,13 +1,13 @@
 #include "common/printerhandling.h"
 
 #include "common/printerpainttarget.h"
+#include "common/systemcommand.h"
 #include "common/systempath.h"
 
 #include <QDebug>
 #include <QDir>
 #include <QFont>
 #include <QPainter>
-#include <QProcess>
 #include <QThread>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
@@ -17,36 +17,7 @@
 namespace {
 
 constexpr int kCommandTimeoutMs = 30000;
-constexpr int kReapTimeoutMs = 1000;
 const char kDebugImageFolder[] = "/media/sdcard/kt/logs/";
-
-struct ToolRun
-{
-    bool finished = false;
-    bool succeeded = false;
-    QByteArray output;
-};
-
-// One CUPS or USB tool, by name with an argument list. Its output counts only
-// when it finished in time; most callers read the output, not the exit code.
-ToolRun runTool(const QString& program, const QStringList& arguments)
-{
-    ToolRun run;
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(program, arguments, QIODevice::ReadWrite);
-    if (process.waitForFinished(kCommandTimeoutMs)) {
-        run.finished = true;
-        run.succeeded = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-        run.output = process.readAll();
-    } else {
-        qWarning() << __FILE__ << __LINE__ << program << arguments << process.errorString();
-        process.kill();
-        process.waitForFinished(kReapTimeoutMs);
-    }
-    process.close();
-    return run;
-}
 
 } // namespace
 
@@ -69,7 +40,8 @@ PrinterHandling::~PrinterHandling()
 {
     if (!m_pending.isEmpty())
         qCritical() << __FILE__ << __LINE__ << Q_FUNC_INFO << "labels not printed:" << m_pending.size();
-    // The worker uses this object until the print ends.
+    // The worker uses this object until the print ends; the stop cuts its running tool short.
+    m_stop = true;
     m_future.waitForFinished();
 }
 
@@ -107,6 +79,8 @@ void PrinterHandling::startNextPrint()
         return;
     const QImage image = m_pending.dequeue();
     m_printing = true;
+    // Cleared here, not on the worker, so that a stop sent before the worker begins is kept.
+    m_stop = false;
     m_future = QtConcurrent::run([this, image] { return printImage(image); });
     m_watcher.setFuture(m_future);
 }
@@ -117,8 +91,14 @@ void PrinterHandling::onPrinterFinished()
     qCritical() << Q_FUNC_INFO << "finished";
     qCritical() << Q_FUNC_INFO << state;
     m_printing = false;
+    // A stop also drops the labels asked for before it; each still gets its result.
+    QQueue<QImage> dropped;
+    if (m_stop.exchange(false))
+        dropped.swap(m_pending);
     // A receiver may ask for the next label right away; it joins the queue.
     emit finished(state);
+    for (int i = 0; i < dropped.size(); ++i)
+        emit finished(PrintFailed);
     if (!m_printing)
         startNextPrint();
 }
@@ -126,10 +106,11 @@ void PrinterHandling::onPrinterFinished()
 int PrinterHandling::printImage(const QImage& image)
 {
     qCritical() << Q_FUNC_INFO << QThread::currentThreadId();
-    m_stop = false;
     saveImage(image);
 
     const printerDescription* printer = choosePrinter();
+    if (m_stop)
+        return PrintFailed;
     if (!printer) {
         qCritical() << __FILE__ << __LINE__ << Q_FUNC_INFO << "Dymo printer is not connected! ";
         return PrinterNotConnected;
@@ -142,7 +123,7 @@ int PrinterHandling::printImage(const QImage& image)
         if (!configPrintQueue(printer->queueName, device, printer->ppdModel))
             return PrintFailed;
     }
-    if (!cupsPrinterEnable(printer->queueName))
+    if (!cupsPrinterEnable(printer->queueName) || m_stop)
         return PrintFailed;
     return startPrinting(image, printer->queueName, printer->usbId);
 }
@@ -224,13 +205,13 @@ void PrinterHandling::saveImage(const QImage& image) const
 
 bool PrinterHandling::isPrinterConnectedPerUsb(const QByteArray& usbId) const
 {
-    const ToolRun run = runTool(QStringLiteral("lsusb"), {QStringLiteral("-d"), QString::fromLatin1(usbId)});
+    const auto run = runTool(QStringLiteral("lsusb"), {QStringLiteral("-d"), QString::fromLatin1(usbId)});
     return run.finished && run.output.contains(usbId);
 }
 
 void PrinterHandling::getConnectedDevice(const QString& uriPrefix, QString& device) const
 {
-    const ToolRun run = runTool(QStringLiteral("lpinfo"), {QStringLiteral("-v")});
+    const auto run = runTool(QStringLiteral("lpinfo"), {QStringLiteral("-v")});
     if (!run.finished)
         return;
     // The listing as text ends at a first NUL.
@@ -246,7 +227,7 @@ void PrinterHandling::getConnectedDevice(const QString& uriPrefix, QString& devi
 
 bool PrinterHandling::isPrinterServiceConfigured(const QString& queueName, const QString& device) const
 {
-    const ToolRun run = runTool(QStringLiteral("lpstat"), {QStringLiteral("-v")});
+    const auto run = runTool(QStringLiteral("lpstat"), {QStringLiteral("-v")});
     if (!run.finished || !QString::fromUtf8(run.output).contains(device))
         return false;
     const QDir ppdFolder(Kt7Util::SystemPath::resolve(QStringLiteral("/etc/cups/ppd")));
@@ -264,10 +245,10 @@ void PrinterHandling::removePrintQueue(const QString& queueName) const
 bool PrinterHandling::configPrintQueue(const QString& queueName, const QString& device,
                                        const QString& ppdModel) const
 {
-    const ToolRun run = runTool(QStringLiteral("lpadmin"), {QStringLiteral("-p"), queueName, QStringLiteral("-E"),
-                                                            QStringLiteral("-v"), device, QStringLiteral("-m"),
-                                                            ppdModel});
-    if (!run.succeeded) {
+    const auto run = runTool(QStringLiteral("lpadmin"), {QStringLiteral("-p"), queueName, QStringLiteral("-E"),
+                                                         QStringLiteral("-v"), device, QStringLiteral("-m"),
+                                                         ppdModel});
+    if (!run.ok) {
         qCritical() << __FILE__ << __LINE__ << Q_FUNC_INFO << "print queue set-up failed" << queueName << device
                     << ppdModel << run.output;
         return false;
@@ -277,17 +258,28 @@ bool PrinterHandling::configPrintQueue(const QString& queueName, const QString& 
 
 bool PrinterHandling::cupsPrinterEnable(const QString& queueName) const
 {
-    const ToolRun status = runTool(QStringLiteral("lpstat"), {QStringLiteral("-p")});
+    const auto status = runTool(QStringLiteral("lpstat"), {QStringLiteral("-p")});
     if (!status.output.contains("disabled"))
         return true;
     qCritical() << "cups printer is disabled! ";
-    const ToolRun enable = runTool(QStringLiteral("cupsenable"), {queueName});
-    if (!enable.succeeded) {
+    const auto enable = runTool(QStringLiteral("cupsenable"), {queueName});
+    if (!enable.ok) {
         qCritical() << __FILE__ << __LINE__ << Q_FUNC_INFO << "print queue stays disabled" << queueName
                     << enable.output;
         return false;
     }
     return true;
+}
+
+Kt7Util::SystemCommand::Result PrinterHandling::runTool(const QString& program, const QStringList& arguments) const
+{
+    Kt7Util::SystemCommand::Options options;
+    options.timeoutMs = kCommandTimeoutMs;
+    options.stop = &m_stop;
+    const Kt7Util::SystemCommand::Result run = Kt7Util::SystemCommand::run(program, arguments, options);
+    if (!run.finished)
+        qWarning() << __FILE__ << __LINE__ << program << arguments << run.errorText;
+    return run;
 }
 
 void PrinterHandling::cancelAllPrinterJobs() const

@@ -2,6 +2,7 @@
 #define PRINTERHANDLING_H
 
 #include "common/labelpainttarget.h"
+#include "common/systemcommand.h"
 
 #include <QByteArray>
 #include <QFuture>
@@ -44,13 +45,15 @@ public:
     static constexpr int _supportedPrintersSize = 2;
 
     PrinterHandling();
-    // Waits for a running print; labels still queued are dropped.
+    // Stops a running print and waits for it to end; labels still queued are dropped.
     ~PrinterHandling() override;
 
     // Clears every CUPS job and the queues of the supported printers, so the
     // first print sets its queue up anew.
     void initialize(bool debug);
     void asyncStartPrintImage(const QImage& image);
+    // Kills the running tool of the running print, which ends failed; labels
+    // queued before the stop end failed without printing.
     void stopPrinting();
 
     // Where labels are painted; a QPrinter on the queue unless replaced.
@@ -77,6 +80,8 @@ private:
     bool configPrintQueue(const QString& queueName, const QString& device, const QString& ppdModel) const;
     bool cupsPrinterEnable(const QString& queueName) const;
     void cancelAllPrinterJobs() const;
+    // One CUPS or USB tool; a stop kills it. Its output counts only when it finished.
+    Kt7Util::SystemCommand::Result runTool(const QString& program, const QStringList& arguments) const;
 
     QFuture<int> m_future;
     QFutureWatcher<int> m_watcher;

@@ -72,6 +72,9 @@ bool ExternalTemperatureSensor::startTemperatureMeasurement(int count, double in
     qCritical() << __FILE__ << __LINE__ << " start temp messurement" << count << interval;
     if (reset)
         resetTemp();
+    // Numbered before it is queued, so that a stop sent after it ends it.
+    if (m_wait)
+        m_wait->announceSeries();
     emit startTempMeasureProcess(count, interval);
     return true;
 }

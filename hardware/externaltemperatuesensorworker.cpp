@@ -101,7 +101,12 @@ void ExternalTemperatureSensorWorker::startTemperatureMeasurement(int count, dou
 {
     qDebug() << __FILE__ << __LINE__ << " start external temp messurement" << count << interval
              << QThread::currentThread();
-    m_wait->clearStop();
+    const quint64 series = m_wait->beginSeries();
+    // A stop that came while this series waited in the queue ends it too.
+    if (m_wait->isStopped(series)) {
+        qInfo() << "external temp messurement stopped before it began" << count << interval;
+        return;
+    }
     const unsigned long wait = waitMilliseconds(interval);
     int i = 0;
     forever {
@@ -112,7 +117,7 @@ void ExternalTemperatureSensorWorker::startTemperatureMeasurement(int count, dou
 
         bool stopped = false;
         if (count < 0 || i < count - 1) {
-            stopped = m_wait->waitFor(wait);
+            stopped = m_wait->waitFor(wait, series);
             if (count >= 0)
                 ++i;
         } else {
@@ -128,7 +133,6 @@ void ExternalTemperatureSensorWorker::startTemperatureMeasurement(int count, dou
         }
         if (stopped) {
             qInfo() << "stop external temp messurement " << i << count << interval;
-            m_wait->clearStop();
             return;
         }
     }

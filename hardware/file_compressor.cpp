@@ -4,6 +4,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QSet>
 #include <QThreadPool>
 
 #include <boost/format.hpp>
@@ -37,6 +40,23 @@ QString commandLine(const QString& program, const QStringList& arguments)
     return (QStringList{program} + arguments).join(QLatin1Char(' '));
 }
 
+const char kRunFolderPrefix[] = "ToBeArchived_";
+
+// The run folders of every compressor in this process that are in use or
+// still being removed; a sweep of earlier runs leaves them alone, so that no
+// two threads remove the same folder.
+QMutex runsMutex;
+QSet<QString> activeRuns;
+
+void markRun(const QString& runFolder, bool active)
+{
+    QMutexLocker lock(&runsMutex);
+    if (active)
+        activeRuns.insert(runFolder);
+    else
+        activeRuns.remove(runFolder);
+}
+
 } // namespace
 
 namespace Hardware {
@@ -62,16 +82,25 @@ FileCompressor::~FileCompressor()
         m_process.kill();
         m_process.waitForFinished(kReapTimeoutMs);
     }
+    // A killed tool leaves a truncated file; a finished result (syncing) stays.
+    if (m_step == Step::Compressing || m_step == Step::Encrypting) {
+        if (m_step == Step::Encrypting)
+            QFile::remove(m_encryptedArchivePath);
+        deleteRunFiles(m_deleteTempDir ? m_runFolder : QString(), m_tempArchivePath);
+    }
+    // An idle compressor's last folder belongs to its pending removal.
+    if (isBusy())
+        endRun();
 }
 
-void FileCompressor::compressFiles(const QStringList& files, const QString& targetFolder,
+bool FileCompressor::compressFiles(const QStringList& files, const QString& targetFolder,
                                    const QString& archiveName, bool encrypt)
 {
     if (isBusy()) {
         // The run in flight still owes its own compressionFinished.
         BOOST_LOG_TRIVIAL(error) << boost::format("FileCompressor: '%1%' refused, '%2%' is still being archived")
                                         % str(archiveName) % str(m_archiveName);
-        return;
+        return false;
     }
     m_encrypt = encrypt;
     m_targetFolder = absolute(targetFolder);
@@ -83,11 +112,20 @@ void FileCompressor::compressFiles(const QStringList& files, const QString& targ
     if (!Kt7Util::PlainFileName::isValid(archiveName)) {
         BOOST_LOG_TRIVIAL(error) << boost::format("FileCompressor: Invalid archive name '%1%'") % str(archiveName);
         emit compressionFinished(errorInfo(), QString());
-        return;
+        return true;
     }
-    if (!copyIntoRunFolder(files)) {
+    // An empty folder would put the archive into the file system's root.
+    if (m_targetFolder.isEmpty()) {
+        BOOST_LOG_TRIVIAL(error) << boost::format("FileCompressor: No target folder for '%1%'") % str(archiveName);
         emit compressionFinished(errorInfo(), QString());
-        return;
+        return true;
+    }
+    if (m_deleteTempDir)
+        removeEarlierRuns();
+    if (!copyIntoRunFolder(files)) {
+        endRun();
+        emit compressionFinished(errorInfo(), QString());
+        return true;
     }
     logDuration(m_copyStart, std::chrono::steady_clock::now(), QStringLiteral("SD Card Copy Duration"));
 
@@ -98,12 +136,13 @@ void FileCompressor::compressFiles(const QStringList& files, const QString& targ
     startStep(Step::Compressing, QStringLiteral("tar"),
               {QStringLiteral("cvz"), QStringLiteral("-f"), m_tempArchivePath, QStringLiteral("-C"), m_runFolder,
                QStringLiteral(".")});
+    return true;
 }
 
-void FileCompressor::compressAndEncryptFiles(const QStringList& files, const QString& targetFolder,
+bool FileCompressor::compressAndEncryptFiles(const QStringList& files, const QString& targetFolder,
                                              const QString& archiveName)
 {
-    compressFiles(files, targetFolder, archiveName, true);
+    return compressFiles(files, targetFolder, archiveName, true);
 }
 
 void FileCompressor::enableDeleteTempDir(bool enable)
@@ -126,15 +165,46 @@ KT7ErrorInfo FileCompressor::errorInfo()
     return KT7ErrorInfo(QLatin1String(HardwareInfo::ModuleId()), m_errorNumber, m_errorMessage);
 }
 
+void FileCompressor::removeEarlierRuns() const
+{
+    QSet<QString> active;
+    {
+        QMutexLocker lock(&runsMutex);
+        active = activeRuns;
+    }
+    const QFileInfoList entries = QDir(m_tempDir).entryInfoList(
+        {QLatin1String(kRunFolderPrefix) + QLatin1Char('*')}, QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot);
+    for (const QFileInfo& entry : entries) {
+        const QString path = entry.absoluteFilePath();
+        const QString run = entry.isDir() ? path : path.left(path.size() - int(qstrlen(".tar.gz")));
+        if (active.contains(run) || (!entry.isDir() && !path.endsWith(QLatin1String(".tar.gz"))))
+            continue;
+        BOOST_LOG_TRIVIAL(info) << boost::format("FileCompressor: removing '%1%' left by an earlier run") % str(path);
+        deleteRunFiles(entry.isDir() ? path : QString(), entry.isDir() ? QString() : path);
+    }
+}
+
+void FileCompressor::beginRun(const QString& runFolder)
+{
+    m_runFolder = runFolder;
+    markRun(m_runFolder, true);
+}
+
+void FileCompressor::endRun()
+{
+    m_step = Step::Idle;
+    markRun(m_runFolder, false);
+}
+
 bool FileCompressor::copyIntoRunFolder(const QStringList& files)
 {
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_hh-mm-ss-zzz"));
-    const QString base = QStringLiteral("%1/ToBeArchived_%2").arg(m_tempDir, stamp);
-    m_runFolder = base;
+    const QString base = QStringLiteral("%1/%2%3").arg(m_tempDir, QLatin1String(kRunFolderPrefix), stamp);
+    QString runFolder = base;
     // A folder left by an earlier run in the same millisecond is never shared.
-    for (int n = 2; QFileInfo::exists(m_runFolder) || QFileInfo::exists(m_runFolder + QStringLiteral(".tar.gz"));
-         ++n)
-        m_runFolder = QStringLiteral("%1_%2").arg(base).arg(n);
+    for (int n = 2; QFileInfo::exists(runFolder) || QFileInfo::exists(runFolder + QStringLiteral(".tar.gz")); ++n)
+        runFolder = QStringLiteral("%1_%2").arg(base).arg(n);
+    beginRun(runFolder);
     if (!QDir().mkpath(m_tempDir) || !QDir().mkdir(m_runFolder)) {
         BOOST_LOG_TRIVIAL(error) << boost::format("FileCompressor: Could not create directory '%1%'")
                                         % str(m_runFolder);
@@ -184,7 +254,7 @@ void FileCompressor::encryptArchive()
     if (m_certificatePath.isEmpty()) {
         BOOST_LOG_TRIVIAL(error) << "Public SSL key path is empty!";
         // The run folder and the archive stay for a later look.
-        m_step = Step::Idle;
+        endRun();
         emit compressionFinished(errorInfo(), QString());
         return;
     }
@@ -277,11 +347,16 @@ void FileCompressor::fail()
 
 void FileCompressor::removeRunFiles()
 {
-    if (!m_deleteTempDir)
+    if (!m_deleteTempDir) {
+        markRun(m_runFolder, false);
         return;
+    }
     const QString runFolder = m_runFolder;
     const QString tempArchive = m_tempArchivePath;
-    QThreadPool::globalInstance()->start([runFolder, tempArchive] { deleteRunFiles(runFolder, tempArchive); });
+    QThreadPool::globalInstance()->start([runFolder, tempArchive] {
+        deleteRunFiles(runFolder, tempArchive);
+        markRun(runFolder, false);
+    });
 }
 
 void FileCompressor::logDuration(TimePoint start, TimePoint end, const QString& label) const
@@ -297,8 +372,11 @@ void FileCompressor::logDuration(TimePoint start, TimePoint end, const QString& 
 
 void FileCompressor::deleteRunFiles(const QString& runFolder, const QString& tempArchive)
 {
-    QDir(runFolder).removeRecursively();
-    QFile::remove(tempArchive);
+    // QDir("") is the working folder: never remove that.
+    if (!runFolder.isEmpty())
+        QDir(runFolder).removeRecursively();
+    if (!tempArchive.isEmpty())
+        QFile::remove(tempArchive);
 }
 
 } // namespace Hardware

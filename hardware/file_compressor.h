@@ -22,12 +22,15 @@ class FileCompressor : public QObject
     Q_OBJECT
 public:
     FileCompressor(const QString& tempDir, const QString& certificatePath, QObject* parent = nullptr);
+    // Kills a running tool and removes what the run left half-written.
     ~FileCompressor() override;
 
-    // Refused (logged, no signal) while a run is still going on.
-    void compressFiles(const QStringList& files, const QString& targetFolder, const QString& archiveName,
+    // False when refused (logged, no signal) because a run is still going
+    // on; otherwise exactly one compressionFinished follows. A run first
+    // removes the run folders earlier runs left in the temporary folder.
+    bool compressFiles(const QStringList& files, const QString& targetFolder, const QString& archiveName,
                        bool encrypt = false);
-    void compressAndEncryptFiles(const QStringList& files, const QString& targetFolder,
+    bool compressAndEncryptFiles(const QStringList& files, const QString& targetFolder,
                                  const QString& archiveName);
     // Whether a finished run removes what it created in the temporary folder.
     void enableDeleteTempDir(bool enable);
@@ -50,6 +53,12 @@ private:
     enum class Step { Idle, Compressing, Encrypting, Syncing };
 
     bool copyIntoRunFolder(const QStringList& files);
+    // Removes the run folders and archives earlier runs left behind, except
+    // those of runs still going on in this process.
+    void removeEarlierRuns() const;
+    void beginRun(const QString& runFolder);
+    // The run is over and its folder stays: later runs may remove it.
+    void endRun();
     void encryptArchive();
     // Logs a failed tool, removes what it left half-written and ends the run.
     bool failedStep(int exitCode, QProcess::ExitStatus exitStatus, const char* action, const QString& partialFile);
@@ -60,6 +69,7 @@ private:
     void finishWithResult(const QString& outputFilePath);
     void finish(const QString& outputFilePath);
     void fail();
+    // In the background; the folder counts as in use until it is gone.
     void removeRunFiles();
     void logDuration(TimePoint start, TimePoint end, const QString& label) const;
     static void deleteRunFiles(const QString& runFolder, const QString& tempArchive);

@@ -2,6 +2,7 @@
 #define HARDWARE_INPUTDEVICE_H
 
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <linux/input.h>
 
@@ -10,11 +11,10 @@
 namespace Hardware {
 
 // The kernel calls the power-button listener makes on an evdev node to find
-// the button, behind an interface so that a test can stand in other nodes.
-// The descriptor that open() returns must be a real one: the listener waits
-// on it and reads its events with the plain system calls. Each call returns
-// what the system call returns; on failure the result is negative and errno
-// tells why.
+// the button and read its events, behind an interface so that a test can
+// stand in other nodes. The descriptor that open() returns must be one that
+// poll() can wait on. Each call returns what the system call returns; on
+// failure the result is negative and errno tells why.
 class InputDevice
 {
 public:
@@ -27,6 +27,8 @@ public:
     // EVIOCGNAME and EVIOCGPHYS into a buffer of the given length.
     virtual int name(int descriptor, char* buffer, size_t length) = 0;
     virtual int physicalPath(int descriptor, char* buffer, size_t length) = 0;
+    // A batch of input_event records.
+    virtual ssize_t read(int descriptor, void* buffer, size_t length) { return ::read(descriptor, buffer, length); }
 };
 
 } // namespace Hardware

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include <fcntl.h>
-#include <sys/select.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <QDeadlineTimer>
@@ -155,24 +155,18 @@ bool InputListener::startListen()
     // The timeout counts from the event that set it, not from the last wake-up.
     QDeadlineTimer deadline(QDeadlineTimer::Forever);
     while (!m_wakeup->stopRequested()) {
-        fd_set readable;
-        FD_ZERO(&readable);
-        FD_SET(m_descriptor, &readable);
-        if (wakeup >= 0)
-            FD_SET(wakeup, &readable);
+        pollfd watched[2] = {{m_descriptor, POLLIN, 0}, {wakeup, POLLIN, 0}};
         qInfo() << "************ start watching input device **********" << m_descriptor
                 << m_devicePath;
 
-        timespec wait = {0, 0};
-        timespec* limit = nullptr;
+        int limit = -1;
         if (timeout > 0.0) {
+            // Rounded up, so the wait never ends before the deadline.
             const qint64 remaining = std::max<qint64>(deadline.remainingTimeNSecs(), 0);
-            wait.tv_sec = time_t(remaining / 1000000000);
-            wait.tv_nsec = long(remaining % 1000000000);
-            limit = &wait;
+            limit = int((remaining + 999999) / 1000000);
         }
-        const int ready = ::pselect(std::max(m_descriptor, wakeup) + 1, &readable, nullptr,
-                                    nullptr, limit, nullptr);
+        // A negative descriptor (no wake-up) is skipped by poll.
+        const int ready = ::poll(watched, 2, limit);
         if (ready < 0) {
             const int error = errno;
             // A signal is no reason to stop listening; a stop is seen by the loop.
@@ -196,7 +190,8 @@ bool InputListener::startListen()
             continue;
         }
         qInfo() << "Data is available now" << ready;
-        if (!FD_ISSET(m_descriptor, &readable))
+        // A hang-up or error on the node is read, so that its end is seen.
+        if (watched[0].revents == 0)
             continue;
 
         double next = timeoutUnchanged;
@@ -229,7 +224,7 @@ bool InputListener::readEvents(int descriptor, double* timeout)
         return false;
 
     input_event events[maximumEvents];
-    const ssize_t count = ::read(descriptor, events, sizeof(events));
+    const ssize_t count = m_device->read(descriptor, events, sizeof(events));
     const int error = errno;
     if (count < ssize_t(sizeof(input_event))) {
         m_endOfInput = count == 0;

@@ -5,27 +5,42 @@
 
 namespace Hardware {
 
-bool StoppableWait::waitFor(unsigned long milliseconds)
+void StoppableWait::announceSeries()
+{
+    QMutexLocker lock(&m_mutex);
+    ++m_announced;
+}
+
+quint64 StoppableWait::beginSeries()
+{
+    QMutexLocker lock(&m_mutex);
+    ++m_begun;
+    // A series begun without being announced counts as asked for now.
+    m_announced = qMax(m_announced, m_begun);
+    return m_begun;
+}
+
+bool StoppableWait::waitFor(unsigned long milliseconds, quint64 series)
 {
     QMutexLocker lock(&m_mutex);
     const QDeadlineTimer deadline(static_cast<qint64>(milliseconds));
     // The predicate guards against wake-ups that are not a stop, and against
     // a stop that came before the wait began.
-    while (!m_stop && !m_shutdown && !deadline.hasExpired())
+    while (!stoppedLocked(series) && !deadline.hasExpired())
         m_condition.wait(&m_mutex, deadline);
-    return m_stop || m_shutdown;
+    return stoppedLocked(series);
 }
 
-bool StoppableWait::stopRequested() const
+bool StoppableWait::isStopped(quint64 series) const
 {
     QMutexLocker lock(&m_mutex);
-    return m_stop || m_shutdown;
+    return stoppedLocked(series);
 }
 
 void StoppableWait::requestStop()
 {
     QMutexLocker lock(&m_mutex);
-    m_stop = true;
+    m_stoppedThrough = m_announced;
     m_condition.wakeAll();
 }
 
@@ -36,10 +51,9 @@ void StoppableWait::requestShutdown()
     m_condition.wakeAll();
 }
 
-void StoppableWait::clearStop()
+bool StoppableWait::stoppedLocked(quint64 series) const
 {
-    QMutexLocker lock(&m_mutex);
-    m_stop = false;
+    return m_shutdown || series <= m_stoppedThrough;
 }
 
 } // namespace Hardware

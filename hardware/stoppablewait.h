@@ -7,27 +7,36 @@
 namespace Hardware {
 
 // The pause between two readings of a series, which another thread can cut
-// short. A stop ends the current series; a shutdown also every later one, so
-// that a series started after it cannot keep its thread from finishing.
-// Shared between the thread that waits and those that stop it.
+// short. Series are numbered in the order they are asked for: a stop ends
+// every series asked for before it, also one still waiting in a queue; a
+// shutdown ends every series, also later ones, so that none can keep its
+// thread from finishing. Shared between the thread that waits and those that
+// stop it.
 class StoppableWait
 {
 public:
-    // Waits up to the time or until a stop; true when stopped.
-    bool waitFor(unsigned long milliseconds);
-    bool stopRequested() const;
+    // Called where a series is asked for, before it is queued.
+    void announceSeries();
+    // Called where the series begins; its number for the calls below.
+    quint64 beginSeries();
+    // Waits up to the time or until the series is stopped; true when stopped.
+    bool waitFor(unsigned long milliseconds, quint64 series);
+    bool isStopped(quint64 series) const;
 
     void requestStop();
     void requestShutdown();
-    // Forgets a stop (not a shutdown), at the start of a new series.
-    void clearStop();
 
     QWaitCondition* condition() { return &m_condition; }
 
 private:
     mutable QMutex m_mutex;
     QWaitCondition m_condition;
-    bool m_stop = false;
+    bool stoppedLocked(quint64 series) const;
+
+    // Series asked for and begun so far; every series up to m_stoppedThrough is stopped.
+    quint64 m_announced = 0;
+    quint64 m_begun = 0;
+    quint64 m_stoppedThrough = 0;
     bool m_shutdown = false;
 };
 

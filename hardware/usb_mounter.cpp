@@ -69,27 +69,28 @@ int USBMounter::recognizedUSBDevices(QStringList& devices)
     return 0;
 }
 
-void USBMounter::mountUsb(const QString& device)
+bool USBMounter::mountUsb(const QString& device)
 {
     if (m_mountProcess.state() != QProcess::NotRunning) {
         // The mount in flight reports its own end; this call changes nothing.
         BOOST_LOG_TRIVIAL(error) << boost::format("Mounting %1% refused: still mounting %2%")
                                         % device.toStdString() % m_device.toStdString();
-        return;
+        return false;
     }
     m_device = device;
     // Anything but a device path would be read by mount as an option.
     if (!device.startsWith(QLatin1Char('/'))) {
         reportMountFailure();
-        return;
+        return true;
     }
     if (!QDir(m_mountPoint).exists() && !QDir().mkdir(m_mountPoint)) {
         BOOST_LOG_TRIVIAL(error) << "Could not create USB mount point " << m_mountPoint.toStdString();
         emit mountingFinished(false, QString());
-        return;
+        return true;
     }
     m_mountTimer.start();
     m_mountProcess.start(QStringLiteral("mount"), {device, m_mountPoint});
+    return true;
 }
 
 void USBMounter::umountUsb()

@@ -23,7 +23,9 @@ public:
     // devices; 1: more than one stick, devices emptied; -1: none (or blkid
     // failed), devices unchanged.
     int recognizedUSBDevices(QStringList& devices);
-    void mountUsb(const QString& device);
+    // False when refused (logged, no signal) because a mount is still going
+    // on; otherwise exactly one mountingFinished follows.
+    bool mountUsb(const QString& device);
     void umountUsb();
 
     QString mountPoint() const;

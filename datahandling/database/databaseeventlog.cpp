@@ -3,7 +3,6 @@
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
-#include <QProcess>
 #include <QSaveFile>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -18,6 +17,8 @@ namespace {
 
 // The tool reads a log of a few thousand rows in well under this.
 const int kExportTimeoutMs = 60000;
+// What the tool writes above the rows; for no rows it writes nothing at all.
+const char kCsvHeader[] = "datetime; user; number; action\n";
 
 void logConnectionError(const char* operation, const QSqlError& error)
 {
@@ -54,7 +55,6 @@ const char* const DatabaseEventLog::_sqlSelect =
     "ORDER BY datetime DESC LIMIT %1 ";
 const char* const DatabaseEventLog::_sqlSelectCsvExport =
     "SELECT datetime, user, number, (action || ' ' || message) AS action FROM eventlog ORDER BY datetime DESC ";
-QString DatabaseEventLog::_absoluteFileName;
 
 DatabaseEventLog::DatabaseEventLog(QObject* parent)
     : QObject(parent)
@@ -68,14 +68,14 @@ QString DatabaseEventLog::connectionName() const
 
 bool DatabaseEventLog::init(const QString& folder, int maxCount, int maxCountDisplay)
 {
-    _absoluteFileName = QDir(folder).absoluteFilePath(QString::fromLatin1(_dbName));
+    m_absoluteFileName = QDir(folder).absoluteFilePath(QString::fromLatin1(_dbName));
     _maxCount = maxCount;
     _maxCountDisplay = maxCountDisplay;
 
     QSqlDatabase db = DataHandling::SqliteConnection::database(connectionName());
     if (!db.isValid()) {
         QSqlError error;
-        if (!DataHandling::SqliteConnection::addAndOpen(connectionName(), _absoluteFileName, QString(), &error)) {
+        if (!DataHandling::SqliteConnection::addAndOpen(connectionName(), m_absoluteFileName, QString(), &error)) {
             logConnectionError("init", error);
             return false;
         }
@@ -154,22 +154,19 @@ bool DatabaseEventLog::exportEventLog2Csv(const QString& fileName)
                                    QStringLiteral("-csv"),
                                    QStringLiteral("-separator"),
                                    QStringLiteral("; "),
-                                   _absoluteFileName,
+                                   m_absoluteFileName,
                                    QString::fromLatin1(_sqlSelectCsvExport) + QLatin1Char(';')};
-    QProcess tool;
-    tool.start(QStringLiteral("sqlite3"), arguments, QIODevice::ReadOnly);
-    if (!tool.waitForStarted(kExportTimeoutMs) || !tool.waitForFinished(kExportTimeoutMs)) {
-        qCritical() << "exportEventLog2Csv" << "sqlite3:" << tool.errorString();
-        tool.kill();
-        tool.waitForFinished(1000);
+    Kt7Util::SystemCommand::Options options;
+    options.timeoutMs = kExportTimeoutMs;
+    // Warnings on standard error must not end up in the file.
+    options.mergeChannels = false;
+    const Kt7Util::SystemCommand::Result tool =
+        Kt7Util::SystemCommand::run(QStringLiteral("sqlite3"), arguments, options);
+    if (!tool.ok) {
+        qCritical() << "exportEventLog2Csv" << "sqlite3:" << tool.errorText << tool.errorOutput;
         return false;
     }
-    const QString failure = Kt7Util::SystemCommand::failureText(tool);
-    const QByteArray csv = tool.readAllStandardOutput();
-    if (!failure.isEmpty() || csv.isEmpty()) {
-        qCritical() << "exportEventLog2Csv" << "sqlite3:" << failure << tool.readAllStandardError();
-        return false;
-    }
+    const QByteArray csv = tool.output.isEmpty() ? QByteArray(kCsvHeader) : tool.output;
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly) || file.write(csv) != csv.size()
         || !Kt7Util::SaveFileCommit::commit(file)) {

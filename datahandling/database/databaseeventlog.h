@@ -24,12 +24,13 @@ public:
     QString connectionName() const;
     bool deleteAll();
     // The whole log as CSV ("; " separated, with a header line) written by
-    // the sqlite3 tool into fileName. False when the tool fails or wrote nothing.
+    // the sqlite3 tool into fileName; an empty log gives the header line alone.
+    // False when the tool fails or the file cannot be written.
     bool exportEventLog2Csv(const QString& fileName);
 
     int maxCount() const { return _maxCount; }
     int maxCountDisplay() const { return _maxCountDisplay; }
-    static QString absoluteFileName() { return _absoluteFileName; }
+    QString absoluteFileName() const { return m_absoluteFileName; }
 
 private:
     static const char* const _dbConnection;
@@ -41,8 +42,8 @@ private:
     static const char* const _sqlDeleteAll;
     static const char* const _sqlSelect;
     static const char* const _sqlSelectCsvExport;
-    static QString _absoluteFileName;
 
+    QString m_absoluteFileName;
     int _maxCount = -1;
     int _maxCountDisplay = -1;
 };

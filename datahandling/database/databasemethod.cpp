@@ -9,10 +9,12 @@
 #include "datahandling/database/methodschema.h"
 #include "datahandling/database/methodtablewriter.h"
 #include "datahandling/database/sqliteconnection.h"
+#include "datahandling/database/sqltransaction.h"
 
 using DataHandling::MethodSchema;
 using DataHandling::MethodTableWriter;
 using DataHandling::SqliteConnection;
+using DataHandling::SqlTransaction;
 using Msg = DataHandlingErrorMessageTable;
 using Values = QList<QPair<QString, QVariant>>;
 
@@ -80,26 +82,19 @@ QSqlDatabase DataBaseMethod::connection() const
     return SqliteConnection::database(m_connectionName);
 }
 
-bool DataBaseMethod::begin(QSqlDatabase& db)
+bool DataBaseMethod::began(const SqlTransaction& transaction)
 {
-    db = connection();
-    if (!db.isValid()) {
-        KT7_DB_ERROR(*this, db.lastError());
-        return false;
-    }
-    if (!db.transaction()) {
-        KT7_DB_ERROR(*this, db.lastError());
-        return false;
-    }
-    return true;
+    if (transaction.isActive())
+        return true;
+    KT7_DB_ERROR(*this, transaction.lastError());
+    return false;
 }
 
-bool DataBaseMethod::commit(QSqlDatabase& db)
+bool DataBaseMethod::commit(SqlTransaction& transaction)
 {
-    if (db.commit())
+    if (transaction.commit())
         return true;
-    KT7_DB_ERROR(*this, db.lastError());
-    db.rollback();
+    KT7_DB_ERROR(*this, transaction.lastError());
     return false;
 }
 
@@ -281,43 +276,36 @@ bool DataBaseMethod::deleteLowerVersions(const MethodInfo& info, QSqlDatabase db
 bool DataBaseMethod::methodToDb(const Method& method, bool replace, bool deleteLowerVersions)
 {
     const MethodInfo& info = method.methodInfo();
-    QSqlDatabase db;
-    if (!begin(db))
+    SqlTransaction transaction(connection());
+    if (!began(transaction))
         return false;
+    QSqlDatabase& db = transaction.database();
 
     int existing = 0;
     const Lookup found = lookupId(kMainByLotAndProduct, lotValues(info.lotId(), info.productId()), db, &existing);
-    if (found == Lookup::Failed) {
-        db.rollback();
+    if (found == Lookup::Failed)
         return false;
-    }
     if (found == Lookup::Found) {
         if (!replace) {
             raise(Msg::MethodAlreadyInDatabase, info.lotId(), info.productId(), info.methodName());
-            db.rollback();
             return false;
         }
         bool ok = false;
         const int addId = m_reader.getMethodIdOfMethodAddData(existing, db, &ok);
         if (!ok || !deleteMethodRows(existing, addId, db)) {
             raise(Msg::DatabaseError, info.lotId());
-            db.rollback();
             return false;
         }
     }
-    if (deleteLowerVersions && !this->deleteLowerVersions(info, db)) {
-        db.rollback();
+    if (deleteLowerVersions && !this->deleteLowerVersions(info, db))
         return false;
-    }
     // Counted inside the transaction, so the rows deleted above make room.
     bool counted = false;
-    if (isMethodWarningCountReached(&counted) || !counted) {
-        db.rollback();
+    if (isMethodWarningCountReached(&counted) || !counted)
         return false;
-    }
     if (!insertMethod(method, db))
         return false;
-    return commit(db);
+    return commit(transaction);
 }
 
 bool DataBaseMethod::insertMethod(const Method& method, QSqlDatabase db)
@@ -332,7 +320,6 @@ bool DataBaseMethod::insertMethod(const Method& method, QSqlDatabase db)
             qCritical() << __FILE__ << __LINE__ << "methodToDb" << "Test not found!";
         else
             KT7_DB_ERROR(*this, failure.query.lastError());
-        db.rollback();
         return false;
     }
     if (method.additionalData().isDataAvailable())
@@ -342,17 +329,20 @@ bool DataBaseMethod::insertMethod(const Method& method, QSqlDatabase db)
 
 bool DataBaseMethod::storeMethodAddData(const MethodAdditionalData& data, QSqlDatabase* db, const int* link)
 {
-    QSqlDatabase own;
-    if (!db && !begin(own))
+    // A caller's transaction is ended here only when the rows fail.
+    SqlTransaction transaction = db ? SqlTransaction::adopt(*db) : SqlTransaction(connection());
+    if (!began(transaction))
         return false;
-    QSqlDatabase& target = db ? *db : own;
     MethodTableWriter::Failure failure;
-    if (!MethodTableWriter(target).insertAdditionalData(data, link, &failure)) {
+    if (!MethodTableWriter(transaction.database()).insertAdditionalData(data, link, &failure)) {
         KT7_DB_ERROR(*this, failure.query);
-        target.rollback();
         return false;
     }
-    return db ? true : commit(own);
+    if (db) {
+        transaction.release();
+        return true;
+    }
+    return commit(transaction);
 }
 
 bool DataBaseMethod::methodAddDataToDb(const MethodAdditionalData& data)
@@ -472,58 +462,49 @@ bool DataBaseMethod::loadMethodAddData(int methodId, MethodAdditionalData& data,
     return m_reader.loadMethodAddData(methodId, data, db);
 }
 
-bool DataBaseMethod::readMethod(int methodId, Method& method, QSqlDatabase db)
+bool DataBaseMethod::readMethod(int methodId, Method& method, SqlTransaction& transaction)
 {
-    if (!m_reader.loadMethodInfo(methodId, method.methodInfo(), db) || !m_reader.loadMethodBody(methodId, method, db)) {
-        db.rollback();
+    const QSqlDatabase& db = transaction.database();
+    if (!m_reader.loadMethodInfo(methodId, method.methodInfo(), db) || !m_reader.loadMethodBody(methodId, method, db))
         return false;
-    }
     bool ok = false;
     const int addId = m_reader.getMethodIdOfMethodAddData(methodId, db, &ok);
-    if (!ok || (addId != 0 && !m_reader.loadMethodAddData(addId, method.additionalData(), db))) {
-        db.rollback();
+    if (!ok || (addId != 0 && !m_reader.loadMethodAddData(addId, method.additionalData(), db)))
         return false;
-    }
-    db.commit();
+    // Nothing was written: the end of a read cannot lose anything.
+    transaction.commit();
     return true;
 }
 
-bool DataBaseMethod::beginAtRow(const char* statement, const Values& values, QSqlDatabase& db, int* id)
+bool DataBaseMethod::beganAtRow(const char* statement, const Values& values, SqlTransaction& transaction, int* id)
 {
-    if (!begin(db))
-        return false;
-    bool ok = false;
-    *id = lookupIdOrRollback(statement, values, db, &ok);
-    if (!ok)
-        db.rollback();
-    return ok;
+    return began(transaction) && lookupId(statement, values, transaction.database(), id) == Lookup::Found;
 }
 
 bool DataBaseMethod::methodFromDb(const QString& lotId, const QString& productId, Method& method)
 {
-    QSqlDatabase db;
+    SqlTransaction transaction(connection());
     int id = 0;
-    return beginAtRow(kMainByLotAndProduct, lotValues(lotId, productId), db, &id) && readMethod(id, method, db);
+    return beganAtRow(kMainByLotAndProduct, lotValues(lotId, productId), transaction, &id)
+           && readMethod(id, method, transaction);
 }
 
 bool DataBaseMethod::methodFromDb(const QString& lotId, Method& method)
 {
-    QSqlDatabase db;
+    SqlTransaction transaction(connection());
     int id = 0;
-    return beginAtRow(kMainByLot, {{QStringLiteral(":lotid"), lotId}}, db, &id) && readMethod(id, method, db);
+    return beganAtRow(kMainByLot, {{QStringLiteral(":lotid"), lotId}}, transaction, &id)
+           && readMethod(id, method, transaction);
 }
 
 bool DataBaseMethod::methodAddDataFromDb(MethodAdditionalData& data, const QString& lotId, const QString& productId)
 {
-    QSqlDatabase db;
+    SqlTransaction transaction(connection());
     int addId = 0;
-    if (!beginAtRow(kAddDataByLotAndProduct, lotValues(lotId, productId), db, &addId))
+    if (!beganAtRow(kAddDataByLotAndProduct, lotValues(lotId, productId), transaction, &addId)
+        || !m_reader.loadMethodAddData(addId, data, transaction.database()))
         return false;
-    if (!m_reader.loadMethodAddData(addId, data, db)) {
-        db.rollback();
-        return false;
-    }
-    db.commit();
+    transaction.commit();
     return true;
 }
 
@@ -642,31 +623,29 @@ bool DataBaseMethod::deleteMethodRows(int methodId, int addDataId, QSqlDatabase 
 
 bool DataBaseMethod::deleteMethodFromDb(const QString& lotId, const QString& productId)
 {
-    QSqlDatabase db;
+    SqlTransaction transaction(connection());
     int id = 0;
-    if (!beginAtRow(kMainByLotAndProduct, lotValues(lotId, productId), db, &id))
+    if (!beganAtRow(kMainByLotAndProduct, lotValues(lotId, productId), transaction, &id))
         return false;
     bool ok = false;
-    const int addId = m_reader.getMethodIdOfMethodAddData(id, db, &ok);
-    if (!ok || !deleteMethodRows(id, addId, db)) {
-        db.rollback();
+    const int addId = m_reader.getMethodIdOfMethodAddData(id, transaction.database(), &ok);
+    if (!ok || !deleteMethodRows(id, addId, transaction.database()))
         return false;
-    }
-    return commit(db);
+    return commit(transaction);
 }
 
 bool DataBaseMethod::deleteAllMethodsFromDb()
 {
-    QSqlDatabase db;
-    if (!begin(db))
+    SqlTransaction transaction(connection());
+    if (!began(transaction))
         return false;
-    QSqlQuery query(db);
+    QSqlQuery query(transaction.database());
     for (int i = 0; i < MethodSchema::tableCount; ++i) {
         if (!query.exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(MethodSchema::tables[i])))) {
             KT7_DB_ERROR(*this, query.lastError());
-            db.rollback();
             return false;
         }
     }
-    return commit(db);
+    query.finish();
+    return commit(transaction);
 }

@@ -9,6 +9,7 @@
 
 #include "datahandling/database/databaseerrorrecord.h"
 #include "datahandling/database/methodtablereader.h"
+#include "datahandling/database/sqltransaction.h"
 #include "datahandling/model/method.h"
 
 class Test;
@@ -102,11 +103,12 @@ private:
     enum class Lookup { Found, NotFound, Failed };
 
     QSqlDatabase connection() const;
-    // The connection with a transaction begun on it; false with message 7 otherwise.
-    bool begin(QSqlDatabase& db);
-    bool commit(QSqlDatabase& db);
-    // A transaction begun at the row a lookup finds; rolled back when there is none.
-    bool beginAtRow(const char* statement, const QList<QPair<QString, QVariant>>& values, QSqlDatabase& db, int* id);
+    // Whether the transaction has begun; false with message 7 otherwise.
+    bool began(const DataHandling::SqlTransaction& transaction);
+    bool commit(DataHandling::SqlTransaction& transaction);
+    // Whether the transaction has begun and a lookup in it finds a row.
+    bool beganAtRow(const char* statement, const QList<QPair<QString, QVariant>>& values,
+                    DataHandling::SqlTransaction& transaction, int* id);
     bool createObject(const char* statement, bool logged, bool queryForm);
     // The first row's integer of a statement with bound values; no rollback.
     Lookup lookupId(const char* statement, const QList<QPair<QString, QVariant>>& values, QSqlDatabase db,
@@ -118,7 +120,8 @@ private:
     bool deleteMethodRows(int methodId, int addDataId, QSqlDatabase db);
     bool deleteLowerVersions(const MethodInfo& info, QSqlDatabase db);
     bool insertMethod(const Method& method, QSqlDatabase db);
-    bool readMethod(int methodId, Method& method, QSqlDatabase db);
+    // Ends the transaction when the method was read.
+    bool readMethod(int methodId, Method& method, DataHandling::SqlTransaction& transaction);
     bool readTexts(const char* statement, int columns, QList<QStringList>& rows);
     bool readColumn(const char* statement, QStringList& values);
     int countRows(const char* statement, bool* ok);

@@ -17,6 +17,7 @@
 using DataHandling::DatabaseErrorRecord;
 using DataHandling::MethodSchema;
 using DataHandling::ResultSchema;
+using DataHandling::SqlTransaction;
 
 namespace {
 
@@ -307,21 +308,19 @@ bool DataBaseResult::externalSensor() const
 // Takes the write lock at once: a transaction that first reads and then
 // writes could find another connection's commit pending and fail at once
 // instead of waiting for the busy time-out.
-bool DataBaseResult::beginWrite(QSqlDatabase& db)
+bool DataBaseResult::beganWrite(const SqlTransaction& transaction)
 {
-    QSqlQuery query(db);
-    if (query.exec(QStringLiteral("BEGIN IMMEDIATE")))
+    if (transaction.isActive())
         return true;
-    KT7_DB_ERROR(errors(), query.lastError());
+    KT7_DB_ERROR(errors(), transaction.lastError());
     return false;
 }
 
-bool DataBaseResult::commit(QSqlDatabase& db)
+bool DataBaseResult::commit(SqlTransaction& transaction)
 {
-    if (db.commit())
+    if (transaction.commit())
         return true;
-    KT7_DB_ERROR(errors(), db.lastError());
-    db.rollback();
+    KT7_DB_ERROR(errors(), transaction.lastError());
     return false;
 }
 
@@ -408,36 +407,42 @@ bool DataBaseResult::resultToDb(const RunInfo& run)
     // The copy has every part, the images shared.
     const RunInfo complete(run);
     QSqlDatabase db;
-    if (!open(db) || !beginWrite(db))
+    if (!open(db))
+        return false;
+    SqlTransaction transaction(db, SqlTransaction::Lock::Immediate);
+    if (!beganWrite(transaction))
         return false;
     DataHandling::ResultRunWriter writer(db, errors(), externalSensor());
     int methodId = 0;
-    if (!writer.write(complete, &methodId)) {
-        db.rollback();
+    if (!writer.write(complete, &methodId))
         return false;
-    }
     if (!storeMethodAddData(complete.methodData()->additionalData(), &db, &methodId))
         return false;
     trim(db);
-    return commit(db);
+    return commit(transaction);
 }
 
 bool DataBaseResult::storeMethodAddData(const MethodAdditionalData& data, QSqlDatabase* db, const int* link)
 {
     QSqlDatabase own;
-    if (!db) {
-        if (!open(own) || !beginWrite(own))
-            return false;
-        db = &own;
-    }
-    DataHandling::MethodTableWriter writer(*db);
+    if (!db && !open(own))
+        return false;
+    // A caller's transaction is ended here only when the rows fail.
+    SqlTransaction transaction =
+        db ? SqlTransaction::adopt(*db) : SqlTransaction(own, SqlTransaction::Lock::Immediate);
+    if (!beganWrite(transaction))
+        return false;
+    DataHandling::MethodTableWriter writer(transaction.database());
     DataHandling::MethodTableWriter::Failure failure;
     if (!writer.insertAdditionalData(data, link, &failure)) {
         KT7_DB_ERROR(errors(), failure.query);
-        db->rollback();
         return false;
     }
-    return db != &own || commit(own);
+    if (db) {
+        transaction.release();
+        return true;
+    }
+    return commit(transaction);
 }
 
 int DataBaseResult::resultIdToTrim(QSqlDatabase& db, bool* ok)
@@ -543,8 +548,9 @@ bool DataBaseResult::singleResultFromDb(RunInfo& run, int runNo)
     QSqlDatabase db;
     if (!open(db))
         return false;
-    if (!db.transaction()) {
-        KT7_DB_ERROR(errors(), db.lastError());
+    SqlTransaction transaction(db);
+    if (!transaction.isActive()) {
+        KT7_DB_ERROR(errors(), transaction.lastError());
         return false;
     }
     RunInfo read;
@@ -552,11 +558,11 @@ bool DataBaseResult::singleResultFromDb(RunInfo& run, int runNo)
     int resultId = 0;
     QString customized;
     DataHandling::ResultRunReader reader(db, errors(), externalSensor());
-    if (!reader.read(runNo, read, &resultId, &customized)) {
-        db.rollback();
+    if (!reader.read(runNo, read, &resultId, &customized))
         return false;
-    }
     Method method;
+    // The method copy's reader ends the transaction either way.
+    transaction.release();
     if (!methodFromDb(resultId, db, method))
         return false;
     // The method loaders leave the customized text alone; the run keeps its own.
@@ -568,25 +574,22 @@ bool DataBaseResult::singleResultFromDb(RunInfo& run, int runNo)
 
 bool DataBaseResult::methodFromDb(int resultId, QSqlDatabase& db, Method& method)
 {
+    SqlTransaction transaction = SqlTransaction::adopt(db);
     bool ok = false;
     const int methodId = getMethodId(resultId, db, &ok);
     if (!ok) {
         if (methodId == 0)
             errors().raise(DataHandlingErrorMessageTable::MethodIdNotInDatabase, methodId);
-        db.rollback();
         return false;
     }
     DataHandling::MethodTableReader reader(errors());
-    if (!reader.loadMethodInfo(methodId, method.methodInfo(), db) || !reader.loadMethodBody(methodId, method, db)) {
-        db.rollback();
+    if (!reader.loadMethodInfo(methodId, method.methodInfo(), db) || !reader.loadMethodBody(methodId, method, db))
         return false;
-    }
     const int addDataId = reader.getMethodIdOfMethodAddData(methodId, db, &ok);
-    if (!ok || (addDataId != 0 && !reader.loadMethodAddData(addDataId, method.additionalData(), db))) {
-        db.rollback();
+    if (!ok || (addDataId != 0 && !reader.loadMethodAddData(addDataId, method.additionalData(), db)))
         return false;
-    }
-    db.commit();
+    // Nothing was written: the end of a read cannot lose anything.
+    transaction.commit();
     return true;
 }
 
@@ -877,13 +880,8 @@ bool DataBaseResult::deleteRunRows(int resultId, QSqlDatabase& db)
 
 bool DataBaseResult::deleteSingleResult(int resultId, QSqlDatabase& db)
 {
-    if (!beginWrite(db))
-        return false;
-    if (!deleteRunRows(resultId, db)) {
-        db.rollback();
-        return false;
-    }
-    if (!commit(db))
+    SqlTransaction transaction(db, SqlTransaction::Lock::Immediate);
+    if (!beganWrite(transaction) || !deleteRunRows(resultId, db) || !commit(transaction))
         return false;
 
     bool ok = false;
@@ -898,13 +896,14 @@ bool DataBaseResult::deleteSingleResult(int resultId, QSqlDatabase& db)
 bool DataBaseResult::deleteAllResultsFromDb()
 {
     QSqlDatabase db;
-    if (!open(db) || !beginWrite(db))
+    if (!open(db))
+        return false;
+    SqlTransaction transaction(db, SqlTransaction::Lock::Immediate);
+    if (!beganWrite(transaction))
         return false;
     for (const char* statement : kDeleteAll) {
-        if (!deleteStep(db, sql(statement), {})) {
-            db.rollback();
+        if (!deleteStep(db, sql(statement), {}))
             return false;
-        }
     }
-    return commit(db);
+    return commit(transaction);
 }

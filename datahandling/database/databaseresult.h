@@ -16,6 +16,7 @@
 
 #include "datahandling/database/resultconnections.h"
 #include "datahandling/database/resultschema.h"
+#include "datahandling/database/sqltransaction.h"
 
 class KT7ErrorInfo;
 class Method;
@@ -123,8 +124,9 @@ private:
     bool externalSensor() const;
     // The calling thread's connection; records message 7 when it cannot be opened.
     bool open(QSqlDatabase& db);
-    bool beginWrite(QSqlDatabase& db);
-    bool commit(QSqlDatabase& db);
+    // Whether the transaction has begun; the error is recorded otherwise.
+    bool beganWrite(const DataHandling::SqlTransaction& transaction);
+    bool commit(DataHandling::SqlTransaction& transaction);
     bool createStep(const char* statement, bool logged, bool queryForm);
     bool addColumns(const DataHandling::ResultSchema::Column* columns, int count);
     bool createView(const char* statement);

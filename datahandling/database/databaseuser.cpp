@@ -6,6 +6,7 @@
 #include "common/user.h"
 #include "datahandling/database/passwordhash.h"
 #include "datahandling/database/sqliteconnection.h"
+#include "datahandling/database/sqltransaction.h"
 
 using DataHandling::PasswordHash;
 using DataHandling::SqliteConnection;
@@ -168,19 +169,17 @@ bool DataBaseUser::inTransaction(const std::function<bool(QSqlQuery&)>& work)
     QSqlDatabase db = connection();
     if (!db.isOpen())
         return false;
-    if (!db.transaction()) {
-        KT7_DB_ERROR(*this, db.lastError());
+    DataHandling::SqlTransaction transaction(db);
+    if (!transaction.isActive()) {
+        KT7_DB_ERROR(*this, transaction.lastError());
         return false;
     }
     QSqlQuery query(db);
-    if (!work(query)) {
-        db.rollback();
+    if (!work(query))
         return false;
-    }
     query.finish();
-    if (!db.commit()) {
-        KT7_DB_ERROR(*this, db.lastError());
-        db.rollback();
+    if (!transaction.commit()) {
+        KT7_DB_ERROR(*this, transaction.lastError());
         return false;
     }
     return true;

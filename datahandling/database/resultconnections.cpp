@@ -1,6 +1,9 @@
 #include "datahandling/database/resultconnections.h"
 
 #include <atomic>
+#include <functional>
+#include <unordered_map>
+#include <vector>
 
 #include <QCoreApplication>
 #include <QMutexLocker>
@@ -30,14 +33,41 @@ void removeWhenThreadEnds(const QString& name)
     QObject::connect(thread, &QThread::finished, [name]() { QSqlDatabase::removeDatabase(name); });
 }
 
+// Work to do when the calling thread ends, whatever made the thread.
+class ThreadExitHooks
+{
+public:
+    ~ThreadExitHooks()
+    {
+        for (const std::function<void()>& hook : m_hooks)
+            hook();
+    }
+    void add(std::function<void()> hook) { m_hooks.push_back(std::move(hook)); }
+
+private:
+    std::vector<std::function<void()>> m_hooks;
+};
+
+void atThreadExit(std::function<void()> hook)
+{
+    thread_local ThreadExitHooks hooks;
+    hooks.add(std::move(hook));
+}
+
 } // namespace
 
-ResultConnections::ResultConnections() = default;
-
-ResultConnections::~ResultConnections()
+struct ResultConnections::ErrorRecords
 {
-    qDeleteAll(m_errors);
+    QMutex mutex;
+    std::unordered_map<int, std::unique_ptr<DatabaseErrorRecord>> byThread;
+};
+
+ResultConnections::ResultConnections()
+    : m_errors(std::make_shared<ErrorRecords>())
+{
 }
+
+ResultConnections::~ResultConnections() = default;
 
 void ResultConnections::setBaseName(const QString& name)
 {
@@ -95,11 +125,25 @@ QSqlDatabase ResultConnections::database()
 DatabaseErrorRecord& ResultConnections::errors() const
 {
     const int number = threadNumber();
-    QMutexLocker lock(&m_mutex);
-    DatabaseErrorRecord*& record = m_errors[number];
-    if (!record)
-        record = new DatabaseErrorRecord;
+    QMutexLocker lock(&m_errors->mutex);
+    std::unique_ptr<DatabaseErrorRecord>& record = m_errors->byThread[number];
+    if (!record) {
+        record = std::make_unique<DatabaseErrorRecord>();
+        const std::weak_ptr<ErrorRecords> records = m_errors;
+        atThreadExit([records, number] {
+            if (const std::shared_ptr<ErrorRecords> alive = records.lock()) {
+                QMutexLocker lock(&alive->mutex);
+                alive->byThread.erase(number);
+            }
+        });
+    }
     return *record;
+}
+
+int ResultConnections::errorRecordCount() const
+{
+    QMutexLocker lock(&m_errors->mutex);
+    return int(m_errors->byThread.size());
 }
 
 } // namespace DataHandling

@@ -1,11 +1,12 @@
 #ifndef DATAHANDLING_RESULTCONNECTIONS_H
 #define DATAHANDLING_RESULTCONNECTIONS_H
 
-#include <QHash>
 #include <QMutex>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QString>
+
+#include <memory>
 
 #include "datahandling/database/databaseerrorrecord.h"
 
@@ -37,14 +38,19 @@ public:
     // invalid before the first open() of any thread.
     QSqlDatabase database();
 
-    // The calling thread's last error.
+    // The calling thread's last error; freed when the thread ends.
     DatabaseErrorRecord& errors() const;
+    // How many threads hold an error record now.
+    int errorRecordCount() const;
 
 private:
+    struct ErrorRecords;
+
     mutable QMutex m_mutex;
     QString m_baseName;
     QString m_path;
-    mutable QHash<int, DatabaseErrorRecord*> m_errors;
+    // Shared with the end-of-thread hooks, which may run after this object is gone.
+    std::shared_ptr<ErrorRecords> m_errors;
 };
 
 } // namespace DataHandling

@@ -9,7 +9,6 @@
 
 #include "camera/camerainterfacecontroller.h"
 #include "camera/icamerainterface.h"
-#include "common/cameralock.h"
 #include "imageprocessingworkflow/commands/commandregistrar.h"
 
 namespace KT7ImgProcWorkflow {
@@ -104,9 +103,15 @@ bool FixedIntegrationTimeImageCaptureCommand::fromJson(const QJsonObject& reques
     return true;
 }
 
-bool FixedIntegrationTimeImageCaptureCommand::execute()
+bool FixedIntegrationTimeImageCaptureCommand::takeFrame(PipelineContext& pipeline)
 {
-    const Kt7Util::CameraLock lock;
+    return execute(pipeline);
+}
+
+bool FixedIntegrationTimeImageCaptureCommand::run(PipelineContext& pipeline)
+{
+    // A failed capture leaves no frame of an earlier one.
+    setCapturedImage(pipeline, cv::Mat());
     ICameraInterface* camera = CameraInterfaceController::instance()->getCameraInterface();
     if (!camera) {
         BOOST_LOG_TRIVIAL(error) << "FixedIntegrationTimeImageCaptureCommand: No camera!";
@@ -122,7 +127,7 @@ bool FixedIntegrationTimeImageCaptureCommand::execute()
     const cv::Mat image = camera->getUnmodifiedImageCapture();
     if (image.empty())
         return failWithCameraError(camera, " camera->getUnmodifiedImageCapture() failed: ");
-    setCapturedImage(image);
+    setCapturedImage(pipeline, image);
     camera->switchLightsOff(toSimpleColor());
     BOOST_LOG_TRIVIAL(trace) << kLogPrefix << " rawImage " << " rows=" << image.rows << " cols=" << image.cols;
     return true;

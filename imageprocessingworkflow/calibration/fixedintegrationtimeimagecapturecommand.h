@@ -16,7 +16,7 @@ class ICameraInterface;
 
 // Tag 32: one raw frame at a fixed integration time under an explicit list
 // of lights, without gray-value target, averaging or flat field. The frame
-// becomes the shared captured image as a tag-0 capture's would, and the
+// becomes the pipeline's captured image as a tag-0 capture's would, and the
 // reply is the capture reply (tag 0). The barcode search takes its frames
 // with it too.
 class FixedIntegrationTimeImageCaptureCommand : public CaptureImageCommand, public FixedTimeCapture
@@ -26,7 +26,6 @@ public:
     explicit FixedIntegrationTimeImageCaptureCommand(QObject* parent = nullptr);
     ~FixedIntegrationTimeImageCaptureCommand() override;
 
-    bool execute() override;
     bool fromJson(const QJsonObject& request) override;
 
     // False, and nothing changed, for a time whose microseconds do not fit
@@ -36,10 +35,14 @@ public:
     bool setAllBr(int brightness);
     std::vector<Global::Color> toSimpleColor() const;
     cv::Mat setSearchArea(const cv::Mat& image, cv::Rect rectangle) override;
+    bool takeFrame(PipelineContext& pipeline) override;
 
     quint32 integrationTime() const { return m_integrationTime; }
     static constexpr quint32 MaxIntegrationTimeMs = 4294967; // times 1000 still fits 32 bits
     const std::vector<std::tuple<Global::Color, int>>& lights() const { return m_lights; }
+
+protected:
+    bool run(PipelineContext& pipeline) override;
 
 private:
     // The camera's error, a trace line and the lights off.

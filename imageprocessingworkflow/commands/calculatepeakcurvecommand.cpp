@@ -16,13 +16,12 @@
 #include "imageprocessingworkflow/commands/findassayareacommand.h"
 #include "imageprocessingworkflow/commands/recordarray.h"
 #include "imageprocessingworkflow/framework/jsonvalueconversion.h"
+#include "imageprocessingworkflow/framework/pipelinecontext.h"
 #include "imageprocessingworkflow/framework/utility.h"
 
 namespace KT7ImgProcWorkflow {
 
 KT7_REGISTER_COMMAND(calculatepeakcurvecommand, CalculatePeakCurve, CalculatePeakCurveCommand)
-
-std::vector<IdentifiablePeakCurves> CalculatePeakCurveCommand::m_idPeakCurves;
 
 using KT7ImageProcessing::ImageProcessing;
 
@@ -61,21 +60,24 @@ bool CalculatePeakCurveCommand::fromJson(const QJsonObject& request)
     return true;
 }
 
-bool CalculatePeakCurveCommand::execute()
+bool CalculatePeakCurveCommand::run(PipelineContext& pipeline)
 {
-    clearData();
+    std::vector<IdentifiablePeakCurves>& published = pipeline.state<Result>().curves;
+    published.clear();
+    m_idPeakCurves.clear();
     if (m_curveTypes.empty()) {
         BOOST_LOG_TRIVIAL(error) << "CalculatePeakCurveCommand: No peak curve types specified!";
         return false;
     }
-    for (const IdentifiableImage& area : FindAssayAreaCommand::assayAreas()) {
+    for (const IdentifiableImage& area : pipeline.state<FindAssayAreaCommand::Result>().areas) {
         IdentifiablePeakCurves record(area.roi().id(), area.roi().roundedX(), area.roi().roundedWidth());
         bool dropped = false;
         if (!addAreaCurves(area.roi().id(), area.image(), record, dropped))
             return false;
         if (!dropped)
-            m_idPeakCurves.push_back(std::move(record));
+            published.push_back(std::move(record));
     }
+    m_idPeakCurves = published;
     return true;
 }
 
@@ -162,14 +164,9 @@ void CalculatePeakCurveCommand::smoothCurve(std::vector<double>& values, int wid
     values = Utility::matToVector(smoothed);
 }
 
-void CalculatePeakCurveCommand::clearData()
+std::vector<IdentifiablePeakCurves> CalculatePeakCurveCommand::peakCurves(PipelineContext& pipeline)
 {
-    m_idPeakCurves.clear();
-}
-
-const std::vector<IdentifiablePeakCurves>& CalculatePeakCurveCommand::peakCurves()
-{
-    return m_idPeakCurves;
+    return pipeline.state<Result>().curves;
 }
 
 void CalculatePeakCurveCommand::toJson()

@@ -12,22 +12,27 @@
 namespace KT7ImgProcWorkflow {
 
 // Tag 1: turns every assay area into the requested intensity profiles,
-// smoothed as the settings say, and keeps them class-wide per area.
+// smoothed as the settings say, and keeps them per area in the pipeline
+// (Result).
 class CalculatePeakCurveCommand : public AbstractCommand
 {
     Q_OBJECT
 public:
+    // The pipeline's state of the command.
+    struct Result
+    {
+        std::vector<IdentifiablePeakCurves> curves;
+    };
+
     explicit CalculatePeakCurveCommand(QObject* parent = nullptr);
     ~CalculatePeakCurveCommand() override;
 
-    bool execute() override;
-    void clearData() override;
     bool fromJson(const QJsonObject& request) override;
     int protocolCommandVersion() override { return 1; }
     TcpReply getTcpReply() override;
 
-    // The curves of the last execution of any instance (not a copy).
-    static const std::vector<IdentifiablePeakCurves>& peakCurves();
+    // A copy of the pipeline's curves.
+    static std::vector<IdentifiablePeakCurves> peakCurves(PipelineContext& pipeline);
     bool methodContainsCurveType(const IdentifiableCurveType& curveType) const;
     // Smooths the curve when smoothing is on, then appends a copy.
     void addPeakCurve(std::vector<PeakCurve>& curves, PeakCurve& curve) const;
@@ -37,6 +42,7 @@ public:
     static void smoothCurve(std::vector<double>& values, int width);
 
 protected:
+    bool run(PipelineContext& pipeline) override;
     void toJson();
 
 private:
@@ -46,8 +52,7 @@ private:
 
     std::vector<IdentifiableCurveType> m_curveTypes;
     TcpReply m_tcpReply {};
-
-    static std::vector<IdentifiablePeakCurves> m_idPeakCurves;
+    std::vector<IdentifiablePeakCurves> m_idPeakCurves;
 };
 
 } // namespace KT7ImgProcWorkflow

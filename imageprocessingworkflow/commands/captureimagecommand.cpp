@@ -14,19 +14,16 @@
 #include "camera/drawercheck.h"
 #include "camera/icamerainterface.h"
 #include "camera/lightingswitch.h"
-#include "common/cameralock.h"
 #include "imageprocessingworkflow/commands/commandregistrar.h"
 #include "imageprocessingworkflow/commands/commandsettings.h"
 #include "imageprocessingworkflow/commands/durationlog.h"
+#include "imageprocessingworkflow/commands/recordimage.h"
 #include "imageprocessingworkflow/framework/jsonvalueconversion.h"
+#include "imageprocessingworkflow/framework/pipelinecontext.h"
 
 namespace KT7ImgProcWorkflow {
 
 KT7_REGISTER_COMMAND(captureimagecommand, CaptureImage, CaptureImageCommand)
-
-CapturedImage CaptureImageCommand::m_capturedImage;
-cv::Mat CaptureImageCommand::m_smoothedSearchArea;
-std::vector<Global::Color> CaptureImageCommand::m_lightingColors;
 
 namespace {
 
@@ -45,7 +42,6 @@ CaptureImageCommand::CaptureImageCommand(bool useGrayValueTarget, bool checkDraw
     , m_checkDrawer(checkDrawer)
 {
     setErrorMessage(QStringLiteral("Could not capture image"));
-    clearData();
 }
 
 CaptureImageCommand::~CaptureImageCommand() = default;
@@ -126,9 +122,11 @@ bool CaptureImageCommand::fromJson(const QJsonObject& request)
     return true;
 }
 
-bool CaptureImageCommand::execute()
+bool CaptureImageCommand::run(PipelineContext& pipeline)
 {
-    const Kt7Util::CameraLock lock;
+    CapturedImage& captured = pipeline.state<CapturedImage>();
+    captured = CapturedImage();
+    m_image = cv::Mat();
     const auto start = std::chrono::steady_clock::now();
     const LightingSwitch lighting(QStringLiteral("capture"), m_colors);
     const Global::Color exposureColor = m_colors.empty() ? Global::Red : m_colors.front();
@@ -136,7 +134,6 @@ bool CaptureImageCommand::execute()
     ICameraInterface* camera = CameraInterfaceController::instance()->getCameraInterface();
     if (!camera) {
         BOOST_LOG_TRIVIAL(error) << "CaptureImageCommand: No camera!";
-        m_capturedImage.setImage(cv::Mat());
         setError(CaptureFailed, QStringLiteral("Could not capture image!"));
         return false;
     }
@@ -151,7 +148,8 @@ bool CaptureImageCommand::execute()
     else
         image = averaged ? camera->getMeanImageCapture(count, m_flatfieldCorrection, exposureColor)
                          : camera->getImageCapture(m_flatfieldCorrection, exposureColor);
-    m_capturedImage.setImage(image);
+    captured.setImage(image);
+    m_image = image;
     if (!hasPixels(image)) {
         setError(camera->m_errorCode, camera->m_errorMessage);
         return false;
@@ -170,26 +168,14 @@ bool CaptureImageCommand::execute()
         DurationLog::append(QStringLiteral("ImageCaptureDuration.txt"),
                             QStringLiteral("CaptureImageCommand: Image captured in "), start,
                             std::chrono::steady_clock::now());
-    m_lightingColors = m_colors;
+    captured.setLightingColors(m_colors);
     return true;
-}
-
-void CaptureImageCommand::clearData()
-{
-    m_lightingColors.clear();
-    clearImages();
-}
-
-void CaptureImageCommand::clearImages()
-{
-    m_capturedImage.setImage(cv::Mat());
-    m_smoothedSearchArea = cv::Mat();
 }
 
 void CaptureImageCommand::toJson()
 {
     QJsonObject reply;
-    m_capturedImage.write(reply);
+    writePngImage(reply, m_image);
     m_tcpReply = keepReply(CaptureImage, reply);
 }
 
@@ -199,15 +185,17 @@ TcpReply CaptureImageCommand::getTcpReply()
     return m_tcpReply;
 }
 
-void CaptureImageCommand::setCapturedImage(const cv::Mat& image)
+void CaptureImageCommand::setCapturedImage(PipelineContext& pipeline, const cv::Mat& image)
 {
-    m_capturedImage.setImage(image);
-    m_smoothedSearchArea = cv::Mat();
+    CapturedImage& captured = pipeline.state<CapturedImage>();
+    captured = CapturedImage();
+    captured.setImage(image);
+    m_image = image;
 }
 
-cv::Mat CaptureImageCommand::capturedImage()
+cv::Mat CaptureImageCommand::capturedImage(PipelineContext& pipeline)
 {
-    return m_capturedImage.image();
+    return pipeline.state<CapturedImage>().image();
 }
 
 cv::Mat CaptureImageCommand::cropToSearchArea(const cv::Mat& image)
@@ -219,21 +207,22 @@ cv::Mat CaptureImageCommand::cropToSearchArea(const cv::Mat& image)
     return image(cv::Rect(0, 0, image.cols, height));
 }
 
-cv::Mat CaptureImageCommand::searchArea()
+cv::Mat CaptureImageCommand::searchArea(PipelineContext& pipeline)
 {
-    return cropToSearchArea(m_capturedImage.image());
+    return cropToSearchArea(capturedImage(pipeline));
 }
 
-cv::Mat CaptureImageCommand::smoothedSearchArea()
+cv::Mat CaptureImageCommand::smoothedSearchArea(PipelineContext& pipeline)
 {
-    if (hasPixels(m_smoothedSearchArea))
-        return m_smoothedSearchArea;
-    const cv::Mat area = searchArea();
+    CapturedImage& captured = pipeline.state<CapturedImage>();
+    if (hasPixels(captured.smoothedSearchArea()))
+        return captured.smoothedSearchArea();
+    const cv::Mat area = searchArea(pipeline);
     if (area.empty())
         return cv::Mat();
     const int aperture = CommandSettings::medianSmoothingAperture();
     if (aperture == 0) {
-        m_smoothedSearchArea = area;
+        captured.setSmoothedSearchArea(area);
     } else if (aperture < 0 || aperture % 2 == 0) {
         // The median filter takes odd apertures only; no search on an image
         // smoothed some other way than configured.
@@ -241,23 +230,25 @@ cv::Mat CaptureImageCommand::smoothedSearchArea()
                                  << " is not an odd positive number!";
         return cv::Mat();
     } else {
-        cv::medianBlur(area, m_smoothedSearchArea, aperture);
+        cv::Mat smoothed;
+        cv::medianBlur(area, smoothed, aperture);
+        captured.setSmoothedSearchArea(smoothed);
     }
-    return m_smoothedSearchArea;
+    return captured.smoothedSearchArea();
 }
 
-cv::Mat CaptureImageCommand::drawerReferenceArea()
+cv::Mat CaptureImageCommand::drawerReferenceArea(PipelineContext& pipeline)
 {
-    const cv::Mat& image = m_capturedImage.image();
+    const cv::Mat image = capturedImage(pipeline);
     if (image.empty())
         return cv::Mat();
     const int top = std::min(std::max(CommandSettings::lowerDrawerReferenceAreaHeight(), 0), image.rows);
     return image(cv::Rect(0, top, image.cols, image.rows - top));
 }
 
-std::vector<Global::Color> CaptureImageCommand::lightingColors()
+std::vector<Global::Color> CaptureImageCommand::lightingColors(PipelineContext& pipeline)
 {
-    return m_lightingColors;
+    return pipeline.state<CapturedImage>().lightingColors();
 }
 
 } // namespace KT7ImgProcWorkflow

@@ -12,18 +12,15 @@
 namespace KT7ImgProcWorkflow {
 
 // Tag 0: photographs the cassette under the given colours and keeps the
-// image class-wide for the later commands of the chain. Also built directly
-// by the measurement and the calibration commands.
+// image in the pipeline (CapturedImage) for the later commands of the
+// chain. Also built directly by the measurement and the calibration commands.
 class CaptureImageCommand : public AbstractCommand
 {
     Q_OBJECT
 public:
-    // Building any capture command empties the class-wide results.
     CaptureImageCommand(bool useGrayValueTarget = true, bool checkDrawer = true, QObject* parent = nullptr);
     ~CaptureImageCommand() override;
 
-    bool execute() override;
-    void clearData() override;
     bool fromJson(const QJsonObject& request) override;
     int protocolCommandVersion() override { return 1; }
     TcpReply getTcpReply() override;
@@ -38,28 +35,29 @@ public:
     bool flatfieldCorrection() const { return m_flatfieldCorrection; }
     const std::vector<Global::Color>& colors() const { return m_colors; }
 
-    // Headers sharing the stored pixels; empty when nothing was captured.
-    static cv::Mat capturedImage();
+    // Headers sharing the pipeline's pixels; empty when nothing was captured.
+    static cv::Mat capturedImage(PipelineContext& pipeline);
     // The top band of the captured image, rows 0 up to the search-area
     // height minus one, as a view.
-    static cv::Mat searchArea();
+    static cv::Mat searchArea(PipelineContext& pipeline);
     static cv::Mat cropToSearchArea(const cv::Mat& image);
     // The search area median-smoothed once per capture; the search area
     // itself for the aperture 0; empty for an aperture the filter refuses.
-    static cv::Mat smoothedSearchArea();
-    static cv::Mat drawerReferenceArea();
-    static std::vector<Global::Color> lightingColors();
+    static cv::Mat smoothedSearchArea(PipelineContext& pipeline);
+    static cv::Mat drawerReferenceArea(PipelineContext& pipeline);
+    static std::vector<Global::Color> lightingColors(PipelineContext& pipeline);
 
     // Most frames a request may ask to average.
     static constexpr int MaxAveragedImages = 32;
 
 protected:
+    bool run(PipelineContext& pipeline) override;
     void toJson();
-    // For the capture commands that take their frame some other way.
-    static void setCapturedImage(const cv::Mat& image);
+    // For the capture commands that take their frame some other way: the
+    // pipeline's new capture, without lights, and the reply's image.
+    void setCapturedImage(PipelineContext& pipeline, const cv::Mat& image);
 
 private:
-    static void clearImages();
 
     int m_numberAveragedImages = 1;
     bool m_useGrayValueTarget;
@@ -68,10 +66,7 @@ private:
     std::vector<Global::Color> m_colors;
     bool m_ignoreGrayValueSaturationError = false;
     TcpReply m_tcpReply {};
-
-    static CapturedImage m_capturedImage;
-    static cv::Mat m_smoothedSearchArea;
-    static std::vector<Global::Color> m_lightingColors;
+    cv::Mat m_image;
 };
 
 } // namespace KT7ImgProcWorkflow

@@ -9,6 +9,7 @@
 #include "imageprocessingworkflow/commands/recordarray.h"
 #include "imageprocessingworkflow/commands/roirequest.h"
 #include "imageprocessingworkflow/framework/jsonvalueconversion.h"
+#include "imageprocessingworkflow/framework/pipelinecontext.h"
 
 namespace KT7ImgProcWorkflow {
 
@@ -17,8 +18,6 @@ KT7_REGISTER_COMMAND(findassayareacommand, FindAssayArea, FindAssayAreaCommand)
 namespace {
 const char kLogName[] = "FindAssayAreaCommand";
 } // namespace
-
-std::vector<IdentifiableImage> FindAssayAreaCommand::m_idImages;
 
 FindAssayAreaCommand::FindAssayAreaCommand(QObject* parent)
     : AbstractCommand(parent)
@@ -53,10 +52,12 @@ bool FindAssayAreaCommand::parseROI(const QJsonObject& request)
     return true;
 }
 
-bool FindAssayAreaCommand::execute()
+bool FindAssayAreaCommand::run(PipelineContext& pipeline)
 {
-    clearData();
-    const cv::Mat cassette = FindCassetteCommand::cassette();
+    std::vector<IdentifiableImage>& areas = pipeline.state<Result>().areas;
+    areas.clear();
+    m_idImages.clear();
+    const cv::Mat cassette = FindCassetteCommand::cassette(pipeline);
     for (const IdentifiableROI& roi : m_idRois) {
         // Also refuses an empty or inverted area, which has no curve.
         if (!RoiRequest::liesInside(cassette, roi)) {
@@ -66,19 +67,15 @@ bool FindAssayAreaCommand::execute()
         }
         // Unlike a ROI image, a cut that rounds to nothing is kept: the peak
         // curve step reports the area without pixels.
-        m_idImages.emplace_back(cassette(RoiRequest::cutRect(roi)), roi);
+        areas.emplace_back(cassette(RoiRequest::cutRect(roi)), roi);
     }
+    m_idImages = areas;
     return true;
 }
 
-void FindAssayAreaCommand::clearData()
+std::vector<IdentifiableImage> FindAssayAreaCommand::assayAreas(PipelineContext& pipeline)
 {
-    m_idImages.clear();
-}
-
-const std::vector<IdentifiableImage>& FindAssayAreaCommand::assayAreas()
-{
-    return m_idImages;
+    return pipeline.state<Result>().areas;
 }
 
 void FindAssayAreaCommand::toJson()

@@ -10,26 +10,32 @@
 namespace KT7ImgProcWorkflow {
 
 // Tag 3: cuts the requested assay areas out of the found cassette image as
-// views and keeps them class-wide, in request order, for the peak curves.
+// views and keeps them in the pipeline (Result), in request order, for the
+// peak curves.
 class FindAssayAreaCommand : public AbstractCommand
 {
     Q_OBJECT
 public:
+    // The pipeline's state of the command.
+    struct Result
+    {
+        std::vector<IdentifiableImage> areas;
+    };
+
     explicit FindAssayAreaCommand(QObject* parent = nullptr);
     ~FindAssayAreaCommand() override;
 
-    bool execute() override;
-    void clearData() override;
     bool fromJson(const QJsonObject& request) override;
     int protocolCommandVersion() override { return 1; }
     TcpReply getTcpReply() override;
 
-    // The areas of the last execution of any instance (not a copy).
-    static const std::vector<IdentifiableImage>& assayAreas();
+    // The pipeline's areas (headers sharing the cassette's pixels).
+    static std::vector<IdentifiableImage> assayAreas(PipelineContext& pipeline);
     // The areas as requested.
     std::vector<IdentifiableROI> identifiableROIs() const { return m_idRois; }
 
 protected:
+    bool run(PipelineContext& pipeline) override;
     bool parseROI(const QJsonObject& request);
     void toJson();
 
@@ -37,8 +43,7 @@ private:
     std::vector<IdentifiableROI> m_idRois;
     int m_searchMode = 0;
     TcpReply m_tcpReply {};
-
-    static std::vector<IdentifiableImage> m_idImages;
+    std::vector<IdentifiableImage> m_idImages;
 };
 
 } // namespace KT7ImgProcWorkflow

@@ -7,7 +7,6 @@
 
 #include <boost/log/trivial.hpp>
 
-#include "common/cameralock.h"
 #include "imageanalysis/barcodeformats.h"
 #include "imageanalysis/barcodereader.h"
 #include "imageanalysis/datamatrixdecoder.h"
@@ -18,13 +17,11 @@
 #include "imageprocessingworkflow/commands/commandregistrar.h"
 #include "imageprocessingworkflow/commands/durationlog.h"
 #include "imageprocessingworkflow/commands/fixedtimecapture.h"
+#include "imageprocessingworkflow/framework/pipelinecontext.h"
 
 namespace KT7ImgProcWorkflow {
 
 KT7_REGISTER_COMMAND(findbarcodecommand, FindBarcode, FindBarcodeCommand)
-
-std::vector<QString> FindBarcodeCommand::m_barcodeTexts;
-std::vector<IdentifiableBarcode> FindBarcodeCommand::m_idBarcodes;
 
 namespace {
 
@@ -50,7 +47,6 @@ FindBarcodeCommand::~FindBarcodeCommand() = default;
 
 bool FindBarcodeCommand::fromJson(const QJsonObject& request)
 {
-    clearData();
     return commandVersionIsCompatible(request, "3.0.0");
 }
 
@@ -64,23 +60,27 @@ void FindBarcodeCommand::only4CassetteOrientationCommand(bool only)
     m_only4CassetteOrientation = only;
 }
 
-bool FindBarcodeCommand::execute()
+bool FindBarcodeCommand::run(PipelineContext& pipeline)
 {
-    // The fixed-time capture and the class-wide lists are shared with
-    // every other command; one search at a time.
-    const Kt7Util::CameraLock lock;
-    clearData();
+    Result& result = pipeline.state<Result>();
+    result = Result();
+    m_idBarcodes.clear();
+    m_barcodeTexts.clear();
     const BarcodeSettings settings = BarcodeSettings::read();
     bool found = false;
     try {
-        found = automaticBarcodesSearch(settings);
+        found = automaticBarcodesSearch(pipeline, settings);
     } catch (const std::exception& error) {
         BOOST_LOG_TRIVIAL(error) << "FindBarcodeCommand: search failed: " << error.what();
         m_idBarcodes.clear();
         m_barcodeTexts.clear();
     }
-    if (!found)
+    if (found) {
+        result.texts = m_barcodeTexts;
+        result.barcodes = m_idBarcodes;
+    } else {
         setError(BarcodeNotFound, QStringLiteral("Could not find barcode"));
+    }
     m_endTime = std::chrono::steady_clock::now();
     if (settings.debug)
         DurationLog::append(QStringLiteral("BarcodeTotalDuration.txt"),
@@ -88,10 +88,10 @@ bool FindBarcodeCommand::execute()
     return found;
 }
 
-bool FindBarcodeCommand::automaticBarcodesSearch(const BarcodeSettings& settings)
+bool FindBarcodeCommand::automaticBarcodesSearch(PipelineContext& pipeline, const BarcodeSettings& settings)
 {
     cv::Mat image;
-    if (!captureImage(image, settings)) {
+    if (!captureImage(pipeline, image, settings)) {
         BOOST_LOG_TRIVIAL(error) << "FindBarcodeCommand::automaticBarcodesSearch  no image captured";
         return false;
     }
@@ -111,14 +111,14 @@ bool FindBarcodeCommand::automaticBarcodesSearch(const BarcodeSettings& settings
     return findBarcodeWithLibDmtx(image, continueFunction, settings);
 }
 
-bool FindBarcodeCommand::captureImage(cv::Mat& image, const BarcodeSettings& settings)
+bool FindBarcodeCommand::captureImage(PipelineContext& pipeline, cv::Mat& image, const BarcodeSettings& settings)
 {
     const bool standard = !settings.fixedTimeCapture || m_only4CassetteOrientation;
     m_only4CassetteOrientation = false;
-    return standard ? captImgStandard(image) : captImgFixed(image);
+    return standard ? captImgStandard(pipeline, image) : captImgFixed(pipeline, image);
 }
 
-bool FindBarcodeCommand::captImgStandard(cv::Mat& image)
+bool FindBarcodeCommand::captImgStandard(PipelineContext& pipeline, cv::Mat& image)
 {
     if (!m_searchArea.empty()) {
         BOOST_LOG_TRIVIAL(debug) << "FindBarcodeCommand::captImgStandard  search area present"
@@ -127,12 +127,12 @@ bool FindBarcodeCommand::captImgStandard(cv::Mat& image)
     } else {
         BOOST_LOG_TRIVIAL(debug) << "FindBarcodeCommand::captImgStandard  m_searchArea empty, read it "
                                  << " rows=" << m_searchArea.rows << " cols=" << m_searchArea.cols;
-        image = CaptureImageCommand::searchArea();
+        image = CaptureImageCommand::searchArea(pipeline);
     }
     return true;
 }
 
-bool FindBarcodeCommand::captImgFixed(cv::Mat& image)
+bool FindBarcodeCommand::captImgFixed(PipelineContext& pipeline, cv::Mat& image)
 {
     const BarcodeSettings settings = BarcodeSettings::read();
     std::unique_ptr<FixedTimeCapture> capture = FixedTimeCapture::create();
@@ -144,11 +144,11 @@ bool FindBarcodeCommand::captImgFixed(cv::Mat& image)
     capture->setColBr(Global::Red, settings.brightnessRed);
     capture->setColBr(Global::Green, settings.brightnessGreen);
     capture->setColBr(Global::Blue, settings.brightnessBlue);
-    if (!capture->execute()) {
+    if (!capture->takeFrame(pipeline)) {
         BOOST_LOG_TRIVIAL(error) << "FindBarcodeCommand::captImgFixed  no new image";
         return false;
     }
-    const cv::Mat frame = CaptureImageCommand::capturedImage();
+    const cv::Mat frame = CaptureImageCommand::capturedImage(pipeline);
     if (frame.empty()) {
         BOOST_LOG_TRIVIAL(error) << "FindBarcodeCommand::captImgFixed  empty newCaptImg";
         return false;
@@ -221,12 +221,6 @@ void FindBarcodeCommand::generateIdentifiableBarcodes(const cv::Mat& image, cons
     }
 }
 
-void FindBarcodeCommand::clearData()
-{
-    m_idBarcodes.clear();
-    m_barcodeTexts.clear();
-}
-
 void FindBarcodeCommand::toJson()
 {
     QJsonArray barcodes;
@@ -246,14 +240,14 @@ TcpReply FindBarcodeCommand::getTcpReply()
     return m_tcpReply;
 }
 
-std::vector<QString> FindBarcodeCommand::barcodeTexts()
+std::vector<QString> FindBarcodeCommand::barcodeTexts(PipelineContext& pipeline)
 {
-    return m_barcodeTexts;
+    return pipeline.state<Result>().texts;
 }
 
-std::vector<IdentifiableBarcode> FindBarcodeCommand::identifiableBarcodes()
+std::vector<IdentifiableBarcode> FindBarcodeCommand::identifiableBarcodes(PipelineContext& pipeline)
 {
-    return m_idBarcodes;
+    return pipeline.state<Result>().barcodes;
 }
 
 } // namespace KT7ImgProcWorkflow

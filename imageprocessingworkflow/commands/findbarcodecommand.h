@@ -19,16 +19,22 @@ struct BarcodeSettings;
 // Tag 4: reads every DataMatrix code of the barcode image (a capture of its
 // own at a fixed integration time, or the search area) with zxing-cpp and,
 // when that reads nothing, with libdmtx. The texts and one record per code
-// stay class-wide for the measurement and the calibration commands.
+// stay in the pipeline (Result) for the measurement and the calibration
+// commands.
 class FindBarcodeCommand : public AbstractCommand
 {
     Q_OBJECT
 public:
+    // The pipeline's state of the command: text i belongs to record i.
+    struct Result
+    {
+        std::vector<QString> texts;
+        std::vector<IdentifiableBarcode> barcodes;
+    };
+
     explicit FindBarcodeCommand(QObject* parent = nullptr);
     ~FindBarcodeCommand() override;
 
-    bool execute() override;
-    void clearData() override;
     bool fromJson(const QJsonObject& request) override;
     int protocolCommandVersion() override { return 1; }
     TcpReply getTcpReply() override;
@@ -39,22 +45,23 @@ public:
     // The next search uses the standard capture whatever the settings say.
     void only4CassetteOrientationCommand(bool only);
 
-    static std::vector<QString> barcodeTexts();
-    static std::vector<IdentifiableBarcode> identifiableBarcodes();
+    static std::vector<QString> barcodeTexts(PipelineContext& pipeline);
+    static std::vector<IdentifiableBarcode> identifiableBarcodes(PipelineContext& pipeline);
 
 protected:
+    bool run(PipelineContext& pipeline) override;
     void toJson();
 
 private:
     using ContinueFunction = std::function<bool()>;
 
-    bool automaticBarcodesSearch(const BarcodeSettings& settings);
-    bool captureImage(cv::Mat& image, const BarcodeSettings& settings);
-    bool captImgStandard(cv::Mat& image);
-    bool captImgFixed(cv::Mat& image);
+    bool automaticBarcodesSearch(PipelineContext& pipeline, const BarcodeSettings& settings);
+    bool captureImage(PipelineContext& pipeline, cv::Mat& image, const BarcodeSettings& settings);
+    bool captImgStandard(PipelineContext& pipeline, cv::Mat& image);
+    bool captImgFixed(PipelineContext& pipeline, cv::Mat& image);
     bool findBarcodeWithLibDmtx(const cv::Mat& image, const ContinueFunction& continueFunction,
                                 const BarcodeSettings& settings);
-    static void generateIdentifiableBarcodes(const cv::Mat& image, const std::vector<cv::RotatedRect>& found);
+    void generateIdentifiableBarcodes(const cv::Mat& image, const std::vector<cv::RotatedRect>& found);
 
     cv::Mat m_searchArea;
     TcpReply m_tcpReply {};
@@ -63,9 +70,8 @@ private:
     std::chrono::steady_clock::time_point m_endTime {};
     // The cancel flag of a command that was given none: never cancelled.
     WorkflowControl m_ownControl;
-
-    static std::vector<QString> m_barcodeTexts;
-    static std::vector<IdentifiableBarcode> m_idBarcodes;
+    std::vector<QString> m_barcodeTexts;
+    std::vector<IdentifiableBarcode> m_idBarcodes;
 };
 
 } // namespace KT7ImgProcWorkflow

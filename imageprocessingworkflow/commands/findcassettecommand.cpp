@@ -9,19 +9,17 @@
 
 #include "camera/camerainterfacecontroller.h"
 #include "camera/icamerainterface.h"
-#include "common/cameralock.h"
 #include "imageanalysis/image_processing.h"
 #include "imageprocessingworkflow/commands/captureimagecommand.h"
 #include "imageprocessingworkflow/commands/commandregistrar.h"
 #include "imageprocessingworkflow/commands/commandsettings.h"
 #include "imageprocessingworkflow/commands/durationlog.h"
+#include "imageprocessingworkflow/framework/pipelinecontext.h"
 #include "imageprocessingworkflow/framework/utility.h"
 
 namespace KT7ImgProcWorkflow {
 
 KT7_REGISTER_COMMAND(findcassettecommand, FindCassette, FindCassetteCommand)
-
-FoundCassette FindCassetteCommand::m_foundCassette;
 
 using KT7ImageProcessing::ImageProcessing;
 
@@ -118,11 +116,11 @@ void FindCassetteCommand::normaliseAngle(cv::RotatedRect& rect)
     }
 }
 
-bool FindCassetteCommand::checkedBoundingBox(const cv::Mat& area, cv::Rect& box)
+bool FindCassetteCommand::checkedBoundingBox(const cv::Mat& area, FoundCassette& found, cv::Rect& box)
 {
-    m_foundCassette.setBoundingBox(m_foundCassette.rotatedRect().boundingRect());
-    box = m_foundCassette.boundingBox();
-    const cv::RotatedRect& rect = m_foundCassette.rotatedRect();
+    found.setBoundingBox(found.rotatedRect().boundingRect());
+    box = found.boundingBox();
+    const cv::RotatedRect& rect = found.rotatedRect();
     const bool rightInside = box.x + box.width <= area.cols;
     const bool bottomInside = box.y + box.height <= area.rows;
     BOOST_LOG_TRIVIAL(trace) << "FindCassetteCommand: Bounding box " << box.x << ", " << box.y << ", " << box.width
@@ -134,22 +132,24 @@ bool FindCassetteCommand::checkedBoundingBox(const cv::Mat& area, cv::Rect& box)
     return rightInside && bottomInside && box.width > 0 && box.height > 0;
 }
 
-bool FindCassetteCommand::execute()
+bool FindCassetteCommand::run(PipelineContext& pipeline)
 {
-    const Kt7Util::CameraLock lock;
-    const cv::Mat area = CaptureImageCommand::smoothedSearchArea();
+    // No cassette of an earlier search may outlive a failed one.
+    FoundCassette& found = pipeline.state<FoundCassette>();
+    found = FoundCassette();
+    const cv::Mat area = CaptureImageCommand::smoothedSearchArea(pipeline);
     m_startTime = std::chrono::steady_clock::now();
 
     if (!Utility::roiIsWithinImage(area, 0, 0, m_referenceWidth, m_referenceHeight))
         return fail((boost::format("FindCassetteCommand: Invalid cassette size: width: %1%, height: %2%")
                      % m_referenceWidth % m_referenceHeight).str());
-    cv::RotatedRect& rect = m_foundCassette.rotatedRect();
+    cv::RotatedRect& rect = found.rotatedRect();
     if (!ImageProcessing::FindCassette(area, m_referenceHeight, m_referenceWidth, rect, m_roiTolerance))
         return fail((boost::format("FindCassetteCommand: Cassette not found! width: %1%, ROI height: %2%")
                      % m_referenceWidth % m_referenceHeight).str());
 
     cv::Rect box;
-    if (!checkedBoundingBox(area, box))
+    if (!checkedBoundingBox(area, found, box))
         return fail((boost::format("FindCassetteCommand: Cassette box %1%, %2%, %3% x %4% reaches past the search "
                                    "area of %5% x %6%!")
                      % box.x % box.y % box.width % box.height % area.cols % area.rows).str());
@@ -173,14 +173,14 @@ bool FindCassetteCommand::execute()
         rect.size.width -= 2.0f * margin;
         rect.size.height -= 2.0f * margin;
     }
-    m_foundCassette.setBoundingBox(rect.boundingRect());
+    found.setBoundingBox(rect.boundingRect());
 
     const int x = roundHalfAwayFromZero((cols - static_cast<double>(rect.size.width)) / 2.0);
     const int y = roundHalfAwayFromZero((rows - static_cast<double>(rect.size.height)) / 2.0);
     const int width = roundHalfAwayFromZero(rect.size.width);
     const int height = roundHalfAwayFromZero(rect.size.height);
     if (cols < 1 || rows < 1 || x < 0 || y < 0 || width < 1 || height < 1 || x + width > cols || y + height > rows) {
-        m_foundCassette.setImage(area(m_foundCassette.boundingBox() & cv::Rect(0, 0, area.cols, area.rows)));
+        found.setImage(area(found.boundingBox() & cv::Rect(0, 0, area.cols, area.rows)));
         return fail((boost::format("Cassette ROI is not possible! x: %1%, y: %2%, width: %3%, height: %4%, cols: "
                                    "%5%, rows: %6%")
                      % x % y % width % height % cols % rows).str());
@@ -192,18 +192,22 @@ bool FindCassetteCommand::execute()
     bool ownPixels = rotate;
     if (m_scaleCassette && scaleCassetteToReferenceSize(cassetteImage))
         ownPixels = true;
-    m_foundCassette.setImage(cassetteImage);
+    found.setImage(cassetteImage);
     logDuration(std::chrono::steady_clock::now());
 
-    if (!m_flatfieldCorrection)
+    if (!m_flatfieldCorrection) {
+        m_found = found;
         return true;
+    }
     // The correction works in place: it must not reach the captured image
     // (the measurement's raw data) or the cached smoothed search area.
     if (!ownPixels) {
         cassetteImage = cassetteImage.clone();
-        m_foundCassette.setImage(cassetteImage);
+        found.setImage(cassetteImage);
     }
-    return applyFlatfieldCorrection(cassetteImage);
+    const bool corrected = applyFlatfieldCorrection(pipeline, cassetteImage);
+    m_found = found;
+    return corrected;
 }
 
 bool FindCassetteCommand::scaleCassetteToReferenceSize(cv::Mat& image) const
@@ -217,9 +221,9 @@ bool FindCassetteCommand::scaleCassetteToReferenceSize(cv::Mat& image) const
     return true;
 }
 
-bool FindCassetteCommand::applyFlatfieldCorrection(cv::Mat& image)
+bool FindCassetteCommand::applyFlatfieldCorrection(PipelineContext& pipeline, cv::Mat& image)
 {
-    const std::vector<Global::Color> colors = CaptureImageCommand::lightingColors();
+    const std::vector<Global::Color> colors = CaptureImageCommand::lightingColors(pipeline);
     const Global::Color color = colors.empty() ? Global::Red : colors.front();
     ICameraInterface* camera = CameraInterfaceController::instance()->getCameraInterface();
     if (!camera) {
@@ -241,15 +245,10 @@ void FindCassetteCommand::logDuration(std::chrono::steady_clock::time_point end)
                             QStringLiteral("FindCassetteCommand: Cassette found in "), m_startTime, end);
 }
 
-void FindCassetteCommand::clearData()
-{
-    m_foundCassette = FoundCassette();
-}
-
 void FindCassetteCommand::toJson()
 {
     QJsonObject reply;
-    m_foundCassette.write(reply);
+    m_found.write(reply);
     m_tcpReply = keepReply(FindCassette, reply);
 }
 
@@ -259,19 +258,19 @@ TcpReply FindCassetteCommand::getTcpReply()
     return m_tcpReply;
 }
 
-cv::Mat FindCassetteCommand::cassette()
+cv::Mat FindCassetteCommand::cassette(PipelineContext& pipeline)
 {
-    return m_foundCassette.image();
+    return pipeline.state<FoundCassette>().image();
 }
 
-cv::Rect FindCassetteCommand::boundingBoxCassette()
+cv::Rect FindCassetteCommand::boundingBoxCassette(PipelineContext& pipeline)
 {
-    return m_foundCassette.boundingBox();
+    return pipeline.state<FoundCassette>().boundingBox();
 }
 
-cv::RotatedRect FindCassetteCommand::rotatedRectCassette()
+cv::RotatedRect FindCassetteCommand::rotatedRectCassette(PipelineContext& pipeline)
 {
-    return m_foundCassette.rotatedRect();
+    return pipeline.state<FoundCassette>().rotatedRect();
 }
 
 } // namespace KT7ImgProcWorkflow

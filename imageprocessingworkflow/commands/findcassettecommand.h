@@ -13,7 +13,7 @@ namespace KT7ImgProcWorkflow {
 
 // Tag 2: finds the cassette in the smoothed search area of the last capture,
 // cuts it out (straightened, trimmed, scaled, flat-field corrected as asked)
-// and keeps it class-wide for the assay areas.
+// and keeps it in the pipeline (FoundCassette) for the assay areas.
 class FindCassetteCommand : public AbstractCommand
 {
     Q_OBJECT
@@ -22,16 +22,14 @@ public:
     FindCassetteCommand(int referenceWidth, int referenceHeight, float roiTolerance, QObject* parent = nullptr);
     ~FindCassetteCommand() override;
 
-    bool execute() override;
-    void clearData() override;
     bool fromJson(const QJsonObject& request) override;
     int protocolCommandVersion() override { return 1; }
     TcpReply getTcpReply() override;
 
     // A header sharing the found cassette image; empty when none was found.
-    static cv::Mat cassette();
-    static cv::Rect boundingBoxCassette();
-    static cv::RotatedRect rotatedRectCassette();
+    static cv::Mat cassette(PipelineContext& pipeline);
+    static cv::Rect boundingBoxCassette(PipelineContext& pipeline);
+    static cv::RotatedRect rotatedRectCassette(PipelineContext& pipeline);
 
     // Brings the angle into [-45, 45], swapping width and height when it
     // turns by 90 degrees.
@@ -44,15 +42,16 @@ public:
     void setCassetteId(const QString& id) { m_cassetteId = id; }
 
 protected:
+    bool run(PipelineContext& pipeline) override;
     void toJson();
     // Resizes to the reference size with Lanczos unless already that size;
     // true when a new image was made.
     bool scaleCassetteToReferenceSize(cv::Mat& image) const;
-    bool applyFlatfieldCorrection(cv::Mat& image);
+    bool applyFlatfieldCorrection(PipelineContext& pipeline, cv::Mat& image);
 
 private:
     bool fail(const std::string& logText);
-    bool checkedBoundingBox(const cv::Mat& area, cv::Rect& box);
+    bool checkedBoundingBox(const cv::Mat& area, FoundCassette& found, cv::Rect& box);
     void logDuration(std::chrono::steady_clock::time_point end) const;
 
     TcpReply m_tcpReply {};
@@ -65,8 +64,7 @@ private:
     bool m_scaleCassette = false;
     bool m_flatfieldCorrection = false;
     QString m_cassetteId;
-
-    static FoundCassette m_foundCassette;
+    FoundCassette m_found;
 };
 
 } // namespace KT7ImgProcWorkflow

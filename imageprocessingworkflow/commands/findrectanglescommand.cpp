@@ -65,12 +65,12 @@ bool FindRectanglesCommand::fail(const QString& message)
     return false;
 }
 
-bool FindRectanglesCommand::execute()
+bool FindRectanglesCommand::run(PipelineContext& pipeline)
 {
     m_success = false;
     m_rotatedRectangles.clear();
     m_rectangles.clear();
-    const cv::Mat image = CaptureImageCommand::capturedImage();
+    const cv::Mat image = CaptureImageCommand::capturedImage(pipeline);
     if (image.empty() || m_roiWidth < 1 || m_roiHeight < 1)
         return fail(QString::fromLatin1(kNotFound));
 

@@ -19,11 +19,12 @@ class FindRectanglesCommand : public AbstractCommand
 public:
     explicit FindRectanglesCommand(QObject* parent = nullptr);
 
-    bool execute() override;
-    void clearData() override {}
     bool fromJson(const QJsonObject& request) override;
     int protocolCommandVersion() override { return 1; }
     TcpReply getTcpReply() override;
+
+protected:
+    bool run(PipelineContext& pipeline) override;
 
 private:
     // Everything outside the area of interest, shrunk by a margin, becomes black.

@@ -10,8 +10,10 @@
 
 namespace KT7ImgProcWorkflow {
 
+class PipelineContext;
+
 // A raw capture at a fixed integration time under chosen lights, leaving
-// its frame as the shared captured image. The barcode search takes one
+// its frame as the pipeline's captured image. The barcode search takes one
 // before reading the codes; the calibration commands, which lie above this
 // library, provide it and register it at start-up.
 class FixedTimeCapture
@@ -24,7 +26,8 @@ public:
     virtual bool setIntegrationTime(int milliseconds) = 0;
     // Appends a light; the lights are switched on in the order added.
     virtual bool setColBr(Global::Color color, int brightness) = 0;
-    virtual bool execute() = 0;
+    // Under the camera lock, like a command's execute.
+    virtual bool takeFrame(PipelineContext& pipeline) = 0;
     // The part of the image inside the rectangle, a view; cut to the image.
     virtual cv::Mat setSearchArea(const cv::Mat& image, cv::Rect rectangle) = 0;
 

@@ -13,10 +13,10 @@ GetIPMsCommand::GetIPMsCommand(QObject* parent)
 {
 }
 
-bool GetIPMsCommand::execute()
+bool GetIPMsCommand::run(PipelineContext& pipeline)
 {
     m_ipms.clear();
-    return IpmLookupCommand::execute();
+    return IpmLookupCommand::run(pipeline);
 }
 
 IpmLookupCommand::Outcome GetIPMsCommand::actOn(const IpmStore::Entry& entry, const QString&)

@@ -14,8 +14,10 @@ class GetIPMsCommand : public IpmLookupCommand
 public:
     explicit GetIPMsCommand(QObject* parent = nullptr);
 
-    bool execute() override;
     TcpReply getTcpReply() override;
+
+protected:
+    bool run(PipelineContext& pipeline) override;
 
 private:
     Outcome actOn(const IpmStore::Entry& entry, const QString& requestedId) override;

@@ -38,10 +38,10 @@ bool GetRoiContrastCommand::fromJson(const QJsonObject& request)
     return true;
 }
 
-bool GetRoiContrastCommand::execute()
+bool GetRoiContrastCommand::run(PipelineContext& pipeline)
 {
     m_idImages.clear();
-    const cv::Mat image = CaptureImageCommand::capturedImage();
+    const cv::Mat image = CaptureImageCommand::capturedImage(pipeline);
     for (const IdentifiableROI& roi : m_rois) {
         cv::Mat region;
         if (!RoiRequest::cut(image, roi, region)) {

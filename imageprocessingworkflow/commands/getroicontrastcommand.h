@@ -17,14 +17,15 @@ class GetRoiContrastCommand : public AbstractCommand
 public:
     explicit GetRoiContrastCommand(QObject* parent = nullptr);
 
-    bool execute() override;
-    void clearData() override {}
     bool fromJson(const QJsonObject& request) override;
     int protocolCommandVersion() override { return 1; }
     TcpReply getTcpReply() override;
 
     // The results of the most recent execution, in request order.
     static const std::vector<IdentifiableContrastRoi>& idImages() { return m_idImages; }
+
+protected:
+    bool run(PipelineContext& pipeline) override;
 
 private:
     std::vector<IdentifiableROI> m_rois;

@@ -34,11 +34,11 @@ bool GetRoisCommand::fromJson(const QJsonObject& request)
     return true;
 }
 
-bool GetRoisCommand::execute()
+bool GetRoisCommand::run(PipelineContext& pipeline)
 {
     m_success = false;
     m_images.clear();
-    const cv::Mat image = CaptureImageCommand::capturedImage();
+    const cv::Mat image = CaptureImageCommand::capturedImage(pipeline);
     for (const IdentifiableROI& roi : m_rois) {
         cv::Mat region;
         if (!RoiRequest::cut(image, roi, region)) {

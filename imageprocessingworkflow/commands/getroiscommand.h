@@ -16,11 +16,12 @@ class GetRoisCommand : public AbstractCommand
 public:
     explicit GetRoisCommand(QObject* parent = nullptr);
 
-    bool execute() override;
-    void clearData() override {}
     bool fromJson(const QJsonObject& request) override;
     int protocolCommandVersion() override { return 1; }
     TcpReply getTcpReply() override;
+
+protected:
+    bool run(PipelineContext& pipeline) override;
 
 private:
     std::vector<IdentifiableROI> m_rois;

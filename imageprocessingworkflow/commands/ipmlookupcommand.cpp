@@ -30,7 +30,7 @@ bool IpmLookupCommand::fromJson(const QJsonObject& request)
     return true;
 }
 
-bool IpmLookupCommand::execute()
+bool IpmLookupCommand::run(PipelineContext&)
 {
     m_errorMessages.clear();
     m_failed = false;

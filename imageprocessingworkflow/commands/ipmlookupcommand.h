@@ -18,12 +18,12 @@ class IpmLookupCommand : public AbstractCommand
 {
     Q_OBJECT
 public:
-    bool execute() override;
-    void clearData() override {}
     bool fromJson(const QJsonObject& request) override;
     int protocolCommandVersion() override { return 1; }
 
 protected:
+    bool run(PipelineContext& pipeline) override;
+
     enum class Outcome { Done, Removed };
 
     // logName starts every message, e.g. "GetIPMsCommand".

@@ -19,7 +19,7 @@ bool ListImageProcessingMethodsCommand::fromJson(const QJsonObject& request)
     return commandVersionIsCompatible(request, "1.0.0");
 }
 
-bool ListImageProcessingMethodsCommand::execute()
+bool ListImageProcessingMethodsCommand::run(PipelineContext&)
 {
     m_ipmIds.clear();
     for (const IpmStore::Entry& entry : IpmStore::entries()) {

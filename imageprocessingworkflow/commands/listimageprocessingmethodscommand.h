@@ -15,11 +15,12 @@ class ListImageProcessingMethodsCommand : public AbstractCommand
 public:
     explicit ListImageProcessingMethodsCommand(QObject* parent = nullptr);
 
-    bool execute() override;
-    void clearData() override {}
     bool fromJson(const QJsonObject& request) override;
     int protocolCommandVersion() override { return 1; }
     TcpReply getTcpReply() override;
+
+protected:
+    bool run(PipelineContext& pipeline) override;
 
 private:
     QStringList m_ipmIds;

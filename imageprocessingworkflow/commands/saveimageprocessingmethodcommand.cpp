@@ -44,7 +44,7 @@ bool SaveImageProcessingMethodCommand::fromJson(const QJsonObject& request)
     return true;
 }
 
-bool SaveImageProcessingMethodCommand::execute()
+bool SaveImageProcessingMethodCommand::run(PipelineContext&)
 {
     // The whole ID, zero bytes included: the store refuses what cannot be a file name.
     if (!IpmStore::save(QString::fromUtf8(m_ipmId.constData(), m_ipmId.size()), m_ipm)) {

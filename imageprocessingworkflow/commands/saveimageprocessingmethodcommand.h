@@ -15,11 +15,12 @@ class SaveImageProcessingMethodCommand : public AbstractCommand
 public:
     explicit SaveImageProcessingMethodCommand(QObject* parent = nullptr);
 
-    bool execute() override;
-    void clearData() override {}
     bool fromJson(const QJsonObject& request) override;
     int protocolCommandVersion() override { return 1; }
     TcpReply getTcpReply() override;
+
+protected:
+    bool run(PipelineContext& pipeline) override;
 
 private:
     QByteArray m_ipmId;

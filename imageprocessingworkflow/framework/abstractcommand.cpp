@@ -6,6 +6,7 @@
 
 #include <boost/log/trivial.hpp>
 
+#include "common/cameralock.h"
 #include "imageprocessingworkflow/framework/jsonerrormessage.h"
 #include "imageprocessingworkflow/framework/jsonvalueconversion.h"
 
@@ -26,6 +27,12 @@ AbstractCommand::AbstractCommand(QObject* parent)
 }
 
 AbstractCommand::~AbstractCommand() = default;
+
+bool AbstractCommand::execute(PipelineContext& pipeline)
+{
+    const Kt7Util::CameraLock lock;
+    return run(pipeline);
+}
 
 QByteArray AbstractCommand::getJsonErrorMessage()
 {

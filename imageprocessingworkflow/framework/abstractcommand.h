@@ -16,6 +16,7 @@
 
 namespace KT7ImgProcWorkflow {
 
+class PipelineContext;
 class WorkflowControl;
 
 // A reply ready for the link: the bytes belong to the command.
@@ -26,9 +27,9 @@ struct TcpReply
     int32_t size;
 };
 
-// The base of every JSON command. A command reads its request in fromJson,
-// runs in execute and publishes its results in class-wide storage that
-// later commands read and clearData empties.
+// The base of every JSON command. A command reads its request in fromJson
+// (touching nothing shared), runs in run on the pipeline it is given and
+// publishes there what later commands read; its reply it keeps itself.
 class AbstractCommand : public QObject
 {
     Q_OBJECT
@@ -36,10 +37,9 @@ public:
     explicit AbstractCommand(QObject* parent = nullptr);
     ~AbstractCommand() override;
 
+    // Runs the command on the pipeline while holding Kt7Util::CameraLock.
     // False means failure, with the error code and message set.
-    virtual bool execute() = 0;
-    // Empties the class-wide results of the command's class.
-    virtual void clearData() = 0;
+    bool execute(PipelineContext& pipeline);
     // Reads the request (the "JI" object); starts with commandVersionIsCompatible.
     virtual bool fromJson(const QJsonObject& request) = 0;
     // The "V" of the command's replies.
@@ -59,6 +59,9 @@ public:
     static QByteArray serialize(CommandTypes replyTag, const QJsonObject& reply);
 
 protected:
+    // The command's work; called with the camera lock held.
+    virtual bool run(PipelineContext& pipeline) = 0;
+
     void setError(int errorCode, const QString& errorMessage);
     // For a subclass's own initial message; the code stays as it is.
     void setErrorMessage(const QString& errorMessage);

@@ -15,6 +15,7 @@
 #include "imageprocessingworkflow/framework/abstractcommand.h"
 #include "imageprocessingworkflow/framework/checksumedjsonmessages.h"
 #include "imageprocessingworkflow/framework/jsoncommandparser.h"
+#include "imageprocessingworkflow/framework/pipelinecontext.h"
 
 namespace KT7ImgProcWorkflow {
 
@@ -23,51 +24,16 @@ namespace {
 const char kCaptureClass[] = "KT7ImgProcWorkflow::CaptureImageCommand";
 const char kGenericError[] = "Generic Command Execution Error";
 
-// The process-wide pipeline, guarded by the camera lock. The commands live
-// until a capture-class command clears them, or to the end of the process.
-struct Pipeline
-{
-    std::vector<AbstractCommand*> commands;
-    // The first commands belong to messages already answered; a newer
-    // command of the same class may replace them.
-    std::size_t answered = 0;
-    // Messages in progress: a command may run a message of its own.
-    int depth = 0;
-};
-
-Pipeline& pipeline()
-{
-    static Pipeline instance;
-    return instance;
-}
-
 bool isCaptureClass(const AbstractCommand* command)
 {
     return command->inherits(kCaptureClass);
 }
 
-bool isSameClass(const AbstractCommand* left, const AbstractCommand* right)
-{
-    return left->metaObject() == right->metaObject();
-}
-
-class MessageScope
-{
-public:
-    MessageScope()
-    {
-        if (pipeline().depth++ == 0)
-            pipeline().answered = pipeline().commands.size();
-    }
-    ~MessageScope() { --pipeline().depth; }
-    MessageScope(const MessageScope&) = delete;
-    MessageScope& operator=(const MessageScope&) = delete;
-};
-
 } // namespace
 
-JsonCommandHandler::JsonCommandHandler(QObject* parent)
+JsonCommandHandler::JsonCommandHandler(PipelineContext& pipeline, QObject* parent)
     : IJsonCommandHandler(parent)
+    , m_pipeline(pipeline)
     , m_lastError(QString::fromLatin1(WorkflowModuleId), GenericCommandExecutionError,
                   QString::fromLatin1(kGenericError))
 {
@@ -75,18 +41,12 @@ JsonCommandHandler::JsonCommandHandler(QObject* parent)
 
 JsonCommandHandler::~JsonCommandHandler() = default;
 
-const std::vector<AbstractCommand*>& JsonCommandHandler::lastCommands()
-{
-    return pipeline().commands;
-}
-
 void JsonCommandHandler::onHandleCommand(const QByteArray& message)
 {
     // A failed message must never report the success of the one before.
     m_status = StatusGenericError;
     m_closed = false;
-    Kt7Util::CameraLock lock;
-    MessageScope scope;
+    const Kt7Util::CameraLock lock;
     try {
         handleMessage(message);
     } catch (const std::exception& error) {
@@ -129,20 +89,21 @@ void JsonCommandHandler::handleMessage(const QByteArray& message)
         sendErrorCode(KT7Connectivity::JsonCommandRefusedError);
         return;
     }
-    AbstractCommand* last = parseAndExecuteCommands(envelope);
+    // The reply's bytes belong to the last command: all live until it is sent.
+    std::vector<std::unique_ptr<AbstractCommand>> commands;
+    AbstractCommand* last = parseAndExecuteCommands(envelope, commands);
     if (!last)
         return;
     m_status = StatusSuccess;
-    // The bytes belong to the command, which stays in the pipeline.
     const TcpReply reply = last->getTcpReply();
     sendReply(reply.type, reply.data, reply.size);
     sendClose();
 }
 
-AbstractCommand* JsonCommandHandler::parseAndExecuteCommands(ChecksumedJsonMessages& messages)
+AbstractCommand* JsonCommandHandler::parseAndExecuteCommands(ChecksumedJsonMessages& messages,
+                                                             std::vector<std::unique_ptr<AbstractCommand>>& commands)
 {
     JsonCommandParser parser;
-    AbstractCommand* last = nullptr;
     for (const QByteArray& serializedCommand : messages.serializedJsonMessages()) {
         ParsedCommand parsed = parser.deserializeJsonMessage(serializedCommand, nullptr);
         if (!parsed.command || !parsed.accepted) {
@@ -152,54 +113,22 @@ AbstractCommand* JsonCommandHandler::parseAndExecuteCommands(ChecksumedJsonMessa
                                        QStringLiteral("Command could not be parsed"));
             return nullptr;
         }
-        AbstractCommand* command = parsed.owned.release();
+        commands.push_back(std::move(parsed.owned));
+        AbstractCommand* command = commands.back().get();
         if (isCaptureClass(command)) {
-            clearDataOfLastCommands();
+            m_pipeline.clear();
             m_lastError = KT7ErrorInfo(QString::fromLatin1(CommandModuleId), GenericCommandExecutionError,
                                        QString::fromLatin1(kGenericError));
         }
         command->setWorkflowControl(m_workflowControl);
-        if (!executeCommand(command)) {
+        if (!command->execute(m_pipeline)) {
             BOOST_LOG_TRIVIAL(error) << "JsonCommandHandler: Command execution failed!";
             m_lastError = command->getErrorInfo();
             sendCommandError(command);
             return nullptr;
         }
-        last = command;
     }
-    return last;
-}
-
-bool JsonCommandHandler::executeCommand(AbstractCommand* command)
-{
-    // Keep the pipeline bounded: an older command of the same class from an
-    // answered message goes. Its class-wide results are the ones this command
-    // replaces, so nothing is cleared.
-    Pipeline& shared = pipeline();
-    for (std::size_t i = 0; i < shared.answered;) {
-        if (isSameClass(shared.commands[i], command)) {
-            delete shared.commands[i];
-            shared.commands.erase(shared.commands.begin() + static_cast<std::ptrdiff_t>(i));
-            --shared.answered;
-        } else {
-            ++i;
-        }
-    }
-    // In the list before it runs, so a failing or throwing command stays too.
-    shared.commands.push_back(command);
-    return command->execute();
-}
-
-void JsonCommandHandler::clearDataOfLastCommands()
-{
-    Pipeline& shared = pipeline();
-    std::vector<AbstractCommand*> commands;
-    commands.swap(shared.commands);
-    shared.answered = 0;
-    for (AbstractCommand* command : commands) {
-        command->clearData();
-        delete command;
-    }
+    return commands.empty() ? nullptr : commands.back().get();
 }
 
 void JsonCommandHandler::sendErrorCode(KT7Connectivity::TcpErrorCode errorCode)

@@ -1,6 +1,7 @@
 #ifndef KT7IMGPROCWORKFLOW_JSONCOMMANDHANDLER_H
 #define KT7IMGPROCWORKFLOW_JSONCOMMANDHANDLER_H
 
+#include <memory>
 #include <vector>
 
 #include <QByteArray>
@@ -14,6 +15,7 @@ namespace KT7ImgProcWorkflow {
 
 class AbstractCommand;
 class ChecksumedJsonMessages;
+class PipelineContext;
 class WorkflowControl;
 
 // Runs one checksummed command document per message and answers it with at
@@ -24,14 +26,17 @@ class WorkflowControl;
 //
 // A message holds the camera lock from start to end, so a studio message
 // and an IPM run on the measurement worker never interleave: each sees the
-// other's pipeline only complete.
+// other's pipeline only complete. The commands of a message live until its
+// reply is sent; what they found stays in the pipeline, which a
+// capture-class command empties before it runs.
 class JsonCommandHandler : public KT7Connectivity::IJsonCommandHandler
 {
     Q_OBJECT
 public:
     enum Status { StatusSuccess = 1, StatusGenericError = 2, StatusCommandRefused = 50 };
 
-    explicit JsonCommandHandler(QObject* parent = nullptr);
+    // The pipeline is not owned and must outlive the handler.
+    explicit JsonCommandHandler(PipelineContext& pipeline, QObject* parent = nullptr);
     ~JsonCommandHandler() override;
 
     void onHandleCommand(const QByteArray& message) override;
@@ -45,22 +50,19 @@ public:
     // The whole file as one message.
     void handleFromFile(const QString& path);
 
-    // The commands executed since the last capture-class command, shared by
-    // every handler of the process, which owns them. Read it only while
-    // holding Kt7Util::CameraLock.
-    static const std::vector<AbstractCommand*>& lastCommands();
+    PipelineContext& pipeline() const { return m_pipeline; }
 
 private:
     void handleMessage(const QByteArray& message);
-    AbstractCommand* parseAndExecuteCommands(ChecksumedJsonMessages& messages);
-    bool executeCommand(AbstractCommand* command);
-    static void clearDataOfLastCommands();
+    AbstractCommand* parseAndExecuteCommands(ChecksumedJsonMessages& messages,
+                                             std::vector<std::unique_ptr<AbstractCommand>>& commands);
     void sendErrorCode(KT7Connectivity::TcpErrorCode errorCode);
     void sendCommandError(AbstractCommand* command);
     void sendReply(KT7Connectivity::MessageType type, const char* data, int32_t size);
     void sendClose();
     void endByException(const QString& logText, const QString& errorText);
 
+    PipelineContext& m_pipeline;
     WorkflowControl* m_workflowControl = nullptr;
     int m_status = StatusGenericError;
     KT7ErrorInfo m_lastError;

@@ -8,7 +8,7 @@ JsonCommandHandlerFactory::~JsonCommandHandlerFactory() = default;
 
 KT7Connectivity::IJsonCommandHandler* JsonCommandHandlerFactory::createJsonCommandHandlerInstance()
 {
-    return new JsonCommandHandler();
+    return new JsonCommandHandler(m_pipeline);
 }
 
 } // namespace KT7ImgProcWorkflow

@@ -1,15 +1,26 @@
 #ifndef KT7IMGPROCWORKFLOW_JSONCOMMANDHANDLERFACTORY_H
 #define KT7IMGPROCWORKFLOW_JSONCOMMANDHANDLERFACTORY_H
 
+#include "imageprocessingworkflow/framework/pipelinecontext.h"
 #include "network/ijsoncommandhandlerfactory.h"
 
 namespace KT7ImgProcWorkflow {
 
+// Makes the studio link's handlers. The studio sends one message per
+// connection, so its handlers share the factory's pipeline: a capture in
+// one connection is what the next one searches. Handlers must not outlive
+// the factory.
 class JsonCommandHandlerFactory : public KT7Connectivity::IJsonCommandHandlerFactory
 {
 public:
     ~JsonCommandHandlerFactory() override;
     KT7Connectivity::IJsonCommandHandler* createJsonCommandHandlerInstance() override;
+
+    // Guarded by Kt7Util::CameraLock like every pipeline.
+    PipelineContext& pipeline() { return m_pipeline; }
+
+private:
+    PipelineContext m_pipeline;
 };
 
 } // namespace KT7ImgProcWorkflow

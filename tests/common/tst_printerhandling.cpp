@@ -98,6 +98,8 @@ private slots:
     void debugPicture();
     void printsAskedDuringAPrintAreQueued();
     void destructorWaitsForRunningPrint();
+    void destructionStopsASlowTool();
+    void stopEndsTheRunningAndTheQueuedPrints();
 };
 
 void TestPrinterHandling::supportedPrinters()
@@ -407,10 +409,54 @@ void TestPrinterHandling::destructorWaitsForRunningPrint()
         });
         handler.asyncStartPrintImage(blackImage(10, 10));
         handler.asyncStartPrintImage(blackImage(10, 10));
+        QTRY_COMPARE_WITH_TIMEOUT(tools.calls(QStringLiteral("lpinfo")).size(), 1, 10000);
     }
-    // The running print ended inside the destructor; the queued one was dropped.
-    QVERIFY(QFile::exists(path));
+    // The running print was stopped and ended inside the destructor; the queued one was dropped.
+    const QStringList calls = tools.callOrder();
+    QTest::qWait(500);
+    QCOMPARE(tools.callOrder(), calls);
     QCOMPARE(tools.calls(QStringLiteral("lpinfo")).size(), 1);
+    QVERIFY(!QFile::exists(path));
+}
+
+void TestPrinterHandling::destructionStopsASlowTool()
+{
+    KT7Test::FakeTools tools(cupsTools());
+    QVERIFY(tools.isValid());
+    // Far longer than the bound below: only a killed tool lets the destructor return in time.
+    tools.setDelaySeconds(QStringLiteral("lsusb"), 60);
+    QElapsedTimer clock;
+    {
+        PrinterHandling handler;
+        handler.asyncStartPrintImage(blackImage(10, 10));
+        QTRY_COMPARE_WITH_TIMEOUT(tools.calls(QStringLiteral("lsusb")).size(), 1, 10000);
+        clock.start();
+    }
+    QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(tools.callOrder(), QStringList{"lsusb -d 0922:0020"});
+}
+
+void TestPrinterHandling::stopEndsTheRunningAndTheQueuedPrints()
+{
+    PrintBench bench;
+    QVERIFY(bench.isValid());
+    bench.tools.setDelaySeconds(QStringLiteral("lpinfo"), 60);
+    QSignalSpy spy(&bench.handler, &PrinterHandling::finished);
+    bench.handler.asyncStartPrintImage(blackImage(10, 10));
+    bench.handler.asyncStartPrintImage(blackImage(20, 20));
+    QTRY_COMPARE_WITH_TIMEOUT(bench.tools.calls(QStringLiteral("lpinfo")).size(), 1, 10000);
+
+    bench.handler.stopPrinting();
+    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 2, 10000);
+    QCOMPARE(spy.at(0).first().toInt(), int(PrinterHandling::PrintFailed));
+    QCOMPARE(spy.at(1).first().toInt(), int(PrinterHandling::PrintFailed));
+    // Nothing after the killed tool ran, and no label was painted.
+    QCOMPARE(bench.tools.callOrder(), (QStringList{"lsusb -d 0922:0020", "lpinfo -v"}));
+    QVERIFY(bench.label(QStringLiteral("dymo")).isNull());
+
+    // A label asked for after the stop prints.
+    bench.tools.setDelaySeconds(QStringLiteral("lpinfo"), 0);
+    QCOMPARE(bench.print(blackImage(10, 10)), 0);
 }
 
 QTEST_MAIN(TestPrinterHandling)

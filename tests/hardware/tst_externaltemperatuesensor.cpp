@@ -37,6 +37,7 @@ private slots:
     void series_data();
     void series();
     void endlessSeriesStops();
+    void stopEndsASeriesStillQueued();
     void shutdownDuringASeries_data();
     void shutdownDuringASeries();
 
@@ -254,6 +255,27 @@ void TestExternalTemperatureSensor::endlessSeriesStops()
     // The thread is free for the next request.
     sensor->startTemperatureMeasurement(1, 0.5, false);
     QVERIFY(temperatures.wait(readingTimeoutMs));
+}
+
+void TestExternalTemperatureSensor::stopEndsASeriesStillQueued()
+{
+    QVERIFY(plugIn(QStringLiteral("hidraw0")));
+    ExternalTemperatureSensor* sensor = makeSensor(50);
+    QSignalSpy temperatures(sensor, &ExternalTemperatureSensor::temperature);
+    QVERIFY(sensor->init());
+    // The endless series waits in the queue behind the single reading when the stop comes.
+    sensor->startTemperatureMeasurement(1, 0.5, false);
+    sensor->startTemperatureMeasurement(-1, 0.5, false);
+    QVERIFY(!sensor->stopTemperatureMeasurement());
+    // Each reading takes about 0.9 s: a running series would bring several.
+    // The single reading may have begun before the stop.
+    QTest::qWait(5000);
+    const int afterStop = temperatures.size();
+    QVERIFY2(afterStop <= 1, qPrintable(QString::number(afterStop)));
+
+    // A series asked for after the stop runs.
+    sensor->startTemperatureMeasurement(2, 0.0, false);
+    QTRY_COMPARE_WITH_TIMEOUT(temperatures.size(), afterStop + 2, 2 * readingTimeoutMs);
 }
 
 void TestExternalTemperatureSensor::shutdownDuringASeries_data()

@@ -57,6 +57,10 @@ private slots:
     void secondRunWhileRunning();
     void archiveToolMissing();
     void destroyedWhileCompressing();
+    void destroyedWhileEncrypting();
+    void runRemovesWhatEarlierRunsLeft();
+    void runLeavesTheRunOfAnotherCompressor();
+    void emptyTargetFolderIsRefused();
     void durationLog();
 
 private:
@@ -310,13 +314,63 @@ void TestFileCompressor::runFolderNotCreatable()
 void TestFileCompressor::cleanupLeavesOtherFiles()
 {
     QVERIFY(m_root->writeFile(tempDir + QStringLiteral("/keep.txt"), "not ours"));
-    QVERIFY(m_root->mkpath(tempDir + QStringLiteral("/ToBeArchived_2020-01-01_00-00-00-000")));
+    QVERIFY(m_root->writeFile(tempDir + QStringLiteral("/ToBeArchived_notes.txt"), "not ours either"));
     FileCompressor compressor(tempDir, QString());
     QSignalSpy finished(&compressor, &FileCompressor::compressionFinished);
     compressor.compressFiles(sources(), path(target), QStringLiteral("Export"));
     QCOMPARE(waitForRun(finished).value(0).value<KT7ErrorInfo>().number(), 1);
-    QCOMPARE(tempEntries(), (QStringList{QStringLiteral("ToBeArchived_2020-01-01_00-00-00-000"),
-                                         QStringLiteral("keep.txt")}));
+    QCOMPARE(tempEntries(), (QStringList{QStringLiteral("ToBeArchived_notes.txt"), QStringLiteral("keep.txt")}));
+}
+
+void TestFileCompressor::runRemovesWhatEarlierRunsLeft()
+{
+    // A copy that failed leaves its run folder, with the exported results in it.
+    FileCompressor compressor(tempDir, QString());
+    QSignalSpy finished(&compressor, &FileCompressor::compressionFinished);
+    QVERIFY(m_root->writeFile(QStringLiteral("/data/secret.csv"), "results"));
+    compressor.compressFiles({path(QStringLiteral("/data/secret.csv")), path(QStringLiteral("/data/missing.csv"))},
+                             path(target), QStringLiteral("Failed"));
+    QCOMPARE(waitForRun(finished).value(0).value<KT7ErrorInfo>().number(), 24);
+    QCOMPARE(tempEntries().size(), 1);
+    // So does an older program's run, with its archive.
+    QVERIFY(m_root->writeFile(tempDir + QStringLiteral("/ToBeArchived_2020-01-01_00-00-00-000/old.csv"), "old"));
+    QVERIFY(m_root->writeFile(tempDir + QStringLiteral("/ToBeArchived_2020-01-01_00-00-00-000.tar.gz"), "old"));
+
+    compressor.compressFiles(sources(), path(target), QStringLiteral("Export"));
+    QCOMPARE(waitForRun(finished).value(0).value<KT7ErrorInfo>().number(), 1);
+    QCOMPARE(tempEntries(), QStringList());
+}
+
+void TestFileCompressor::runLeavesTheRunOfAnotherCompressor()
+{
+    QVERIFY(m_tools->addTool(QStringLiteral("tar")));
+    m_tools->setDelaySeconds(QStringLiteral("tar"), 1);
+    FileCompressor slow(tempDir, QString());
+    QSignalSpy slowFinished(&slow, &FileCompressor::compressionFinished);
+    QVERIFY(slow.compressFiles(sources(), path(target), QStringLiteral("Slow")));
+    const QStringList running = tempEntries();
+    QCOMPARE(running.size(), 1);
+
+    FileCompressor other(tempDir, QString());
+    QSignalSpy otherFinished(&other, &FileCompressor::compressionFinished);
+    QVERIFY(other.compressFiles(sources(), path(target), QStringLiteral("Other")));
+    QVERIFY(tempEntries().contains(running.first()));
+    QTRY_COMPARE_WITH_TIMEOUT(slowFinished.size() + otherFinished.size(), 2, toolTimeoutMs);
+}
+
+void TestFileCompressor::emptyTargetFolderIsRefused()
+{
+    QVERIFY(m_tools->addTool(QStringLiteral("tar")));
+    const KT7Test::ProgramLogCapture log;
+    FileCompressor compressor(tempDir, QString());
+    QSignalSpy finished(&compressor, &FileCompressor::compressionFinished);
+    QVERIFY(compressor.compressFiles(sources(), QString(), QStringLiteral("Export")));
+    // Reported before the call returns, with no tool run.
+    QCOMPARE(finished.size(), 1);
+    QCOMPARE(finished.first().at(0).value<KT7ErrorInfo>().number(), 24);
+    QCOMPARE(finished.first().at(1).toString(), QString());
+    QCOMPARE(m_tools->calls(QStringLiteral("tar")).size(), 0);
+    QCOMPARE(log.errors(), QStringList{QStringLiteral("FileCompressor: No target folder for 'Export'")});
 }
 
 void TestFileCompressor::nextRunStartedFromTheSignal()
@@ -360,9 +414,10 @@ void TestFileCompressor::secondRunWhileRunning()
     FileCompressor compressor(tempDir, QString());
     QSignalSpy finished(&compressor, &FileCompressor::compressionFinished);
     const KT7Test::ProgramLogCapture log;
-    compressor.compressFiles(sources(), path(target), QStringLiteral("First"));
+    QVERIFY(compressor.compressFiles(sources(), path(target), QStringLiteral("First")));
     QVERIFY(compressor.isBusy());
-    compressor.compressFiles(sources(), path(target), QStringLiteral("Second"));
+    // The caller learns at once that no signal comes for the refused call.
+    QVERIFY(!compressor.compressFiles(sources(), path(target), QStringLiteral("Second")));
     QVERIFY(finished.wait(toolTimeoutMs));
     QTest::qWait(100);
     QCOMPARE(finished.size(), 1);
@@ -402,6 +457,29 @@ void TestFileCompressor::destroyedWhileCompressing()
     compressor.reset();
     QVERIFY(timer.elapsed() < 5000);
     QCOMPARE(finished.size(), 0);
+    // The half-written archive and the run folder are gone.
+    QThreadPool::globalInstance()->waitForDone();
+    QCOMPARE(tempEntries(), QStringList());
+}
+
+void TestFileCompressor::destroyedWhileEncrypting()
+{
+    QVERIFY(m_tools->addTool(QStringLiteral("openssl")));
+    // The stand-in writes the start of its output file, then hangs.
+    m_tools->setOutput(QStringLiteral("openssl"), "truncated");
+    m_tools->setOutputFileOption(QStringLiteral("openssl"), QStringLiteral("-out"));
+    m_tools->setDelaySeconds(QStringLiteral("openssl"), 30);
+    QVERIFY(m_root->writeFile(QStringLiteral("/etc/ssl/export.pem"), "certificate"));
+    auto compressor = std::make_unique<FileCompressor>(tempDir, QStringLiteral("/etc/ssl/export.pem"));
+    QSignalSpy finished(compressor.get(), &FileCompressor::compressionFinished);
+    QVERIFY(compressor->compressAndEncryptFiles(sources(), path(target), QStringLiteral("Export")));
+    const QString encrypted = path(target + QStringLiteral("/Export.enc"));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(encrypted), toolTimeoutMs);
+    compressor.reset();
+    QCOMPARE(finished.size(), 0);
+    QCOMPARE(QDir(path(target)).entryList(QDir::Files), QStringList());
+    QThreadPool::globalInstance()->waitForDone();
+    QCOMPARE(tempEntries(), QStringList());
 }
 
 void TestFileCompressor::durationLog()

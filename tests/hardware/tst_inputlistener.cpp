@@ -4,6 +4,7 @@
 #include <memory>
 
 #include <pthread.h>
+#include <sys/resource.h>
 
 #include <QtTest>
 
@@ -48,12 +49,16 @@ private slots:
     void signalDoesNotEndListening();
     void stopWakesTheWait();
     void deviceGone();
+    void descriptorBeyondTheSelectLimit();
+    void readsGoThroughTheDeviceLayer();
 
 private:
     QString node(const QString& name) const;
     // The listener on its own thread, listening on the button "event1".
     void startListening();
     void stopListening();
+    // A press held past the threshold and its release, in one batch.
+    bool writeLongPress();
 
     std::unique_ptr<KT7Test::TestSysroot> m_root;
     std::shared_ptr<FakeInputDevices> m_fake;
@@ -106,6 +111,13 @@ void TestInputListener::stopListening()
     delete m_listener;
     m_listener = nullptr;
     m_thread.reset();
+}
+
+bool TestInputListener::writeLongPress()
+{
+    return m_fake->writeEvents(node(QStringLiteral("event1")),
+                               {FakeInputDevices::powerKey(1, 0), FakeInputDevices::sync(0),
+                                FakeInputDevices::powerKey(0, 600), FakeInputDevices::sync(600)});
 }
 
 void TestInputListener::holdTime_data()
@@ -268,9 +280,7 @@ void TestInputListener::longPressInOneBatch()
 {
     startListening();
     QSignalSpy requests(m_listener, &InputListener::requestToQuit);
-    QVERIFY(m_fake->writeEvents(node(QStringLiteral("event1")),
-                                {FakeInputDevices::powerKey(1, 0), FakeInputDevices::sync(0),
-                                 FakeInputDevices::powerKey(0, 600), FakeInputDevices::sync(600)}));
+    QVERIFY(writeLongPress());
     // The listener thread may emit before wait() would start counting.
     QTRY_COMPARE_WITH_TIMEOUT(requests.size(), 1, 5000);
     QVERIFY(!requests.wait(threshold * 2));
@@ -325,6 +335,41 @@ void TestInputListener::deviceGone()
     QCOMPARE(error.number(), int(HardwareError::ReadSizeMismatch));
     QVERIFY2(error.text().startsWith(QStringLiteral("Expected %1 bytes, got 0.").arg(sizeof(input_event))),
              qPrintable(error.text()));
+    stopListening();
+}
+
+void TestInputListener::descriptorBeyondTheSelectLimit()
+{
+    // A program with many files open gets numbers past select()'s fixed set of 1024.
+    const int high = 1024 + 16;
+    rlimit previous;
+    QCOMPARE(::getrlimit(RLIMIT_NOFILE, &previous), 0);
+    if (previous.rlim_max != RLIM_INFINITY && previous.rlim_max <= rlim_t(high))
+        QSKIP("the descriptor limit cannot be raised past 1040");
+    rlimit raised = previous;
+    raised.rlim_cur = std::max<rlim_t>(previous.rlim_cur == RLIM_INFINITY ? high + 1 : previous.rlim_cur,
+                                       rlim_t(high + 1));
+    QCOMPARE(::setrlimit(RLIMIT_NOFILE, &raised), 0);
+    m_fake->setLowestDescriptor(high);
+
+    startListening();
+    QSignalSpy requests(m_listener, &InputListener::requestToQuit);
+    QVERIFY(writeLongPress());
+    QTRY_COMPARE_WITH_TIMEOUT(requests.size(), 1, 5000);
+    stopListening();
+    ::setrlimit(RLIMIT_NOFILE, &previous);
+}
+
+void TestInputListener::readsGoThroughTheDeviceLayer()
+{
+    startListening();
+    QSignalSpy requests(m_listener, &InputListener::requestToQuit);
+    m_fake->failReads(node(QStringLiteral("event1")), EIO);
+    QVERIFY(writeLongPress());
+    // The events wait in the node while its reads fail.
+    QVERIFY(!requests.wait(1500));
+    m_fake->failReads(node(QStringLiteral("event1")), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(requests.size(), 1, 5000);
     stopListening();
 }
 

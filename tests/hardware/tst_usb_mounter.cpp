@@ -192,8 +192,9 @@ void TestUsbMounter::secondMountWhileMounting()
     m_tools->setDelaySeconds(QStringLiteral("mount"), 0.5);
     USBMounter mounter;
     QSignalSpy finished(&mounter, &USBMounter::mountingFinished);
-    mounter.mountUsb(QStringLiteral("/dev/sda1"));
-    mounter.mountUsb(QStringLiteral("/dev/sdb1"));
+    QVERIFY(mounter.mountUsb(QStringLiteral("/dev/sda1")));
+    // The caller learns at once that no signal comes for the refused call.
+    QVERIFY(!mounter.mountUsb(QStringLiteral("/dev/sdb1")));
     QVERIFY(finished.wait());
     QTest::qWait(200);
     QCOMPARE(finished.size(), 1);

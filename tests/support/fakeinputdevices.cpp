@@ -51,6 +51,18 @@ void FakeInputDevices::failOpen(const QString& path, int error)
     m_nodes[path].openError = error;
 }
 
+void FakeInputDevices::failReads(const QString& path, int error)
+{
+    QMutexLocker lock(&m_mutex);
+    m_nodes[path].readError = error;
+}
+
+void FakeInputDevices::setLowestDescriptor(int lowest)
+{
+    QMutexLocker lock(&m_mutex);
+    m_lowestDescriptor = lowest;
+}
+
 bool FakeInputDevices::writeEvents(const QString& path, const QVector<input_event>& events)
 {
     QMutexLocker lock(&m_mutex);
@@ -129,7 +141,7 @@ int FakeInputDevices::open(const QByteArray& path, int /*flags*/)
         errno = node == m_nodes.constEnd() ? ENOENT : node->openError;
         return -1;
     }
-    const int descriptor = ::fcntl(node->readEnd, F_DUPFD_CLOEXEC, 0);
+    const int descriptor = ::fcntl(node->readEnd, F_DUPFD_CLOEXEC, m_lowestDescriptor);
     if (descriptor >= 0)
         m_open.insert(descriptor, name);
     return descriptor;
@@ -175,6 +187,19 @@ int FakeInputDevices::physicalPath(int descriptor, char* buffer, size_t length)
         return -1;
     }
     return copyText(node->identity.physical, node->identity.physicalFails, buffer, length);
+}
+
+ssize_t FakeInputDevices::read(int descriptor, void* buffer, size_t length)
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        const Node* node = nodeOf(descriptor);
+        if (node && node->readError) {
+            errno = node->readError;
+            return -1;
+        }
+    }
+    return ::read(descriptor, buffer, length);
 }
 
 } // namespace KT7Test

@@ -36,6 +36,10 @@ public:
     bool addNode(const QString& path);
     bool addNode(const QString& path, const Identity& identity);
     void failOpen(const QString& path, int error);
+    // Reads of the node fail with the error (0: they read again).
+    void failReads(const QString& path, int error);
+    // open() hands out descriptors from this number up (a busy process has many).
+    void setLowestDescriptor(int lowest);
     // The events in one write, so that the listener reads them as one batch.
     bool writeEvents(const QString& path, const QVector<input_event>& events);
     // The node reports its end to every reader.
@@ -52,6 +56,7 @@ public:
     int deviceId(int descriptor, input_id* id) override;
     int name(int descriptor, char* buffer, size_t length) override;
     int physicalPath(int descriptor, char* buffer, size_t length) override;
+    ssize_t read(int descriptor, void* buffer, size_t length) override;
 
 private:
     struct Node {
@@ -59,6 +64,7 @@ private:
         int readEnd = -1;
         int writeEnd = -1;
         int openError = 0;
+        int readError = 0;
     };
 
     // Expects the mutex to be held; null for a descriptor this fake did not open.
@@ -68,6 +74,7 @@ private:
     mutable QMutex m_mutex;
     QHash<QString, Node> m_nodes;
     QHash<int, QString> m_open;
+    int m_lowestDescriptor = 0;
 };
 
 } // namespace KT7Test

@@ -21,8 +21,14 @@ const char kScript[] =
     " printf '\\036'; } )\"\n"
     "printf '%s' \"$record\" >> \"$dir/calls.log\"\n"
     "printf '%s' \"$record\" >> \"$dir/$tool.calls\"\n"
+    "if [ -f \"$dir/$tool.outopt\" ]; then\n"
+    "  opt=\"$(command -p cat \"$dir/$tool.outopt\")\"; take=; target=\n"
+    "  for a in \"$@\"; do if [ -n \"$take\" ]; then target=\"$a\"; take=; fi;"
+    " if [ \"$a\" = \"$opt\" ]; then take=1; fi; done\n"
+    "  if [ -n \"$target\" ]; then command -p cat \"$dir/$tool.out\" > \"$target\" 2>/dev/null || : > \"$target\"; fi\n"
+    "fi\n"
     "if [ -f \"$dir/$tool.delay\" ]; then sleep \"$(command -p cat \"$dir/$tool.delay\")\"; fi\n"
-    "if [ -f \"$dir/$tool.out\" ]; then command -p cat \"$dir/$tool.out\"; fi\n"
+    "if [ -f \"$dir/$tool.out\" ] && [ ! -f \"$dir/$tool.outopt\" ]; then command -p cat \"$dir/$tool.out\"; fi\n"
     "if [ -f \"$dir/$tool.rc\" ]; then exit \"$(command -p cat \"$dir/$tool.rc\")\"; fi\n"
     "exit 0\n";
 
@@ -125,6 +131,11 @@ void FakeTools::setOutput(const QString& tool, const QByteArray& output)
 void FakeTools::setExitCode(const QString& tool, int code)
 {
     writeText(file(tool, ".rc"), QByteArray::number(code));
+}
+
+void FakeTools::setOutputFileOption(const QString& tool, const QString& option)
+{
+    writeText(file(tool, ".outopt"), option.toUtf8());
 }
 
 void FakeTools::setDelaySeconds(const QString& tool, double seconds)

@@ -35,6 +35,9 @@ public:
     bool addTool(const QString& tool);
     void setOutput(const QString& tool, const QByteArray& output);
     void setExitCode(const QString& tool, int code);
+    // The fake writes its output into the file named by the argument after
+    // option (e.g. "-out"), before its delay, instead of to standard output.
+    void setOutputFileOption(const QString& tool, const QString& option);
     // The fake sleeps this long before it answers (for time-out tests).
     void setDelaySeconds(const QString& tool, double seconds);
 

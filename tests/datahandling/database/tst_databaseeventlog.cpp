@@ -50,6 +50,8 @@ private slots:
     void csvExportIntoPathWithBlankAndQuote();
     void csvExportFailures_data();
     void csvExportFailures();
+    void csvExportOfAnEmptyLogIsTheHeader();
+    void csvExportReadsTheFileOfItsOwnInstance();
 
 private:
     QList<int> numbers() const;
@@ -102,7 +104,7 @@ void TestDatabaseEventLog::createsTheFileInTheFolder()
 {
     QVERIFY(m_log->init(m_dir->path(), 10, 5));
     QCOMPARE(m_log->connectionName(), QStringLiteral("LOGEVENT_DB"));
-    QCOMPARE(DatabaseEventLog::absoluteFileName(), m_dir->filePath(QStringLiteral("logevent.db")));
+    QCOMPARE(m_log->absoluteFileName(), m_dir->filePath(QStringLiteral("logevent.db")));
     QVERIFY(QFile::exists(m_dir->filePath(QStringLiteral("logevent.db"))));
     QVERIFY(m_log->insertEvent(makeEvent(1, QStringLiteral("h"))));
 
@@ -218,7 +220,6 @@ void TestDatabaseEventLog::csvExportFailures_data()
     QTest::addColumn<QString>("failure");
     QTest::newRow("sqlite3 missing") << "missing";
     QTest::newRow("sqlite3 fails") << "exit";
-    QTest::newRow("empty log") << "empty";
     QTest::newRow("target folder missing") << "folder";
 }
 
@@ -226,8 +227,7 @@ void TestDatabaseEventLog::csvExportFailures()
 {
     QFETCH(QString, failure);
     QVERIFY(m_log->init(m_dir->path(), 10, 10));
-    if (failure != QLatin1String("empty"))
-        QVERIFY(m_log->insertEvent(makeEvent(1, QStringLiteral("h"))));
+    QVERIFY(m_log->insertEvent(makeEvent(1, QStringLiteral("h"))));
 
     QString target = m_dir->filePath(QStringLiteral("export.csv"));
     const QByteArray path = qgetenv("PATH");
@@ -245,6 +245,33 @@ void TestDatabaseEventLog::csvExportFailures()
     qputenv("PATH", path);
     QVERIFY(!exported);
     QVERIFY(!QFile::exists(target));
+}
+
+void TestDatabaseEventLog::csvExportOfAnEmptyLogIsTheHeader()
+{
+    QVERIFY(m_log->init(m_dir->path(), 10, 10));
+    const QString target = m_dir->filePath(QStringLiteral("export.csv"));
+    QVERIFY(m_log->exportEventLog2Csv(target));
+    QFile file(target);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("datetime; user; number; action\n"));
+}
+
+void TestDatabaseEventLog::csvExportReadsTheFileOfItsOwnInstance()
+{
+    QVERIFY(m_log->init(m_dir->path(), 10, 10));
+    QVERIFY(m_log->insertEvent(makeEvent(7, QStringLiteral("h"))));
+    QTemporaryDir other;
+    QVERIFY(other.isValid());
+    DatabaseEventLog second;
+    QVERIFY(second.init(other.path(), 10, 10));
+    QCOMPARE(second.absoluteFileName(), other.filePath(QStringLiteral("logevent.db")));
+
+    const QString target = m_dir->filePath(QStringLiteral("export.csv"));
+    QVERIFY(m_log->exportEventLog2Csv(target));
+    QFile file(target);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.readAll().contains("; anna; 7; \"h text\""));
 }
 
 QTEST_GUILESS_MAIN(TestDatabaseEventLog)

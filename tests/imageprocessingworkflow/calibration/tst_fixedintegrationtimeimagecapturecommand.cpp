@@ -7,9 +7,11 @@
 #include "imageprocessingworkflow/calibration/fixedintegrationtimeimagecapturecommand.h"
 #include "imageprocessingworkflow/commands/findbarcodecommand.h"
 #include "imageprocessingworkflow/framework/jsoncommandhandler.h"
+#include "imageprocessingworkflow/framework/pipelinecontext.h"
 #include "tests/support/scenes/scenerenderer.h"
 #include "tests/support/simcamera/camerabench.h"
 #include "tests/support/simcamera/recordingcamera.h"
+#include "tests/support/workflow/commandexchange.h"
 #include "tests/support/workflow/envelope.h"
 #include "tests/support/workflow/replyrecorder.h"
 
@@ -67,8 +69,7 @@ void TestFixedIntegrationTimeImageCaptureCommand::init()
 
 void TestFixedIntegrationTimeImageCaptureCommand::cleanup()
 {
-    CaptureImageCommand().clearData();
-    FindBarcodeCommand().clearData();
+    studioPipeline().clear();
     CameraInterfaceController::instance()->removeCameraInterface(m_camera.get());
     m_camera.reset();
     m_bench.reset();
@@ -120,7 +121,7 @@ void TestFixedIntegrationTimeImageCaptureCommand::readsTheRequest()
 
 void TestFixedIntegrationTimeImageCaptureCommand::capturesUnderTheLightsAndRepliesAsTagZero()
 {
-    JsonCommandHandler handler;
+    JsonCommandHandler handler(studioPipeline());
     ReplyRecorder recorder(&handler);
     QJsonObject request = parse(R"({"V":"1.0.0","IntegrationTimeMilliseconds":25,"ColorToLightingBrightness":[{"Item1":1,"Item2":40}]})");
     handler.onHandleCommand(envelope({serializedCommand(FixedIntegrationTimeImageCapture, request)}));
@@ -134,16 +135,16 @@ void TestFixedIntegrationTimeImageCaptureCommand::capturesUnderTheLightsAndRepli
     QCOMPARE(reply.value(QStringLiteral("Tag")).toInt(), 0);
     const QJsonObject inner = parse(reply.value(QStringLiteral("JI")).toString().toUtf8());
     QVERIFY(!inner.value(QStringLiteral("PngImageBase64")).toString().isEmpty());
-    QCOMPARE(CaptureImageCommand::capturedImage().size(), cv::Size(2592, 1944));
+    QCOMPARE(CaptureImageCommand::capturedImage(studioPipeline()).size(), cv::Size(2592, 1944));
     // A raw frame: nothing is left for a flat-field calibration.
-    QVERIFY(CaptureImageCommand::lightingColors().empty());
+    QVERIFY(CaptureImageCommand::lightingColors(studioPipeline()).empty());
 }
 
 void TestFixedIntegrationTimeImageCaptureCommand::emptyLightListTakesTheFrameAsTheLightsAre()
 {
     FixedIntegrationTimeImageCaptureCommand command;
     QVERIFY(command.setIntegrationTime(30));
-    QVERIFY(command.execute());
+    QVERIFY(command.execute(studioPipeline()));
     QCOMPARE(m_camera->calls, (QStringList {QStringLiteral("on"), QStringLiteral("exposure 30000"),
                                             QStringLiteral("capture"), QStringLiteral("off")}));
 }
@@ -164,7 +165,7 @@ void TestFixedIntegrationTimeImageCaptureCommand::failingCameraLeavesNoImage()
     QFETCH(QString, message);
     {
         FixedIntegrationTimeImageCaptureCommand earlier;
-        QVERIFY(earlier.execute());
+        QVERIFY(earlier.execute(studioPipeline()));
     }
     m_camera->calls.clear();
     if (lightsFail)
@@ -173,11 +174,12 @@ void TestFixedIntegrationTimeImageCaptureCommand::failingCameraLeavesNoImage()
         m_camera->failCapture(2);
     FixedIntegrationTimeImageCaptureCommand command;
     QVERIFY(command.setColBr(Global::Blue, 20));
-    QVERIFY(CaptureImageCommand::capturedImage().empty());
-    QVERIFY(!command.execute());
+    // Building a command leaves the pipeline alone; the failed run empties it.
+    QVERIFY(!CaptureImageCommand::capturedImage(studioPipeline()).empty());
+    QVERIFY(!command.execute(studioPipeline()));
     QCOMPARE(command.errorCode(), errorCode);
     QCOMPARE(command.errorMessage(), message);
-    QVERIFY(CaptureImageCommand::capturedImage().empty());
+    QVERIFY(CaptureImageCommand::capturedImage(studioPipeline()).empty());
     if (!lightsFail)
         QCOMPARE(m_camera->calls.last(), QStringLiteral("off 2"));
 }
@@ -187,19 +189,18 @@ void TestFixedIntegrationTimeImageCaptureCommand::clearsThePipelineLikeACapture(
     const QString capture = serializedCommand(
         FixedIntegrationTimeImageCapture,
         parse(R"({"V":"1.0.0","IntegrationTimeMilliseconds":30,"ColorToLightingBrightness":[]})"));
-    JsonCommandHandler handler;
+    JsonCommandHandler handler(studioPipeline());
     ReplyRecorder recorder(&handler);
     handler.onHandleCommand(envelope({capture, serializedCommand(FindBarcode, parse(R"({"V":"3.0.0"})"))}));
     QCOMPARE(recorder.replies.size(), 1);
     QCOMPARE(recorder.replies.front().type, 0);
-    QVERIFY(!FindBarcodeCommand::barcodeTexts().empty());
-    QCOMPARE(JsonCommandHandler::lastCommands().size(), size_t(2));
+    QVERIFY(!FindBarcodeCommand::barcodeTexts(studioPipeline()).empty());
 
     handler.onHandleCommand(envelope({capture}));
-    QVERIFY(FindBarcodeCommand::barcodeTexts().empty());
-    QCOMPARE(JsonCommandHandler::lastCommands().size(), size_t(1));
-    QVERIFY(JsonCommandHandler::lastCommands().front()->inherits(
-        "KT7ImgProcWorkflow::FixedIntegrationTimeImageCaptureCommand"));
+    QCOMPARE(handler.status(), 1);
+    QVERIFY(FindBarcodeCommand::barcodeTexts(studioPipeline()).empty());
+    QVERIFY(FindBarcodeCommand::identifiableBarcodes(studioPipeline()).empty());
+    QVERIFY(!CaptureImageCommand::capturedImage(studioPipeline()).empty());
 }
 
 void TestFixedIntegrationTimeImageCaptureCommand::allBrightnessesGiveRedGreenBlue()

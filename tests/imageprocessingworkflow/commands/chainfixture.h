@@ -19,6 +19,7 @@
 #include "camera/camerainterfacecontroller.h"
 #include "camera/dummycamerainterface.h"
 #include "camera/settingscontroller.h"
+#include "common/cameralock.h"
 #include "common/hardwaresettings.h"
 #include "common/kt7settings.h"
 #include "common/settings_calibration.h"
@@ -28,9 +29,11 @@
 #include "imageprocessingworkflow/commands/captureimagecommand.h"
 #include "imageprocessingworkflow/commands/findassayareacommand.h"
 #include "imageprocessingworkflow/commands/findcassettecommand.h"
+#include "imageprocessingworkflow/framework/pipelinecontext.h"
 #include "tests/support/simcamera/camerabench.h"
 #include "tests/support/simcamera/lightingservicecollection.h"
 #include "tests/support/simcamera/scripteddrawercheck.h"
+#include "tests/support/workflow/commandexchange.h"
 
 namespace KT7Test {
 
@@ -117,18 +120,20 @@ public:
             return false;
         KT7ImgProcWorkflow::CaptureImageCommand capture;
         KT7ImgProcWorkflow::FindCassetteCommand find(content.cols, content.rows, 0.05f);
-        if (!capture.execute() || !find.execute())
+        if (!capture.execute(pipeline()) || !find.execute(pipeline()))
             return false;
-        const cv::Mat cassette = KT7ImgProcWorkflow::FindCassetteCommand::cassette();
+        const cv::Mat cassette = KT7ImgProcWorkflow::FindCassetteCommand::cassette(pipeline());
         return cassette.size() == content.size() && cv::norm(cassette, content, cv::NORM_INF) == 0.0;
     }
 
+    // The pipeline the commands run on: the studio exchanges' own, so that a
+    // test may mix direct commands and messages.
+    static KT7ImgProcWorkflow::PipelineContext& pipeline() { return studioPipeline(); }
+
     static void clearResults()
     {
-        KT7ImgProcWorkflow::CaptureImageCommand().clearData();
-        KT7ImgProcWorkflow::FindCassetteCommand().clearData();
-        KT7ImgProcWorkflow::FindAssayAreaCommand().clearData();
-        KT7ImgProcWorkflow::CalculatePeakCurveCommand().clearData();
+        const Kt7Util::CameraLock lock;
+        pipeline().clear();
     }
 
 private:

@@ -6,9 +6,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include "imageprocessingworkflow/framework/pipelinecontext.h"
 #include "tests/imageprocessingworkflow/commands/chainfixture.h"
 #include "tests/imageprocessingworkflow/commands/replyjson.h"
 #include "tests/support/programlogcapture.h"
+#include "tests/support/workflow/commandexchange.h"
 
 using namespace KT7ImgProcWorkflow;
 using namespace KT7Test;
@@ -24,7 +26,7 @@ bool findAreas(const QByteArray& areas)
 {
     FindAssayAreaCommand command;
     return command.fromJson(QJsonDocument::fromJson(R"({"V":"2.0.0","SM":0,"IdRois":)" + areas + "}").object())
-        && command.execute();
+        && command.execute(studioPipeline());
 }
 
 bool parse(CalculatePeakCurveCommand& command, const QByteArray& types)
@@ -188,8 +190,8 @@ void TestCalculatePeakCurveCommand::keepsTheRequestedTypesPerArea()
     QVERIFY(findAreas(areas));
     CalculatePeakCurveCommand command;
     QVERIFY(parse(command, types));
-    QVERIFY(command.execute());
-    const auto& records = CalculatePeakCurveCommand::peakCurves();
+    QVERIFY(command.execute(studioPipeline()));
+    const auto& records = CalculatePeakCurveCommand::peakCurves(studioPipeline());
     QCOMPARE(records.size(), size_t(2));
     QCOMPARE(records[1].roiId(), QStringLiteral("L2"));
     QCOMPARE(typesOf(records[0]), first);
@@ -213,8 +215,8 @@ void TestCalculatePeakCurveCommand::curvesAreTheColumnAndRowStatistics()
     CalculatePeakCurveCommand command;
     QVERIFY(parse(command, R"([{"CT":6,"ID":"L1"},{"CT":5,"ID":"L1"},{"CT":4,"ID":"L1"},{"CT":3,"ID":"L1"},
                                {"CT":2,"ID":"L1"},{"CT":1,"ID":"L1"},{"CT":0,"ID":"L1"}])"));
-    QVERIFY(command.execute());
-    const IdentifiablePeakCurves& record = CalculatePeakCurveCommand::peakCurves().front();
+    QVERIFY(command.execute(studioPipeline()));
+    const IdentifiablePeakCurves record = CalculatePeakCurveCommand::peakCurves(studioPipeline()).front();
     QCOMPARE(typesOf(record), std::vector<int>({0, 1, 2, 3, 4, 5, 6}));
     const cv::Mat area = m_content(cv::Rect(10, 20, 300, 41));
     for (const PeakCurve& curve : record.peakCurves()) {
@@ -239,8 +241,8 @@ void TestCalculatePeakCurveCommand::smoothingWidthsZeroAndOneLeaveTheValues()
     QVERIFY(findAreas(kTwoLanes));
     CalculatePeakCurveCommand command;
     QVERIFY(parse(command, R"([{"CT":3,"ID":"L1"}])"));
-    QVERIFY(command.execute());
-    const Curve& mean = CalculatePeakCurveCommand::peakCurves().front().peakCurves().front().values();
+    QVERIFY(command.execute(studioPipeline()));
+    const Curve mean = CalculatePeakCurveCommand::peakCurves(studioPipeline()).front().peakCurves().front().values();
     QVERIFY(near(mean, expectedCurve(m_content(cv::Rect(10, 20, 300, 40)), ColumnMean), 1e-9));
 }
 
@@ -255,8 +257,8 @@ void TestCalculatePeakCurveCommand::smoothsWithTheGaussianKernel()
     QVERIFY(findAreas(kTwoLanes));
     CalculatePeakCurveCommand command;
     QVERIFY(parse(command, R"([{"CT":3,"ID":"L2"},{"CT":6,"ID":"L2"}])"));
-    QVERIFY(command.execute());
-    const IdentifiablePeakCurves& record = CalculatePeakCurveCommand::peakCurves()[1];
+    QVERIFY(command.execute(studioPipeline()));
+    const IdentifiablePeakCurves record = CalculatePeakCurveCommand::peakCurves(studioPipeline())[1];
     const cv::Mat area = m_content(cv::Rect(10, 120, 300, 40));
     // Every kept curve is smoothed, whatever its type.
     QVERIFY(near(record.peakCurves()[0].values(), smoothedByHand(expectedCurve(area, ColumnMean)), 1e-9));
@@ -272,24 +274,24 @@ void TestCalculatePeakCurveCommand::saturatedAreaFailsAfterTheEarlierAreas()
     CalculatePeakCurveCommand command;
     QVERIFY(parse(command, R"([{"CT":3,"ID":"L1"},{"CT":3,"ID":"L2"}])"));
     ProgramLogCapture log;
-    QVERIFY(!command.execute());
+    QVERIFY(!command.execute(studioPipeline()));
     QCOMPARE(command.errorCode(), 25);
     const QString message = QStringLiteral("Could not calculate peak curve! The assay area contains saturated pixels "
                                            "which have the value 240 or higher!");
     QCOMPARE(command.errorMessage(), message);
     QCOMPARE(log.errors(), QStringList(message));
-    QCOMPARE(CalculatePeakCurveCommand::peakCurves().size(), size_t(1));
-    QCOMPARE(CalculatePeakCurveCommand::peakCurves().front().roiId(), QStringLiteral("L1"));
+    QCOMPARE(CalculatePeakCurveCommand::peakCurves(studioPipeline()).size(), size_t(1));
+    QCOMPARE(CalculatePeakCurveCommand::peakCurves(studioPipeline()).front().roiId(), QStringLiteral("L1"));
 }
 
 void TestCalculatePeakCurveCommand::areaWithoutPixelsFails()
 {
     // Tested as one column, cut as none.
     QVERIFY(findAreas(R"([{"ID":"L1","X":10,"Y":20,"W":0.5,"H":40}])"));
-    QVERIFY(FindAssayAreaCommand::assayAreas().front().image().empty());
+    QVERIFY(FindAssayAreaCommand::assayAreas(studioPipeline()).front().image().empty());
     CalculatePeakCurveCommand command;
     QVERIFY(parse(command, R"([{"CT":3,"ID":"L1"}])"));
-    QVERIFY(!command.execute());
+    QVERIFY(!command.execute(studioPipeline()));
     QCOMPARE(command.errorCode(), 7);
     QCOMPARE(command.errorMessage(), QStringLiteral("Assay Area not found!"));
 }
@@ -299,13 +301,13 @@ void TestCalculatePeakCurveCommand::withoutAreasTheResultIsEmpty()
     QVERIFY(findAreas(kTwoLanes));
     CalculatePeakCurveCommand earlier;
     QVERIFY(parse(earlier, R"([{"CT":3,"ID":"L1"}])"));
-    QVERIFY(earlier.execute());
-    FindAssayAreaCommand().clearData();
+    QVERIFY(earlier.execute(studioPipeline()));
+    studioPipeline().reset<FindAssayAreaCommand::Result>();
 
     CalculatePeakCurveCommand command;
     QVERIFY(parse(command, R"([{"CT":3,"ID":"L1"}])"));
-    QVERIFY(command.execute());
-    QVERIFY(CalculatePeakCurveCommand::peakCurves().empty());
+    QVERIFY(command.execute(studioPipeline()));
+    QVERIFY(CalculatePeakCurveCommand::peakCurves(studioPipeline()).empty());
     QCOMPARE(replyObject(command), QJsonDocument::fromJson(R"({"IdentifiablePeakCurves":[],"V":1})").object());
 }
 
@@ -313,7 +315,7 @@ void TestCalculatePeakCurveCommand::withoutRequestedTypesExecutionFails()
 {
     QVERIFY(findAreas(kTwoLanes));
     CalculatePeakCurveCommand command;
-    QVERIFY(!command.execute());
+    QVERIFY(!command.execute(studioPipeline()));
     QCOMPARE(command.errorCode(), 1);
     QCOMPARE(command.errorMessage(), QStringLiteral("Could not execute command!"));
 }

@@ -1,12 +1,15 @@
 #include <QtTest>
 
+#include <QJsonArray>
 #include <QJsonDocument>
 
 #include "common/settings_camera.h"
+#include "imageprocessingworkflow/framework/pipelinecontext.h"
 #include "tests/imageprocessingworkflow/commands/chainfixture.h"
 #include "tests/imageprocessingworkflow/commands/replyjson.h"
 #include "tests/support/scenes/scenerenderer.h"
 #include "tests/support/simcamera/simulatedcamera.h"
+#include "tests/support/workflow/commandexchange.h"
 
 using namespace KT7ImgProcWorkflow;
 using namespace KT7Test;
@@ -54,7 +57,7 @@ private slots:
     void colorsFollowTheOnesAlreadySet();
     void failedDrawerCheckKeepsTheImageButNoColours();
     void failedCaptureLeavesNoImage();
-    void buildingACaptureCommandEmptiesTheResults();
+    void onlyRunningACaptureReplacesTheResults();
     void areasAreViewsOfTheCapture();
     void smoothingZeroSharesThePixels();
     void unusableSmoothingApertureGivesNoSearchArea_data();
@@ -103,7 +106,7 @@ void TestCaptureImageCommand::exposesByGrayTargetUnlessTheRequestSaysNo()
 
     CaptureImageCommand command;
     QVERIFY(command.fromJson(request(json)));
-    QVERIFY2(command.execute(), qPrintable(command.errorMessage()));
+    QVERIFY2(command.execute(studioPipeline()), qPrintable(command.errorMessage()));
     const SettingsCalibration* calibration = SettingsController::instance()->calibrationSettings();
     const double target = calibration->getGrayValueTargetByColor(Global::Red);
     if (grayTarget) {
@@ -139,10 +142,10 @@ void TestCaptureImageCommand::averagesAndChecksTheDrawerAsAsked()
     QVERIFY(command.fromJson(request(
         QStringLiteral(R"({"V":"2.0.0","NAI":%1,"FC":false,"UseGrayValueTarget":false})").arg(nai).toUtf8())));
     QCOMPARE(command.numberAveragedImages(), nai);
-    QVERIFY(command.execute());
+    QVERIFY(command.execute(studioPipeline()));
     QCOMPARE(active.camera.captureCount(), frames);
     QCOMPARE(drawer.calls(), drawerChecks);
-    QCOMPARE(CaptureImageCommand::capturedImage().size(), cv::Size(2592, 1944));
+    QCOMPARE(CaptureImageCommand::capturedImage(studioPipeline()).size(), cv::Size(2592, 1944));
 }
 
 void TestCaptureImageCommand::refusesBadRequests_data()
@@ -188,57 +191,66 @@ void TestCaptureImageCommand::failedDrawerCheckKeepsTheImageButNoColours()
     {
         CaptureImageCommand first;
         first.setColor(Global::Green);
-        QVERIFY(first.execute());
-        QCOMPARE(CaptureImageCommand::lightingColors(), std::vector<Global::Color>({Global::Green}));
+        QVERIFY(first.execute(studioPipeline()));
+        QCOMPARE(CaptureImageCommand::lightingColors(studioPipeline()), std::vector<Global::Color>({Global::Green}));
     }
     m_fixture->scriptDrawer({1}, DrawerNotInserted, QStringLiteral("Drawer is not completely inserted!"));
     CaptureImageCommand command;
     command.setColor(Global::Blue);
-    QVERIFY(!command.execute());
+    QVERIFY(!command.execute(studioPipeline()));
     QCOMPARE(command.errorCode(), 3);
     QCOMPARE(command.errorMessage(), QStringLiteral("Drawer is not completely inserted!"));
-    QCOMPARE(cv::norm(CaptureImageCommand::capturedImage(), m_frame, cv::NORM_INF), 0.0);
-    QVERIFY(CaptureImageCommand::lightingColors().empty());
+    QCOMPARE(cv::norm(CaptureImageCommand::capturedImage(studioPipeline()), m_frame, cv::NORM_INF), 0.0);
+    QVERIFY(CaptureImageCommand::lightingColors(studioPipeline()).empty());
 }
 
 void TestCaptureImageCommand::failedCaptureLeavesNoImage()
 {
     CaptureImageCommand first(false, false);
-    QVERIFY(first.execute());
+    QVERIFY(first.execute(studioPipeline()));
     // An empty folder: the replaying camera has nothing to give.
     QVERIFY(m_fixture->replay({}));
-    QVERIFY(!first.execute());
+    QVERIFY(!first.execute(studioPipeline()));
     QCOMPARE(first.errorCode(), 4);
-    QVERIFY(CaptureImageCommand::capturedImage().empty());
+    QVERIFY(CaptureImageCommand::capturedImage(studioPipeline()).empty());
 
     CameraInterfaceController::instance()->removeCameraInterface(&m_fixture->camera());
     CaptureImageCommand noCamera;
-    QVERIFY(!noCamera.execute());
+    QVERIFY(!noCamera.execute(studioPipeline()));
     QCOMPARE(noCamera.errorCode(), 4);
     QCOMPARE(noCamera.errorMessage(), QStringLiteral("Could not capture image!"));
 }
 
-void TestCaptureImageCommand::buildingACaptureCommandEmptiesTheResults()
+void TestCaptureImageCommand::onlyRunningACaptureReplacesTheResults()
 {
     CaptureImageCommand command(false, false);
     command.setColor(Global::Red);
-    QVERIFY(command.execute());
-    QVERIFY(!CaptureImageCommand::smoothedSearchArea().empty());
-    QVERIFY(!CaptureImageCommand::lightingColors().empty());
-    const CaptureImageCommand another(true, true);
-    QVERIFY(CaptureImageCommand::capturedImage().empty());
-    QVERIFY(CaptureImageCommand::searchArea().empty());
-    QVERIFY(CaptureImageCommand::smoothedSearchArea().empty());
-    QVERIFY(CaptureImageCommand::lightingColors().empty());
+    QVERIFY(command.execute(studioPipeline()));
+    const cv::Mat smoothed = CaptureImageCommand::smoothedSearchArea(studioPipeline());
+    QVERIFY(!smoothed.empty());
+
+    // Building and reading a request touch nothing shared.
+    CaptureImageCommand another(true, true);
+    QVERIFY(another.fromJson(QJsonObject{{"V", "2.0.0"}, {"NAI", 1}, {"FC", false}, {"C", QJsonArray{2}}}));
+    QCOMPARE(CaptureImageCommand::smoothedSearchArea(studioPipeline()).data, smoothed.data);
+    QCOMPARE(CaptureImageCommand::lightingColors(studioPipeline()), std::vector<Global::Color>{Global::Red});
+
+    // A run that captures nothing leaves nothing of the last capture.
+    QVERIFY(m_fixture->replay({}));
+    QVERIFY(!another.execute(studioPipeline()));
+    QVERIFY(CaptureImageCommand::capturedImage(studioPipeline()).empty());
+    QVERIFY(CaptureImageCommand::searchArea(studioPipeline()).empty());
+    QVERIFY(CaptureImageCommand::smoothedSearchArea(studioPipeline()).empty());
+    QVERIFY(CaptureImageCommand::lightingColors(studioPipeline()).empty());
 }
 
 void TestCaptureImageCommand::areasAreViewsOfTheCapture()
 {
     CaptureImageCommand command;
-    QVERIFY(command.execute());
-    const cv::Mat image = CaptureImageCommand::capturedImage();
-    const cv::Mat search = CaptureImageCommand::searchArea();
-    const cv::Mat drawer = CaptureImageCommand::drawerReferenceArea();
+    QVERIFY(command.execute(studioPipeline()));
+    const cv::Mat image = CaptureImageCommand::capturedImage(studioPipeline());
+    const cv::Mat search = CaptureImageCommand::searchArea(studioPipeline());
+    const cv::Mat drawer = CaptureImageCommand::drawerReferenceArea(studioPipeline());
     QCOMPARE(search.size(), cv::Size(2592, 1489));
     QCOMPARE(drawer.size(), cv::Size(2592, 1944 - 1490));
     QCOMPARE(search.data, image.data);
@@ -249,17 +261,17 @@ void TestCaptureImageCommand::areasAreViewsOfTheCapture()
 void TestCaptureImageCommand::smoothingZeroSharesThePixels()
 {
     CaptureImageCommand command;
-    QVERIFY(command.execute());
-    const cv::Mat smoothed = CaptureImageCommand::smoothedSearchArea();
+    QVERIFY(command.execute(studioPipeline()));
+    const cv::Mat smoothed = CaptureImageCommand::smoothedSearchArea(studioPipeline());
     QCOMPARE(smoothed.size(), cv::Size(2592, 1489));
-    QVERIFY(smoothed.data != CaptureImageCommand::capturedImage().data);
+    QVERIFY(smoothed.data != CaptureImageCommand::capturedImage(studioPipeline()).data);
     // Made once per capture.
-    QCOMPARE(CaptureImageCommand::smoothedSearchArea().data, smoothed.data);
+    QCOMPARE(CaptureImageCommand::smoothedSearchArea(studioPipeline()).data, smoothed.data);
 
     m_fixture->setImageProcessingValue(QStringLiteral("Measurement/XYMedianSmoothingOverNeighborPixel"), 0);
     CaptureImageCommand unsmoothed;
-    QVERIFY(unsmoothed.execute());
-    QCOMPARE(CaptureImageCommand::smoothedSearchArea().data, CaptureImageCommand::capturedImage().data);
+    QVERIFY(unsmoothed.execute(studioPipeline()));
+    QCOMPARE(CaptureImageCommand::smoothedSearchArea(studioPipeline()).data, CaptureImageCommand::capturedImage(studioPipeline()).data);
 }
 
 void TestCaptureImageCommand::unusableSmoothingApertureGivesNoSearchArea_data()
@@ -276,15 +288,15 @@ void TestCaptureImageCommand::unusableSmoothingApertureGivesNoSearchArea()
     if (SettingsController::instance()->imageProcessingSettings()->xyMedianSmoothingOverNeighborPixel() != aperture)
         QSKIP("The settings loader already refuses this aperture");
     CaptureImageCommand command;
-    QVERIFY(command.execute());
-    QVERIFY(CaptureImageCommand::smoothedSearchArea().empty());
+    QVERIFY(command.execute(studioPipeline()));
+    QVERIFY(CaptureImageCommand::smoothedSearchArea(studioPipeline()).empty());
 }
 
 void TestCaptureImageCommand::replyCarriesTheFrame()
 {
     CaptureImageCommand command;
     QVERIFY(command.fromJson(request(R"({"V":"2.0.0","NAI":1,"FC":false})")));
-    QVERIFY(command.execute());
+    QVERIFY(command.execute(studioPipeline()));
     QCOMPARE(static_cast<int>(command.getTcpReply().type), 0);
     int tag = -1;
     const QJsonObject reply = replyObject(command, &tag);
@@ -301,7 +313,7 @@ void TestCaptureImageCommand::debugSwitchAppendsTheDuration()
     const QString previous = QDir::currentPath();
     QVERIFY(QDir::setCurrent(workingDir.path()));
     CaptureImageCommand quiet;
-    QVERIFY(quiet.execute());
+    QVERIFY(quiet.execute(studioPipeline()));
     QVERIFY(!QFile::exists(QStringLiteral("ImageCaptureDuration.txt")));
 
     QSettings hardware(m_fixture->settings().settingsFilePath()->filePathHardware(), QSettings::IniFormat);
@@ -310,7 +322,7 @@ void TestCaptureImageCommand::debugSwitchAppendsTheDuration()
     m_fixture->settings().hardwareSettings()->settingsCamera()->reloadParameters();
     for (int i = 0; i < 2; ++i) {
         CaptureImageCommand command;
-        QVERIFY(command.execute());
+        QVERIFY(command.execute(studioPipeline()));
     }
     QFile file(QStringLiteral("ImageCaptureDuration.txt"));
     QVERIFY(file.open(QIODevice::ReadOnly));

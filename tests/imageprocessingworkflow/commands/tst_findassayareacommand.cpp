@@ -3,9 +3,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include "imageprocessingworkflow/framework/pipelinecontext.h"
 #include "tests/imageprocessingworkflow/commands/chainfixture.h"
 #include "tests/imageprocessingworkflow/commands/replyjson.h"
 #include "tests/support/programlogcapture.h"
+#include "tests/support/workflow/commandexchange.h"
 
 using namespace KT7ImgProcWorkflow;
 using namespace KT7Test;
@@ -77,10 +79,10 @@ void TestFindAssayAreaCommand::testsRoundedAwayFromZeroAndCutsRoundedToEven()
     QVERIFY(command.fromJson(request(R"([{"ID":"L1","X":2.5,"Y":1,"W":10.5,"H":5}])")));
     QCOMPARE(command.errorCode(), 1);
     QVERIFY(command.errorMessage().isEmpty());
-    QVERIFY(command.execute());
-    QCOMPARE(FindAssayAreaCommand::assayAreas().size(), size_t(1));
-    const IdentifiableImage& area = FindAssayAreaCommand::assayAreas().front();
-    const cv::Mat cassette = FindCassetteCommand::cassette();
+    QVERIFY(command.execute(studioPipeline()));
+    QCOMPARE(FindAssayAreaCommand::assayAreas(studioPipeline()).size(), size_t(1));
+    const IdentifiableImage area = FindAssayAreaCommand::assayAreas(studioPipeline()).front();
+    const cv::Mat cassette = FindCassetteCommand::cassette(studioPipeline());
     QCOMPARE(area.image().size(), cv::Size(10, 5));
     QCOMPARE(area.image().data, cassette.ptr(1) + 2);
     QCOMPARE(area.roi().x(), 2.5f);
@@ -90,8 +92,8 @@ void TestFindAssayAreaCommand::testsRoundedAwayFromZeroAndCutsRoundedToEven()
     // The last column: a right edge equal to the width passes.
     FindAssayAreaCommand edge;
     QVERIFY(edge.fromJson(request(R"([{"ID":"E","X":389.5,"Y":0,"W":10.4,"H":200}])")));
-    QVERIFY(edge.execute());
-    QCOMPARE(FindAssayAreaCommand::assayAreas().front().image().size(), cv::Size(10, 200));
+    QVERIFY(edge.execute(studioPipeline()));
+    QCOMPARE(FindAssayAreaCommand::assayAreas(studioPipeline()).front().image().size(), cv::Size(10, 200));
 }
 
 void TestFindAssayAreaCommand::refusesAreasOutsideTheCassette_data()
@@ -120,22 +122,22 @@ void TestFindAssayAreaCommand::refusesAreasOutsideTheCassette()
     FindAssayAreaCommand command;
     QVERIFY(command.fromJson(request(R"([{"ID":"A","X":0,"Y":0,"W":10,"H":10},)" + area + "]")));
     ProgramLogCapture log;
-    QVERIFY(!command.execute());
+    QVERIFY(!command.execute(studioPipeline()));
     QCOMPARE(command.errorCode(), 7);
     QVERIFY(command.errorMessage().isEmpty());
     QCOMPARE(log.errors(), QStringList(QStringLiteral("FindAssayAreaCommand: Invalid ROI: ") + logged));
     // The area before it stays.
-    QCOMPARE(FindAssayAreaCommand::assayAreas().size(), size_t(1));
-    QCOMPARE(FindAssayAreaCommand::assayAreas().front().roi().id(), QStringLiteral("A"));
+    QCOMPARE(FindAssayAreaCommand::assayAreas(studioPipeline()).size(), size_t(1));
+    QCOMPARE(FindAssayAreaCommand::assayAreas(studioPipeline()).front().roi().id(), QStringLiteral("A"));
 }
 
 void TestFindAssayAreaCommand::withoutCassetteTheFirstAreaFails()
 {
     FindAssayAreaCommand command;
     QVERIFY(command.fromJson(request(R"([{"ID":"A","X":0,"Y":0,"W":10,"H":10}])")));
-    QVERIFY(!command.execute());
+    QVERIFY(!command.execute(studioPipeline()));
     QCOMPARE(command.errorCode(), 7);
-    QVERIFY(FindAssayAreaCommand::assayAreas().empty());
+    QVERIFY(FindAssayAreaCommand::assayAreas(studioPipeline()).empty());
     // The request stays readable whatever the execution did.
     QCOMPARE(command.identifiableROIs().size(), size_t(1));
     QCOMPARE(command.identifiableROIs().front().width(), 10.0f);
@@ -148,13 +150,13 @@ void TestFindAssayAreaCommand::keepsDuplicatesInRequestOrder()
     QVERIFY(command.fromJson(request(R"([{"ID":"L","X":0,"Y":0,"W":10,"H":10},
                                           {"ID":"M","X":20,"Y":0,"W":10,"H":10},
                                           {"ID":"L","X":40,"Y":0,"W":10,"H":10}])")));
-    QVERIFY(command.execute());
-    const auto& areas = FindAssayAreaCommand::assayAreas();
+    QVERIFY(command.execute(studioPipeline()));
+    const auto& areas = FindAssayAreaCommand::assayAreas(studioPipeline());
     QCOMPARE(areas.size(), size_t(3));
     QCOMPARE(areas[0].roi().id(), QStringLiteral("L"));
     QCOMPARE(areas[1].roi().id(), QStringLiteral("M"));
     QCOMPARE(areas[2].roi().id(), QStringLiteral("L"));
-    QCOMPARE(areas[2].image().data, FindCassetteCommand::cassette().data + 40);
+    QCOMPARE(areas[2].image().data, FindCassetteCommand::cassette(studioPipeline()).data + 40);
 }
 
 void TestFindAssayAreaCommand::replyRepeatsTheRequestedFloats()
@@ -162,7 +164,7 @@ void TestFindAssayAreaCommand::replyRepeatsTheRequestedFloats()
     QVERIFY(findCassette());
     FindAssayAreaCommand command;
     QVERIFY(command.fromJson(request(R"([{"ID":"L1","X":2.5,"Y":1.25,"W":10.5,"H":5}])")));
-    QVERIFY(command.execute());
+    QVERIFY(command.execute(studioPipeline()));
     const QJsonObject reply = replyObject(command);
     QCOMPARE(reply.value("V").toInt(), 1);
     const QJsonArray images = reply.value("IdentifiableImages").toArray();
@@ -170,7 +172,7 @@ void TestFindAssayAreaCommand::replyRepeatsTheRequestedFloats()
     QCOMPARE(images[0].toObject().value("IdentifiableROI").toObject(),
              QJsonDocument::fromJson(R"({"ID":"L1","X":2.5,"Y":1.25,"W":10.5,"H":5})").object());
     const cv::Mat decoded = decodedPng(images[0].toObject().value("PngImageBase64"));
-    QCOMPARE(cv::norm(decoded, FindAssayAreaCommand::assayAreas().front().image(), cv::NORM_INF), 0.0);
+    QCOMPARE(cv::norm(decoded, FindAssayAreaCommand::assayAreas(studioPipeline()).front().image(), cv::NORM_INF), 0.0);
 }
 
 void TestFindAssayAreaCommand::refusesBadRequests_data()
@@ -230,12 +232,12 @@ void TestFindAssayAreaCommand::secondExecutionReplacesTheAreas()
     QVERIFY(findCassette());
     FindAssayAreaCommand first;
     QVERIFY(first.fromJson(request(R"([{"ID":"A","X":0,"Y":0,"W":10,"H":10},{"ID":"B","X":0,"Y":0,"W":10,"H":10}])")));
-    QVERIFY(first.execute());
+    QVERIFY(first.execute(studioPipeline()));
     FindAssayAreaCommand second;
     QVERIFY(second.fromJson(request(R"([{"ID":"C","X":0,"Y":0,"W":10,"H":10}])")));
-    QVERIFY(second.execute());
-    QCOMPARE(FindAssayAreaCommand::assayAreas().size(), size_t(1));
-    QCOMPARE(FindAssayAreaCommand::assayAreas().front().roi().id(), QStringLiteral("C"));
+    QVERIFY(second.execute(studioPipeline()));
+    QCOMPARE(FindAssayAreaCommand::assayAreas(studioPipeline()).size(), size_t(1));
+    QCOMPARE(FindAssayAreaCommand::assayAreas(studioPipeline()).front().roi().id(), QStringLiteral("C"));
 }
 
 QTEST_GUILESS_MAIN(TestFindAssayAreaCommand)

@@ -24,9 +24,11 @@
 #include "imageprocessingworkflow/commands/captureimagecommand.h"
 #include "imageprocessingworkflow/commands/findbarcodecommand.h"
 #include "imageprocessingworkflow/framework/jsoncommandhandler.h"
+#include "imageprocessingworkflow/framework/pipelinecontext.h"
 #include "tests/support/scenes/scenerenderer.h"
 #include "tests/support/simcamera/camerabench.h"
 #include "tests/support/simcamera/recordingcamera.h"
+#include "tests/support/workflow/commandexchange.h"
 #include "tests/support/workflow/envelope.h"
 #include "tests/support/workflow/replyrecorder.h"
 
@@ -97,13 +99,12 @@ void TestFindBarcodeCommand::init()
     QVERIFY(m_bench->isValid());
     // Every candidate and attempt is logged at debug level; only slower here.
     boost::log::core::get()->set_filter(boost::log::trivial::severity >= boost::log::trivial::info);
-    FindBarcodeCommand().clearData();
+    studioPipeline().clear();
 }
 
 void TestFindBarcodeCommand::cleanup()
 {
-    CaptureImageCommand().clearData();
-    FindBarcodeCommand().clearData();
+    studioPipeline().clear();
     if (m_camera)
         CameraInterfaceController::instance()->removeCameraInterface(m_camera.get());
     m_camera.reset();
@@ -129,7 +130,7 @@ void TestFindBarcodeCommand::setValue(const QString& key, const QVariant& value)
 
 QPair<int, QJsonObject> TestFindBarcodeCommand::runFindBarcode(const QByteArray& version)
 {
-    JsonCommandHandler handler;
+    JsonCommandHandler handler(studioPipeline());
     ReplyRecorder recorder(&handler);
     QJsonObject request;
     request.insert(QStringLiteral("V"), QString::fromLatin1(version));
@@ -167,8 +168,8 @@ void TestFindBarcodeCommand::fixedTimeCaptureReadsTheBarcodeWindow()
     QVERIFY(!first.value(QStringLiteral("PngImageBase64")).toString().isEmpty());
 
     // The barcode frame stays the captured image.
-    QCOMPARE(CaptureImageCommand::capturedImage().size(), cv::Size(2592, 1944));
-    QCOMPARE(FindBarcodeCommand::barcodeTexts().front(), QStringLiteral("KT7-0001-LOT42"));
+    QCOMPARE(CaptureImageCommand::capturedImage(studioPipeline()).size(), cv::Size(2592, 1944));
+    QCOMPARE(FindBarcodeCommand::barcodeTexts(studioPipeline()).front(), QStringLiteral("KT7-0001-LOT42"));
 }
 
 void TestFindBarcodeCommand::onlyForOrientationSearchesTheSearchArea()
@@ -179,16 +180,16 @@ void TestFindBarcodeCommand::onlyForOrientationSearchesTheSearchArea()
     FindBarcodeCommand command;
     command.setSearchArea(area.image);
     command.only4CassetteOrientationCommand(true);
-    QVERIFY(command.execute());
+    QVERIFY(command.execute(studioPipeline()));
     QVERIFY(m_camera->calls.isEmpty());
-    QCOMPARE(command.barcodeTexts().front(), QStringLiteral("ORIENTATION-1"));
-    QCOMPARE(command.identifiableBarcodes().front().image().size(),
+    QCOMPARE(command.barcodeTexts(studioPipeline()).front(), QStringLiteral("ORIENTATION-1"));
+    QCOMPARE(command.identifiableBarcodes(studioPipeline()).front().image().size(),
              KT7ImageProcessing::ImageProcessing::getValidBoundingRect(
-                 command.identifiableBarcodes().front().rotatedRect().rect(), area.image)
+                 command.identifiableBarcodes(studioPipeline()).front().rotatedRect().rect(), area.image)
                  .size());
 
     // The next search takes its own frame again: a code-free one here.
-    QVERIFY(!command.execute());
+    QVERIFY(!command.execute(studioPipeline()));
     QCOMPARE(m_camera->calls.count(QStringLiteral("capture")), 1);
     QCOMPARE(command.errorCode(), int(BarcodeNotFound));
 }
@@ -197,9 +198,9 @@ void TestFindBarcodeCommand::twoCodesGiveRecordsInCandidateOrder()
 {
     useCamera(sceneWith({codeAt("FIRST-CODE-1", {700, 500}), codeAt("SECOND-CODE-2", {1800, 1000})}));
     FindBarcodeCommand command;
-    QVERIFY(command.execute());
-    const std::vector<QString> texts = FindBarcodeCommand::barcodeTexts();
-    const std::vector<IdentifiableBarcode> records = FindBarcodeCommand::identifiableBarcodes();
+    QVERIFY(command.execute(studioPipeline()));
+    const std::vector<QString> texts = FindBarcodeCommand::barcodeTexts(studioPipeline());
+    const std::vector<IdentifiableBarcode> records = FindBarcodeCommand::identifiableBarcodes(studioPipeline());
     QCOMPARE(records.size(), size_t(2));
     QCOMPARE(texts.size(), size_t(2));
     for (size_t i = 0; i < records.size(); ++i) {
@@ -218,11 +219,11 @@ void TestFindBarcodeCommand::fallbackReadsWhatTheReaderCannot()
     const std::string text("LOT\0042", 6);
     useCamera(sceneWith({codeAt(text, {1300, 700}, 10, 15.0)}));
     FindBarcodeCommand command;
-    QVERIFY(command.execute());
-    QCOMPARE(FindBarcodeCommand::barcodeTexts(),
+    QVERIFY(command.execute(studioPipeline()));
+    QCOMPARE(FindBarcodeCommand::barcodeTexts(studioPipeline()),
              std::vector<QString> {QString::fromUtf8(text.data(), static_cast<int>(text.size()))});
-    QCOMPARE(FindBarcodeCommand::barcodeTexts().front().size(), 6);
-    QCOMPARE(FindBarcodeCommand::identifiableBarcodes().size(), size_t(1));
+    QCOMPARE(FindBarcodeCommand::barcodeTexts(studioPipeline()).front().size(), 6);
+    QCOMPARE(FindBarcodeCommand::identifiableBarcodes(studioPipeline()).size(), size_t(1));
 }
 
 void TestFindBarcodeCommand::failuresReplyCouldNotFindBarcode_data()
@@ -258,8 +259,8 @@ void TestFindBarcodeCommand::failuresReplyCouldNotFindBarcode()
     const QJsonObject inner = parse(reply.second.value(QStringLiteral("JI")).toString().toUtf8());
     QCOMPARE(inner.value(QStringLiteral("ErrorCode")).toInt(), 6);
     QCOMPARE(inner.value(QStringLiteral("ErrorMessage")).toString(), QStringLiteral("Could not find barcode"));
-    QVERIFY(FindBarcodeCommand::barcodeTexts().empty());
-    QVERIFY(FindBarcodeCommand::identifiableBarcodes().empty());
+    QVERIFY(FindBarcodeCommand::barcodeTexts(studioPipeline()).empty());
+    QVERIFY(FindBarcodeCommand::identifiableBarcodes(studioPipeline()).empty());
 }
 
 void TestFindBarcodeCommand::windowPartlyOutsideTheFrameIsCut()
@@ -268,8 +269,8 @@ void TestFindBarcodeCommand::windowPartlyOutsideTheFrameIsCut()
     setValue(QStringLiteral("CaptureBarcode/BarcodeROI_W"), 4000);
     useCamera(sceneWith({codeAt("KT7-0001-LOT42", {1800, 700})}));
     FindBarcodeCommand command;
-    QVERIFY(command.execute());
-    const cv::RotatedRect found = FindBarcodeCommand::identifiableBarcodes().front().rotatedRect().rect();
+    QVERIFY(command.execute(studioPipeline()));
+    const cv::RotatedRect found = FindBarcodeCommand::identifiableBarcodes(studioPipeline()).front().rotatedRect().rect();
     QVERIFY(std::abs(found.center.x - 800.0f) < 40.0f);
 }
 
@@ -291,18 +292,18 @@ void TestFindBarcodeCommand::cancelEndsASearchOnACodeFreeFrame()
     std::atomic<bool> done {false};
     // Cancels once the barcode frame is there, that is during the search.
     std::thread canceller([&] {
-        while (!done && CaptureImageCommand::capturedImage().empty())
+        while (!done && CaptureImageCommand::capturedImage(studioPipeline()).empty())
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         control.cancelTask();
     });
-    const bool found = command.execute();
+    const bool found = command.execute(studioPipeline());
     done = true;
     canceller.join();
     QVERIFY(!found);
     QCOMPARE(command.errorCode(), int(BarcodeNotFound));
-    QVERIFY(FindBarcodeCommand::barcodeTexts().empty());
-    QVERIFY(FindBarcodeCommand::identifiableBarcodes().empty());
+    QVERIFY(FindBarcodeCommand::barcodeTexts(studioPipeline()).empty());
+    QVERIFY(FindBarcodeCommand::identifiableBarcodes(studioPipeline()).empty());
 }
 
 void TestFindBarcodeCommand::cancelIsNotAskedBeyondTheUnwinding_data()
@@ -359,7 +360,7 @@ void TestFindBarcodeCommand::skipsCellSizesBelowOne()
     setValue(QStringLiteral("CaptureBarcode/PrefCellSize"), 10);
     useCamera(sceneWith({codeAt("KT7-0001-LOT42", {1300, 700})}));
     FindBarcodeCommand command;
-    QVERIFY(command.execute());
+    QVERIFY(command.execute(studioPipeline()));
 }
 
 void TestFindBarcodeCommand::debugSwitchAppendsTheTotalDuration()
@@ -373,7 +374,7 @@ void TestFindBarcodeCommand::debugSwitchAppendsTheTotalDuration()
     FindBarcodeCommand command;
     command.setSearchArea(cv::Mat(400, 400, CV_8UC1, cv::Scalar(128)));
     command.only4CassetteOrientationCommand(true);
-    QVERIFY(!command.execute());
+    QVERIFY(!command.execute(studioPipeline()));
     QVERIFY(QDir::setCurrent(previous));
     QFile file(folder.filePath(QStringLiteral("BarcodeTotalDuration.txt")));
     QVERIFY(file.open(QIODevice::ReadOnly));

@@ -5,11 +5,13 @@
 #include <QJsonDocument>
 
 #include "camera/flatfieldfiles.h"
+#include "imageprocessingworkflow/framework/pipelinecontext.h"
 #include "imageprocessingworkflow/framework/utility.h"
 #include "tests/imageprocessingworkflow/commands/chainfixture.h"
 #include "tests/imageprocessingworkflow/commands/replyjson.h"
 #include "tests/support/programlogcapture.h"
 #include "tests/support/scenes/scenerenderer.h"
+#include "tests/support/workflow/commandexchange.h"
 
 using namespace KT7ImgProcWorkflow;
 using namespace KT7Test;
@@ -35,12 +37,12 @@ QString findRequest(int width = 1800, int height = 600, int csp = kCsp, const QS
 bool capture()
 {
     CaptureImageCommand command;
-    return command.execute();
+    return command.execute(studioPipeline());
 }
 
 bool findCassette(FindCassetteCommand& command, const QString& json)
 {
-    return command.fromJson(request(json)) && command.execute();
+    return command.fromJson(request(json)) && command.execute(studioPipeline());
 }
 
 // Where a profile crosses the middle between its two levels, first from the
@@ -153,10 +155,10 @@ void TestFindCassetteCommand::cutsTheStraightenedCassette()
     FindCassetteCommand command;
     QVERIFY2(findCassette(command, findRequest()), qPrintable(command.errorMessage()));
 
-    const cv::Mat cassette = FindCassetteCommand::cassette();
+    const cv::Mat cassette = FindCassetteCommand::cassette(studioPipeline());
     QVERIFY2(std::abs(cassette.cols - 1780) <= 1 && std::abs(cassette.rows - 580) <= 1,
              qPrintable(QStringLiteral("%1 x %2").arg(cassette.cols).arg(cassette.rows)));
-    QCOMPARE(FindCassetteCommand::rotatedRectCassette().angle, 0.0f);
+    QCOMPARE(FindCassetteCommand::rotatedRectCassette(studioPipeline()).angle, 0.0f);
 
     // Each lane where it was drawn: its top and bottom edges where its
     // lines end, and its lines where they were drawn.
@@ -243,7 +245,7 @@ void TestFindCassetteCommand::referenceSizeOutsideTheSearchAreaFailsBeforeTheSea
     QVERIFY(!findCassette(command, findRequest(width, height)));
     QCOMPARE(command.errorCode(), 5);
     QCOMPARE(command.errorMessage(), QStringLiteral("Could not find cassette"));
-    QCOMPARE(FindCassetteCommand::rotatedRectCassette().size, cv::Size2f(0, 0));
+    QCOMPARE(FindCassetteCommand::rotatedRectCassette(studioPipeline()).size, cv::Size2f(0, 0));
 }
 
 void TestFindCassetteCommand::unusableSmoothingApertureFails()
@@ -281,8 +283,8 @@ void TestFindCassetteCommand::darkCassetteFails()
     if (!found) {
         QCOMPARE(command.errorCode(), 5);
         // The search itself found it.
-        QVERIFY(FindCassetteCommand::rotatedRectCassette().size.area() > 0.0f);
-        QVERIFY(FindCassetteCommand::cassette().empty());
+        QVERIFY(FindCassetteCommand::rotatedRectCassette(studioPipeline()).size.area() > 0.0f);
+        QVERIFY(FindCassetteCommand::cassette(studioPipeline()).empty());
     }
 }
 
@@ -334,14 +336,14 @@ void TestFindCassetteCommand::withoutRotationCorrectionTheBoxIsCut()
     QVERIFY(capture());
     FindCassetteCommand command;
     QVERIFY(findCassette(command, findRequest(1800, 600, 0, QStringLiteral(R"(,"CorrectRotation":false)"))));
-    const cv::RotatedRect rect = FindCassetteCommand::rotatedRectCassette();
+    const cv::RotatedRect rect = FindCassetteCommand::rotatedRectCassette(studioPipeline());
     QVERIFY2(std::abs(rect.angle - 3.0f) < 0.3f, qPrintable(QString::number(rect.angle)));
     QVERIFY(rect.size.width > rect.size.height);
-    const cv::Mat cassette = FindCassetteCommand::cassette();
+    const cv::Mat cassette = FindCassetteCommand::cassette(studioPipeline());
     QCOMPARE(cassette.cols, cvRound(rect.size.width));
     QCOMPARE(cassette.rows, cvRound(rect.size.height));
     // A view into the smoothed search area: nothing was interpolated.
-    const cv::Mat area = CaptureImageCommand::smoothedSearchArea();
+    const cv::Mat area = CaptureImageCommand::smoothedSearchArea(studioPipeline());
     QVERIFY(cassette.data >= area.data && cassette.data < area.dataend);
 }
 
@@ -352,20 +354,20 @@ void TestFindCassetteCommand::scalesOnlyWhenTheSizeDiffers()
     QVERIFY(capture());
     FindCassetteCommand unscaled;
     QVERIFY(findCassette(unscaled, findRequest(1800, 600, 0)));
-    const cv::Size found = FindCassetteCommand::cassette().size();
+    const cv::Size found = FindCassetteCommand::cassette(studioPipeline()).size();
 
     FindCassetteCommand atReferenceSize;
     QVERIFY(findCassette(atReferenceSize,
                          findRequest(found.width, found.height, 0).replace("\"SC\":false", "\"SC\":true")));
-    const cv::Mat captured = CaptureImageCommand::capturedImage();
-    const cv::Mat same = FindCassetteCommand::cassette();
+    const cv::Mat captured = CaptureImageCommand::capturedImage(studioPipeline());
+    const cv::Mat same = FindCassetteCommand::cassette(studioPipeline());
     QCOMPARE(same.size(), found);
     QVERIFY(same.data >= captured.data && same.data < captured.dataend);
 
     FindCassetteCommand scaled;
     QVERIFY(findCassette(scaled, findRequest(1800, 600, 0).replace("\"SC\":false", "\"SC\":true")));
-    QCOMPARE(FindCassetteCommand::cassette().size(), cv::Size(1800, 600));
-    QCOMPARE(FindCassetteCommand::boundingBoxCassette().width, 1800);
+    QCOMPARE(FindCassetteCommand::cassette(studioPipeline()).size(), cv::Size(1800, 600));
+    QCOMPARE(FindCassetteCommand::boundingBoxCassette(studioPipeline()).width, 1800);
 }
 
 void TestFindCassetteCommand::surroundingPixelsShrinkImageAndRectangle()
@@ -374,12 +376,12 @@ void TestFindCassetteCommand::surroundingPixelsShrinkImageAndRectangle()
     QVERIFY(capture());
     FindCassetteCommand whole;
     QVERIFY(findCassette(whole, findRequest(1800, 600, 0)));
-    const cv::Size wholeSize = FindCassetteCommand::cassette().size();
-    const cv::Size2f wholeRect = FindCassetteCommand::rotatedRectCassette().size;
+    const cv::Size wholeSize = FindCassetteCommand::cassette(studioPipeline()).size();
+    const cv::Size2f wholeRect = FindCassetteCommand::rotatedRectCassette(studioPipeline()).size;
     FindCassetteCommand trimmed;
     QVERIFY(findCassette(trimmed, findRequest(1800, 600, kCsp)));
-    QCOMPARE(FindCassetteCommand::cassette().size(), wholeSize - cv::Size(20, 20));
-    QCOMPARE(FindCassetteCommand::rotatedRectCassette().size, wholeRect - cv::Size2f(20, 20));
+    QCOMPARE(FindCassetteCommand::cassette(studioPipeline()).size(), wholeSize - cv::Size(20, 20));
+    QCOMPARE(FindCassetteCommand::rotatedRectCassette(studioPipeline()).size, wholeRect - cv::Size2f(20, 20));
 }
 
 void TestFindCassetteCommand::flatfieldCorrectsOnlyTheCassetteImage()
@@ -388,11 +390,11 @@ void TestFindCassetteCommand::flatfieldCorrectsOnlyTheCassetteImage()
     QVERIFY(m_fixture->replay({frame.image}));
     CaptureImageCommand captureRed;
     captureRed.setColor(Global::Red);
-    QVERIFY(captureRed.execute());
+    QVERIFY(captureRed.execute(studioPipeline()));
     FindCassetteCommand plain;
     QVERIFY(findCassette(plain, findRequest()));
-    const cv::Mat uncorrected = FindCassetteCommand::cassette().clone();
-    const cv::Mat smoothedBefore = CaptureImageCommand::smoothedSearchArea().clone();
+    const cv::Mat uncorrected = FindCassetteCommand::cassette(studioPipeline()).clone();
+    const cv::Mat smoothedBefore = CaptureImageCommand::smoothedSearchArea(studioPipeline()).clone();
 
     // A per-cassette calibration that halves a 300 x 200 region.
     const cv::Rect roi(100, 50, 300, 200);
@@ -409,7 +411,7 @@ void TestFindCassetteCommand::flatfieldCorrectsOnlyTheCassetteImage()
     QVERIFY2(findCassette(corrected, findRequest(1800, 600, kCsp,
                                                  QStringLiteral(R"(,"CID":"T1")")).replace("\"FC\":false", "\"FC\":true")),
              qPrintable(corrected.errorMessage()));
-    const cv::Mat cassette = FindCassetteCommand::cassette();
+    const cv::Mat cassette = FindCassetteCommand::cassette(studioPipeline());
     QCOMPARE(cassette.size(), uncorrected.size());
     cv::Mat halved;
     uncorrected(roi).convertTo(halved, CV_8U, 0.5);
@@ -418,8 +420,8 @@ void TestFindCassetteCommand::flatfieldCorrectsOnlyTheCassetteImage()
     uncorrected(roi).copyTo(outside(roi));
     QCOMPARE(cv::norm(outside, uncorrected, cv::NORM_INF), 0.0);
 
-    QCOMPARE(cv::norm(CaptureImageCommand::capturedImage(), frame.image, cv::NORM_INF), 0.0);
-    QCOMPARE(cv::norm(CaptureImageCommand::smoothedSearchArea(), smoothedBefore, cv::NORM_INF), 0.0);
+    QCOMPARE(cv::norm(CaptureImageCommand::capturedImage(studioPipeline()), frame.image, cv::NORM_INF), 0.0);
+    QCOMPARE(cv::norm(CaptureImageCommand::smoothedSearchArea(studioPipeline()), smoothedBefore, cv::NORM_INF), 0.0);
 
     // Another cassette type has no calibration.
     FindCassetteCommand unknown;
@@ -442,8 +444,8 @@ void TestFindCassetteCommand::replyReportsTheStraightenedCassette()
     QCOMPARE(rect.value("Angle").toDouble(-1), 0.0);
     QVERIFY(std::abs(rect.value("Width").toDouble() - 1780) <= 1.0);
     const QJsonObject box = inner.value("BoundingBox").toObject();
-    QCOMPARE(box.value("W").toInt(), FindCassetteCommand::boundingBoxCassette().width);
-    QCOMPARE(cv::norm(decodedPng(inner.value("PngImageBase64")), FindCassetteCommand::cassette(), cv::NORM_INF), 0.0);
+    QCOMPARE(box.value("W").toInt(), FindCassetteCommand::boundingBoxCassette(studioPipeline()).width);
+    QCOMPARE(cv::norm(decodedPng(inner.value("PngImageBase64")), FindCassetteCommand::cassette(studioPipeline()), cv::NORM_INF), 0.0);
 }
 
 void TestFindCassetteCommand::debugSwitchRecordsSearchesThatReachTheCorrection()

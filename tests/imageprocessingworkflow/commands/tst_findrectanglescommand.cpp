@@ -6,6 +6,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "imageprocessingworkflow/framework/pipelinecontext.h"
 #include "tests/imageprocessingworkflow/commands/chainfixture.h"
 #include "tests/support/programlogcapture.h"
 #include "tests/support/scenes/scenerenderer.h"
@@ -114,8 +115,8 @@ void TestFindRectanglesCommand::cleanup()
 void TestFindRectanglesCommand::capture(const cv::Mat& frame)
 {
     QVERIFY(m_fixture->replay({frame}));
-    QVERIFY(CaptureImageCommand().execute());
-    QCOMPARE(CaptureImageCommand::capturedImage().size(), frame.size());
+    QVERIFY(CaptureImageCommand().execute(studioPipeline()));
+    QCOMPARE(CaptureImageCommand::capturedImage(studioPipeline()).size(), frame.size());
 }
 
 void TestFindRectanglesCommand::findsTheDrawnRectangles_data()

@@ -4,6 +4,7 @@
 #include <QJsonDocument>
 
 #include "imageprocessingworkflow/commands/getroicontrastcommand.h"
+#include "imageprocessingworkflow/framework/pipelinecontext.h"
 #include "tests/imageprocessingworkflow/commands/chainfixture.h"
 #include "tests/imageprocessingworkflow/commands/replyjson.h"
 #include "tests/support/programlogcapture.h"
@@ -60,8 +61,8 @@ void TestGetRoiContrastCommand::init()
     m_fixture = std::make_unique<ChainFixture>();
     QVERIFY(m_fixture->isValid());
     QVERIFY(m_fixture->replay({patches()}));
-    QVERIFY(CaptureImageCommand().execute());
-    QCOMPARE(CaptureImageCommand::capturedImage().size(), cv::Size(40, 20));
+    QVERIFY(CaptureImageCommand().execute(studioPipeline()));
+    QCOMPARE(CaptureImageCommand::capturedImage(studioPipeline()).size(), cv::Size(40, 20));
 }
 
 void TestGetRoiContrastCommand::cleanup()

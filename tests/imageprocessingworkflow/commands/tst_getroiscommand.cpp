@@ -5,6 +5,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include "imageprocessingworkflow/framework/pipelinecontext.h"
 #include "tests/imageprocessingworkflow/commands/chainfixture.h"
 #include "tests/imageprocessingworkflow/commands/replyjson.h"
 #include "tests/support/programlogcapture.h"
@@ -69,8 +70,8 @@ void TestGetRoisCommand::init()
     m_fixture = std::make_unique<ChainFixture>();
     QVERIFY(m_fixture->isValid());
     QVERIFY(m_fixture->replay({m_frame}));
-    QVERIFY(CaptureImageCommand().execute());
-    QVERIFY(same(CaptureImageCommand::capturedImage(), m_frame));
+    QVERIFY(CaptureImageCommand().execute(studioPipeline()));
+    QVERIFY(same(CaptureImageCommand::capturedImage(studioPipeline()), m_frame));
 }
 
 void TestGetRoisCommand::cleanup()
@@ -151,8 +152,8 @@ void TestGetRoisCommand::refusesRegionsOutsideTheImage()
 
 void TestGetRoisCommand::withoutCapturedImageEveryRegionIsOutside()
 {
-    CaptureImageCommand().clearData();
-    QVERIFY(CaptureImageCommand::capturedImage().empty());
+    studioPipeline().clear();
+    QVERIFY(CaptureImageCommand::capturedImage(studioPipeline()).empty());
     ProgramLogCapture log;
     QCOMPARE(getRois({roi(0, 0, 1, 1, "a")}).errorCode(), int(InvalidRoi));
 }

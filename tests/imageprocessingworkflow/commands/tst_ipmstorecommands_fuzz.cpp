@@ -10,12 +10,16 @@
 #include "common/settingsdevice.h"
 #include "imageprocessingworkflow/framework/commandtypes.h"
 #include "imageprocessingworkflow/framework/jsoncommandhandler.h"
+#include "imageprocessingworkflow/framework/pipelinecontext.h"
 #include "tests/support/inifiletext.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/programlogcapture.h"
 #include "tests/support/simcamera/camerabench.h"
+#include "tests/support/workflow/commandexchange.h"
 #include "tests/support/workflow/envelope.h"
 #include "tests/support/workflow/replyrecorder.h"
+
+using KT7Test::studioPipeline;
 
 using namespace KT7ImgProcWorkflow;
 
@@ -200,7 +204,7 @@ void TestIpmStoreCommandsFuzz::mutatedRequestsAndFiles()
         if (mutator.bounded(4) == 0)
             mutator.writeFile(folder);
         const QByteArray document = mutator.document();
-        JsonCommandHandler handler;
+        JsonCommandHandler handler(studioPipeline());
         KT7Test::ReplyRecorder recorder(&handler);
         handler.onHandleCommand(document);
 

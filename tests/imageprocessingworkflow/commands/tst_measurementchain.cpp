@@ -1,15 +1,21 @@
 #include <QtTest>
 
+#include <atomic>
 #include <map>
+#include <thread>
 
 #include <QJsonArray>
 #include <QJsonDocument>
 
 #include "imageprocessingworkflow/framework/commandregistry.h"
+#include "imageprocessingworkflow/framework/imageprocessingmethod.h"
 #include "imageprocessingworkflow/framework/jsoncommandhandler.h"
+#include "imageprocessingworkflow/framework/jsoncommandparser.h"
+#include "imageprocessingworkflow/framework/pipelinecontext.h"
 #include "tests/imageprocessingworkflow/commands/chainfixture.h"
 #include "tests/imageprocessingworkflow/commands/replyjson.h"
 #include "tests/support/scenes/scenerenderer.h"
+#include "tests/support/workflow/commandexchange.h"
 #include "tests/support/workflow/envelope.h"
 #include "tests/support/workflow/replyrecorder.h"
 
@@ -128,6 +134,7 @@ private slots:
     void curvesShowTheDrawnLines();
     void captureInOneMessageAndSearchInTheNext();
     void emptyDrawerEndsTheChainWithTheFindCassetteError();
+    void parsingAMethodOnAnotherThreadLeavesTheStudioChainAlone();
 
 private:
     std::unique_ptr<ChainFixture> m_fixture;
@@ -173,7 +180,7 @@ void TestMeasurementChain::curvesShowTheDrawnLines()
     QFETCH(double, tolerance);
     const SceneFrame frame = SceneRenderer::render(twoLaneScene(angle));
     QVERIFY(m_fixture->replay({frame.image}));
-    JsonCommandHandler handler;
+    JsonCommandHandler handler(studioPipeline());
     const std::vector<Curve> curves = run(handler, QStringList(captureStep()) + searchSteps(frame.truth));
     QCOMPARE(curves.size(), frame.truth.lanes.size());
 
@@ -213,21 +220,21 @@ void TestMeasurementChain::captureInOneMessageAndSearchInTheNext()
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(envelope(QStringList(captureStep()) + searchSteps(frame.truth), QStringLiteral("chain")));
     file.close();
-    JsonCommandHandler whole;
+    JsonCommandHandler whole(studioPipeline());
     ReplyRecorder recorder(&whole);
     whole.handleFromFile(ipm);
     QCOMPARE(whole.status(), static_cast<int>(JsonCommandHandler::StatusSuccess));
     const std::vector<Curve> together = curvesOf(recorder);
     QCOMPARE(together.size(), size_t(2));
-    QCOMPARE(CalculatePeakCurveCommand::peakCurves().size(), size_t(2));
+    QCOMPARE(CalculatePeakCurveCommand::peakCurves(studioPipeline()).size(), size_t(2));
 
     // As a studio does it: two connections, the capture kept in between.
-    JsonCommandHandler first;
+    JsonCommandHandler first(studioPipeline());
     ReplyRecorder captured(&first);
     first.onHandleCommand(envelope({captureStep()}));
     QCOMPARE(captured.replies.size(), 1);
     QCOMPARE(captured.replies.front().type, 0);
-    JsonCommandHandler second;
+    JsonCommandHandler second(studioPipeline());
     const std::vector<Curve> apart = run(second, searchSteps(frame.truth));
     QCOMPARE(apart, together);
 }
@@ -236,7 +243,7 @@ void TestMeasurementChain::emptyDrawerEndsTheChainWithTheFindCassetteError()
 {
     const SceneFrame frame = SceneRenderer::render(twoLaneScene(0.0));
     QVERIFY(m_fixture->replay({SceneRenderer::render(CassetteScene::emptyDrawer()).image}));
-    JsonCommandHandler handler;
+    JsonCommandHandler handler(studioPipeline());
     ReplyRecorder recorder(&handler);
     handler.onHandleCommand(envelope(QStringList(captureStep()) + searchSteps(frame.truth)));
     QCOMPARE(recorder.replies.size(), 1);
@@ -247,8 +254,52 @@ void TestMeasurementChain::emptyDrawerEndsTheChainWithTheFindCassetteError()
     QCOMPARE(error.value("ErrorCode").toInt(), 5);
     QCOMPARE(error.value("ErrorMessage").toString(), QStringLiteral("Could not find cassette"));
     // What ran before the failure stays for the next document.
-    QVERIFY(!CaptureImageCommand::capturedImage().empty());
-    QVERIFY(CalculatePeakCurveCommand::peakCurves().empty());
+    QVERIFY(!CaptureImageCommand::capturedImage(studioPipeline()).empty());
+    QVERIFY(CalculatePeakCurveCommand::peakCurves(studioPipeline()).empty());
+}
+
+void TestMeasurementChain::parsingAMethodOnAnotherThreadLeavesTheStudioChainAlone()
+{
+    // A small frame keeps the 100 rounds short: a 300 x 100 cassette.
+    cv::Mat frame(400, 640, CV_8UC1, cv::Scalar(0));
+    frame(cv::Rect(100, 80, 301, 101)).setTo(160);
+    QVERIFY(m_fixture->replay({frame}));
+    const QByteArray studio = envelope(
+        {captureStep(), serializedCommand(FindCassette, QJsonObject{{"V", "3.0.0"}, {"CW", 300}, {"CH", 100}, {"CSP", 0},
+                                                                    {"RT", 0.05}, {"FC", false}, {"SC", false}})});
+    // The measurement's method: building and reading its commands must touch
+    // nothing the studio's chain uses.
+    const QByteArray method = envelope({captureStep(), serializedCommand(FindBarcode, QJsonObject{{"V", "3.0.0"}})},
+                                       QStringLiteral("method"));
+
+    std::atomic<bool> stop {false};
+    std::atomic<int> parsed {0};
+    std::atomic<int> refused {0};
+    std::thread worker([&] {
+        while (!stop) {
+            ImageProcessingMethod ipm;
+            JsonCommandParser parser;
+            if (parser.parseCommands(method, &ipm) && ipm.captureCommand() && ipm.findBarcodeCommand())
+                ++parsed;
+            else
+                ++refused;
+        }
+    });
+    for (int round = 0; round < 100; ++round) {
+        JsonCommandHandler handler(studioPipeline());
+        ReplyRecorder recorder(&handler);
+        handler.onHandleCommand(studio);
+        QCOMPARE(handler.status(), 1);
+        QCOMPARE(recorder.replies.size(), 1);
+        int tag = -1;
+        const QJsonObject reply = replyObject(recorder.replies.front().payload, &tag);
+        QCOMPARE(tag, int(FindCassette));
+        QCOMPARE(decodedPng(reply.value("PngImageBase64")).size(), cv::Size(300, 100));
+    }
+    stop = true;
+    worker.join();
+    QVERIFY(parsed > 0);
+    QCOMPARE(refused.load(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestMeasurementChain)

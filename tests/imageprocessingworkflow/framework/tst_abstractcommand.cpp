@@ -5,6 +5,7 @@
 
 #include "camera/workflowcontrol.h"
 #include "imageprocessingworkflow/framework/jsonerrormessage.h"
+#include "imageprocessingworkflow/framework/pipelinecontext.h"
 #include "tests/support/programlogcapture.h"
 #include "tests/support/workflow/scriptedcommand.h"
 
@@ -203,7 +204,8 @@ void TestAbstractCommand::errorReply()
     ScriptedCommand command(KT7ImgProcWorkflow::FindBarcode);
     QVERIFY(command.fromJson(QJsonObject{{"V", "1.0.0"}, {"Do", "fail"}, {"Code", 6},
                                          {"Message", "Could not find barcode"}}));
-    QVERIFY(!command.execute());
+    KT7ImgProcWorkflow::PipelineContext pipeline;
+    QVERIFY(!command.execute(pipeline));
     QCOMPARE(command.getJsonErrorMessage(), expected);
     const KT7ErrorInfo info = command.getErrorInfo();
     QCOMPARE(info.moduleId(), QStringLiteral("XERA10-SF-0030"));

@@ -11,8 +11,10 @@
 #include "common/cameralock.h"
 #include "imageprocessingworkflow/framework/jsoncommandhandler.h"
 #include "imageprocessingworkflow/framework/jsoncommandhandlerfactory.h"
+#include "imageprocessingworkflow/framework/pipelinecontext.h"
 #include "network/messagetype.h"
 #include "tests/support/programlogcapture.h"
+#include "tests/support/workflow/commandexchange.h"
 #include "tests/support/workflow/commandregistration.h"
 #include "tests/support/workflow/envelope.h"
 #include "tests/support/workflow/replyrecorder.h"
@@ -35,6 +37,53 @@ public:
 } // namespace KT7ImgProcWorkflow
 
 namespace KT7Test {
+
+// Records the cancel flag each run was given.
+class ControlRecorder : public ScriptedCommand
+{
+    Q_OBJECT
+public:
+    ControlRecorder()
+        : ScriptedCommand(KT7ImgProcWorkflow::FindBarcode)
+    {
+    }
+    static QList<const KT7ImgProcWorkflow::WorkflowControl*>& seen()
+    {
+        static QList<const KT7ImgProcWorkflow::WorkflowControl*> list;
+        return list;
+    }
+
+protected:
+    bool run(KT7ImgProcWorkflow::PipelineContext& pipeline) override
+    {
+        seen() << workflowControl();
+        return ScriptedCommand::run(pipeline);
+    }
+};
+
+// Runs a message of its own on the same pipeline, then its own script.
+class NestingCommand : public ScriptedCommand
+{
+    Q_OBJECT
+public:
+    NestingCommand()
+        : ScriptedCommand(KT7ImgProcWorkflow::GetRois)
+    {
+    }
+    static QByteArray& innerMessage()
+    {
+        static QByteArray message;
+        return message;
+    }
+
+protected:
+    bool run(KT7ImgProcWorkflow::PipelineContext& pipeline) override
+    {
+        KT7ImgProcWorkflow::JsonCommandHandler inner(pipeline);
+        inner.onHandleCommand(innerMessage());
+        return inner.status() == KT7ImgProcWorkflow::JsonCommandHandler::StatusSuccess && ScriptedCommand::run(pipeline);
+    }
+};
 
 // Like the fixed-integration-time capture: derived from the capture.
 class FixedCaptureCommand : public KT7ImgProcWorkflow::CaptureImageCommand
@@ -76,11 +125,8 @@ QByteArray replyOf(int tag, const QString& name)
 
 QStringList pipelineNames()
 {
-    Kt7Util::CameraLock lock;
-    QStringList names;
-    for (const AbstractCommand* command : JsonCommandHandler::lastCommands())
-        names << static_cast<const ScriptedCommand*>(command)->name();
-    return names;
+    const Kt7Util::CameraLock lock;
+    return ScriptedCommand::trail(KT7Test::studioPipeline());
 }
 
 const QByteArray kRefused("\x1f", 1);
@@ -96,10 +142,11 @@ private slots:
     void answers_data();
     void answers();
     void refusedCommandKeepsEarlierOnes();
-    void failedCommandStaysInThePipeline();
+    void failedCommandKeepsWhatItDid();
     void failedMessageNeverReportsTheLastSuccess();
     void pipelineContinuesUntilACapture();
-    void pipelineStaysBounded();
+    void commandsLiveUntilTheirMessageIsAnswered();
+    void nestedMessageWithACapture();
     void workflowControlReachesTheCommands();
     void throwingReceiverGetsOneClose();
     void fromFile();
@@ -117,12 +164,14 @@ void TestJsonCommandHandler::initTestCase()
     QVERIFY(m_registration.addScripted(CalculatePeakCurve));
     QVERIFY(m_registration.addScripted(FindCassette, "3.0.0"));
     QVERIFY(m_registration.addScripted(FindAssayArea));
+    QVERIFY(m_registration.add(FindBarcode, [] { return new KT7Test::ControlRecorder(); }));
+    QVERIFY(m_registration.add(GetRois, [] { return new KT7Test::NestingCommand(); }));
 }
 
 void TestJsonCommandHandler::init()
 {
     // Every test starts from a pipeline holding one capture.
-    JsonCommandHandler handler;
+    JsonCommandHandler handler(KT7Test::studioPipeline());
     handler.onHandleCommand(KT7Test::envelope({step(CaptureImage, "start")}));
     QCOMPARE(handler.status(), 1);
     ScriptedCommand::resetRecords();
@@ -136,7 +185,7 @@ void TestJsonCommandHandler::answers_data()
     QTest::addColumn<int>("status");
     QTest::addColumn<int>("errorNumber");
     QTest::addColumn<QString>("errorText");
-    QTest::addColumn<QStringList>("ran");
+    QTest::addColumn<QStringList>("trail"); // the pipeline's after the message
 
     const QString generic = QStringLiteral("Generic Command Execution Error");
     const QString unparsed = QStringLiteral("Command could not be parsed");
@@ -148,34 +197,34 @@ void TestJsonCommandHandler::answers_data()
     QByteArray oversized = valid;
     oversized.append(QByteArray(KT7Connectivity::MaxFramePayloadSize - oversized.size() + 1, ' '));
 
-    QTest::newRow("not JSON") << QByteArray("SJC") << 20 << kRefused << 2 << 2 << generic << QStringList();
-    QTest::newRow("top-level array") << QByteArray("[\"SJC\"]") << 20 << kRefused << 2 << 2 << generic << QStringList();
-    QTest::newRow("truncated") << valid.left(valid.size() / 2) << 20 << kRefused << 2 << 2 << generic << QStringList();
-    QTest::newRow("oversized") << oversized << 20 << kRefused << 2 << 2 << generic << QStringList();
-    QTest::newRow("wrong checksum") << wrongChecksum << 20 << kRefused << 2 << 2 << generic << QStringList();
+    QTest::newRow("not JSON") << QByteArray("SJC") << 20 << kRefused << 2 << 2 << generic << QStringList{"start"};
+    QTest::newRow("top-level array") << QByteArray("[\"SJC\"]") << 20 << kRefused << 2 << 2 << generic << QStringList{"start"};
+    QTest::newRow("truncated") << valid.left(valid.size() / 2) << 20 << kRefused << 2 << 2 << generic << QStringList{"start"};
+    QTest::newRow("oversized") << oversized << 20 << kRefused << 2 << 2 << generic << QStringList{"start"};
+    QTest::newRow("wrong checksum") << wrongChecksum << 20 << kRefused << 2 << 2 << generic << QStringList{"start"};
     QTest::newRow("wrong types") << QJsonDocument(wrongTypes).toJson() << 20 << kRefused << 2 << 2 << generic
-                                 << QStringList();
+                                 << QStringList{"start"};
     QTest::newRow("empty list") << QByteArray("{\"SJC\":[],\"ID\":\"\",\"C\":0}") << 20 << kRefused << 2 << 2
-                                << generic << QStringList();
+                                << generic << QStringList{"start"};
     QTest::newRow("unknown tag") << KT7Test::envelope({step(FindCassette, "a"), step(13, "b")}) << 20 << kRefused
-                                 << 50 << 50 << unparsed << QStringList{"a"};
+                                 << 50 << 50 << unparsed << QStringList({"start", "a"});
     QTest::newRow("wrong version") << KT7Test::envelope({step(FindCassette, "a", {{"V", "3.0"}})}) << 20 << kRefused
-                                   << 50 << 50 << unparsed << QStringList();
+                                   << 50 << 50 << unparsed << QStringList{"start"};
     QTest::newRow("second fails")
         << KT7Test::envelope({step(FindCassette, "a"),
                               step(FindAssayArea, "b", {{"Do", "fail"}, {"Code", 7}, {"Message", "No area"}}),
                               step(CalculatePeakCurve, "c")})
         << 21 << QByteArray("{\"JI\":\"{\\\"ErrorCode\\\":7,\\\"ErrorMessage\\\":\\\"No area\\\",\\\"V\\\":1}\",\"Tag\":14}")
-        << 2 << 7 << "No area" << QStringList{"a", "b"};
+        << 2 << 7 << "No area" << QStringList({"start", "a", "b"});
     QTest::newRow("throws std::exception") << KT7Test::envelope({step(FindCassette, "a", does("throw-exception"))})
                                            << -1 << QByteArray() << 2 << 2 << "std::exception: scripted failure"
-                                           << QStringList{"a"};
+                                           << QStringList({"start", "a"});
     QTest::newRow("throws std::string") << KT7Test::envelope({step(FindCassette, "a", does("throw-string"))}) << -1
-                                        << QByteArray() << 2 << 2 << "std::string: scripted string" << QStringList{"a"};
+                                        << QByteArray() << 2 << 2 << "std::string: scripted string" << QStringList({"start", "a"});
     QTest::newRow("throws char*") << KT7Test::envelope({step(FindCassette, "a", does("throw-char"))}) << -1
-                                  << QByteArray() << 2 << 2 << "char* scripted text" << QStringList{"a"};
+                                  << QByteArray() << 2 << 2 << "char* scripted text" << QStringList({"start", "a"});
     QTest::newRow("throws something else") << KT7Test::envelope({step(FindCassette, "a", does("throw-other"))}) << -1
-                                           << QByteArray() << 2 << 2 << "Unknown exception" << QStringList{"a"};
+                                           << QByteArray() << 2 << 2 << "Unknown exception" << QStringList({"start", "a"});
     QTest::newRow("all succeed")
         << KT7Test::envelope({step(CaptureImage, "capture"), step(FindCassette, "cassette"), step(FindAssayArea, "area")})
         << 0 << replyOf(FindAssayArea, "area") << 1 << 2 << generic << QStringList{"capture", "cassette", "area"};
@@ -189,9 +238,9 @@ void TestJsonCommandHandler::answers()
     QFETCH(int, status);
     QFETCH(int, errorNumber);
     QFETCH(QString, errorText);
-    QFETCH(QStringList, ran);
+    QFETCH(QStringList, trail);
 
-    JsonCommandHandler handler;
+    JsonCommandHandler handler(KT7Test::studioPipeline());
     ReplyRecorder recorder(&handler);
     QSignalSpy closes(&handler, &JsonCommandHandler::close);
     handler.onHandleCommand(document);
@@ -207,31 +256,30 @@ void TestJsonCommandHandler::answers()
     QCOMPARE(handler.status(), status);
     QCOMPARE(handler.getErrorInfo().number(), errorNumber);
     QCOMPARE(handler.getErrorInfo().text(), errorText);
-    QCOMPARE(ScriptedCommand::results(), ran);
+    QCOMPARE(pipelineNames(), trail);
 }
 
 void TestJsonCommandHandler::refusedCommandKeepsEarlierOnes()
 {
-    JsonCommandHandler handler;
+    JsonCommandHandler handler(KT7Test::studioPipeline());
     handler.onHandleCommand(KT7Test::envelope(
         {step(FindCassette, "first"), step(FindAssayArea, "second", {{"V", "2.0.0"}}), step(CalculatePeakCurve, "third")}));
     QCOMPARE(handler.status(), 50);
     QCOMPARE(pipelineNames(), QStringList({"start", "first"}));
-    QCOMPARE(ScriptedCommand::results(), QStringList{"first"});
 }
 
-void TestJsonCommandHandler::failedCommandStaysInThePipeline()
+void TestJsonCommandHandler::failedCommandKeepsWhatItDid()
 {
-    JsonCommandHandler handler;
+    JsonCommandHandler handler(KT7Test::studioPipeline());
     handler.onHandleCommand(KT7Test::envelope({step(FindCassette, "fails", does("fail")), step(FindAssayArea, "never")}));
     QCOMPARE(pipelineNames(), QStringList({"start", "fails"}));
     handler.onHandleCommand(KT7Test::envelope({step(FindAssayArea, "throws", does("throw-exception"))}));
-    QCOMPARE(pipelineNames(), QStringList({"start", "throws"}));
+    QCOMPARE(pipelineNames(), QStringList({"start", "fails", "throws"}));
 }
 
 void TestJsonCommandHandler::failedMessageNeverReportsTheLastSuccess()
 {
-    JsonCommandHandler handler;
+    JsonCommandHandler handler(KT7Test::studioPipeline());
     handler.onHandleCommand(KT7Test::envelope({step(FindCassette, "ok")}));
     QCOMPARE(handler.status(), 1);
     handler.onHandleCommand(KT7Test::envelope({step(FindCassette, "fails", does("fail"))}));
@@ -245,57 +293,70 @@ void TestJsonCommandHandler::pipelineContinuesUntilACapture()
 {
     // A studio may capture in one connection and search in the next.
     {
-        JsonCommandHandler first;
+        JsonCommandHandler first(KT7Test::studioPipeline());
         first.onHandleCommand(KT7Test::envelope({step(FindCassette, "cassette")}));
     }
-    JsonCommandHandler second;
+    JsonCommandHandler second(KT7Test::studioPipeline());
     second.onHandleCommand(KT7Test::envelope({step(FindAssayArea, "area")}));
-    QCOMPARE(ScriptedCommand::results(), QStringList({"cassette", "area"}));
-    QCOMPARE(ScriptedCommand::clearDataCount(), 0);
+    QCOMPARE(pipelineNames(), QStringList({"start", "cassette", "area"}));
 
-    // The derived capture clears like the capture itself: every command's
-    // results once, then only the new pipeline is left.
-    second.onHandleCommand(KT7Test::envelope({step(FindCassette, "late")}));
-    const int before = pipelineNames().size();
+    // The derived capture clears like the capture itself.
     second.onHandleCommand(KT7Test::envelope({step(FixedIntegrationTimeImageCapture, "fixed")}));
     QCOMPARE(second.status(), 1);
-    QCOMPARE(ScriptedCommand::clearDataCount(), before);
     QCOMPARE(pipelineNames(), QStringList{"fixed"});
-    QCOMPARE(ScriptedCommand::results(), QStringList{"fixed"});
+
+    // A handler on another pipeline sees none of it.
+    KT7ImgProcWorkflow::PipelineContext other;
+    JsonCommandHandler elsewhere(other);
+    elsewhere.onHandleCommand(KT7Test::envelope({step(FindCassette, "elsewhere")}));
+    QCOMPARE(ScriptedCommand::trail(other), QStringList{"elsewhere"});
+    QCOMPARE(pipelineNames(), QStringList{"fixed"});
 }
 
-void TestJsonCommandHandler::pipelineStaysBounded()
+void TestJsonCommandHandler::commandsLiveUntilTheirMessageIsAnswered()
 {
-    JsonCommandHandler handler;
-    // Two of a class in one message both stay; the next message's command of
-    // that class replaces the answered ones, without clearing results.
-    handler.onHandleCommand(KT7Test::envelope({step(FindCassette, "one"), step(FindCassette, "two")}));
-    QCOMPARE(pipelineNames(), QStringList({"start", "one", "two"}));
+    JsonCommandHandler handler(KT7Test::studioPipeline());
+    ReplyRecorder recorder(&handler);
     const int live = ScriptedCommand::liveCount();
     for (int i = 0; i < 100; ++i)
-        handler.onHandleCommand(KT7Test::envelope({step(FindCassette, QString::number(i))}));
-    QCOMPARE(pipelineNames(), QStringList({"start", "99"}));
-    QCOMPARE(ScriptedCommand::liveCount(), live - 1);
-    QCOMPARE(ScriptedCommand::clearDataCount(), 0);
-    QCOMPARE(ScriptedCommand::results().size(), 102);
+        handler.onHandleCommand(KT7Test::envelope({step(FindCassette, QString::number(i)), step(FindAssayArea, "area")}));
+    QCOMPARE(ScriptedCommand::liveCount(), live);
+    QCOMPARE(recorder.replies.size(), 100);
+    QCOMPARE(recorder.replies.last().payload, replyOf(FindAssayArea, "area"));
+    QCOMPARE(pipelineNames().size(), 201);
+}
+
+void TestJsonCommandHandler::nestedMessageWithACapture()
+{
+    // The inner capture empties the pipeline while the outer command runs;
+    // the outer message's commands and their replies stay whole.
+    KT7Test::NestingCommand::innerMessage() = KT7Test::envelope({step(CaptureImage, "inner")});
+    JsonCommandHandler handler(KT7Test::studioPipeline());
+    ReplyRecorder recorder(&handler);
+    handler.onHandleCommand(KT7Test::envelope({step(GetRois, "outer"), step(FindCassette, "after")}));
+    QCOMPARE(handler.status(), 1);
+    QCOMPARE(recorder.replies.first().payload, replyOf(FindCassette, "after"));
+    QCOMPARE(pipelineNames(), QStringList({"inner", "outer", "after"}));
+
+    handler.onHandleCommand(KT7Test::envelope({step(GetRois, "last")}));
+    QCOMPARE(handler.status(), 1);
+    QCOMPARE(recorder.replies.last().payload, replyOf(GetRois, "last"));
+    QCOMPARE(pipelineNames(), QStringList({"inner", "last"}));
 }
 
 void TestJsonCommandHandler::workflowControlReachesTheCommands()
 {
     WorkflowControl control;
-    JsonCommandHandler handler;
+    JsonCommandHandler handler(KT7Test::studioPipeline());
     handler.setWorkflowControl(&control);
-    handler.onHandleCommand(KT7Test::envelope({step(FindCassette, "a"), step(FindAssayArea, "b")}));
-    Kt7Util::CameraLock lock;
-    const std::vector<AbstractCommand*>& commands = JsonCommandHandler::lastCommands();
-    QCOMPARE(commands.size(), std::size_t(3));
-    QCOMPARE(commands[1]->workflowControl(), &control);
-    QCOMPARE(commands[2]->workflowControl(), &control);
+    KT7Test::ControlRecorder::seen().clear();
+    handler.onHandleCommand(KT7Test::envelope({step(FindBarcode, "a"), step(FindBarcode, "b")}));
+    QCOMPARE(KT7Test::ControlRecorder::seen(), (QList<const WorkflowControl*>{&control, &control}));
 }
 
 void TestJsonCommandHandler::throwingReceiverGetsOneClose()
 {
-    JsonCommandHandler handler;
+    JsonCommandHandler handler(KT7Test::studioPipeline());
     QSignalSpy closes(&handler, &JsonCommandHandler::close);
     connect(&handler, &JsonCommandHandler::reply, this,
             [](KT7Connectivity::MessageType, const char*, int32_t) { throw std::runtime_error("link gone"); });
@@ -309,7 +370,7 @@ void TestJsonCommandHandler::fromFile()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    JsonCommandHandler handler;
+    JsonCommandHandler handler(KT7Test::studioPipeline());
     QSignalSpy closes(&handler, &JsonCommandHandler::close);
     {
         KT7Test::ProgramLogCapture log;
@@ -324,7 +385,7 @@ void TestJsonCommandHandler::fromFile()
     handler.handleFromFile(file.fileName());
     QCOMPARE(closes.count(), 1);
     QCOMPARE(handler.status(), 1);
-    QCOMPARE(ScriptedCommand::results(), QStringList{"from file"});
+    QCOMPARE(pipelineNames(), QStringList({"start", "from file"}));
 }
 
 void TestJsonCommandHandler::factoryMakesUnownedHandlers()
@@ -336,6 +397,12 @@ void TestJsonCommandHandler::factoryMakesUnownedHandlers()
     QVERIFY(!handler->parent());
     QVERIFY(qobject_cast<JsonCommandHandler*>(handler.get()));
     QVERIFY(handler->inherits("KT7Connectivity::IJsonCommandHandler"));
+
+    // One studio pipeline for every connection of the link.
+    std::unique_ptr<KT7Connectivity::IJsonCommandHandler> next(asInterface.createJsonCommandHandlerInstance());
+    handler->onHandleCommand(KT7Test::envelope({step(FindCassette, "first connection")}));
+    next->onHandleCommand(KT7Test::envelope({step(FindAssayArea, "second connection")}));
+    QCOMPARE(ScriptedCommand::trail(factory.pipeline()), QStringList({"first connection", "second connection"}));
 }
 
 QTEST_GUILESS_MAIN(TestJsonCommandHandler)

@@ -5,6 +5,7 @@
 #include <QRandomGenerator>
 
 #include "imageprocessingworkflow/framework/jsoncommandhandler.h"
+#include "imageprocessingworkflow/framework/pipelinecontext.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/programlogcapture.h"
 #include "tests/support/workflow/commandregistration.h"
@@ -183,10 +184,11 @@ void TestJsonCommandHandlerFuzz::mutatedDocuments()
 
     const QList<QStringList> seeds = seedDocuments();
     Mutator mutator(20261212u);
+    KT7ImgProcWorkflow::PipelineContext pipeline;
     QMap<int, int> outcomes;
     for (int round = 0; round < kRounds; ++round) {
         const QByteArray document = mutator.next(seeds);
-        KT7ImgProcWorkflow::JsonCommandHandler handler;
+        KT7ImgProcWorkflow::JsonCommandHandler handler(pipeline);
         KT7Test::ReplyRecorder recorder(&handler);
         handler.onHandleCommand(document);
 

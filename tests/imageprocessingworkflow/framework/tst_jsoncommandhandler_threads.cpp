@@ -4,7 +4,9 @@
 #include <thread>
 
 #include "camera/workflowcontrol.h"
+#include "common/cameralock.h"
 #include "imageprocessingworkflow/framework/jsoncommandhandler.h"
+#include "imageprocessingworkflow/framework/pipelinecontext.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/programlogcapture.h"
 #include "tests/support/workflow/commandregistration.h"
@@ -27,11 +29,13 @@ public:
         : ScriptedCommand(CalculatePeakCurve)
     {
     }
-    bool execute() override
+
+protected:
+    bool run(PipelineContext& pipeline) override
     {
         g_gateEntered = true;
         QThread::msleep(3);
-        return ScriptedCommand::execute();
+        return ScriptedCommand::run(pipeline);
     }
 };
 
@@ -43,7 +47,9 @@ public:
         : ScriptedCommand(FindBarcode)
     {
     }
-    bool execute() override
+
+protected:
+    bool run(PipelineContext&) override
     {
         g_gateEntered = true;
         while (workflowControl()->continueWithTask())
@@ -94,19 +100,24 @@ void TestJsonCommandHandlerThreads::studioMessageSeesTheFinishedPipeline()
         {step(FindCassette, "cassette"), step(CalculatePeakCurve, "curve"), step(FindAssayArea, "area")});
     const QByteArray studio = KT7Test::envelope({step(FindAssayArea, "probe", "probe")});
 
+    PipelineContext pipeline;
     for (int round = 0; round < 100; ++round) {
         ScriptedCommand::resetRecords();
+        {
+            const Kt7Util::CameraLock lock;
+            pipeline.clear();
+        }
         g_gateEntered = false;
         int ipmStatus = 0;
         std::thread worker([&] {
             WorkflowControl control;
-            JsonCommandHandler measurement;
+            JsonCommandHandler measurement(pipeline);
             measurement.setWorkflowControl(&control);
             measurement.onHandleCommand(ipm);
             ipmStatus = measurement.status();
         });
         waitForGate();
-        JsonCommandHandler handler;
+        JsonCommandHandler handler(pipeline);
         KT7Test::ReplyRecorder recorder(&handler);
         handler.onHandleCommand(studio);
         worker.join();
@@ -122,13 +133,14 @@ void TestJsonCommandHandlerThreads::cancelReachesARunningCommand()
 {
     KT7Test::LogCapture qtLog;
     KT7Test::ProgramLogCapture log;
+    PipelineContext pipeline;
     for (int round = 0; round < 50; ++round) {
         g_gateEntered = false;
         WorkflowControl control;
         int status = 0;
         int errorNumber = 0;
         std::thread worker([&] {
-            JsonCommandHandler measurement;
+            JsonCommandHandler measurement(pipeline);
             measurement.setWorkflowControl(&control);
             measurement.onHandleCommand(KT7Test::envelope({step(FindBarcode, "search"), step(FindCassette, "never")}));
             status = measurement.status();

@@ -2,10 +2,18 @@
 
 #include "common/hardwaresettings.h"
 #include "common/kt7settings.h"
-#include "common/settings_lighting.h"
-#include "hardware/lighting.h"
+#include "servicecollection/lightingprofiles.h"
 
 namespace KT7Test {
+
+namespace {
+
+SettingsLighting& lightingSettings(KT7Settings* settings)
+{
+    return *settings->hardwareSettings()->settingsLighting();
+}
+
+} // namespace
 
 LightingServiceCollection::LightingServiceCollection(KT7Settings* settings, Hardware::Lighting* lighting)
     : StubServiceCollection(settings)
@@ -13,19 +21,19 @@ LightingServiceCollection::LightingServiceCollection(KT7Settings* settings, Hard
 {
 }
 
+void LightingServiceCollection::storeLightingAsProfile(const QString& profile)
+{
+    Services::LightingProfiles::store(*m_lighting, lightingSettings(settings()), profile);
+}
+
 void LightingServiceCollection::setProfileToLighting(const QString& profile)
 {
-    switchLightsOn({Global::Red, Global::Green, Global::Blue}, profile);
+    Services::LightingProfiles::apply(*m_lighting, lightingSettings(settings()), profile);
 }
 
 void LightingServiceCollection::switchLightsOn(const std::vector<Global::Color>& colors, const QString& profile)
 {
-    const SettingsLighting* brightness = settings()->hardwareSettings()->settingsLighting();
-    for (Global::Color color : colors) {
-        for (int group = 1; group <= 4; ++group)
-            m_lighting->getGroup(static_cast<Hardware::Lighting::Group>(group))
-                ->setOnValue(color, brightness->brightness(color, group, profile));
-    }
+    Services::LightingProfiles::switchOn(*m_lighting, lightingSettings(settings()), colors, profile);
 }
 
 } // namespace KT7Test

@@ -6,8 +6,8 @@
 namespace KT7Test {
 
 // A service collection with settings and a real LED driver whose lighting
-// operations store on-values from the lighting profiles, as the
-// instrument's collection does: nothing is written to the driver.
+// operations are the instrument collection's own lighting profiles:
+// on-values change, nothing is written to the driver.
 class LightingServiceCollection : public StubServiceCollection
 {
 public:
@@ -15,6 +15,7 @@ public:
 
     const Hardware::Lighting* lighting() const override { return m_lighting; }
     Hardware::Lighting* lighting() override { return m_lighting; }
+    void storeLightingAsProfile(const QString& profile) override;
     void setProfileToLighting(const QString& profile) override;
     void switchLightsOn(const std::vector<Global::Color>& colors, const QString& profile) override;
 

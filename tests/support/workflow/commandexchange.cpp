@@ -3,6 +3,7 @@
 #include <QJsonDocument>
 
 #include "imageprocessingworkflow/framework/jsoncommandhandler.h"
+#include "imageprocessingworkflow/framework/pipelinecontext.h"
 #include "tests/support/workflow/envelope.h"
 #include "tests/support/workflow/replyrecorder.h"
 
@@ -13,17 +14,27 @@ int CommandAnswer::errorCode() const
     return type == 21 ? reply.value(QLatin1String("ErrorCode")).toInt() : 0;
 }
 
+KT7ImgProcWorkflow::PipelineContext& studioPipeline()
+{
+    static KT7ImgProcWorkflow::PipelineContext pipeline;
+    return pipeline;
+}
+
 CommandAnswer exchange(const QByteArray& document)
 {
-    KT7ImgProcWorkflow::JsonCommandHandler handler;
+    KT7ImgProcWorkflow::JsonCommandHandler handler(studioPipeline());
     ReplyRecorder recorder(&handler);
     handler.onHandleCommand(document);
-
-    CommandAnswer answer;
     if (recorder.replies.isEmpty())
-        return answer;
-    answer.type = recorder.replies.first().type;
-    answer.payload = recorder.replies.first().payload;
+        return CommandAnswer();
+    return commandAnswer(recorder.replies.first().type, recorder.replies.first().payload);
+}
+
+CommandAnswer commandAnswer(int type, const QByteArray& payload)
+{
+    CommandAnswer answer;
+    answer.type = type;
+    answer.payload = payload;
     const QJsonObject outer = QJsonDocument::fromJson(answer.payload).object();
     answer.tag = outer.value(QLatin1String("Tag")).toInt(-1);
     answer.reply = QJsonDocument::fromJson(outer.value(QLatin1String("JI")).toString().toUtf8()).object();

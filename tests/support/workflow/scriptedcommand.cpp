@@ -6,12 +6,13 @@
 
 #include <QThread>
 
+#include "imageprocessingworkflow/framework/pipelinecontext.h"
+
 namespace KT7Test {
 
 namespace {
 
 std::atomic<int> g_live{0};
-int g_clearDataCount = 0;
 
 } // namespace
 
@@ -41,9 +42,10 @@ bool ScriptedCommand::fromJson(const QJsonObject& request)
     return true;
 }
 
-bool ScriptedCommand::execute()
+bool ScriptedCommand::run(KT7ImgProcWorkflow::PipelineContext& pipeline)
 {
-    results() << m_name;
+    QStringList& names = pipeline.state<Trail>().names;
+    names << m_name;
     if (m_action == QLatin1String("fail")) {
         setError(m_failCode, m_failMessage);
         return false;
@@ -59,14 +61,8 @@ bool ScriptedCommand::execute()
     if (m_action == QLatin1String("sleep"))
         QThread::msleep(static_cast<unsigned long>(m_sleepMs));
     if (m_action == QLatin1String("probe"))
-        probes() << results().join(QLatin1Char(','));
+        probes() << names.join(QLatin1Char(','));
     return true;
-}
-
-void ScriptedCommand::clearData()
-{
-    ++g_clearDataCount;
-    results().clear();
 }
 
 KT7ImgProcWorkflow::TcpReply ScriptedCommand::getTcpReply()
@@ -76,10 +72,9 @@ KT7ImgProcWorkflow::TcpReply ScriptedCommand::getTcpReply()
     return keepReply(m_replyTag, reply);
 }
 
-QStringList& ScriptedCommand::results()
+QStringList ScriptedCommand::trail(KT7ImgProcWorkflow::PipelineContext& pipeline)
 {
-    static QStringList list;
-    return list;
+    return pipeline.state<Trail>().names;
 }
 
 QStringList& ScriptedCommand::probes()
@@ -95,14 +90,7 @@ int ScriptedCommand::liveCount()
 
 void ScriptedCommand::resetRecords()
 {
-    results().clear();
     probes().clear();
-    g_clearDataCount = 0;
-}
-
-int ScriptedCommand::clearDataCount()
-{
-    return g_clearDataCount;
 }
 
 } // namespace KT7Test

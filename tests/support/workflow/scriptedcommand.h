@@ -11,11 +11,10 @@ namespace KT7Test {
 
 // A command whose request says what it does, so that a test document is
 // its own script. Request keys besides "V":
-//   "Name": recorded in results() when it runs (default "unnamed")
+//   "Name": appended to the pipeline's trail when it runs (default "unnamed")
 //   "Do":   "ok" (default), "fail" (with "Code" and "Message"), "throw-exception",
 //           "throw-string", "throw-char", "throw-other", "sleep" ("Ms" milliseconds),
-//           "probe" (records results() as one line in probes())
-// The class-wide results are guarded by the camera lock, as real ones are.
+//           "probe" (records the trail as one line in probes())
 class ScriptedCommand : public KT7ImgProcWorkflow::AbstractCommand
 {
     Q_OBJECT
@@ -24,21 +23,22 @@ public:
                              QObject* parent = nullptr);
     ~ScriptedCommand() override;
 
-    bool execute() override;
-    void clearData() override;
     bool fromJson(const QJsonObject& request) override;
     int protocolCommandVersion() override { return 1; }
     KT7ImgProcWorkflow::TcpReply getTcpReply() override;
 
     QString name() const { return m_name; }
 
-    // Names of the commands run since the last clearData of any instance.
-    static QStringList& results();
+    // The pipeline's state of scripted commands.
+    struct Trail
+    {
+        QStringList names;
+    };
+    // Names of the scripted commands run on the pipeline since it was last cleared.
+    static QStringList trail(KT7ImgProcWorkflow::PipelineContext& pipeline);
     static QStringList& probes();
     static int liveCount();
-    // Empties results, probes and the clearData count.
     static void resetRecords();
-    static int clearDataCount();
 
     // The test-facing readers, for the reader tests.
     using AbstractCommand::commandVersionIsCompatible;
@@ -47,6 +47,9 @@ public:
     using AbstractCommand::readIntJsonProperty;
     using AbstractCommand::readStringJsonProperty;
     using AbstractCommand::readUIntJsonProperty;
+
+protected:
+    bool run(KT7ImgProcWorkflow::PipelineContext& pipeline) override;
 
 private:
     KT7ImgProcWorkflow::CommandTypes m_replyTag;

@@ -1,11 +1,11 @@
-#include "tests/support/scenes/scenerenderer.h"
+#include "simulation/scenerenderer.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include <opencv2/imgproc.hpp>
 
-namespace KT7Test {
+namespace Simulation {
 
 namespace {
 
@@ -176,6 +176,8 @@ void drawBase(const CassetteScene& scene, cv::Mat& canvas)
     }
     if (scene.drawGrayTarget)
         canvas(scene.grayTargetRect & cv::Rect(cv::Point(), canvas.size())).setTo(scene.grayTargetGray);
+    for (const ScenePatch& patch : scene.patches)
+        canvas(patch.rect & cv::Rect(cv::Point(), canvas.size())).setTo(patch.gray);
 }
 
 void drawLayers(const std::vector<Layer>& layers, cv::Mat& canvas)
@@ -237,12 +239,9 @@ void applyLighting(const SceneTruth& truth, cv::Mat& canvas)
     }
 }
 
-} // namespace
-
-SceneFrame SceneRenderer::render(const CassetteScene& scene)
+// The shapes of the scene on a float canvas, with what was drawn.
+cv::Mat drawScene(const CassetteScene& scene, SceneTruth& truth)
 {
-    SceneFrame frame;
-    SceneTruth& truth = frame.truth;
     truth.hasCassette = scene.drawCassette;
     truth.cassette = cv::RotatedRect(cv::Point2f(scene.cassetteCentre), cv::Size2f(scene.cassetteSize),
                                      static_cast<float>(scene.cassetteAngle));
@@ -282,6 +281,16 @@ SceneFrame SceneRenderer::render(const CassetteScene& scene)
     cv::Mat canvas(scene.frameSize, CV_32F);
     drawBase(scene, canvas);
     drawLayers(layers, canvas);
+    return canvas;
+}
+
+} // namespace
+
+SceneFrame SceneRenderer::render(const CassetteScene& scene)
+{
+    SceneFrame frame;
+    cv::Mat canvas = drawScene(scene, frame.truth);
+    const SceneTruth& truth = frame.truth;
     applyLighting(truth, canvas);
     if (scene.blurSigma > 0.0)
         cv::GaussianBlur(canvas, canvas, cv::Size(0, 0), scene.blurSigma);
@@ -295,4 +304,13 @@ SceneFrame SceneRenderer::render(const CassetteScene& scene)
     return frame;
 }
 
-} // namespace KT7Test
+cv::Mat SceneRenderer::reflectance(const CassetteScene& scene, SceneTruth* truth, double scale)
+{
+    SceneTruth drawn;
+    cv::Mat canvas = drawScene(scene, truth ? *truth : drawn);
+    if (scene.blurSigma > 0.0)
+        cv::GaussianBlur(canvas, canvas, cv::Size(0, 0), scene.blurSigma);
+    return canvas / scale;
+}
+
+} // namespace Simulation

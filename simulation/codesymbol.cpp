@@ -1,4 +1,4 @@
-#include "tests/support/scenes/codesymbol.h"
+#include "simulation/codesymbol.h"
 
 #include <memory>
 #include <stdexcept>
@@ -8,7 +8,7 @@
 #include <ZXing/MultiFormatWriter.h>
 #include <dmtx.h>
 
-namespace KT7Test {
+namespace Simulation {
 
 CodeSymbol CodeSymbol::encode(const std::string& text, CodeFormat format)
 {
@@ -63,4 +63,4 @@ cv::Mat CodeSymbol::encodeSquareDataMatrix(const std::string& text)
     return modules;
 }
 
-} // namespace KT7Test
+} // namespace Simulation

@@ -1,11 +1,11 @@
-#ifndef KT7TEST_REGISTERMAP_H
-#define KT7TEST_REGISTERMAP_H
+#ifndef SIMULATION_REGISTERMAP_H
+#define SIMULATION_REGISTERMAP_H
 
 #include <cstdint>
 
 #include <QHash>
 
-namespace KT7Test {
+namespace Simulation {
 
 // The sensor registers behind VIDIOC_DBG_G/S_REGISTER of the fake: a plain
 // store of 16-bit values, unknown registers reading 0. A simulated sensor
@@ -26,6 +26,6 @@ private:
     QHash<uint64_t, uint64_t> m_values;
 };
 
-} // namespace KT7Test
+} // namespace Simulation
 
-#endif // KT7TEST_REGISTERMAP_H
+#endif // SIMULATION_REGISTERMAP_H

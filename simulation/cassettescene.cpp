@@ -1,11 +1,11 @@
-#include "tests/support/scenes/cassettescene.h"
+#include "simulation/cassettescene.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include <opencv2/imgproc.hpp>
 
-namespace KT7Test {
+namespace Simulation {
 
 namespace {
 
@@ -45,6 +45,58 @@ CassetteScene CassetteScene::emptyDrawer()
 {
     CassetteScene scene;
     scene.drawCassette = false;
+    return scene;
+}
+
+CassetteScene CassetteScene::instrument()
+{
+    CassetteScene scene;
+    scene.background = 200;
+    scene.drawerGray = 200;
+    scene.discGray = 900;
+    scene.drawGrayTarget = false;
+    scene.drawCassette = false;
+    // A little wider than the ROIs, so that the optics' blur stays outside them.
+    const int margin = 10;
+    const struct {
+        cv::Point roi;
+        int perMille;
+    } patches[] = {{{1821, 1701}, 50}, {{1525, 1707}, 500}, {{946, 1712}, 750}, {{1236, 1712}, 900}};
+    for (const auto& patch : patches)
+        scene.patches.push_back({cv::Rect(patch.roi.x - margin, patch.roi.y - margin, 110 + 2 * margin, 110 + 2 * margin),
+                                 patch.perMille});
+    scene.blurSigma = 0.8;
+    scene.noiseSigma = 0.0;
+    scene.lighting = SceneLighting::Flat;
+    return scene;
+}
+
+CassetteScene CassetteScene::instrumentWithCassette()
+{
+    CassetteScene scene = instrument();
+    const CassetteScene typical = CassetteScene::typical();
+    scene.drawCassette = true;
+    scene.cassetteGray = 800;
+    scene.windowGray = 550;
+    scene.membraneGray = 900;
+    scene.lanes = typical.lanes;
+    for (SceneLane& lane : scene.lanes) {
+        for (SceneLine& line : lane.lines)
+            line.depth *= 5.0;
+    }
+    scene.codes = typical.codes;
+    for (SceneCode& code : scene.codes) {
+        code.black = 60;
+        code.white = 900;
+    }
+    return scene;
+}
+
+CassetteScene CassetteScene::instrumentDrawerOpen()
+{
+    CassetteScene scene = instrument();
+    scene.drawDisc = false;
+    scene.patches.clear();
     return scene;
 }
 
@@ -108,4 +160,4 @@ cv::Mat straightenedRegion(const cv::Mat& frame, const cv::RotatedRect& rect, in
     return straight;
 }
 
-} // namespace KT7Test
+} // namespace Simulation

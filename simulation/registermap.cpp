@@ -1,6 +1,6 @@
-#include "tests/support/videodevice/registermap.h"
+#include "simulation/registermap.h"
 
-namespace KT7Test {
+namespace Simulation {
 
 int RegisterMap::read(uint32_t, uint64_t reg, uint64_t* value)
 {
@@ -14,4 +14,4 @@ int RegisterMap::write(uint32_t, uint64_t reg, uint64_t value)
     return 0;
 }
 
-} // namespace KT7Test
+} // namespace Simulation

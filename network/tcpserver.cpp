@@ -1,0 +1,123 @@
+#include "network/tcpserver.h"
+
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
+#include <QDebug>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include "network/bearernetworkonlinestate.h"
+#include "network/clienthandler.h"
+
+namespace KT7Connectivity {
+
+namespace {
+
+// A silent or vanished peer is dropped after about 10 + 3 * 2 seconds.
+void setKeepAlive(qintptr descriptor)
+{
+    const int on = 1;
+    const int idleSeconds = 10;
+    const int probes = 3;
+    const int intervalSeconds = 2;
+    const int fd = static_cast<int>(descriptor);
+    ::setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
+    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idleSeconds, sizeof idleSeconds);
+    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &probes, sizeof probes);
+    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &intervalSeconds, sizeof intervalSeconds);
+}
+
+} // namespace
+
+TcpServer::TcpServer(QObject* parent, quint16 port, NetworkOnlineState* onlineState)
+    : QObject(parent)
+    , m_onlineState(onlineState ? onlineState : new BearerNetworkOnlineState)
+    , m_port(port)
+{
+    m_onlineState->setParent(this);
+    qRegisterMetaType<KT7Connectivity::ClientHandler*>();
+    qRegisterMetaType<QAbstractSocket::SocketError>();
+}
+
+void TcpServer::initialize(bool studioLinkDisabled)
+{
+    if (studioLinkDisabled)
+        return;
+    connect(m_onlineState, &NetworkOnlineState::onlineStateChanged, this, &TcpServer::onIsOnline,
+            Qt::UniqueConnection);
+    connect(m_onlineState, &NetworkOnlineState::sessionOpened, this, &TcpServer::onSessionOpened,
+            Qt::UniqueConnection);
+    if (m_onlineState->isOnline())
+        checkConnection();
+    else
+        qCritical().noquote() << QStringLiteral("Network not yet available. Delaying start of server...");
+}
+
+quint16 TcpServer::serverPort() const
+{
+    return m_server && m_server->isListening() ? m_server->serverPort() : 0;
+}
+
+void TcpServer::onIsOnline(bool isOnline)
+{
+    if (!isOnline)
+        return;
+    qCritical().noquote() << QStringLiteral("Network available.");
+    checkConnection();
+}
+
+void TcpServer::checkConnection()
+{
+    // Later online notices find the server started (or its start failed for good).
+    if (m_started)
+        return;
+    if (m_onlineState->sessionRequired())
+        m_onlineState->openSession();
+    else
+        onSessionOpened();
+}
+
+void TcpServer::onSessionOpened()
+{
+    if (m_started)
+        return;
+    m_started = true;
+    m_server = new QTcpServer(this);
+    connect(m_server, &QTcpServer::newConnection, this, &TcpServer::onNewConnection);
+    if (m_server->listen(QHostAddress::Any, m_port))
+        qCritical().noquote() << QStringLiteral("TCP server is running...");
+    else
+        qCritical().noquote() << QStringLiteral("Unable to start the server:") << m_server->errorString();
+}
+
+void TcpServer::onNewConnection()
+{
+    QTcpSocket* socket = m_server->nextPendingConnection();
+    if (!socket)
+        return;
+    setKeepAlive(socket->socketDescriptor());
+    // Answers to pipelined commands go out one write each; without this the
+    // second waits for the peer's delayed acknowledgement of the first.
+    socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    auto* clientHandler = new ClientHandler(socket);
+    connect(clientHandler, &QObject::destroyed, this, &TcpServer::onCloseConnection);
+    ++m_clientCount;
+    emit remoteControlChanged(m_clientCount);
+    qCritical() << "remote control starts" << m_clientCount << clientHandler
+                << (m_server->hasPendingConnections() ? "true" : "false");
+}
+
+void TcpServer::onCloseConnection()
+{
+    --m_clientCount;
+    qCritical() << "socket geschlossen" << m_clientCount;
+    if (!m_server->hasPendingConnections() && m_clientCount <= 0) {
+        m_clientCount = 0;
+        qCritical().noquote() << QStringLiteral("remote control finished");
+    }
+    emit remoteControlChanged(m_clientCount);
+}
+
+} // namespace KT7Connectivity

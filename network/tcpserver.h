@@ -1,0 +1,55 @@
+#ifndef KT7CONNECTIVITY_TCPSERVER_H
+#define KT7CONNECTIVITY_TCPSERVER_H
+
+#include <QObject>
+
+class QTcpServer;
+
+namespace KT7Connectivity {
+
+class NetworkOnlineState;
+
+// Accepts the studio software's connections once the network is online,
+// makes a ClientHandler for each and reports how many are open.
+class TcpServer : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr quint16 StudioPort = 55555;
+
+    // Port 0 takes any free port. Without an online state the bearer
+    // management is asked; a given one becomes a child of the server.
+    explicit TcpServer(QObject* parent = nullptr, quint16 port = StudioPort,
+                       NetworkOnlineState* onlineState = nullptr);
+
+    // True keeps the studio link off for the whole run.
+    void initialize(bool studioLinkDisabled);
+
+    // The port listened on; 0 while not listening.
+    quint16 serverPort() const;
+    int clientCount() const { return m_clientCount; }
+
+signals:
+    void remoteControlChanged(int _socketCount);
+
+public slots:
+    void onNewConnection();
+    void onCloseConnection();
+
+private slots:
+    void onSessionOpened();
+    void onIsOnline(bool isOnline);
+
+private:
+    void checkConnection();
+
+    NetworkOnlineState* m_onlineState;
+    QTcpServer* m_server = nullptr;
+    bool m_started = false;
+    int m_clientCount = 0;
+    quint16 m_port;
+};
+
+} // namespace KT7Connectivity
+
+#endif // KT7CONNECTIVITY_TCPSERVER_H

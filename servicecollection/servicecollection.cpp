@@ -1,0 +1,243 @@
+#include "servicecollection/servicecollection.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QSqlDatabase>
+
+#include "common/cameralock.h"
+#include "common/hardwaresettings.h"
+#include "common/settingsdevice.h"
+#include "common/systemcommand.h"
+#include "hardware/blockdevicelisting.h"
+#include "servicecollection/lightingprofiles.h"
+#include "servicecollection/servicecollectionglobal.h"
+#include "servicecollection/systemactions.h"
+
+namespace {
+
+const char kMethodConnection[] = "METHOD";
+const char kResultConnection[] = "RESULT";
+const char kUserConnection[] = "USER";
+const char kDefaultProfile[] = "default";
+
+const unsigned short kTemperatureSensorAddress = 0x49;
+const unsigned short kAmbientSensorAddress = 0x40;
+
+void closeConnection(const QString& name)
+{
+    if (name.isEmpty() || !QSqlDatabase::contains(name))
+        return;
+    QSqlDatabase::database(name, false).close();
+    QSqlDatabase::removeDatabase(name);
+}
+
+} // namespace
+
+ServiceCollection::ServiceCollection(QObject* parent, NotificationTableBase* notificationTable,
+                                     NotificationTableBase* eventLogMessageTable)
+    : ServiceCollection(parent, notificationTable, eventLogMessageTable, Services::DeviceLayers::forPlatform())
+{
+}
+
+ServiceCollection::ServiceCollection(QObject* parent, NotificationTableBase* notificationTable,
+                                     NotificationTableBase* eventLogMessageTable,
+                                     const Services::DeviceLayers& devices)
+    : ServiceCollectionBase(parent)
+    , m_bus(devices.bus)
+    , m_dongle(devices.dongle, devices.dongleMinimumWaitMs)
+    , m_lastError(QString::fromLatin1(ServiceCollectionGlobal::ModuleId()), 1, QStringLiteral("Creation"))
+    , m_captor(devices.button)
+    , m_notificationHandler(this, notificationTable)
+    , m_eventLogMsgHandler(this, eventLogMessageTable)
+{
+    connect(this, &ServiceCollectionBase::showSystemNotification, this, &ServiceCollection::setLastError);
+}
+
+ServiceCollection::~ServiceCollection()
+{
+    m_bus.closeDevice();
+    closeDatabaseConnections();
+}
+
+void ServiceCollection::closeDatabaseConnections()
+{
+    if (!m_initCalled)
+        return;
+    closeConnection(QString::fromLatin1(kMethodConnection));
+    closeConnection(QString::fromLatin1(kUserConnection));
+    closeConnection(m_databaseEventLog.connectionName());
+    // The main thread's connection; a worker thread's goes when that thread ends.
+    const QString result = m_databaseResult.database().connectionName();
+    closeConnection(result);
+}
+
+bool ServiceCollection::init(const QString& filePathSettings, const QString& version, const QString& moduleId,
+                             const QString& applicationFolder)
+{
+    m_initCalled = true;
+    m_messages.error(&m_lastError, ServiceCollectionErrorMessageTable::EverythingOk,
+                     ServiceCollectionGlobal::ModuleId());
+
+    m_settings.init(filePathSettings, version, moduleId, applicationFolder);
+    const SettingsDevice* device = m_settings.settingsDevice();
+
+    // A folder that cannot be made shows as a failed event log.
+    const QString eventLogFolder = device->getEventLogPath();
+    if (!QDir(eventLogFolder).exists())
+        QDir().mkpath(eventLogFolder);
+    bool ok = m_databaseEventLog.init(eventLogFolder, device->getEventLogMaxCount(),
+                                      device->getEventLogMaxDisplayCount());
+    connect(&m_eventLogMsgHandler, &EventLogMsgHandler::newEventLogNotification, &m_databaseEventLog,
+            &DatabaseEventLog::insertEvent, Qt::UniqueConnection);
+
+    // A bus that did not open makes the LED driver fail next.
+    m_bus.openDevice(Hardware::I2C_Communication::defaultDevicePath());
+
+    const bool leds = m_lighting.init(&m_bus, Hardware::Lighting::DriverAddress);
+    ok = leds && ok;
+    if (!leds)
+        m_lastError = m_lighting.getLastError();
+    if (ok)
+        setDefaultProfileToLighting();
+
+    const bool temperatureSensor = m_temperatureSensor.init(&m_bus, kTemperatureSensorAddress);
+    ok = temperatureSensor && ok;
+    if (!temperatureSensor)
+        m_lastError = m_temperatureSensor.lastError();
+    if (ok)
+        qInfo() << "temperature " << m_temperatureSensor.temperature(&ok);
+
+    const bool ambientSensor = m_ambientSensor.init(&m_bus, kAmbientSensorAddress);
+    ok = ambientSensor && ok;
+    if (!ambientSensor)
+        m_lastError = m_ambientSensor.lastError();
+    if (ok) {
+        const double temperature = m_ambientSensor.temperature(&ok);
+        const double humidity = m_ambientSensor.relativeHumidity(&ok);
+        qInfo() << "ambient temperature" << temperature << "humidity" << humidity;
+    }
+
+    const bool dongle = m_dongle.init();
+    ok = dongle && ok;
+    if (!dongle)
+        m_lastError = m_dongle.lastError();
+    if (ok) {
+        ok = m_dongle.startTemperatureMeasurement(1, 1.0, false);
+        qInfo() << "external temperature";
+    }
+
+    const bool button = m_captor.init(this);
+    ok = button && ok;
+    if (!button)
+        m_lastError = m_captor.lastError();
+
+    connect(&m_captor, &Hardware::InputCaptor::requestToQuit, this, &ServiceCollectionBase::requestToQuit,
+            Qt::UniqueConnection);
+    connect(this, &ServiceCollectionBase::quit, &m_captor, &Hardware::InputCaptor::quit, Qt::UniqueConnection);
+    connect(this, &ServiceCollectionBase::quit, &m_dongle, &Hardware::ExternalTemperatureSensor::quit,
+            Qt::UniqueConnection);
+
+    const bool methods = m_databaseMethod.initializeMethod(device->methodPath(), QString::fromLatin1(kMethodConnection),
+                                                           device->getMethodMaxCount());
+    ok = methods && ok;
+    if (!methods)
+        m_lastError = *m_databaseMethod.lastError();
+
+    const bool results = m_databaseResult.initializeResult(device->resultPath(), QString::fromLatin1(kResultConnection),
+                                                           device->getResultMaxCount(), m_settings.settingsSystem());
+    ok = results && ok;
+    if (!results)
+        m_lastError = *m_databaseResult.lastError();
+
+    const bool users = m_databaseUser.initialize(device->userDbPath(), QString::fromLatin1(kUserConnection),
+                                                 device->getUserMaxCount(), device->getDefaultAdminPassword());
+    ok = users && ok;
+    if (!users)
+        m_lastError = *m_databaseUser.lastError();
+
+    return ok;
+}
+
+SettingsLighting* ServiceCollection::lightingSettings()
+{
+    HardwareSettings* hardware = m_settings.hardwareSettings();
+    return hardware ? hardware->settingsLighting() : nullptr;
+}
+
+void ServiceCollection::storeLightingAsProfile(const QString& profile)
+{
+    Kt7Util::CameraLock lock;
+    if (SettingsLighting* settings = lightingSettings()) {
+        if (!Services::LightingProfiles::store(m_lighting, *settings, profile))
+            qCritical() << "Lighting profile" << profile << "not completely stored";
+    }
+}
+
+void ServiceCollection::setProfileToLighting(const QString& profile)
+{
+    Kt7Util::CameraLock lock;
+    if (const SettingsLighting* settings = lightingSettings())
+        Services::LightingProfiles::apply(m_lighting, *settings, profile);
+}
+
+void ServiceCollection::storeLightingAsDefaultProfile()
+{
+    storeLightingAsProfile(QString::fromLatin1(kDefaultProfile));
+}
+
+void ServiceCollection::setDefaultProfileToLighting()
+{
+    setProfileToLighting(QString::fromLatin1(kDefaultProfile));
+}
+
+void ServiceCollection::switchLightsOn(const std::vector<Global::Color>& colors, const QString& profile)
+{
+    Kt7Util::CameraLock lock;
+    if (const SettingsLighting* settings = lightingSettings())
+        Services::LightingProfiles::switchOn(m_lighting, *settings, colors, profile);
+}
+
+void ServiceCollection::rebootSystem()
+{
+    Services::SystemActions::reboot();
+}
+
+void ServiceCollection::shutdownSystem()
+{
+    Services::SystemActions::powerOff();
+}
+
+void ServiceCollection::sshServiceDisabled()
+{
+    Services::SystemActions::stopSsh();
+}
+
+void ServiceCollection::listDetectedUsb(QStringList& devices)
+{
+    qDebug().noquote() << QString(43, QLatin1Char('-'));
+    const Kt7Util::SystemCommand::Result blkid =
+        Kt7Util::SystemCommand::run(QStringLiteral("blkid"), {}, BlkidTimeoutMs);
+    if (!blkid.ok) {
+        qCritical() << "blkid failed:" << blkid.errorText;
+        return;
+    }
+    qCritical() << "out: " << blkid.output;
+    for (const QString& device : Hardware::BlockDeviceListing::blkidDevices(blkid.output)) {
+        if (device.startsWith(QLatin1String("/dev/sd"))) {
+            devices << device;
+            break;
+        }
+    }
+    qCritical() << "usb path: " << devices;
+}
+
+void ServiceCollection::emitError(Global::NotificationType type, int id, const QString& moduleId, int errorNo,
+                                  const QString& text)
+{
+    emit showSystemNotification(type, id, moduleId, errorNo, text);
+}
+
+void ServiceCollection::setLastError(Global::NotificationType, int, QString moduleId, int errorNo, QString text)
+{
+    m_lastError = KT7ErrorInfo(moduleId, errorNo, text);
+}

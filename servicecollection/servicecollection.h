@@ -1,0 +1,125 @@
+#ifndef SERVICECOLLECTION_H
+#define SERVICECOLLECTION_H
+
+#include "common/eventlogmsghandler.h"
+#include "common/instrumentstatus.h"
+#include "common/kt7errorinfo.h"
+#include "common/kt7settings.h"
+#include "common/notificationhandler.h"
+#include "common/servicecollectionbase.h"
+#include "datahandling/database/databaseeventlog.h"
+#include "datahandling/database/databasemethod.h"
+#include "datahandling/database/databaseresult.h"
+#include "datahandling/database/databaseuser.h"
+#include "hardware/ambientsensor.h"
+#include "hardware/externaltemperatuesensor.h"
+#include "hardware/i2c_communication.h"
+#include "hardware/inputcaptor.h"
+#include "hardware/lighting.h"
+#include "hardware/temperatuesensor.h"
+#include "servicecollection/devicelayers.h"
+#include "servicecollection/servicecollectionerrormessagetable.h"
+
+class NotificationTableBase;
+class SettingsLighting;
+
+// The one owner of the settings, the databases, the notification handlers
+// and the devices, started once by init. The member order is the start
+// order; destruction runs backwards, so the dongle's and the power button's
+// threads are stopped and joined before the bus, the databases and the
+// settings go, whether or not quit() was emitted.
+class ServiceCollection : public ServiceCollectionBase
+{
+    Q_OBJECT
+public:
+    // The tables are not owned. Runs on the platform's devices.
+    ServiceCollection(QObject* parent, NotificationTableBase* notificationTable,
+                      NotificationTableBase* eventLogMessageTable);
+    // Runs on the given device layers.
+    ServiceCollection(QObject* parent, NotificationTableBase* notificationTable,
+                      NotificationTableBase* eventLogMessageTable, const Services::DeviceLayers& devices);
+    ~ServiceCollection() override;
+
+    // Every step runs whatever failed before; false when any did. The last
+    // error is then the record of the last component whose own start failed.
+    bool init(const QString& filePathSettings, const QString& version, const QString& moduleId,
+              const QString& applicationFolder) override;
+
+    const KT7Settings* settings() const override { return &m_settings; }
+    KT7Settings* settings() override { return &m_settings; }
+    const InstrumentStatus* iswStatus() const override { return &m_status; }
+    InstrumentStatus* iswStatus() override { return &m_status; }
+    const KT7ErrorInfo* lastError() const override { return &m_lastError; }
+    KT7ErrorInfo* lastError() override { return &m_lastError; }
+    const InstrumentRunnumber* runnumber() const override { return m_settings.runnumber(); }
+    InstrumentRunnumber* runnumber() override { return m_settings.runnumber(); }
+    const DataBaseMethod* databaseMethod() const override { return &m_databaseMethod; }
+    DataBaseMethod* databaseMethod() override { return &m_databaseMethod; }
+    const DataBaseResult* databaseResult() const override { return &m_databaseResult; }
+    DataBaseResult* databaseResult() override { return &m_databaseResult; }
+    const DataBaseUser* databaseUser() const override { return &m_databaseUser; }
+    DataBaseUser* databaseUser() override { return &m_databaseUser; }
+    const NotificationHandler* notificationHandler() const override { return &m_notificationHandler; }
+    NotificationHandler* notificationHandler() override { return &m_notificationHandler; }
+    const EventLogMsgHandler* eventLogMsgHandler() const override { return &m_eventLogMsgHandler; }
+    EventLogMsgHandler* eventLogMsgHandler() override { return &m_eventLogMsgHandler; }
+    const DatabaseEventLog* databaseEventLog() const override { return &m_databaseEventLog; }
+    DatabaseEventLog* databaseEventLog() override { return &m_databaseEventLog; }
+    const Hardware::Lighting* lighting() const override { return &m_lighting; }
+    Hardware::Lighting* lighting() override { return &m_lighting; }
+    const Hardware::TemperatureSensor* temperatureSensor() const override { return &m_temperatureSensor; }
+    Hardware::TemperatureSensor* temperatureSensor() override { return &m_temperatureSensor; }
+    const Hardware::AmbientSensor* ambientSensor() const override { return &m_ambientSensor; }
+    Hardware::AmbientSensor* ambientSensor() override { return &m_ambientSensor; }
+    const Hardware::ExternalTemperatureSensor* externalTemperatureSensor() const override { return &m_dongle; }
+    Hardware::ExternalTemperatureSensor* externalTemperatureSensor() override { return &m_dongle; }
+
+    // The lighting operations change the LED groups' on-values only; nothing
+    // happens before init has loaded the settings.
+    void storeLightingAsProfile(const QString& profile) override;
+    void setProfileToLighting(const QString& profile) override;
+    void storeLightingAsDefaultProfile() override;
+    void setDefaultProfileToLighting() override;
+    void switchLightsOn(const std::vector<Global::Color>& colors, const QString& profile) override;
+
+    void rebootSystem() override;
+    void shutdownSystem() override;
+    void sshServiceDisabled() override;
+    // Appends the first USB storage device that blkid lists; nothing when
+    // there is none or blkid fails or takes longer than 2000 ms.
+    void listDetectedUsb(QStringList& devices) override;
+
+    void emitError(Global::NotificationType type, int id, const QString& moduleId, int errorNo,
+                   const QString& text) override;
+    // Every system notification becomes the last error; type and id are not kept.
+    void setLastError(Global::NotificationType type, int id, QString moduleId, int errorNo, QString text);
+
+    // blkid's time limit in listDetectedUsb.
+    static constexpr int BlkidTimeoutMs = 2000;
+
+private:
+    // Lighting settings, or null before init.
+    SettingsLighting* lightingSettings();
+    // The connections the databases opened by name; a later collection opens its own.
+    void closeDatabaseConnections();
+
+    KT7Settings m_settings;
+    Hardware::I2C_Communication m_bus;
+    Hardware::Lighting m_lighting;
+    Hardware::AmbientSensor m_ambientSensor;
+    Hardware::TemperatureSensor m_temperatureSensor;
+    Hardware::ExternalTemperatureSensor m_dongle;
+    InstrumentStatus m_status;
+    KT7ErrorInfo m_lastError;
+    DataBaseMethod m_databaseMethod;
+    DataBaseResult m_databaseResult;
+    ServiceCollectionErrorMessageTable m_messages;
+    Hardware::InputCaptor m_captor;
+    NotificationHandler m_notificationHandler;
+    DatabaseEventLog m_databaseEventLog;
+    EventLogMsgHandler m_eventLogMsgHandler;
+    DataBaseUser m_databaseUser;
+    bool m_initCalled = false;
+};
+
+#endif // SERVICECOLLECTION_H

@@ -1,0 +1,15 @@
+#include "servicecollection/servicecollectionerrormessagetable.h"
+
+const ErrorMessageTableBase::MsgTable ServiceCollectionErrorMessageTable::mMsgTable[] = {
+    {MsgNotFound, "Not found %1"},
+    {EverythingOk, "Everything OK %1"},
+    {ExportToUsbFailed, "Export to usb failed:  %1"},
+    {NotEnoughSpaceOnUsb, "Not enough space on USB device. Need about %1/%2"},
+};
+
+const int ServiceCollectionErrorMessageTable::mMsgTableSize = sizeof(mMsgTable) / sizeof(mMsgTable[0]);
+
+ServiceCollectionErrorMessageTable::ServiceCollectionErrorMessageTable()
+{
+    setMsgTable(mMsgTable, &mMsgTableSize);
+}

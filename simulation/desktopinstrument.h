@@ -1,0 +1,56 @@
+#ifndef SIMULATION_DESKTOPINSTRUMENT_H
+#define SIMULATION_DESKTOPINSTRUMENT_H
+
+#include <memory>
+
+#include "camera/v4l2dev.h"
+#include "simulation/instrumentmodel.h"
+#include "simulation/instrumentsensor.h"
+#include "simulation/simulatedi2cbus.h"
+#include "simulation/simulatedvideodevice.h"
+
+namespace Simulation {
+
+// The instrument of a PC (KT7_PLATFORM=desktop): the I2C bus with the LED
+// driver and the climate sensors, and the camera sensor behind the media
+// graph and capture node, whose frames the instrument model makes from
+// what the LED driver's registers hold. The real device layers run on top:
+// the bus object is given bus(), the sensor interface uses cameraLayer()
+// once install() has put the driver's sysfs entries under KT7_SYSROOT.
+class DesktopInstrument
+{
+public:
+    explicit DesktopInstrument(const CassetteScene& scene = CassetteScene::instrument(),
+                               const InstrumentOptics& optics = InstrumentOptics());
+    // Gives the sensor interface back the kernel's layer if it uses this one.
+    ~DesktopInstrument();
+    DesktopInstrument(const DesktopInstrument&) = delete;
+    DesktopInstrument& operator=(const DesktopInstrument&) = delete;
+
+    // A desktop instrument when KT7_PLATFORM selects it, else none.
+    static std::unique_ptr<DesktopInstrument> createIfSelected();
+
+    // The sensor driver's sysfs entry and the device-number links under
+    // KT7_SYSROOT, and Camera::SensorInterface on this camera layer. False
+    // without a system root: the real /sys is never written.
+    bool install();
+
+    // The device of the bus object (Hardware::I2C_Communication).
+    std::shared_ptr<SimulatedI2cBus> bus() const { return m_bus; }
+    Camera::V4l2Dev& cameraLayer() { return m_cameraLayer; }
+    SimulatedVideoDevice& video() { return m_video; }
+    InstrumentSensor& sensor() { return m_sensor; }
+    const InstrumentModel& model() const { return m_model; }
+
+private:
+    InstrumentModel m_model;
+    std::shared_ptr<SimulatedI2cBus> m_bus;
+    SimulatedVideoDevice m_video;
+    InstrumentSensor m_sensor;
+    Camera::V4l2Dev m_cameraLayer;
+    bool m_installed = false;
+};
+
+} // namespace Simulation
+
+#endif // SIMULATION_DESKTOPINSTRUMENT_H

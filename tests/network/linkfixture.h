@@ -1,0 +1,30 @@
+#ifndef KT7TEST_LINKFIXTURE_H
+#define KT7TEST_LINKFIXTURE_H
+
+#include "network/tcpserver.h"
+#include "tests/support/network/switchedonlinestate.h"
+
+namespace KT7Test {
+
+// A studio server on a free loopback port with a switchable online state.
+struct LinkFixture
+{
+    explicit LinkFixture(bool online = true)
+        : online(new SwitchedOnlineState(online))
+        , server(nullptr, 0, this->online)
+    {
+    }
+
+    quint16 start()
+    {
+        server.initialize(false);
+        return server.serverPort();
+    }
+
+    SwitchedOnlineState* online; // owned by the server
+    KT7Connectivity::TcpServer server;
+};
+
+} // namespace KT7Test
+
+#endif // KT7TEST_LINKFIXTURE_H

@@ -1,0 +1,161 @@
+#include <memory>
+
+#include <QtTest>
+
+#include <opencv2/core.hpp>
+
+#include "camera/camerachoice.h"
+#include "camera/camerainterfacecontroller.h"
+#include "camera/hardwarecamerainterface.h"
+#include "camera/sensorinterface.h"
+#include "camera/settingscontroller.h"
+#include "common/platform.h"
+#include "hardware/ambientsensor.h"
+#include "hardware/i2c_communication.h"
+#include "hardware/lighting.h"
+#include "hardware/temperatuesensor.h"
+#include "simulation/desktopinstrument.h"
+#include "tests/support/simcamera/camerabench.h"
+#include "tests/support/simcamera/lightingservicecollection.h"
+#include "tests/support/testsysroot.h"
+
+using Simulation::DesktopInstrument;
+
+namespace {
+
+// Sets KT7_PLATFORM for a test and restores it afterwards.
+class PlatformVariable
+{
+public:
+    explicit PlatformVariable(const QByteArray* value)
+        : m_had(qEnvironmentVariableIsSet(name))
+        , m_previous(qgetenv(name))
+    {
+        if (value)
+            qputenv(name, *value);
+        else
+            qunsetenv(name);
+    }
+    ~PlatformVariable()
+    {
+        if (m_had)
+            qputenv(name, m_previous);
+        else
+            qunsetenv(name);
+    }
+
+private:
+    static constexpr const char* name = "KT7_PLATFORM";
+    bool m_had;
+    QByteArray m_previous;
+};
+
+} // namespace
+
+class TestDesktopInstrument : public QObject
+{
+    Q_OBJECT
+private slots:
+    void onlyTheExactValueSelectsIt_data();
+    void onlyTheExactValueSelectsIt();
+    void installNeedsASystemRoot();
+    void cameraChoiceStartsTheHardwareCameraOnIt();
+    void climateSensorsAnswer();
+};
+
+void TestDesktopInstrument::onlyTheExactValueSelectsIt_data()
+{
+    QTest::addColumn<bool>("set");
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<bool>("selected");
+    QTest::newRow("unset") << false << QByteArray() << false;
+    QTest::newRow("empty") << true << QByteArray() << false;
+    QTest::newRow("capitalised") << true << QByteArray("Desktop") << false;
+    QTest::newRow("trailing space") << true << QByteArray("desktop ") << false;
+    QTest::newRow("board") << true << QByteArray("board") << false;
+    QTest::newRow("desktop") << true << QByteArray("desktop") << true;
+}
+
+void TestDesktopInstrument::onlyTheExactValueSelectsIt()
+{
+    QFETCH(bool, set);
+    QFETCH(QByteArray, value);
+    QFETCH(bool, selected);
+    const PlatformVariable variable(set ? &value : nullptr);
+    KT7Test::TestSysroot root;
+    QVERIFY(root.isValid());
+    QCOMPARE(Kt7Util::Platform::isDesktop(), selected);
+    const std::unique_ptr<DesktopInstrument> instrument = DesktopInstrument::createIfSelected();
+    QCOMPARE(instrument != nullptr, selected);
+    if (selected)
+        return;
+    // Without it the real layers look for the board's devices and report them missing.
+    Camera::SensorInterface sensor;
+    QCOMPARE(sensor.init(), int(Camera::SensorInterface::NoSensorFound));
+    Hardware::I2C_Communication bus;
+    QVERIFY(!bus.openDevice(Hardware::I2C_Communication::defaultDevicePath()));
+}
+
+void TestDesktopInstrument::installNeedsASystemRoot()
+{
+    const bool had = qEnvironmentVariableIsSet("KT7_SYSROOT");
+    const QByteArray previous = qgetenv("KT7_SYSROOT");
+    qunsetenv("KT7_SYSROOT");
+    DesktopInstrument instrument;
+    const bool installed = instrument.install();
+    if (had)
+        qputenv("KT7_SYSROOT", previous);
+    QVERIFY(!installed);
+}
+
+void TestDesktopInstrument::cameraChoiceStartsTheHardwareCameraOnIt()
+{
+    const QByteArray desktop("desktop");
+    const PlatformVariable variable(&desktop);
+    KT7Test::CameraBench bench;
+    QVERIFY(bench.isValid());
+    const std::unique_ptr<DesktopInstrument> instrument = DesktopInstrument::createIfSelected();
+    QVERIFY(instrument);
+    QVERIFY(instrument->install());
+    Hardware::I2C_Communication bus(instrument->bus());
+    QVERIFY(bus.openDevice(Hardware::I2C_Communication::defaultDevicePath()));
+    Hardware::Lighting leds;
+    QVERIFY(leds.init(&bus, Hardware::Lighting::DriverAddress));
+    KT7Test::LightingServiceCollection services(&bench.settings(), &leds);
+
+    // Default camera settings: the hardware camera, which finds the simulated sensor.
+    KT7ImgProcWorkflow::CameraChoice::Result started =
+        KT7ImgProcWorkflow::CameraChoice::start(&services, &KT7ImgProcWorkflow::HardwareCameraInterface::create);
+    QVERIFY2(started.started, qPrintable(started.error));
+    KT7ImgProcWorkflow::ICameraInterface* camera = started.camera.get();
+    QVERIFY(camera->switchLightsOn({{Global::Green, 30}}));
+    QVERIFY(camera->setGlobalIntegrationTime(30000));
+    const cv::Mat frame = camera->getUnmodifiedImageCapture();
+    QVERIFY(!frame.empty());
+    QVERIFY(qAbs(cv::mean(frame(cv::Rect(946, 1712, 110, 110)))[0] - 120.0) <= 0.5);
+
+    KT7ImgProcWorkflow::CameraInterfaceController::instance()->setCameraInterface(nullptr);
+    started.camera.reset();
+    KT7ImgProcWorkflow::SettingsController::instance()->setServiceCollectionBase(&bench.services());
+}
+
+void TestDesktopInstrument::climateSensorsAnswer()
+{
+    DesktopInstrument instrument;
+    Hardware::I2C_Communication bus(instrument.bus());
+    QVERIFY(bus.openDevice(Hardware::I2C_Communication::defaultDevicePath()));
+    Hardware::AmbientSensor ambient;
+    QVERIFY(ambient.init(&bus, 0x40));
+    bool ok = false;
+    QVERIFY(qAbs(ambient.temperature(&ok) - 23.0) < 0.05);
+    QVERIFY(ok);
+    QVERIFY(qAbs(ambient.relativeHumidity(&ok) - 45.0) < 0.05);
+    QVERIFY(ok);
+    Hardware::TemperatureSensor board;
+    QVERIFY(board.init(&bus, 0x49));
+    QCOMPARE(board.temperature(&ok), 31.5);
+    QVERIFY(ok);
+}
+
+QTEST_GUILESS_MAIN(TestDesktopInstrument)
+#include "tst_desktopinstrument.moc"

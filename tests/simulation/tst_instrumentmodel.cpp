@@ -1,0 +1,315 @@
+#include <memory>
+
+#include <QtTest>
+
+#include <opencv2/core.hpp>
+
+#include "camera/hardwarecamerainterface.h"
+#include "common/settings_lighting.h"
+#include "hardware/lighting.h"
+#include "simulation/instrumentmodel.h"
+#include "simulation/simulatedleddriver.h"
+#include "tests/support/simcamera/instrumentbench.h"
+#include "tests/support/simcamera/lightingservicecollection.h"
+
+using KT7Test::InstrumentBench;
+using Simulation::InstrumentModel;
+using Simulation::InstrumentOptics;
+
+namespace {
+
+// Under the calibration's default ROIs: the 75 % patch (gray-value target) and the 90 % one.
+const cv::Rect patch75(946, 1712, 110, 110);
+const cv::Rect patch90(1236, 1712, 110, 110);
+// Floor near each side, in the middle of the other axis.
+const cv::Rect leftSide(100, 850, 300, 200);
+const cv::Rect topSide(1100, 100, 300, 200);
+const cv::Rect rightSide(2200, 850, 300, 200);
+const cv::Rect bottomSide(1100, 1500, 300, 150);
+
+double mean(const cv::Mat& image, const cv::Rect& rect)
+{
+    return cv::mean(image(rect))[0];
+}
+
+// Mean of the pixels of one Bayer channel (GRBG) in the rectangle.
+double channelMean(const cv::Mat& image, const cv::Rect& rect, int channel)
+{
+    static const int rowOf[4] = {0, 0, 1, 1}; // red, green 1, green 2, blue
+    static const int columnOf[4] = {1, 0, 1, 0};
+    double sum = 0.0;
+    int count = 0;
+    for (int y = rect.y; y < rect.br().y; ++y) {
+        if (y % 2 != rowOf[channel])
+            continue;
+        for (int x = rect.x; x < rect.br().x; ++x) {
+            if (x % 2 == columnOf[channel]) {
+                sum += image.at<uchar>(y, x);
+                ++count;
+            }
+        }
+    }
+    return sum / count;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(cv::Rect)
+
+class TestInstrumentModel : public QObject
+{
+    Q_OBJECT
+private slots:
+    void darkFrameSitsBelowTheBlackLevel_data();
+    void darkFrameSitsBelowTheBlackLevel();
+    void defaultsPutThePatchAtTheTarget();
+    void signalFollowsTheExposure_data();
+    void signalFollowsTheExposure();
+    void brightPatchSaturates();
+    void gainActsOnItsChannelOnly_data();
+    void gainActsOnItsChannelOnly();
+    void deadGroupDarkensOnlyItsSide_data();
+    void deadGroupDarkensOnlyItsSide();
+    void seedsDecideTheFrames();
+    void grayValueTargetCapture_data();
+    void grayValueTargetCapture();
+    void lightsOnAndOffReachTheFrame();
+    void profileOfTheServiceCollectionIsSeen();
+
+private:
+    static cv::Mat capture(InstrumentBench& bench) { return bench.cameraInterface().getUnmodifiedImageCapture(); }
+};
+
+void TestInstrumentModel::darkFrameSitsBelowTheBlackLevel_data()
+{
+    QTest::addColumn<int>("blackLevel");
+    QTest::newRow("calibration default") << 10;
+    QTest::newRow("raised") << 24;
+    QTest::newRow("high") << 60;
+}
+
+void TestInstrumentModel::darkFrameSitsBelowTheBlackLevel()
+{
+    QFETCH(int, blackLevel);
+    InstrumentBench bench;
+    QVERIFY(bench.isValid());
+    QVERIFY(bench.cameraInterface().setBlackLevelCorrection(static_cast<unsigned short>(blackLevel)));
+    QVERIFY(bench.cameraInterface().setGlobalIntegrationTime(30000));
+    const cv::Mat frame = capture(bench);
+    QVERIFY(!frame.empty());
+    for (const cv::Rect& rect : {patch75, patch90, leftSide})
+        QVERIFY2(qAbs(mean(frame, rect) - (blackLevel - 8)) <= 0.2, qPrintable(QString::number(mean(frame, rect))));
+}
+
+void TestInstrumentModel::defaultsPutThePatchAtTheTarget()
+{
+    InstrumentBench bench;
+    QVERIFY(bench.isValid());
+    QVERIFY(bench.cameraInterface().switchLightsOn({{Global::Green, 30}}));
+    QVERIFY(bench.cameraInterface().setGlobalIntegrationTime(30000));
+    const cv::Mat frame = capture(bench);
+    QVERIFY(qAbs(mean(frame, patch75) - 120.0) <= 0.5);
+    QVERIFY(qAbs(mean(frame, patch90) - bench.expectedMean(patch90)) <= 0.2);
+    QVERIFY(qAbs(mean(frame, leftSide) - bench.expectedMean(leftSide)) <= 0.2);
+}
+
+void TestInstrumentModel::signalFollowsTheExposure_data()
+{
+    QTest::addColumn<unsigned>("microseconds");
+    QTest::newRow("10 ms") << 10000u;
+    QTest::newRow("20 ms") << 20000u;
+    QTest::newRow("30 ms, the 75 % patch near 240") << 30000u;
+}
+
+void TestInstrumentModel::signalFollowsTheExposure()
+{
+    QFETCH(unsigned, microseconds);
+    InstrumentBench bench;
+    QVERIFY(bench.isValid());
+    QVERIFY(bench.cameraInterface().switchLightsOn({{Global::Green, 30}}));
+    const double dark = 2.0;
+    QVERIFY(bench.cameraInterface().setGlobalIntegrationTime(microseconds));
+    const double once = mean(capture(bench), patch75) - dark;
+    QVERIFY(bench.cameraInterface().setGlobalIntegrationTime(2 * microseconds));
+    const double twice = mean(capture(bench), patch75) - dark;
+    QVERIFY2(qAbs(twice / once - 2.0) <= 0.02, qPrintable(QStringLiteral("%1 -> %2").arg(once).arg(twice)));
+}
+
+void TestInstrumentModel::brightPatchSaturates()
+{
+    InstrumentBench bench;
+    QVERIFY(bench.isValid());
+    QVERIFY(bench.cameraInterface().switchLightsOn({{Global::Green, 30}}));
+    QVERIFY(bench.cameraInterface().setGlobalIntegrationTime(80000));
+    const cv::Mat frame = capture(bench);
+    QCOMPARE(mean(frame, patch90), 255.0);
+    // The floor is far from it.
+    QVERIFY(mean(frame, leftSide) < 100.0);
+}
+
+void TestInstrumentModel::gainActsOnItsChannelOnly_data()
+{
+    QTest::addColumn<int>("channel");
+    QTest::newRow("red") << 0;
+    QTest::newRow("green 1") << 1;
+    QTest::newRow("green 2") << 2;
+    QTest::newRow("blue") << 3;
+}
+
+void TestInstrumentModel::gainActsOnItsChannelOnly()
+{
+    QFETCH(int, channel);
+    InstrumentBench bench;
+    QVERIFY(bench.isValid());
+    KT7ImgProcWorkflow::HardwareCameraInterface& camera = bench.cameraInterface();
+    QVERIFY(camera.switchLightsOn({{Global::Green, 30}}));
+    QVERIFY(camera.setGlobalIntegrationTime(20000));
+    const double dark = 2.0;
+    const cv::Mat before = capture(bench);
+    switch (channel) {
+    case 0: camera.setGainRed(16); break;
+    case 1: camera.setGainGreen1(16); break;
+    case 2: camera.setGainGreen2(16); break;
+    default: camera.setGainBlue(16); break;
+    }
+    const cv::Mat after = capture(bench);
+    for (int other = 0; other < 4; ++other) {
+        const double ratio = (channelMean(after, patch75, other) - dark) / (channelMean(before, patch75, other) - dark);
+        QVERIFY2(qAbs(ratio - (other == channel ? 2.0 : 1.0)) <= 0.02,
+                 qPrintable(QStringLiteral("channel %1: %2").arg(other).arg(ratio)));
+    }
+}
+
+void TestInstrumentModel::deadGroupDarkensOnlyItsSide_data()
+{
+    QTest::addColumn<int>("group");
+    QTest::addColumn<cv::Rect>("ownSide");
+    QTest::addColumn<cv::Rect>("oppositeSide");
+    QTest::newRow("group 1") << 1 << leftSide << rightSide;
+    QTest::newRow("group 2") << 2 << topSide << bottomSide;
+    QTest::newRow("group 3") << 3 << rightSide << leftSide;
+    QTest::newRow("group 4") << 4 << bottomSide << topSide;
+}
+
+void TestInstrumentModel::deadGroupDarkensOnlyItsSide()
+{
+    QFETCH(int, group);
+    QFETCH(cv::Rect, ownSide);
+    QFETCH(cv::Rect, oppositeSide);
+    InstrumentOptics optics;
+    optics.efficiency[group - 1][Global::Green] = 0.0;
+    InstrumentBench bench(Simulation::CassetteScene::instrument(), optics);
+    QVERIFY(bench.isValid());
+    QVERIFY(bench.cameraInterface().switchLightsOn({{Global::Green, 30}}));
+    QVERIFY(bench.cameraInterface().setGlobalIntegrationTime(30000));
+    const cv::Mat frame = capture(bench);
+    const InstrumentModel healthy;
+    const double dark = 2.0;
+    const double own = (mean(frame, ownSide) - dark) / (healthy.noiseFreeMean(bench.sensor().state(), ownSide) - dark);
+    const double opposite =
+        (mean(frame, oppositeSide) - dark) / (healthy.noiseFreeMean(bench.sensor().state(), oppositeSide) - dark);
+    QVERIFY2(own > 0.4 && own < 0.6, qPrintable(QString::number(own)));
+    QVERIFY2(qAbs(opposite - 1.0) <= 0.02, qPrintable(QString::number(opposite)));
+}
+
+void TestInstrumentModel::seedsDecideTheFrames()
+{
+    InstrumentOptics optics;
+    optics.seed = 7;
+    const InstrumentModel first(Simulation::CassetteScene::instrument(), optics);
+    const InstrumentModel second(Simulation::CassetteScene::instrument(), optics);
+    optics.seed = 8;
+    const InstrumentModel other(Simulation::CassetteScene::instrument(), optics);
+    Simulation::SensorState state;
+    state.exposureUs = 30000.0;
+    state.leds[0][Global::Green] = state.leds[1][Global::Green] = 30;
+    const cv::Mat frame = first.frame(state, 3);
+    QCOMPARE(cv::norm(frame, second.frame(state, 3), cv::NORM_INF), 0.0);
+    QVERIFY(cv::norm(frame, other.frame(state, 3), cv::NORM_INF) > 0.0);
+    // The next frame of the same seed has noise of its own.
+    QVERIFY(cv::norm(frame, first.frame(state, 4), cv::NORM_INF) > 0.0);
+}
+
+void TestInstrumentModel::grayValueTargetCapture_data()
+{
+    QTest::addColumn<int>("green");
+    QTest::addColumn<bool>("ignoreSaturation");
+    QTest::addColumn<int>("errorCode");
+    QTest::newRow("meets the target") << 30 << false << 0;
+    // The line through the captures at 35 and 10 ms asks for more than the camera's
+    // longest time, or (the 35 ms frame clipped) for less than its shortest.
+    QTest::newRow("LED too weak for 35 ms") << 5 << false << 19;
+    QTest::newRow("LED too strong for 10 ms") << 180 << true << 20;
+    QTest::newRow("saturated patch") << 100 << false << 18;
+}
+
+void TestInstrumentModel::grayValueTargetCapture()
+{
+    QFETCH(int, green);
+    QFETCH(bool, ignoreSaturation);
+    QFETCH(int, errorCode);
+    InstrumentBench bench;
+    QVERIFY(bench.isValid());
+    QVERIFY(bench.cameraInterface().switchLightsOn({{Global::Green, green}}));
+    const cv::Mat image = bench.cameraInterface().getMeanImageCaptureByGrayValueTarget(4, false, Global::Green,
+                                                                                       ignoreSaturation);
+    if (errorCode != 0) {
+        QVERIFY(image.empty());
+        QCOMPARE(bench.cameraInterface().m_errorCode, errorCode);
+        return;
+    }
+    QVERIFY(!image.empty());
+    QVERIFY2(qAbs(mean(image, patch75) - 120.0) <= 1.0, qPrintable(QString::number(mean(image, patch75))));
+}
+
+void TestInstrumentModel::lightsOnAndOffReachTheFrame()
+{
+    InstrumentBench bench;
+    QVERIFY(bench.isValid());
+    KT7ImgProcWorkflow::HardwareCameraInterface& camera = bench.cameraInterface();
+    QVERIFY(camera.setGlobalIntegrationTime(30000));
+    const double dark = mean(capture(bench), patch75);
+
+    QVERIFY(camera.switchLightsOn({{Global::Green, 40}}));
+    for (int group = 1; group <= 4; ++group) {
+        QCOMPARE(int(bench.bus().registerValue(Simulation::SimulatedLedDriver::address,
+                                               Simulation::SimulatedLedDriver::colourRegister(group, Global::Green))),
+                 40);
+        QCOMPARE(int(bench.bus().registerValue(Simulation::SimulatedLedDriver::address,
+                                               Simulation::SimulatedLedDriver::colourRegister(group, Global::Red))),
+                 0);
+    }
+    const double lit = mean(capture(bench), patch75);
+    QVERIFY(qAbs(lit - (dark + 118.0 * 40.0 / 30.0)) <= 0.5);
+
+    QVERIFY(camera.switchAllLightsOff());
+    QVERIFY(qAbs(mean(capture(bench), patch75) - dark) <= 0.2);
+    for (int group = 1; group <= 4; ++group) {
+        QCOMPARE(int(bench.bus().registerValue(Simulation::SimulatedLedDriver::address,
+                                               Simulation::SimulatedLedDriver::colourRegister(group, Global::Green))),
+                 0);
+        QCOMPARE(bench.leds().getGroup(static_cast<Hardware::Lighting::Group>(group))->getOnValue(Global::Green), 40);
+    }
+}
+
+void TestInstrumentModel::profileOfTheServiceCollectionIsSeen()
+{
+    InstrumentBench bench;
+    QVERIFY(bench.isValid());
+    const QString profile = QStringLiteral("focus");
+    // Weak on the left, strong on the right.
+    const int values[4] = {10, 25, 50, 25};
+    for (int group = 1; group <= 4; ++group)
+        QVERIFY(bench.lighting().setBrightness(Global::Green, group, values[group - 1], profile));
+    bench.services().setProfileToLighting(profile);
+    QVERIFY(bench.cameraInterface().switchDefaultLightsOn());
+    QVERIFY(bench.cameraInterface().setGlobalIntegrationTime(30000));
+    const cv::Mat frame = capture(bench);
+    QCOMPARE(bench.sensor().state().leds[2][Global::Green], 50);
+    for (const cv::Rect& rect : {leftSide, rightSide, patch75})
+        QVERIFY(qAbs(mean(frame, rect) - bench.expectedMean(rect)) <= 0.2);
+    QVERIFY(mean(frame, rightSide) > 1.5 * mean(frame, leftSide));
+}
+
+QTEST_GUILESS_MAIN(TestInstrumentModel)
+#include "tst_instrumentmodel.moc"

@@ -1,0 +1,65 @@
+#include "tests/support/servicebench/servicebench.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include "common/kt7settings.h"
+#include "common/settingsdevice.h"
+#include "servicecollection/servicecollection.h"
+
+namespace KT7Test {
+
+namespace {
+
+const char kFilePathSettings[] = "/opt/Device/isw/settings/filepath.ini";
+const char kVersion[] = "1.2.0.16677";
+const char kModuleId[] = "XERA16-SF-0002";
+const char kApplicationFolder[] = "/opt/Device/isw/bin";
+
+} // namespace
+
+ServiceBench::ServiceBench()
+    : m_tools(FakeTools::destructiveTools() << QStringLiteral("cat") << QStringLiteral("uname")
+                                            << QStringLiteral("blkid") << QStringLiteral("sync"))
+{
+    if (!m_root.isValid() || !m_tools.isValid())
+        return;
+    // The SD card's folders of the databases, as the instrument has them.
+    bool folders = true;
+    m_valid = editSettings([&folders](KT7Settings& settings) {
+        const SettingsDevice* device = settings.settingsDevice();
+        for (const QString& file : {device->methodPath(), device->resultPath(), device->userDbPath()})
+            folders = QDir().mkpath(QFileInfo(file).path()) && folders;
+    }) && folders;
+}
+
+ServiceBench::~ServiceBench() = default;
+
+std::unique_ptr<ServiceCollection> ServiceBench::create()
+{
+    return std::make_unique<ServiceCollection>(nullptr, &m_notifications, &m_eventLogMessages);
+}
+
+std::unique_ptr<ServiceCollection> ServiceBench::create(const Services::DeviceLayers& devices)
+{
+    return std::make_unique<ServiceCollection>(nullptr, &m_notifications, &m_eventLogMessages, devices);
+}
+
+bool ServiceBench::init(ServiceCollection& services)
+{
+    return services.init(m_root.path(QString::fromLatin1(kFilePathSettings)), QString::fromLatin1(kVersion),
+                         QString::fromLatin1(kModuleId), QString::fromLatin1(kApplicationFolder));
+}
+
+bool ServiceBench::editSettings(const std::function<void(KT7Settings&)>& edit)
+{
+    KT7Settings settings;
+    settings.init(m_root.path(QString::fromLatin1(kFilePathSettings)), QString::fromLatin1(kVersion),
+                  QString::fromLatin1(kModuleId), QString::fromLatin1(kApplicationFolder));
+    if (!settings.settingsDevice() || !settings.hardwareSettings())
+        return false;
+    edit(settings);
+    return true;
+}
+
+} // namespace KT7Test

@@ -1,0 +1,54 @@
+#ifndef KT7TEST_SERVICEBENCH_H
+#define KT7TEST_SERVICEBENCH_H
+
+#include <functional>
+#include <memory>
+
+#include "gui/shell/eventlogmessagetable.h"
+#include "gui/shell/notificationtable.h"
+#include "servicecollection/devicelayers.h"
+#include "tests/support/faketools.h"
+#include "tests/support/testsysroot.h"
+
+class KT7Settings;
+class ServiceCollection;
+
+namespace KT7Test {
+
+// What a service collection needs around it in a test: a temporary sysroot
+// with the SD card's data folders, recording stand-ins of the tools it and
+// the settings run (the destructive ones, "cat", "uname", "blkid", "sync"),
+// and the program's two notification catalogues.
+class ServiceBench
+{
+public:
+    ServiceBench();
+    ~ServiceBench();
+    ServiceBench(const ServiceBench&) = delete;
+    ServiceBench& operator=(const ServiceBench&) = delete;
+
+    bool isValid() const { return m_valid; }
+    TestSysroot& root() { return m_root; }
+    FakeTools& tools() { return m_tools; }
+
+    // On the platform's devices, or on the given layers.
+    std::unique_ptr<ServiceCollection> create();
+    std::unique_ptr<ServiceCollection> create(const Services::DeviceLayers& devices);
+    // init with the arguments main hands over.
+    bool init(ServiceCollection& services);
+
+    // Changes the settings files before a start, through a settings root of
+    // its own; false when they could not be loaded.
+    bool editSettings(const std::function<void(KT7Settings&)>& edit);
+
+private:
+    TestSysroot m_root;
+    FakeTools m_tools;
+    NotificationTable m_notifications;
+    EventLogMessageTable m_eventLogMessages;
+    bool m_valid = false;
+};
+
+} // namespace KT7Test
+
+#endif // KT7TEST_SERVICEBENCH_H

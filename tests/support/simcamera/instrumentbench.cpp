@@ -1,0 +1,48 @@
+#include "tests/support/simcamera/instrumentbench.h"
+
+#include <exception>
+
+#include "camera/camerainterfacecontroller.h"
+#include "camera/hardwarecamerainterface.h"
+#include "camera/sensorinterface.h"
+#include "tests/support/simcamera/lightingservicecollection.h"
+
+namespace KT7Test {
+
+InstrumentBench::InstrumentBench(const Simulation::CassetteScene& scene, const Simulation::InstrumentOptics& optics)
+    : m_model(scene, optics)
+    , m_sensor(m_model, bus())
+    , m_layer(m_video)
+{
+    m_sensor.attach(m_video);
+    if (!CameraBench::isValid() || !m_video.publishNodes()
+        || !root().mkpath(QStringLiteral("/sys/bus/i2c/drivers/mt9p031/2-0048")))
+        return;
+    Camera::SensorInterface::setDeviceLayer(&m_layer);
+    m_camera = std::make_unique<KT7ImgProcWorkflow::HardwareCameraInterface>();
+    m_camera->setServiceCollectionBase(&services());
+    try {
+        m_valid = m_camera->init();
+    } catch (const std::exception&) {
+        m_valid = false;
+    }
+    m_camera->setLightingControl(&leds());
+    KT7ImgProcWorkflow::CameraInterfaceController::instance()->setCameraInterface(m_camera.get());
+    bus().clearMessages();
+    m_video.clearCalls();
+}
+
+InstrumentBench::~InstrumentBench()
+{
+    KT7ImgProcWorkflow::CameraInterfaceController::instance()->setCameraInterface(nullptr);
+    // The sensor's record goes before the layer it uses.
+    m_camera.reset();
+    Camera::SensorInterface::setDeviceLayer(nullptr);
+}
+
+double InstrumentBench::expectedMean(const cv::Rect& rect) const
+{
+    return m_model.noiseFreeMean(m_sensor.state(), rect);
+}
+
+} // namespace KT7Test

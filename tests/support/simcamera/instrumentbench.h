@@ -1,0 +1,52 @@
+#ifndef KT7TEST_INSTRUMENTBENCH_H
+#define KT7TEST_INSTRUMENTBENCH_H
+
+#include <memory>
+
+#include "camera/v4l2dev.h"
+#include "simulation/instrumentmodel.h"
+#include "simulation/instrumentsensor.h"
+#include "tests/support/simcamera/camerabench.h"
+#include "tests/support/videodevice/fakevideodevice.h"
+
+namespace KT7ImgProcWorkflow {
+class HardwareCameraInterface;
+}
+
+namespace KT7Test {
+
+// The camera bench with the simulated instrument under the hardware
+// camera: the sensor's frames come from the instrument model and the LED
+// values on the bench's bus, behind the recording video device (so a test
+// can fail a sensor call), with the driver's sysfs entry in the bench's
+// system root. The hardware camera is initialised, has the bench's LED
+// driver and is the active camera while the bench lives.
+class InstrumentBench : public CameraBench
+{
+public:
+    explicit InstrumentBench(const Simulation::CassetteScene& scene = Simulation::CassetteScene::instrument(),
+                             const Simulation::InstrumentOptics& optics = Simulation::InstrumentOptics());
+    ~InstrumentBench();
+
+    // False when the camera bench or the camera did not start.
+    bool isValid() const { return m_valid; }
+
+    const Simulation::InstrumentModel& model() const { return m_model; }
+    Simulation::InstrumentSensor& sensor() { return m_sensor; }
+    FakeVideoDevice& video() { return m_video; }
+    KT7ImgProcWorkflow::HardwareCameraInterface& cameraInterface() { return *m_camera; }
+    // The mean the model gives the rectangle in the sensor's present state.
+    double expectedMean(const cv::Rect& rect) const;
+
+private:
+    Simulation::InstrumentModel m_model;
+    FakeVideoDevice m_video;
+    Simulation::InstrumentSensor m_sensor;
+    Camera::V4l2Dev m_layer;
+    std::unique_ptr<KT7ImgProcWorkflow::HardwareCameraInterface> m_camera;
+    bool m_valid = false;
+};
+
+} // namespace KT7Test
+
+#endif // KT7TEST_INSTRUMENTBENCH_H
