@@ -7,7 +7,7 @@
 
 #include "scpicom/scpicommandtable.h"
 
-// One parameter as the parser translated it for its slot's specification.
+// One parameter as the parser translated it for its slot's parameter type.
 struct ScpiParameter {
     uint32_t type = ScpiTable::NoParameter;  // NoParameter: slot empty
     bool real = false;
