@@ -8,6 +8,7 @@
 #include "servicecollection/exporter.h"
 #include "tests/support/servicebench/servicebench.h"
 #include "tests/support/servicebench/settingsservices.h"
+#include "tests/support/updatepackage/exportkeys.h"
 #include "tests/support/updatepackage/updatepackagebuilder.h"
 
 using Kt7Util::SystemCommand;
@@ -57,14 +58,8 @@ private:
 void TestExporter::initTestCase()
 {
     QVERIFY(m_keys.isValid());
-    QVERIFY(SystemCommand::run(QStringLiteral("openssl"),
-                               {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
-                                QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-keyout"),
-                                m_keys.filePath(QStringLiteral("key.pem")), QStringLiteral("-out"),
-                                m_keys.filePath(QStringLiteral("cert.pem")), QStringLiteral("-subj"),
-                                QStringLiteral("/CN=kt7-export"), QStringLiteral("-days"), QStringLiteral("2")},
-                               60000)
-                .ok);
+    QVERIFY(KT7Test::makeExportCertificate(m_keys.filePath(QStringLiteral("key.pem")),
+                                           m_keys.filePath(QStringLiteral("cert.pem"))));
 }
 
 void TestExporter::init()
@@ -142,14 +137,9 @@ void TestExporter::exportRawDataAndLogsEncrypted()
     QVERIFY(archives.first().startsWith(QLatin1String("ExportRawDataAndLogs_")));
     QVERIFY(archives.first().endsWith(QLatin1String(".enc")));
     const QString decrypted = m_keys.filePath(QStringLiteral("decrypted.tar.gz"));
-    QVERIFY(SystemCommand::run(QStringLiteral("openssl"),
-                               {QStringLiteral("smime"), QStringLiteral("-decrypt"), QStringLiteral("-inform"),
-                                QStringLiteral("DER"), QStringLiteral("-in"), stick() + QLatin1Char('/') + archives.first(),
-                                QStringLiteral("-recip"), m_keys.filePath(QStringLiteral("cert.pem")),
-                                QStringLiteral("-inkey"), m_keys.filePath(QStringLiteral("key.pem")),
-                                QStringLiteral("-out"), decrypted},
-                               60000)
-                .ok);
+    const QString envelope = stick() + QLatin1Char('/') + archives.first();
+    QVERIFY(KT7Test::decryptEnvelope(envelope, m_keys.filePath(QStringLiteral("cert.pem")),
+                                     m_keys.filePath(QStringLiteral("key.pem")), decrypted));
     const auto listing = SystemCommand::run(QStringLiteral("tar"), {QStringLiteral("-tzf"), decrypted}, 60000);
     QVERIFY(listing.output.contains(QFileInfo(device()->resultPath()).fileName().toUtf8()));
 }

@@ -10,6 +10,7 @@
 #include "tests/support/resultfixture/resultfixture.h"
 #include "tests/support/servicebench/servicebench.h"
 #include "tests/support/servicebench/settingsservices.h"
+#include "tests/support/updatepackage/exportkeys.h"
 #include "tests/support/updatepackage/updatepackagebuilder.h"
 
 using Kt7Util::SystemCommand;
@@ -65,14 +66,8 @@ private:
 void TestRawDataExport::initTestCase()
 {
     QVERIFY(m_keys.isValid());
-    QVERIFY(SystemCommand::run(QStringLiteral("openssl"),
-                               {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
-                                QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-keyout"),
-                                m_keys.filePath(QStringLiteral("key.pem")), QStringLiteral("-out"),
-                                m_keys.filePath(QStringLiteral("cert.pem")), QStringLiteral("-subj"),
-                                QStringLiteral("/CN=kt7-export"), QStringLiteral("-days"), QStringLiteral("2")},
-                               60000)
-                .ok);
+    QVERIFY(KT7Test::makeExportCertificate(m_keys.filePath(QStringLiteral("key.pem")),
+                                           m_keys.filePath(QStringLiteral("cert.pem"))));
 }
 
 void TestRawDataExport::init()
@@ -254,15 +249,9 @@ void TestRawDataExport::encryptedArchive()
     QCOMPARE(files.size(), 1);
     QVERIFY(files.first().endsWith(QLatin1String(".enc")));
     const QString decrypted = m_keys.filePath(QStringLiteral("decrypted.tar.gz"));
-    QVERIFY(SystemCommand::run(QStringLiteral("openssl"),
-                               {QStringLiteral("smime"), QStringLiteral("-decrypt"), QStringLiteral("-inform"),
-                                QStringLiteral("DER"), QStringLiteral("-in"),
-                                m_handling->mountPoint() + QLatin1Char('/') + files.first(),
-                                QStringLiteral("-recip"), m_keys.filePath(QStringLiteral("cert.pem")),
-                                QStringLiteral("-inkey"), m_keys.filePath(QStringLiteral("key.pem")),
-                                QStringLiteral("-out"), decrypted},
-                               60000)
-                .ok);
+    const QString envelope = m_handling->mountPoint() + QLatin1Char('/') + files.first();
+    QVERIFY(KT7Test::decryptEnvelope(envelope, m_keys.filePath(QStringLiteral("cert.pem")),
+                                     m_keys.filePath(QStringLiteral("key.pem")), decrypted));
     QCOMPARE(members(decrypted), expectedMembers());
 }
 
@@ -295,10 +284,12 @@ void TestRawDataExport::terminated()
 
     QVERIFY(installCertificate());
     device()->setEncryptionActive(encrypt);
-    // A tar that has written part of its archive and then hangs.
+    // A tar that has written part of its archive (into the pipe when
+    // encrypting) and then hangs.
     QVERIFY(m_bench->tools().addTool(tar));
     m_bench->tools().setOutput(tar, "partial");
-    m_bench->tools().setOutputFileOption(tar, QStringLiteral("-f"));
+    if (!encrypt)
+        m_bench->tools().setOutputFileOption(tar, QStringLiteral("-f"));
     m_bench->tools().setDelaySeconds(tar, 60);
     QSignalSpy finished(m_handling.get(), &ExportHandling::exportFinished);
     QVERIFY(m_handling->exportRawData());
