@@ -103,7 +103,9 @@ void TestExportHandling::recognizedSticks()
     m_bench->tools().clearCalls();
     QString device = QStringLiteral("/dev/sda1");
     QCOMPARE(handling.isUsbConnected(device), connected);
-    QCOMPARE(m_bench->tools().calls(blkid), QList<QStringList>{QStringList{device}});
+    // A tool killed at its time-out may not have come as far as recording its call.
+    if (delay == 0)
+        QCOMPARE(m_bench->tools().calls(blkid), QList<QStringList>{QStringList{device}});
 }
 
 void TestExportHandling::mountedCheck_data()
