@@ -46,6 +46,7 @@ const char kBrightnessFileKey[] = "brightnessFilePath";
 const char kStaticIpFileKey[] = "staticIpFilePath";
 const char kDhcpFileKey[] = "dhcpFilePath";
 const char kConnectCertificateKey[] = "connectSSLCertificate";
+const char kUpdatePublicKeyKey[] = "updatePublicKey";
 
 const char kOptionExternalSensorKey[] = "Option/ExternalTemperatureSensor";
 const char kOptionReplaceMethodKey[] = "Option/ReplaceMethod";
@@ -58,6 +59,7 @@ const char kDefaultBrightnessFile[] = "/sys/class/backlight/backlight/brightness
 const char kDefaultStaticIpFile[] = "/lib/systemd/network/10-eth0.network";
 const char kDefaultDhcpFile[] = "/lib/systemd/network/90-dhcp-default.network";
 const char kDefaultConnectCertificate[] = "/opt/Device/cfg_factory/ssl/ZuvKt7Connect.pfx";
+const char kDefaultUpdatePublicKey[] = "/opt/Device/cfg_factory/update/update_public.pem";
 
 const char kTimestampFile[] = "/etc/timestamp";
 const char kEthernet[] = "eth0";
@@ -120,6 +122,7 @@ void SettingsSystem::init()
         m_staticIpFilePath.set(readText(settings, kStaticIpFileKey, kDefaultStaticIpFile));
         m_dhcpFilePath.set(readText(settings, kDhcpFileKey, kDefaultDhcpFile));
         m_connectSSLCertificate.set(readText(settings, kConnectCertificateKey, kDefaultConnectCertificate));
+        m_updatePublicKey.set(readText(settings, kUpdatePublicKeyKey, kDefaultUpdatePublicKey));
     }
     reloadImgProcSettings();
 }
@@ -238,6 +241,17 @@ void SettingsSystem::setConnectSSLCertifcatePath(QString path)
 {
     writeValue(QLatin1String(kConnectCertificateKey), path);
     m_connectSSLCertificate.set(path);
+}
+
+QString SettingsSystem::updatePublicKeyPath() const
+{
+    return Kt7Util::SystemPath::resolve(m_updatePublicKey.get());
+}
+
+void SettingsSystem::setUpdatePublicKeyPath(const QString& path)
+{
+    writeValue(QLatin1String(kUpdatePublicKeyKey), path);
+    m_updatePublicKey.set(path);
 }
 
 QString SettingsSystem::getStaticIpFilePath() const

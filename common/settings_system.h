@@ -105,6 +105,10 @@ public:
     void setBrightnessFilePath(const QString& path);
     QString getConnectSSLCertifcatePath() const;
     void setConnectSSLCertifcatePath(QString path);
+    // The key update packages must be signed with. No property on purpose:
+    // remote commands must not be able to change it.
+    QString updatePublicKeyPath() const;
+    void setUpdatePublicKeyPath(const QString& path);
     // These two change the object only; the file keeps its keys.
     QString getStaticIpFilePath() const;
     void setStaticIpFilePath(QString path);
@@ -198,6 +202,7 @@ private:
     Kt7Util::Guarded<QString> m_staticIpFilePath;
     Kt7Util::Guarded<QString> m_dhcpFilePath;
     Kt7Util::Guarded<QString> m_connectSSLCertificate;
+    Kt7Util::Guarded<QString> m_updatePublicKey;
 
     // The barcode values are read by the measurement worker while the main
     // thread may set them.

@@ -36,6 +36,58 @@ bool BlockDeviceListing::isMounted(const QByteArray& listing, const QString& dev
     return false;
 }
 
+QStringList BlockDeviceListing::sticks(const QByteArray& blkidListing, const QString& prefix)
+{
+    QStringList result;
+    QStringList disks;
+    for (const QString& device : blkidDevices(blkidListing)) {
+        const QString disk = diskOf(device);
+        if (!device.startsWith(prefix) || disks.contains(disk))
+            continue;
+        disks << disk;
+        result << device;
+    }
+    return result;
+}
+
+namespace {
+
+// The kernel writes blank, tab, line feed and backslash in a mount table
+// field as a backslash and three octal digits.
+QByteArray decodeMountField(const QByteArray& field)
+{
+    QByteArray decoded;
+    decoded.reserve(field.size());
+    for (int i = 0; i < field.size(); ++i) {
+        if (field.at(i) == '\\' && i + 3 < field.size()) {
+            const QByteArray digits = field.mid(i + 1, 3);
+            bool ok = true;
+            for (char c : digits)
+                ok = ok && c >= '0' && c <= '7';
+            if (ok) {
+                decoded.append(static_cast<char>(digits.toInt(nullptr, 8)));
+                i += 3;
+                continue;
+            }
+        }
+        decoded.append(field.at(i));
+    }
+    return decoded;
+}
+
+} // namespace
+
+QStringList BlockDeviceListing::mountTableFolders(const QByteArray& table)
+{
+    QStringList folders;
+    for (const QByteArray& line : table.split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() >= 2 && !fields.at(1).isEmpty())
+            folders << QString::fromLocal8Bit(decodeMountField(fields.at(1)));
+    }
+    return folders;
+}
+
 QString BlockDeviceListing::diskOf(const QString& device)
 {
     int end = device.size();

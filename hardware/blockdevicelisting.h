@@ -19,6 +19,12 @@ public:
     static bool isMounted(const QByteArray& listing, const QString& device, const QString& mountPoint);
     // The whole disk of a partition: "/dev/sda12" -> "/dev/sda".
     static QString diskOf(const QString& device);
+    // One device per disk whose name starts with prefix, the first one a
+    // blkid listing gives for it: partitions of one stick are one stick.
+    static QStringList sticks(const QByteArray& blkidListing, const QString& prefix);
+    // The mount points of a mount table ("/proc/mounts": fields separated by
+    // blanks, blanks inside a field written as "\040"), decoded, in table order.
+    static QStringList mountTableFolders(const QByteArray& table);
 };
 
 } // namespace Hardware

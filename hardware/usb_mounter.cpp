@@ -44,18 +44,7 @@ USBMounter::~USBMounter()
 int USBMounter::recognizedUSBDevices(QStringList& devices)
 {
     const auto blkid = Kt7Util::SystemCommand::run(QStringLiteral("blkid"), {}, kToolTimeoutMs);
-    // The first listed device of each stick; partitions of one disk are one stick.
-    QStringList sticks;
-    QStringList disks;
-    if (blkid.ok) {
-        for (const QString& device : BlockDeviceListing::blkidDevices(blkid.output)) {
-            const QString disk = BlockDeviceListing::diskOf(device);
-            if (!device.startsWith(m_devicePrefix) || disks.contains(disk))
-                continue;
-            disks << disk;
-            sticks << device;
-        }
-    }
+    const QStringList sticks = blkid.ok ? BlockDeviceListing::sticks(blkid.output, m_devicePrefix) : QStringList();
     if (sticks.isEmpty()) {
         BOOST_LOG_TRIVIAL(error) << "No USB device regognized!";
         return -1;

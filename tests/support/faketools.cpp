@@ -28,6 +28,17 @@ const char kScript[] =
     "  if [ -n \"$target\" ]; then command -p cat \"$dir/$tool.out\" > \"$target\" 2>/dev/null || : > \"$target\"; fi\n"
     "fi\n"
     "if [ -f \"$dir/$tool.delay\" ]; then sleep \"$(command -p cat \"$dir/$tool.delay\")\"; fi\n"
+    // mount and umount keep a mount table when asked to, and only when they succeed.
+    "if [ -f \"$dir/$tool.table\" ] && [ ! -f \"$dir/$tool.rc\" -o \"$(command -p cat \"$dir/$tool.rc\" 2>/dev/null)\" = 0 ]; then\n"
+    "  table=\"$(command -p cat \"$dir/$tool.table\")\"; prev=; last=\n"
+    "  for a in \"$@\"; do prev=\"$last\"; last=\"$a\"; done\n"
+    "  esc() { printf '%s' \"$1\" | command -p sed 's/\\\\/\\\\134/g; s/ /\\\\040/g; s/\t/\\\\011/g'; }\n"
+    "  command -p mkdir -p \"$(dirname \"$table\")\"\n"
+    "  if [ \"$tool\" = mount ]; then printf '%s %s auto rw 0 0\\n' \"$(esc \"$prev\")\" \"$(esc \"$last\")\" >> \"$table\";\n"
+    "  elif [ -f \"$table\" ]; then t=\"$(esc \"$last\")\"; export t;\n"
+    "    command -p awk '$1 != ENVIRON[\"t\"] && $2 != ENVIRON[\"t\"]' \"$table\" > \"$table.new\""
+    " && command -p mv \"$table.new\" \"$table\"; fi\n"
+    "fi\n"
     "if [ -f \"$dir/$tool.out\" ] && [ ! -f \"$dir/$tool.outopt\" ]; then command -p cat \"$dir/$tool.out\"; fi\n"
     "if [ -f \"$dir/$tool.rc\" ]; then exit \"$(command -p cat \"$dir/$tool.rc\")\"; fi\n"
     "exit 0\n";
@@ -136,6 +147,12 @@ void FakeTools::setExitCode(const QString& tool, int code)
 void FakeTools::setOutputFileOption(const QString& tool, const QString& option)
 {
     writeText(file(tool, ".outopt"), option.toUtf8());
+}
+
+void FakeTools::keepMountTable(const QString& tablePath)
+{
+    for (const char* tool : {"mount", "umount"})
+        writeText(file(QLatin1String(tool), ".table"), QFile::encodeName(tablePath));
 }
 
 void FakeTools::setDelaySeconds(const QString& tool, double seconds)

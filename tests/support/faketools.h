@@ -38,6 +38,10 @@ public:
     // The fake writes its output into the file named by the argument after
     // option (e.g. "-out"), before its delay, instead of to standard output.
     void setOutputFileOption(const QString& tool, const QString& option);
+    // From now on a successful "mount <device> <folder>" adds its line to the
+    // mount table file (as the kernel writes it, blanks as "\040") and a
+    // successful "umount <folder or device>" removes it again.
+    void keepMountTable(const QString& tablePath);
     // The fake sleeps this long before it answers (for time-out tests).
     void setDelaySeconds(const QString& tool, double seconds);
 

@@ -51,12 +51,17 @@ bool ServiceBench::init(ServiceCollection& services)
                          QString::fromLatin1(kModuleId), QString::fromLatin1(kApplicationFolder));
 }
 
+bool ServiceBench::initSettings(KT7Settings& settings)
+{
+    settings.init(m_root.path(QString::fromLatin1(kFilePathSettings)), QString::fromLatin1(kVersion),
+                  QString::fromLatin1(kModuleId), QString::fromLatin1(kApplicationFolder));
+    return settings.settingsDevice() && settings.hardwareSettings();
+}
+
 bool ServiceBench::editSettings(const std::function<void(KT7Settings&)>& edit)
 {
     KT7Settings settings;
-    settings.init(m_root.path(QString::fromLatin1(kFilePathSettings)), QString::fromLatin1(kVersion),
-                  QString::fromLatin1(kModuleId), QString::fromLatin1(kApplicationFolder));
-    if (!settings.settingsDevice() || !settings.hardwareSettings())
+    if (!initSettings(settings))
         return false;
     edit(settings);
     return true;

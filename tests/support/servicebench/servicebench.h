@@ -40,6 +40,8 @@ public:
     // Changes the settings files before a start, through a settings root of
     // its own; false when they could not be loaded.
     bool editSettings(const std::function<void(KT7Settings&)>& edit);
+    // Loads the bench's settings files into settings, as the collection does.
+    bool initSettings(KT7Settings& settings);
 
 private:
     TestSysroot m_root;

@@ -1,0 +1,28 @@
+#ifndef SERVICES_PACKAGESIGNATURE_H
+#define SERVICES_PACKAGESIGNATURE_H
+
+#include <QByteArray>
+#include <QString>
+
+namespace Services {
+
+// A signed update package is the package itself, then its detached
+// signature (SHA-256 with RSA or ECDSA, as "openssl dgst -sign" writes it),
+// then the marker and the signature's length as 4 bytes, big-endian.
+class PackageSignature
+{
+public:
+    static const QByteArray& marker();
+    // Longest signature accepted (RSA with 8192-bit keys writes 1024 bytes).
+    static constexpr int maxSignatureSize = 4096;
+
+    // Checks the package at packagePath against the PEM public key and
+    // writes the signed bytes, read once, to outputPath. On any failure
+    // outputPath is not created and why says what failed.
+    static bool copyVerified(const QString& packagePath, const QString& publicKeyPath, const QString& outputPath,
+                             QString* why);
+};
+
+} // namespace Services
+
+#endif // SERVICES_PACKAGESIGNATURE_H

@@ -1,0 +1,241 @@
+#include "servicecollection/updateimport.h"
+
+#include <QCryptographicHash>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSaveFile>
+
+#include "common/savefilecommit.h"
+#include "common/systemcommand.h"
+#include "servicecollection/packagesignature.h"
+#include "servicecollection/updaterows.h"
+
+namespace Services {
+
+namespace {
+
+constexpr int kUnpackTimeoutMs = 60000;
+const char kWorkFolder[] = "update-package";
+const char kSignedCopy[] = "signed.tar.bz2";
+const char kContentFolder[] = "content";
+const char kScript[] = "update.cfg";
+const char kUpdater[] = "Updater";
+
+#define UPDATE_LOG(text) qCritical().noquote() << __FILE__ << __LINE__ << Q_FUNC_INFO << (text)
+
+QFileInfoList filesMatching(const QString& folder, const QString& pattern)
+{
+    return QDir(folder).entryInfoList({pattern}, QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+// One line as md5sum prints it; a name with a backslash or a line feed is
+// escaped and the line marked with a leading backslash, as md5sum does.
+QByteArray checksumLine(const QByteArray& digest, const QString& name)
+{
+    QByteArray encoded = QFile::encodeName(name);
+    const bool escaped = encoded.contains('\\') || encoded.contains('\n');
+    if (escaped)
+        encoded.replace('\\', "\\\\").replace('\n', "\\n");
+    return (escaped ? QByteArray("\\") : QByteArray()) + digest.toHex() + "  " + encoded + '\n';
+}
+
+} // namespace
+
+UpdateImport::UpdateImport(const QString& packageFolder, const QString& installName)
+    : m_packageFolder(packageFolder)
+    , m_installName(installName)
+    , m_unpackTimeoutMs(kUnpackTimeoutMs)
+{
+}
+
+void UpdateImport::setUnpackTimeout(int milliseconds)
+{
+    m_unpackTimeoutMs = milliseconds;
+}
+
+QString UpdateImport::installFolder() const
+{
+    return m_packageFolder + QLatin1Char('/') + m_installName;
+}
+
+QString UpdateImport::updaterPath() const
+{
+    return installFolder() + QLatin1Char('/') + QLatin1String(kUpdater);
+}
+
+QString UpdateImport::workFolder() const
+{
+    return m_packageFolder + QLatin1Char('/') + QLatin1String(kWorkFolder);
+}
+
+bool UpdateImport::importFrom(const QString& stickFolder)
+{
+    if (!QFileInfo(stickFolder).isDir())
+        return false;
+    const QFileInfoList packages = filesMatching(stickFolder, QStringLiteral("*.tar.bz2"));
+    if (packages.size() != 1)
+        return false;
+    if (!clear())
+        return false;
+    const QString source = packages.first().absoluteFilePath();
+    const QString target = m_packageFolder + QLatin1Char('/') + packages.first().fileName();
+    if (QFile::copy(source, target))
+        return true;
+    return QFile::remove(target) && QFile::copy(source, target);
+}
+
+bool UpdateImport::clear()
+{
+    return removeDir(installFolder()) && removeDir(workFolder()) && deletePackages();
+}
+
+bool UpdateImport::deletePackages() const
+{
+    for (const QString& pattern : {QStringLiteral("*.tar.bz2"), QStringLiteral("*.md5sum")}) {
+        for (const QFileInfo& entry : filesMatching(m_packageFolder, pattern)) {
+            if (!QFile::remove(entry.absoluteFilePath()))
+                return false;
+        }
+    }
+    return true;
+}
+
+bool UpdateImport::removeDir(const QString& path)
+{
+    const QFileInfo folder(path);
+    if (!folder.exists() && !folder.isSymLink())
+        return true;
+    // A link is removed, never followed.
+    if (folder.isSymLink() || !folder.isDir())
+        return QFile::remove(path);
+    const QFileInfoList entries =
+        QDir(path).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                 QDir::DirsFirst);
+    for (const QFileInfo& entry : entries) {
+        const bool removed = entry.isDir() && !entry.isSymLink() ? removeDir(entry.absoluteFilePath())
+                                                                 : QFile::remove(entry.absoluteFilePath());
+        if (!removed)
+            return false;
+    }
+    return QDir().rmdir(path);
+}
+
+bool UpdateImport::prepare(const QString& publicKeyPath, QString& version)
+{
+    const bool ok = checkAndUnpack(publicKeyPath, version);
+    // A package refused half-way leaves no updater behind that could be started.
+    if (!ok)
+        removeDir(installFolder());
+    return ok;
+}
+
+bool UpdateImport::checkAndUnpack(const QString& publicKeyPath, QString& version)
+{
+    const QFileInfoList packages = filesMatching(m_packageFolder, QStringLiteral("*.tar.bz2"));
+    if (packages.size() != 1) {
+        UPDATE_LOG(QStringLiteral(" No update file or more then one update file found: %1").arg(packages.size()));
+        return false;
+    }
+    const QString content = workFolder() + QLatin1Char('/') + QLatin1String(kContentFolder);
+    if (!removeDir(installFolder()) || !removeDir(workFolder()) || !QDir().mkpath(workFolder())) {
+        UPDATE_LOG(QStringLiteral(" Folder %1 could not be made empty.").arg(workFolder()));
+        return false;
+    }
+    const QString signedCopy = workFolder() + QLatin1Char('/') + QLatin1String(kSignedCopy);
+    QString why;
+    if (!PackageSignature::copyVerified(packages.first().absoluteFilePath(), publicKeyPath, signedCopy, &why)) {
+        UPDATE_LOG(QStringLiteral(" Signature check failed. (%1)").arg(why));
+        removeDir(workFolder());
+        return false;
+    }
+    if (!QDir().mkpath(content) || !unpack(signedCopy, content)) {
+        UPDATE_LOG(QStringLiteral(" Unpack file failed."));
+        return false;
+    }
+    if (!QFile::remove(packages.first().absoluteFilePath()) || !QFile::remove(signedCopy))
+        return false;
+
+    const QFileInfoList checksums = filesMatching(content, QStringLiteral("*.md5sum"));
+    if (checksums.size() != 1) {
+        UPDATE_LOG(QStringLiteral(" No update file or more then one update file found: %1").arg(checksums.size()));
+        return false;
+    }
+    const QFileInfoList inner = filesMatching(content, QStringLiteral("*.tar.bz2"));
+    if (inner.size() != 1) {
+        UPDATE_LOG(QStringLiteral(" No update file or more then one update file found: %1").arg(inner.size()));
+        return false;
+    }
+    const QString ownChecksum = QLatin1Char('_') + checksums.first().fileName();
+    if (!createChecksum(inner.first().fileName(), ownChecksum, content)) {
+        UPDATE_LOG(QStringLiteral(" Create checksum failed."));
+        return false;
+    }
+    if (!compareFiles(checksums.first().absoluteFilePath(), content + QLatin1Char('/') + ownChecksum)) {
+        UPDATE_LOG(QStringLiteral(" Compare files failed."));
+        return false;
+    }
+    if (!unpack(inner.first().absoluteFilePath(), m_packageFolder)) {
+        UPDATE_LOG(QStringLiteral(" Unpack file failed."));
+        return false;
+    }
+    if (!QFileInfo(installFolder()).isDir()) {
+        UPDATE_LOG(QStringLiteral(" Folder install not found."));
+        return false;
+    }
+    const QString script = installFolder() + QLatin1Char('/') + QLatin1String(kScript);
+    if (!QFileInfo(script).isFile()) {
+        UPDATE_LOG(QStringLiteral(" File update.cfg not found."));
+        return false;
+    }
+    if (!UpdateRows::readFirstRow(script, version)) {
+        UPDATE_LOG(QStringLiteral(" Read first line in file update.cfg failed."));
+        return false;
+    }
+    return true;
+}
+
+bool UpdateImport::unpack(const QString& archive, const QString& folder) const
+{
+    // "--force-local": a colon in the name must not make tar reach for a remote host.
+    const auto tar = Kt7Util::SystemCommand::run(
+        QStringLiteral("tar"), {QStringLiteral("--force-local"), QStringLiteral("-jxf"), archive,
+                                QStringLiteral("-C"), folder},
+        m_unpackTimeoutMs);
+    if (!tar.ok)
+        qCritical().noquote() << "Unpacking" << archive << "failed:" << tar.errorText << tar.output;
+    return tar.ok;
+}
+
+bool UpdateImport::createChecksum(const QString& file, const QString& output, const QString& folder)
+{
+    QFile input(QDir(folder).filePath(file));
+    QCryptographicHash md5(QCryptographicHash::Md5);
+    if (!input.open(QIODevice::ReadOnly) || !md5.addData(&input))
+        return false;
+    QSaveFile out(QDir(folder).filePath(output));
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    out.write(checksumLine(md5.result(), file));
+    return Kt7Util::SaveFileCommit::commit(out);
+}
+
+bool UpdateImport::compareFiles(const QString& first, const QString& second)
+{
+    QFile a(first);
+    QFile b(second);
+    if (!a.open(QIODevice::ReadOnly) || !b.open(QIODevice::ReadOnly))
+        return false;
+    return a.size() == b.size() && a.readAll() == b.readAll();
+}
+
+bool UpdateImport::execute(const QString& language, const QString& resultFile) const
+{
+    if (!QFileInfo(installFolder()).isDir() || !QFileInfo(updaterPath()).isFile())
+        return false;
+    return QProcess::startDetached(updaterPath(), {language, resultFile, QStringLiteral("-qws")}, installFolder());
+}
+
+} // namespace Services

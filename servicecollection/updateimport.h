@@ -1,0 +1,55 @@
+#ifndef SERVICES_UPDATEIMPORT_H
+#define SERVICES_UPDATEIMPORT_H
+
+#include <QString>
+
+namespace Services {
+
+// An update package on its way through the package folder ("/tmp"): copied
+// there from a stick (or written there by the host link), its signature and
+// checksum checked, unpacked into the install folder and handed to the
+// updater it carries. Tools run with argument lists, never through a shell.
+class UpdateImport
+{
+public:
+    UpdateImport(const QString& packageFolder, const QString& installName);
+
+    // Longest time one unpacking may take before it counts as failed.
+    void setUnpackTimeout(int milliseconds);
+
+    QString installFolder() const;
+    QString updaterPath() const;
+
+    // Copies the only "*.tar.bz2" of the stick's update folder into the
+    // package folder, after clear(). False when there is not exactly one.
+    bool importFrom(const QString& stickFolder);
+    // Removes the install folder, what checking left and every "*.tar.bz2"
+    // and "*.md5sum" of the package folder.
+    bool clear();
+    // Checks the one package of the package folder and unpacks it; version
+    // is the one its update script installs. On failure nothing of the
+    // package is left to run.
+    bool prepare(const QString& publicKeyPath, QString& version);
+    // Starts the updater detached; false when it is missing or cannot start.
+    bool execute(const QString& language, const QString& resultFile) const;
+
+    bool unpack(const QString& archive, const QString& folder) const;
+    // Writes what "md5sum <file>" prints in folder to output in folder.
+    static bool createChecksum(const QString& file, const QString& output, const QString& folder);
+    static bool compareFiles(const QString& first, const QString& second);
+    // A folder with everything in it; true when it is gone (or never was).
+    static bool removeDir(const QString& path);
+
+private:
+    bool checkAndUnpack(const QString& publicKeyPath, QString& version);
+    bool deletePackages() const;
+    QString workFolder() const;
+
+    QString m_packageFolder;
+    QString m_installName;
+    int m_unpackTimeoutMs;
+};
+
+} // namespace Services
+
+#endif // SERVICES_UPDATEIMPORT_H

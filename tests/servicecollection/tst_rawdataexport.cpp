@@ -1,0 +1,335 @@
+#include <QtTest>
+
+#include <memory>
+
+#include "common/settings_system.h"
+#include "common/settingsdevice.h"
+#include "common/systemcommand.h"
+#include "datahandling/model/runinfo.h"
+#include "servicecollection/exporthandling.h"
+#include "tests/support/resultfixture/resultfixture.h"
+#include "tests/support/servicebench/servicebench.h"
+#include "tests/support/servicebench/settingsservices.h"
+#include "tests/support/updatepackage/exportkeys.h"
+#include "tests/support/updatepackage/updatepackagebuilder.h"
+
+using Kt7Util::SystemCommand;
+
+namespace {
+
+const QString tar = QStringLiteral("tar");
+const QString sqlite3 = QStringLiteral("sqlite3");
+const QString moduleId = QStringLiteral("XERA10-SF-0007");
+constexpr qint64 plenty = 1000000000000;
+
+} // namespace
+
+class TestRawDataExport : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void space_data();
+    void space();
+    void compaction_data();
+    void compaction();
+    void archive();
+    void encryptedArchive();
+    void unreadableContent();
+    void terminated_data();
+    void terminated();
+    void refusedBeforeStart_data();
+    void refusedBeforeStart();
+
+private:
+    SettingsDevice* device() { return m_services->settings()->settingsDevice(); }
+    SettingsSystem* system() { return m_services->settings()->settingsSystem(); }
+    QString sys(const QString& path) const { return m_bench->root().path(path); }
+    // A database file of the size at the given path, holding nothing but zeros.
+    bool useDatabaseOfSize(qint64 size);
+    bool installCertificate();
+    QStringList exportsOnStick() const;
+    // The member names of a gzip tar archive.
+    static QStringList members(const QString& archive);
+    QStringList expectedMembers() const;
+
+    QTemporaryDir m_keys;
+    std::unique_ptr<KT7Test::ServiceBench> m_bench;
+    std::unique_ptr<KT7Test::SettingsServices> m_services;
+    std::unique_ptr<ExportHandling> m_handling;
+    qint64 m_free = plenty;
+};
+
+void TestRawDataExport::initTestCase()
+{
+    QVERIFY(m_keys.isValid());
+    QVERIFY(KT7Test::makeExportCertificate(m_keys.filePath(QStringLiteral("key.pem")),
+                                           m_keys.filePath(QStringLiteral("cert.pem"))));
+}
+
+void TestRawDataExport::init()
+{
+    m_bench.reset(new KT7Test::ServiceBench);
+    QVERIFY(m_bench->isValid());
+    QVERIFY(m_bench->root().mkpath(QStringLiteral("/media")));
+    m_bench->tools().keepMountTable(sys(QStringLiteral("/proc/mounts")));
+    m_services.reset(new KT7Test::SettingsServices(*m_bench));
+    QVERIFY(m_services->isValid());
+    QVERIFY(QDir().mkpath(system()->logDir()) && QDir().mkpath(device()->getEventLogPath()));
+    QVERIFY(KT7Test::writeBytes(system()->logDir() + QStringLiteral("/a.log"), "log line\n"));
+    QVERIFY(KT7Test::writeBytes(device()->getEventLogPath() + QStringLiteral("/logevent.db"), "events"));
+    m_handling.reset(new ExportHandling);
+    m_handling->init(m_services.get());
+    m_free = plenty;
+    m_handling->setFreeSpace([this](const QString& folder) {
+        return folder == m_handling->mountPoint() ? m_free : -1;
+    });
+    QVERIFY(m_handling->mountUsb(QStringLiteral("/dev/sda1")));
+}
+
+void TestRawDataExport::cleanup()
+{
+    m_handling.reset();
+    m_services.reset();
+    m_bench.reset();
+}
+
+bool TestRawDataExport::useDatabaseOfSize(qint64 size)
+{
+    const QString path = sys(QStringLiteral("/media/sdcard/kt/export-size.db"));
+    device()->setResultPath(path);
+    QFile::remove(path);
+    if (size < 0)
+        return device()->resultPath() == path;
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.resize(size) && device()->resultPath() == path;
+}
+
+bool TestRawDataExport::installCertificate()
+{
+    return QDir().mkpath(system()->sslDir())
+           && QFile::copy(m_keys.filePath(QStringLiteral("cert.pem")), system()->sslDir() + QStringLiteral("/export.pem"));
+}
+
+QStringList TestRawDataExport::exportsOnStick() const
+{
+    return QDir(m_handling->mountPoint()).entryList({QStringLiteral("ExportRawDataAndLogs*")}, QDir::Files);
+}
+
+QStringList TestRawDataExport::members(const QString& archive)
+{
+    const auto listing = SystemCommand::run(tar, {QStringLiteral("-tzf"), archive}, 60000);
+    return QString::fromLocal8Bit(listing.output).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+QStringList TestRawDataExport::expectedMembers() const
+{
+    // tar stores the absolute paths without their leading "/".
+    const auto relative = [](const QString& path) { return QDir::cleanPath(path).mid(1); };
+    const QString logs = relative(m_services->settings()->settingsSystem()->logDir());
+    const QString events = relative(m_services->settings()->settingsDevice()->getEventLogPath());
+    return {relative(m_services->settings()->settingsDevice()->resultPath()), logs + QLatin1Char('/'),
+            logs + QStringLiteral("/a.log"), events + QLatin1Char('/'), events + QStringLiteral("/logevent.db")};
+}
+
+void TestRawDataExport::space_data()
+{
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<qint64>("free");
+    QTest::addColumn<bool>("accepted");
+
+    QTest::newRow("bigger, its size free") << qint64(150000000) << qint64(150000000) << true;
+    QTest::newRow("bigger, less than its size free") << qint64(150000000) << qint64(149999999) << false;
+    QTest::newRow("smaller, exactly the minimum free") << qint64(99999999) << qint64(110000000) << false;
+    QTest::newRow("smaller, one byte more free") << qint64(99999999) << qint64(110000001) << true;
+    QTest::newRow("exactly the limit") << qint64(100000000) << plenty << false;
+    QTest::newRow("no database file") << qint64(-1) << qint64(110000001) << true;
+}
+
+void TestRawDataExport::space()
+{
+    QFETCH(qint64, size);
+    QFETCH(qint64, free);
+    QFETCH(bool, accepted);
+
+    QVERIFY(m_bench->tools().addTool(tar) && m_bench->tools().addTool(sqlite3));
+    QVERIFY(m_bench->tools().isValid());
+    device()->setEncryptionActive(false);
+    QVERIFY(useDatabaseOfSize(size));
+    m_free = free;
+    QSignalSpy finished(m_handling.get(), &ExportHandling::exportFinished);
+    QCOMPARE(m_handling->exportRawData(), accepted);
+    if (!accepted) {
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(finished.first().at(0).toBool(), false);
+        const auto error = finished.first().at(1).value<KT7ErrorInfo>();
+        QCOMPARE(error.number(), 3);
+        QCOMPARE(error.moduleId(), moduleId);
+        QCOMPARE(error.text(), QStringLiteral("Not enough space on USB device. Need about %1/%2")
+                                   .arg(qMax(size, qint64(0)))
+                                   .arg(free));
+        QVERIFY(m_bench->tools().calls(tar).isEmpty());
+        return;
+    }
+    QVERIFY(finished.wait(30000));
+    QCOMPARE(finished.first().at(0).toBool(), true);
+    QCOMPARE(finished.first().at(1).value<KT7ErrorInfo>().number(), -1);
+    const QList<QStringList> calls = m_bench->tools().calls(tar);
+    QCOMPARE(calls.size(), 1);
+    const QStringList arguments = calls.first();
+    QCOMPARE(arguments.mid(0, 3), (QStringList{QStringLiteral("--force-local"), QStringLiteral("-cz"),
+                                               QStringLiteral("-f")}));
+    QVERIFY2(QRegularExpression(QStringLiteral("^%1/ExportRawDataAndLogs\\d{4}-\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d\\d-\\d{3}"
+                                               "\\.tar\\.gz$")
+                                    .arg(QRegularExpression::escape(m_handling->mountPoint())))
+                 .match(arguments.at(3))
+                 .hasMatch(),
+             qPrintable(arguments.at(3)));
+    QCOMPARE(arguments.mid(4), (QStringList{QStringLiteral("--"), device()->resultPath(), system()->logDir(),
+                                            device()->getEventLogPath()}));
+}
+
+void TestRawDataExport::compaction_data()
+{
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<bool>("compacted");
+
+    QTest::newRow("one byte over") << qint64(80000000 + 20 * 2000000 + 1) << true;
+    QTest::newRow("at the limit") << qint64(80000000 + 20 * 2000000) << false;
+}
+
+void TestRawDataExport::compaction()
+{
+    QFETCH(qint64, size);
+    QFETCH(bool, compacted);
+
+    for (int run = 1; run <= 10; ++run)
+        QVERIFY(m_services->databaseResult()->resultToDb(KT7Test::fixtureRun(run)));
+    QCOMPARE(m_services->databaseResult()->getImagesCount(), 20);
+    QVERIFY(m_bench->tools().addTool(tar) && m_bench->tools().addTool(sqlite3));
+    device()->setEncryptionActive(false);
+    QVERIFY(useDatabaseOfSize(size));
+    QSignalSpy finished(m_handling.get(), &ExportHandling::exportFinished);
+    QVERIFY(m_handling->exportRawData());
+    QVERIFY(finished.wait(30000));
+    QCOMPARE(finished.first().at(0).toBool(), true);
+    const QStringList order = m_bench->tools().callOrder().filter(QRegularExpression(QStringLiteral("^(tar|sqlite3) ")));
+    QCOMPARE(order.size(), compacted ? 2 : 1);
+    if (compacted)
+        QCOMPARE(order.first(), QStringLiteral("sqlite3 %1 VACUUM").arg(device()->resultPath()));
+    QVERIFY(order.last().startsWith(QLatin1String("tar ")));
+}
+
+void TestRawDataExport::archive()
+{
+    device()->setEncryptionActive(false);
+    QSignalSpy finished(m_handling.get(), &ExportHandling::exportFinished);
+    QVERIFY(m_handling->exportRawData());
+    QVERIFY(finished.wait(60000));
+    QCOMPARE(finished.first().at(0).toBool(), true);
+    QCOMPARE(finished.first().at(1).value<KT7ErrorInfo>().number(), -1);
+    const QStringList files = exportsOnStick();
+    QCOMPARE(files.size(), 1);
+    QVERIFY(files.first().endsWith(QLatin1String(".tar.gz")));
+    QCOMPARE(members(m_handling->mountPoint() + QLatin1Char('/') + files.first()), expectedMembers());
+}
+
+void TestRawDataExport::encryptedArchive()
+{
+    QVERIFY(installCertificate());
+    QVERIFY(device()->getEncryptionActive());
+    QSignalSpy finished(m_handling.get(), &ExportHandling::exportFinished);
+    QVERIFY(m_handling->exportRawData());
+    QVERIFY(finished.wait(60000));
+    QCOMPARE(finished.first().at(0).toBool(), true);
+    const QStringList files = exportsOnStick();
+    QCOMPARE(files.size(), 1);
+    QVERIFY(files.first().endsWith(QLatin1String(".enc")));
+    const QString decrypted = m_keys.filePath(QStringLiteral("decrypted.tar.gz"));
+    const QString envelope = m_handling->mountPoint() + QLatin1Char('/') + files.first();
+    QVERIFY(KT7Test::decryptEnvelope(envelope, m_keys.filePath(QStringLiteral("cert.pem")),
+                                     m_keys.filePath(QStringLiteral("key.pem")), decrypted));
+    QCOMPARE(members(decrypted), expectedMembers());
+}
+
+void TestRawDataExport::unreadableContent()
+{
+    // tar cannot read what is not there; openssl alone would still succeed.
+    QVERIFY(installCertificate());
+    system()->setLogDir(QStringLiteral("/media/sdcard/kt/no-such-logs"));
+    QSignalSpy finished(m_handling.get(), &ExportHandling::exportFinished);
+    QVERIFY(m_handling->exportRawData());
+    QVERIFY(finished.wait(60000));
+    QCOMPARE(finished.first().at(0).toBool(), false);
+    const auto error = finished.first().at(1).value<KT7ErrorInfo>();
+    QCOMPARE(error.number(), 2);
+    QCOMPARE(error.moduleId(), moduleId);
+    QVERIFY2(error.text().startsWith(QLatin1String("Export to usb failed:  tar")), qPrintable(error.text()));
+    QCOMPARE(exportsOnStick(), QStringList());
+}
+
+void TestRawDataExport::terminated_data()
+{
+    QTest::addColumn<bool>("encrypt");
+    QTest::newRow("plain") << false;
+    QTest::newRow("encrypted") << true;
+}
+
+void TestRawDataExport::terminated()
+{
+    QFETCH(bool, encrypt);
+
+    QVERIFY(installCertificate());
+    device()->setEncryptionActive(encrypt);
+    // A tar that has written part of its archive (into the pipe when
+    // encrypting) and then hangs.
+    QVERIFY(m_bench->tools().addTool(tar));
+    m_bench->tools().setOutput(tar, "partial");
+    if (!encrypt)
+        m_bench->tools().setOutputFileOption(tar, QStringLiteral("-f"));
+    m_bench->tools().setDelaySeconds(tar, 60);
+    QSignalSpy finished(m_handling.get(), &ExportHandling::exportFinished);
+    QVERIFY(m_handling->exportRawData());
+    if (!encrypt)
+        QTRY_COMPARE_WITH_TIMEOUT(exportsOnStick().size(), 1, 30000);
+    else
+        QTest::qWait(500);
+    m_handling->terminateProcess();
+    QVERIFY(finished.wait(30000));
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(finished.first().at(0).toBool(), false);
+    QCOMPARE(finished.first().at(1).value<KT7ErrorInfo>().number(), 2);
+    QCOMPARE(exportsOnStick(), QStringList());
+}
+
+void TestRawDataExport::refusedBeforeStart_data()
+{
+    QTest::addColumn<bool>("mounted");
+    QTest::addColumn<bool>("certificate");
+    QTest::newRow("encryption without a certificate") << true << false;
+    QTest::newRow("stick not mounted") << false << true;
+}
+
+void TestRawDataExport::refusedBeforeStart()
+{
+    QFETCH(bool, mounted);
+    QFETCH(bool, certificate);
+
+    if (certificate)
+        QVERIFY(installCertificate());
+    if (!mounted)
+        m_handling->umountUsb();
+    QVERIFY(m_bench->tools().addTool(tar));
+    QSignalSpy finished(m_handling.get(), &ExportHandling::exportFinished);
+    QVERIFY(!m_handling->exportRawData());
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(finished.first().at(0).toBool(), false);
+    QCOMPARE(finished.first().at(1).value<KT7ErrorInfo>().number(), 2);
+    QVERIFY(m_bench->tools().calls(tar).isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestRawDataExport)
+#include "tst_rawdataexport.moc"

@@ -1,0 +1,316 @@
+#include <QtTest>
+
+#include <memory>
+
+#include "servicecollection/exporthandling.h"
+#include "tests/support/logcapture.h"
+#include "tests/support/servicebench/servicebench.h"
+#include "tests/support/servicebench/settingsservices.h"
+#include "tests/support/updatepackage/updatepackagebuilder.h"
+
+using KT7Test::UpdatePackageBuilder;
+using KT7Test::UpdatePackageContents;
+
+namespace {
+
+const QString publicKey = QStringLiteral("/opt/Device/cfg_factory/update/update_public.pem");
+const QString resultFile = QStringLiteral("/opt/Device/tmp/updateResult.cfg");
+
+// How a signed package is spoilt.
+enum class Spoil { None, NoSignatureBlock, OtherKey, ByteChanged, LengthPastStart };
+
+} // namespace
+
+Q_DECLARE_METATYPE(Spoil)
+
+class TestUpdateImport : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void importPrepareExecute();
+    void importTwoPackages();
+    void clearUpdateDirectory();
+    void signatureAlgorithms();
+    void refused_data();
+    void refused();
+    void namesRunNoCommand();
+    void packageWithoutUpdater();
+    void firstRow_data();
+    void firstRow();
+    void updateResult_data();
+    void updateResult();
+
+private:
+    QMap<QString, QByteArray> tmpTree() const;
+    bool putPackage(const QString& systemPath, const QByteArray& bytes) const;
+    QString sys(const QString& systemPath) const { return m_bench->root().path(systemPath); }
+
+    std::unique_ptr<UpdatePackageBuilder> m_builder;
+    std::unique_ptr<KT7Test::ServiceBench> m_bench;
+    std::unique_ptr<KT7Test::SettingsServices> m_services;
+    std::unique_ptr<ExportHandling> m_handling;
+};
+
+void TestUpdateImport::initTestCase()
+{
+    m_builder.reset(new UpdatePackageBuilder);
+    QVERIFY(m_builder->isValid());
+}
+
+void TestUpdateImport::init()
+{
+    m_bench.reset(new KT7Test::ServiceBench);
+    QVERIFY(m_bench->isValid());
+    for (const char* folder : {"/tmp", "/opt/Device/tmp", "/opt/Device/cfg_factory/update", "/media/usb/install"})
+        QVERIFY(m_bench->root().mkpath(QLatin1String(folder)));
+    QVERIFY(QFile::copy(m_builder->publicKeyPath(), sys(publicKey)));
+    m_services.reset(new KT7Test::SettingsServices(*m_bench));
+    QVERIFY(m_services->isValid());
+    m_handling.reset(new ExportHandling);
+    m_handling->init(m_services.get());
+}
+
+void TestUpdateImport::cleanup()
+{
+    m_handling.reset();
+    m_services.reset();
+    m_bench.reset();
+}
+
+QMap<QString, QByteArray> TestUpdateImport::tmpTree() const
+{
+    return KT7Test::folderTree(sys(QStringLiteral("/tmp")));
+}
+
+bool TestUpdateImport::putPackage(const QString& systemPath, const QByteArray& bytes) const
+{
+    return !bytes.isEmpty() && KT7Test::writeBytes(sys(systemPath), bytes);
+}
+
+void TestUpdateImport::importPrepareExecute()
+{
+    QVERIFY(m_builder->writePackage(sys(QStringLiteral("/media/usb/install/kt7_1.2.0.tar.bz2"))));
+    // An older package and its unpacked folder.
+    QVERIFY(m_bench->root().writeFile(QStringLiteral("/tmp/kt7_1.1.0.tar.bz2"), "old"));
+    QVERIFY(m_bench->root().writeFile(QStringLiteral("/tmp/kt7_1.1.0.md5sum"), "old"));
+    QVERIFY(m_bench->root().writeFile(QStringLiteral("/tmp/install/Updater"), "old"));
+    QVERIFY(m_bench->root().writeFile(QStringLiteral("/tmp/other.txt"), "kept"));
+
+    QVERIFY(m_handling->importUpdateFromUsb());
+    QCOMPARE(tmpTree().keys(), (QStringList{QStringLiteral("kt7_1.2.0.tar.bz2"), QStringLiteral("other.txt")}));
+
+    QString version;
+    QVERIFY(m_handling->prepareUpdate(version));
+    QCOMPARE(version, QStringLiteral("1.2.0.16678"));
+    QVERIFY(!m_bench->root().exists(QStringLiteral("/tmp/kt7_1.2.0.tar.bz2")));
+    QVERIFY(m_bench->root().exists(QStringLiteral("/tmp/install/update.cfg")));
+
+    QVERIFY(!m_handling->isUpdatePerformed());
+    QVERIFY(m_handling->executeUpdate(QStringLiteral("English"), resultFile));
+    QTRY_VERIFY_WITH_TIMEOUT(m_bench->root().exists(resultFile), 30000);
+    QCOMPARE(m_bench->root().readFile(QStringLiteral("/opt/Device/tmp/updater-arguments")),
+             "English\n" + QFile::encodeName(sys(resultFile)) + "\n-qws\n");
+    QCOMPARE(m_bench->root().readFile(QStringLiteral("/opt/Device/tmp/updater-folder")).trimmed(),
+             QFile::encodeName(sys(QStringLiteral("/tmp/install"))));
+
+    QVERIFY(m_handling->isUpdatePerformed());
+    QString installed;
+    QCOMPARE(m_handling->updateResult(installed), 1);
+    QCOMPARE(installed, QStringLiteral("1.2.0.16678"));
+    QVERIFY(!m_bench->root().exists(resultFile));
+    QVERIFY(!m_handling->isUpdatePerformed());
+
+    QVERIFY(m_handling->clearUpdateDirectory());
+    QCOMPARE(tmpTree().keys(), QStringList{QStringLiteral("other.txt")});
+}
+
+void TestUpdateImport::importTwoPackages()
+{
+    QVERIFY(m_bench->root().writeFile(QStringLiteral("/media/usb/install/a.tar.bz2"), "a"));
+    QVERIFY(m_bench->root().writeFile(QStringLiteral("/media/usb/install/b.tar.bz2"), "b"));
+    QVERIFY(m_bench->root().writeFile(QStringLiteral("/tmp/old.tar.bz2"), "old"));
+    QVERIFY(m_bench->root().writeFile(QStringLiteral("/tmp/install/Updater"), "old"));
+    const auto before = tmpTree();
+    QVERIFY(!m_handling->importUpdateFromUsb());
+    QCOMPARE(tmpTree(), before);
+
+    QVERIFY(QDir(sys(QStringLiteral("/media/usb/install"))).removeRecursively());
+    QVERIFY(!m_handling->importUpdateFromUsb());
+    QCOMPARE(tmpTree(), before);
+}
+
+void TestUpdateImport::clearUpdateDirectory()
+{
+    QVERIFY(m_bench->root().writeFile(QStringLiteral("/tmp/a.tar.bz2"), "a"));
+    QVERIFY(m_bench->root().writeFile(QStringLiteral("/tmp/a.md5sum"), "a"));
+    QVERIFY(m_bench->root().writeFile(QStringLiteral("/tmp/install/sub/.hidden"), "x"));
+    QVERIFY(m_bench->root().writeFile(QStringLiteral("/tmp/keep.cfg"), "x"));
+    QVERIFY(m_handling->clearUpdateDirectory());
+    QCOMPARE(tmpTree().keys(), QStringList{QStringLiteral("keep.cfg")});
+    QVERIFY(m_handling->removeDir(sys(QStringLiteral("/tmp/missing"))));
+}
+
+void TestUpdateImport::signatureAlgorithms()
+{
+    // A package signed with ECDSA is taken like one signed with RSA.
+    UpdatePackageBuilder ecdsa(UpdatePackageBuilder::KeyType::Ecdsa);
+    QVERIFY(ecdsa.isValid());
+    QVERIFY(QFile::remove(sys(publicKey)) && QFile::copy(ecdsa.publicKeyPath(), sys(publicKey)));
+    QVERIFY(ecdsa.writePackage(sys(QStringLiteral("/tmp/pkg.tar.bz2"))));
+    QString version;
+    QVERIFY(m_handling->prepareUpdate(version));
+    QCOMPARE(version, QStringLiteral("1.2.0.16678"));
+}
+
+void TestUpdateImport::refused_data()
+{
+    QTest::addColumn<Spoil>("spoil");
+    QTest::addColumn<bool>("wrongChecksum");
+    QTest::addColumn<bool>("damagedInner");
+    QTest::addColumn<QByteArray>("firstLine");
+    QTest::addColumn<QString>("logged");
+
+    const QByteArray line = "version;1.2.0;.16678";
+    const QString signature = QStringLiteral(" Signature check failed.");
+    QTest::newRow("no signature block") << Spoil::NoSignatureBlock << false << false << line << signature;
+    QTest::newRow("another key's signature") << Spoil::OtherKey << false << false << line << signature;
+    QTest::newRow("byte changed after signing") << Spoil::ByteChanged << false << false << line << signature;
+    QTest::newRow("length past the start") << Spoil::LengthPastStart << false << false << line << signature;
+    QTest::newRow("md5 mismatch") << Spoil::None << true << false << line << QStringLiteral(" Compare files failed.");
+    QTest::newRow("damaged inner archive") << Spoil::None << false << true << line
+                                           << QStringLiteral(" Unpack file failed.");
+    QTest::newRow("script without version line")
+        << Spoil::None << false << false << QByteArray("Version;1.2.0;.16678")
+        << QStringLiteral(" Read first line in file update.cfg failed.");
+}
+
+void TestUpdateImport::refused()
+{
+    QFETCH(Spoil, spoil);
+    QFETCH(bool, wrongChecksum);
+    QFETCH(bool, damagedInner);
+    QFETCH(QByteArray, firstLine);
+    QFETCH(QString, logged);
+
+    UpdatePackageContents contents;
+    contents.wrongChecksum = wrongChecksum;
+    contents.damagedInner = damagedInner;
+    contents.script = firstLine + "\n";
+    const QByteArray outer = m_builder->outerArchive(contents);
+    QVERIFY(!outer.isEmpty());
+    QByteArray package = m_builder->sign(outer, spoil == Spoil::OtherKey ? UpdatePackageBuilder::Key::Other
+                                                                          : UpdatePackageBuilder::Key::Signing);
+    QVERIFY(!package.isEmpty());
+    if (spoil == Spoil::NoSignatureBlock)
+        package = outer;
+    if (spoil == Spoil::ByteChanged)
+        package[outer.size() / 2] = char(package.at(outer.size() / 2) ^ 0x01);
+    if (spoil == Spoil::LengthPastStart)
+        package = outer.left(20) + UpdatePackageBuilder::marker() + QByteArray("\x00\x00\x01\x00", 4);
+    QVERIFY(putPackage(QStringLiteral("/tmp/pkg.tar.bz2"), package));
+    // An updater left from before must not survive a refused package.
+    QVERIFY(m_bench->root().writeFile(QStringLiteral("/tmp/install/Updater"), "#!/bin/sh\ntouch \"$2\"\n"));
+
+    KT7Test::LogCapture log;
+    QString version = QStringLiteral("unchanged");
+    QVERIFY(!m_handling->prepareUpdate(version));
+    QCOMPARE(version, QStringLiteral("unchanged"));
+    QCOMPARE(log.count(QtCriticalMsg, logged), 1);
+    QVERIFY(!m_bench->root().exists(QStringLiteral("/tmp/install")));
+    if (spoil != Spoil::None) {
+        // Nothing unpacked: the package lies there as it came.
+        QCOMPARE(tmpTree().keys(), QStringList{QStringLiteral("pkg.tar.bz2")});
+        QCOMPARE(m_bench->root().readFile(QStringLiteral("/tmp/pkg.tar.bz2")), package);
+    }
+    QVERIFY(!m_handling->executeUpdate(QStringLiteral("English"), resultFile));
+    QTest::qWait(200);
+    QVERIFY(!m_bench->root().exists(resultFile));
+}
+
+void TestUpdateImport::namesRunNoCommand()
+{
+    UpdatePackageContents contents;
+    contents.innerName = QStringLiteral("in ner;$(touch INJECTED)`touch INJECTED`.tar.bz2");
+    contents.checksumName = QStringLiteral("-a b;$(touch INJECTED).md5sum");
+    QVERIFY(putPackage(QStringLiteral("/media/usb/install/p $(touch INJECTED); x:y.tar.bz2"),
+                       m_builder->sign(m_builder->outerArchive(contents))));
+    QVERIFY(m_handling->importUpdateFromUsb());
+    QString version;
+    QVERIFY(m_handling->prepareUpdate(version));
+    QCOMPARE(version, QStringLiteral("1.2.0.16678"));
+    QVERIFY(!QFileInfo::exists(QStringLiteral("INJECTED")));
+    for (const QString& path : m_bench->root().tree().keys())
+        QVERIFY2(!path.endsWith(QLatin1String("INJECTED")), qPrintable(path));
+}
+
+void TestUpdateImport::packageWithoutUpdater()
+{
+    UpdatePackageContents contents;
+    contents.withUpdater = false;
+    QVERIFY(putPackage(QStringLiteral("/tmp/pkg.tar.bz2"), m_builder->sign(m_builder->outerArchive(contents))));
+    QString version;
+    QVERIFY(m_handling->prepareUpdate(version));
+    QVERIFY(!m_handling->executeUpdate(QStringLiteral("English"), resultFile));
+    QVERIFY(QDir(sys(QStringLiteral("/tmp/install"))).removeRecursively());
+    QVERIFY(!m_handling->executeUpdate(QStringLiteral("English"), resultFile));
+}
+
+void TestUpdateImport::firstRow_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QString>("version");
+
+    QTest::newRow("version line") << QByteArray("version;1.2.0;.16678\nrest\n") << true << QStringLiteral("1.2.0.16678");
+    QTest::newRow("more fields") << QByteArray("version;1.2.0;.16678;x") << true << QStringLiteral("1.2.0.16678");
+    QTest::newRow("blanks simplified") << QByteArray("  version;1.2.0;.16678  \n") << true
+                                       << QStringLiteral("1.2.0.16678");
+    QTest::newRow("capital V") << QByteArray("Version;1.2.0;.16678") << false << QStringLiteral("old");
+    QTest::newRow("two fields") << QByteArray("version;1.2.0") << false << QStringLiteral("old");
+    QTest::newRow("empty file") << QByteArray() << false << QStringLiteral("old");
+}
+
+void TestUpdateImport::firstRow()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, ok);
+    QFETCH(QString, version);
+    QVERIFY(m_bench->root().writeFile(QStringLiteral("/tmp/update.cfg"), content));
+    QString read = QStringLiteral("old");
+    QCOMPARE(m_handling->ReadUpdateFirstRow(sys(QStringLiteral("/tmp/update.cfg")), read), ok);
+    QCOMPARE(read, version);
+}
+
+void TestUpdateImport::updateResult_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("version");
+
+    QTest::newRow("success") << QByteArray("version;1.2.0;.16678\n1\n") << 1 << QStringLiteral("1.2.0.16678");
+    QTest::newRow("failure") << QByteArray("version;1.2.0;.16678\n0\n") << 0 << QStringLiteral("1.2.0.16678");
+    QTest::newRow("one line") << QByteArray("version;1.2.0;.16678\n") << -1 << QStringLiteral("1.2.0.16678");
+    QTest::newRow("second line ok") << QByteArray("version;1.2.0;.16678\nok\n") << -1
+                                    << QStringLiteral("1.2.0.16678");
+    QTest::newRow("no version line") << QByteArray("something\n1\n") << -1 << QString();
+}
+
+void TestUpdateImport::updateResult()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(int, code);
+    QFETCH(QString, version);
+    QVERIFY(m_bench->root().writeFile(resultFile, content));
+    QVERIFY(m_handling->isUpdatePerformed());
+    QString read;
+    QCOMPARE(m_handling->updateResult(read), code);
+    QCOMPARE(read, version);
+    QVERIFY(!m_bench->root().exists(resultFile));
+}
+
+QTEST_GUILESS_MAIN(TestUpdateImport)
+#include "tst_updateimport.moc"
