@@ -46,6 +46,7 @@ const char kBrightnessFileKey[] = "brightnessFilePath";
 const char kStaticIpFileKey[] = "staticIpFilePath";
 const char kDhcpFileKey[] = "dhcpFilePath";
 const char kConnectCertificateKey[] = "connectSSLCertificate";
+const char kConnectCertificatePassphraseKey[] = "connectSSLCertificatePassphrase";
 
 const char kOptionExternalSensorKey[] = "Option/ExternalTemperatureSensor";
 const char kOptionReplaceMethodKey[] = "Option/ReplaceMethod";
@@ -238,6 +239,17 @@ void SettingsSystem::setConnectSSLCertifcatePath(QString path)
 {
     writeValue(QLatin1String(kConnectCertificateKey), path);
     m_connectSSLCertificate.set(path);
+}
+
+QString SettingsSystem::connectSSLCertificatePassphrase() const
+{
+    const QSettings settings(m_filePath.get(), QSettings::IniFormat);
+    return settings.value(QLatin1String(kConnectCertificatePassphraseKey)).toString();
+}
+
+bool SettingsSystem::setConnectSSLCertificatePassphrase(const QString& passphrase)
+{
+    return writeValue(QLatin1String(kConnectCertificatePassphraseKey), passphrase);
 }
 
 QString SettingsSystem::getStaticIpFilePath() const

@@ -105,6 +105,10 @@ public:
     void setBrightnessFilePath(const QString& path);
     QString getConnectSSLCertifcatePath() const;
     void setConnectSSLCertifcatePath(QString path);
+    // Pass phrase of the client certificate file, read on every call; empty
+    // when unset. Deliberately no property: remote commands must not reach it.
+    QString connectSSLCertificatePassphrase() const;
+    bool setConnectSSLCertificatePassphrase(const QString& passphrase);
     // These two change the object only; the file keeps its keys.
     QString getStaticIpFilePath() const;
     void setStaticIpFilePath(QString path);
