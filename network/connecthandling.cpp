@@ -182,10 +182,14 @@ bool ConnectHandling::startIsServerOnline(KT7ErrorInfo* error)
     return startGet(m_isServerOnline, {}, error);
 }
 
+const SettingsDevice* ConnectHandling::deviceSettings() const
+{
+    return m_services && m_services->settings() ? m_services->settings()->settingsDevice() : nullptr;
+}
+
 bool ConnectHandling::startIsIswUpdateAvailable(KT7ErrorInfo* error)
 {
-    const SettingsDevice* device =
-        m_services && m_services->settings() ? m_services->settings()->settingsDevice() : nullptr;
+    const SettingsDevice* device = deviceSettings();
     if (!device) {
         m_table.error(error, NetworkErrorMsgTable::NotInitialized);
         return false;
@@ -197,8 +201,7 @@ bool ConnectHandling::startIsIswUpdateAvailable(KT7ErrorInfo* error)
 
 bool ConnectHandling::startIswDownload(KT7ErrorInfo* error)
 {
-    const SettingsDevice* device =
-        m_services && m_services->settings() ? m_services->settings()->settingsDevice() : nullptr;
+    const SettingsDevice* device = deviceSettings();
     if (!device) {
         m_table.error(error, NetworkErrorMsgTable::NotInitialized);
         return false;

@@ -13,6 +13,7 @@
 
 class KT7ErrorInfo;
 class ServiceCollectionBase;
+class SettingsDevice;
 
 namespace KT7Connectivity {
 
@@ -73,6 +74,7 @@ private:
 
     Command commandOf(const QString& requestUrl) const;
     bool linkEnabled() const;
+    const SettingsDevice* deviceSettings() const;
     // Sends a GET of the command with the query; message 4 without a client.
     bool startGet(const QString& command, const QList<QPair<QString, QString>>& query, KT7ErrorInfo* error);
     void sendNextQueuedResult();

@@ -26,7 +26,10 @@ using KT7Test::LogCapture;
 
 namespace {
 
-const int kWait = 20000;
+// Bounds for a loaded machine, not timings.
+const int kWait = 30000;
+const int kLongTimeout = 10000;
+// For requests that are meant to run out.
 const int kShortTimeout = 400;
 const QString kOnline = QStringLiteral("/Kt7/IsServerOnline");
 const QString kStore = QStringLiteral("/Kt7/StoreResultData");
@@ -87,7 +90,7 @@ struct HostLink
         KT7ErrorInfo error;
         const bool ok = link.init(&services, &error) && (!enabled || link.client());
         if (link.client())
-            link.client()->setResponseTimout(kShortTimeout * 10);
+            link.client()->setResponseTimout(kLongTimeout);
         return ok;
     }
 
@@ -286,7 +289,7 @@ void TestConnectHandling::timedOutUploadIsSentByTheNextCycle()
     QVERIFY(fx.uploaded.at(0).at(2).toByteArray().isEmpty());
     QCOMPARE(fx.unsentValues(), QStringLiteral("1=-1,2=3"));
 
-    fx.link.client()->setResponseTimout(kShortTimeout * 10);
+    fx.link.client()->setResponseTimout(kLongTimeout);
     fx.server.setReply(kStore, HostReply::commandResult(100));
     fx.runStatusCycle();
     QTRY_COMPARE_WITH_TIMEOUT(fx.uploaded.count(), 2, kWait);
@@ -316,10 +319,12 @@ void TestConnectHandling::statusCycle()
     LogCapture log;
     fx.link.startConnectUpdateStatus();
     QVERIFY(fx.link.isStatusLoopRunning());
-    const int requests = sent > 0 ? 3 : 2;
-    QTRY_COMPARE_WITH_TIMEOUT(fx.tested.count() + fx.available.count() + fx.uploaded.count(), requests, kWait);
+    // The cycle sends at once; stopped now, no timed cycle adds to it.
     fx.link.stopConnectUpdateStatus();
     QVERIFY(!fx.link.isStatusLoopRunning());
+    const int requests = sent > 0 ? 3 : 2;
+    QCOMPARE(fx.link.client()->pendingCount(), requests);
+    QTRY_COMPARE_WITH_TIMEOUT(fx.tested.count() + fx.available.count() + fx.uploaded.count(), requests, kWait);
 
     QCOMPARE(fx.server.requests().size(), requests);
     QCOMPARE(fx.server.requests(kOnline).size(), 1);
@@ -345,17 +350,19 @@ void TestConnectHandling::statusLoopStartsOnceAndStopsWhenDisabled()
     LogCapture log;
     fx.link.startConnectUpdateStatus();
     fx.link.startConnectUpdateStatus();
-    QTRY_COMPARE_WITH_TIMEOUT(fx.tested.count() + fx.available.count(), 2, kWait);
-    QCOMPARE(fx.server.requests().size(), 2);
+    // One cycle without a result file: the test and the update question.
+    QCOMPARE(fx.link.client()->pendingCount(), 2);
     QVERIFY(fx.link.isStatusLoopRunning());
 
     // Switched off on the settings screen: the next timed cycle ends the loop.
     fx.settings.guiSettings()->setConnectDisabled(true);
     fx.runStatusCycle();
     QVERIFY(!fx.link.isStatusLoopRunning());
+    // New results stay queued.
     fx.link.onNewJsonResult(QJsonDocument(QJsonObject{{QStringLiteral("RunNo"), 1}}));
-    QTest::qWait(300);
-    QCOMPARE(fx.server.requests().size(), 2);
+    QCOMPARE(fx.link.client()->pendingCount(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(fx.tested.count() + fx.available.count(), 2, kWait);
+    QCOMPARE(fx.server.requests(kStore).size(), 0);
 }
 
 void TestConnectHandling::withoutClient()

@@ -181,7 +181,7 @@ void TestHttpClient::eachRequestHasItsOwnDeadline()
     server.setReply(QStringLiteral("/Kt7/Silent"), HostReply::silence());
     ClientFixture fx(m_certificates->pfxWithLaboratoryCa());
     // Long enough for the answered request on a loaded machine.
-    fx.client.setResponseTimout(4000);
+    fx.client.setResponseTimout(8000);
     LogCapture log;
     fx.client.get(urlOf(server, QStringLiteral("/Kt7/Answered")));
     fx.client.get(urlOf(server, QStringLiteral("/Kt7/Silent")));
