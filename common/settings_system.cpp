@@ -47,6 +47,7 @@ const char kStaticIpFileKey[] = "staticIpFilePath";
 const char kDhcpFileKey[] = "dhcpFilePath";
 const char kConnectCertificateKey[] = "connectSSLCertificate";
 const char kUpdatePublicKeyKey[] = "updatePublicKey";
+const char kConnectCertificatePassphraseKey[] = "connectSSLCertificatePassphrase";
 
 const char kOptionExternalSensorKey[] = "Option/ExternalTemperatureSensor";
 const char kOptionReplaceMethodKey[] = "Option/ReplaceMethod";
@@ -252,6 +253,17 @@ void SettingsSystem::setUpdatePublicKeyPath(const QString& path)
 {
     writeValue(QLatin1String(kUpdatePublicKeyKey), path);
     m_updatePublicKey.set(path);
+}
+
+QString SettingsSystem::connectSSLCertificatePassphrase() const
+{
+    const QSettings settings(m_filePath.get(), QSettings::IniFormat);
+    return settings.value(QLatin1String(kConnectCertificatePassphraseKey)).toString();
+}
+
+bool SettingsSystem::setConnectSSLCertificatePassphrase(const QString& passphrase)
+{
+    return writeValue(QLatin1String(kConnectCertificatePassphraseKey), passphrase);
 }
 
 QString SettingsSystem::getStaticIpFilePath() const

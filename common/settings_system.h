@@ -109,6 +109,10 @@ public:
     // remote commands must not be able to change it.
     QString updatePublicKeyPath() const;
     void setUpdatePublicKeyPath(const QString& path);
+    // Pass phrase of the client certificate file, read on every call; empty
+    // when unset. Deliberately no property: remote commands must not reach it.
+    QString connectSSLCertificatePassphrase() const;
+    bool setConnectSSLCertificatePassphrase(const QString& passphrase);
     // These two change the object only; the file keeps its keys.
     QString getStaticIpFilePath() const;
     void setStaticIpFilePath(QString path);

@@ -24,7 +24,8 @@ namespace {
 const char kCount[] = "SELECT Count(resultid) FROM resultlist";
 const char kMinResultId[] = "SELECT min(resultid) FROM resultlist";
 const char kImageCount[] = "SELECT COUNT() FROM samplelist";
-const char kNextToSend[] = "SELECT runNo FROM resultlist WHERE unsent <> -1 ORDER BY unsent ASC";
+// Runs without a valid number cannot be sent, so they must not hold up the queue.
+const char kNextToSend[] = "SELECT runNo FROM resultlist WHERE unsent <> -1 AND runNo > 0 ORDER BY unsent ASC";
 const char kUnsentValue[] = "SELECT unsent FROM resultlist WHERE runNo=%1";
 const char kSetUnsent[] = "UPDATE resultlist SET unsent=%1 WHERE runNo=%2";
 const char kResetUnsent[] = "UPDATE resultlist SET unsent=0 WHERE unsent=%1";
@@ -777,6 +778,11 @@ bool DataBaseResult::setSingleResultUnsentFlag(int runNo, int value)
     QSqlQuery query(db);
     if (!query.exec(sql(kSetUnsent).arg(value).arg(runNo))) {
         KT7_DB_ERROR(errors(), query.lastError());
+        return false;
+    }
+    // A run deleted meanwhile must not count as marked.
+    if (query.numRowsAffected() < 1) {
+        errors().raise(DataHandlingErrorMessageTable::RunNumberNotInDatabase, runNo);
         return false;
     }
     return true;

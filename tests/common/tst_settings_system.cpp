@@ -50,6 +50,7 @@ private slots:
     void propertyWritesKey_data();
     void propertyWritesKey();
     void networkFilePathsStayInMemory();
+    void certificatePassphraseIsNoProperty();
     void readOnlyProperties();
     void reloadPicksUpOtherWriters();
     void badValuesFallBack();
@@ -243,6 +244,24 @@ void TestSettingsSystem::propertyWritesKey()
     SettingsSystem again;
     fx.makeSystem(again);
     QCOMPARE(again.property(name.constData()), expected);
+}
+
+void TestSettingsSystem::certificatePassphraseIsNoProperty()
+{
+    Fixture fx;
+    QVERIFY(fx.isValid());
+    SettingsSystem system;
+    fx.makeSystem(system);
+    // No built-in value: a file without the key gives an empty pass phrase.
+    QCOMPARE(system.connectSSLCertificatePassphrase(), QString());
+
+    QVERIFY(system.setConnectSSLCertificatePassphrase(QStringLiteral("pass word;=\"x\"")));
+    QCOMPARE(system.connectSSLCertificatePassphrase(), QStringLiteral("pass word;=\"x\""));
+    QCOMPARE(QSettings(fx.file, QSettings::IniFormat).allKeys(),
+             QStringList{QStringLiteral("connectSSLCertificatePassphrase")});
+    // Remote commands go through the properties; none of them reaches it.
+    for (const char* name : {"connectSSLCertificatePassphrase", "ConnectSSLCertificatePassphrase"})
+        QVERIFY(!system.property(name).isValid());
 }
 
 void TestSettingsSystem::networkFilePathsStayInMemory()

@@ -6,15 +6,16 @@
 
 namespace KT7Test {
 
-// A service collection that hands out only the settings root it is given and
-// the real, process-wide instrument status; every other accessor returns null
-// and every operation does nothing.
+// A service collection that hands out only the settings root and the result
+// database it is given and the real, process-wide instrument status; every
+// other accessor returns null and every operation does nothing.
 class StubServiceCollection : public ServiceCollectionBase
 {
 public:
     explicit StubServiceCollection(KT7Settings* settings = nullptr);
 
     void setSettings(KT7Settings* settings) { m_settings = settings; }
+    void setDatabaseResult(DataBaseResult* results) { m_results = results; }
 
     bool init(const QString&, const QString&, const QString&, const QString&) override { return true; }
     const KT7Settings* settings() const override { return m_settings; }
@@ -27,8 +28,8 @@ public:
     InstrumentRunnumber* runnumber() override { return nullptr; }
     const DataBaseMethod* databaseMethod() const override { return nullptr; }
     DataBaseMethod* databaseMethod() override { return nullptr; }
-    const DataBaseResult* databaseResult() const override { return nullptr; }
-    DataBaseResult* databaseResult() override { return nullptr; }
+    const DataBaseResult* databaseResult() const override { return m_results; }
+    DataBaseResult* databaseResult() override { return m_results; }
     const DataBaseUser* databaseUser() const override { return nullptr; }
     DataBaseUser* databaseUser() override { return nullptr; }
     const NotificationHandler* notificationHandler() const override { return nullptr; }
@@ -57,6 +58,7 @@ public:
 
 private:
     KT7Settings* m_settings;
+    DataBaseResult* m_results = nullptr;
     InstrumentStatus m_status;
 };
 

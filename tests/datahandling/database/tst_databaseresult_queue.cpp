@@ -41,6 +41,7 @@ class TestDataBaseResultQueue : public QObject
 private slots:
     void unsentTransitions_data();
     void unsentTransitions();
+    void runsWithoutValidNumberDoNotHoldUpTheQueue();
     void emptyQueue();
     void unknownRunNumbers();
     void deletingOneOfTwoRunsLeavesOnlyTheOther();
@@ -92,6 +93,17 @@ void TestDataBaseResultQueue::unsentTransitions()
     QCOMPARE(ok, next > 0);
 }
 
+void TestDataBaseResultQueue::runsWithoutValidNumberDoNotHoldUpTheQueue()
+{
+    ResultFile file;
+    for (int runNo : {0, -3, 7})
+        QVERIFY(file.db().resultToDb(fixtureRun(runNo)));
+    QVERIFY(file.db().setSingleResultUnsentFlag(7, 2));
+    bool ok = false;
+    QCOMPARE(file.db().getNextResultToSend(&ok), 7);
+    QVERIFY(ok);
+}
+
 void TestDataBaseResultQueue::emptyQueue()
 {
     ResultFile file;
@@ -118,7 +130,10 @@ void TestDataBaseResultQueue::unknownRunNumbers()
     QVERIFY(ok);
     QCOMPARE(file.db().getUnsentValueFromResult(2, &ok), -1);
     QVERIFY(!ok);
-    QVERIFY(file.db().setSingleResultUnsentFlag(2, 3));
+    // Marking a run that is not there is a failure, not a silent success.
+    QVERIFY(!file.db().setSingleResultUnsentFlag(2, 3));
+    QCOMPARE(file.db().lastError()->number(), 16);
+    QCOMPARE(file.db().lastError()->text(), QStringLiteral("Run number 2 is not in database"));
     QCOMPARE(unsentValues(file.connection()), QStringLiteral("1=-1"));
 
     const QMap<QString, int> before = tableCounts(file.connection());

@@ -61,7 +61,8 @@ void TestDataBaseResultThreads::workerStoresWhileMainThreadListsReadsAndFlags()
                 ++reads;
                 if (read.createJson(false).object() != fixtureRun(runNo, kImageBytes).createJson(false).object())
                     mainErrors << QStringLiteral("run %1 read back differs").arg(runNo);
-                if (!db.setSingleResultUnsentFlag(runNo, -1))
+                // The worker may trim the run between the read and the mark.
+                if (!db.setSingleResultUnsentFlag(runNo, -1) && db.lastError()->number() != 16)
                     mainErrors << db.lastError()->text();
                 continue;
             }

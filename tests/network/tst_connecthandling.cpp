@@ -1,0 +1,520 @@
+#include <QFile>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include "common/guisettings.h"
+#include "common/kt7errorinfo.h"
+#include "common/kt7settings.h"
+#include "common/settings_system.h"
+#include "network/connecthandling.h"
+#include "network/httpclient.h"
+#include "tests/support/faketools.h"
+#include "tests/support/hosttls/hostcertificates.h"
+#include "tests/support/hosttls/hosttlsserver.h"
+#include "tests/support/logcapture.h"
+#include "tests/support/resultfixture/resultfixture.h"
+#include "tests/support/stubservicecollection.h"
+#include "tests/support/testsysroot.h"
+
+using KT7Connectivity::ConnectHandling;
+using KT7Test::FakeTools;
+using KT7Test::HostCertificates;
+using KT7Test::HostReply;
+using KT7Test::HostTlsServer;
+using KT7Test::LogCapture;
+
+namespace {
+
+// Bounds for a loaded machine, not timings.
+const int kWait = 30000;
+const int kLongTimeout = 10000;
+// For requests that are meant to run out.
+const int kShortTimeout = 400;
+const QString kOnline = QStringLiteral("/Kt7/IsServerOnline");
+const QString kStore = QStringLiteral("/Kt7/StoreResultData");
+const QString kAvailable = QStringLiteral("/Kt7/IsUpdateFileAvailable");
+const QString kDownload = QStringLiteral("/Kt7/GetUpdateFile");
+
+// Stored runs with their queue values.
+using RunQueue = QList<QPair<int, int>>;
+
+KT7ErrorInfo errorOf(const QSignalSpy& spy, int index = 0)
+{
+    return spy.at(index).at(1).value<KT7ErrorInfo>();
+}
+
+// The instrument in a temporary sysroot with its settings, a real result
+// file and its certificate at the default place, talking to a host on
+// 127.0.0.1.
+struct HostLink
+{
+    explicit HostLink(const HostCertificates& certificates)
+        : server(certificates, HostCertificates::TrustedServer)
+    {
+        valid = root.isValid() && tools.isValid() && server.start()
+                && root.writeFile(QStringLiteral("/opt/Device/cfg_factory/ssl/ZuvKt7Connect.pfx"),
+                                  readAll(certificates.pfxWithLaboratoryCa()))
+                && root.mkpath(QStringLiteral("/tmp"));
+        settings.init(root.path(QStringLiteral("/opt/Device/isw/settings/filepath.ini")),
+                      QStringLiteral("1.2.0.16677"), QStringLiteral("XERA16-SF-0002"),
+                      QStringLiteral("/opt/Device/isw/bin"));
+        valid = valid
+                && settings.settingsSystem()->setConnectSSLCertificatePassphrase(
+                    QString::fromLatin1(HostCertificates::passphrase()));
+        settings.guiSettings()->setConnectIp(QStringLiteral("127.0.0.1"));
+        settings.guiSettings()->setConnectPort(server.port());
+    }
+
+    // The result file, made on first use (it takes a while), so cases
+    // without one run without a result database.
+    KT7Test::ResultFile& results()
+    {
+        if (!resultFile) {
+            resultFile = std::make_unique<KT7Test::ResultFile>();
+            services.setDatabaseResult(&resultFile->db());
+        }
+        return *resultFile;
+    }
+
+    static QByteArray readAll(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    // Starts the link as the context does; enabled or not in the GUI settings.
+    bool start(bool enabled = true)
+    {
+        settings.guiSettings()->setConnectDisabled(!enabled);
+        KT7ErrorInfo error;
+        const bool ok = link.init(&services, &error) && (!enabled || link.client());
+        if (link.client())
+            link.client()->setResponseTimout(kLongTimeout);
+        return ok;
+    }
+
+    // Stores runs with their queue values.
+    bool store(const RunQueue& runs)
+    {
+        if (!results().isOpen())
+            return false;
+        for (const auto& run : runs) {
+            if (!results().db().resultToDb(KT7Test::fixtureRun(run.first))
+                || !results().db().setSingleResultUnsentFlag(run.first, run.second))
+                return false;
+        }
+        return true;
+    }
+
+    QString unsentValues()
+    {
+        return KT7Test::scalar(results().connection(), "SELECT group_concat(runNo || '=' || unsent) FROM (SELECT "
+                                                     "runNo, unsent FROM resultlist ORDER BY runNo)")
+            .toString();
+    }
+
+    QJsonDocument runJson(int runNo)
+    {
+        RunInfo run;
+        return results().db().singleResultFromDb(run, runNo) ? run.createJson(false) : QJsonDocument();
+    }
+
+    void runStatusCycle() { QVERIFY(QMetaObject::invokeMethod(&link, "onConnectUpdateStatus")); }
+
+    KT7Test::TestSysroot root;
+    FakeTools tools{FakeTools::destructiveTools() << QStringLiteral("cat") << QStringLiteral("uname")};
+    KT7Settings settings;
+    std::unique_ptr<KT7Test::ResultFile> resultFile;
+    KT7Test::StubServiceCollection services{&settings};
+    HostTlsServer server;
+    bool valid = false;
+    ConnectHandling link;
+    QSignalSpy tested{&link, &ConnectHandling::endTestConnection};
+    QSignalSpy uploaded{&link, &ConnectHandling::endUploadResult};
+    QSignalSpy available{&link, &ConnectHandling::endIsIswUpdateAvailable};
+    QSignalSpy downloaded{&link, &ConnectHandling::endIswDownload};
+};
+
+} // namespace
+
+class TestConnectHandling : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void testConnection_data();
+    void testConnection();
+    void uploadAnswer_data();
+    void uploadAnswer();
+    void acceptedUploadOfDeletedRun();
+    void timedOutUploadIsSentByTheNextCycle();
+    void statusCycle_data();
+    void statusCycle();
+    void statusLoopStartsOnceAndStopsWhenDisabled();
+    void withoutClient();
+    void updateAvailable();
+    void refusedUpdateDownload_data();
+    void refusedUpdateDownload();
+    void updateDownloadStoredAsSent();
+    void urlPartsFromSettings_data();
+    void urlPartsFromSettings();
+
+private:
+    std::unique_ptr<HostCertificates> m_certificates;
+};
+
+void TestConnectHandling::initTestCase()
+{
+    m_certificates = std::make_unique<HostCertificates>();
+    QVERIFY2(m_certificates->isValid(), qPrintable(m_certificates->error()));
+}
+
+void TestConnectHandling::testConnection_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("succeed");
+    QTest::addColumn<int>("number");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("100") << QByteArray("{\"CommandResult\": 100, \"ServerVersion\": \"2\"}") << true << -1
+                         << QString();
+    const QList<QPair<int, int>> codes{{302, 9}, {303, 8}, {304, 10}, {305, 12}, {306, 13}, {307, 14},
+                                       {308, 15}, {309, 16}, {310, 16}, {311, 16}, {301, 11}, {0, 11}};
+    for (const auto& code : codes) {
+        QTest::newRow(qPrintable(QString::number(code.first)))
+            << QStringLiteral("{\"CommandResult\": %1}").arg(code.first).toLatin1() << false << code.second
+            << QStringLiteral("Internal connect server error %1").arg(code.first);
+    }
+    QTest::newRow("no CommandResult") << QByteArray("{\"Other\": 100}") << false << 11
+                                      << "Internal connect server error 0";
+    QTest::newRow("no JSON") << QByteArray("<html>100</html>") << false << 11 << "Internal connect server error 0";
+}
+
+void TestConnectHandling::testConnection()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(bool, succeed);
+    QFETCH(int, number);
+    QFETCH(QString, text);
+    HostLink fx(*m_certificates);
+    QVERIFY(fx.valid);
+    fx.server.setReply(kOnline, HostReply::json(body));
+    QVERIFY(fx.start());
+    LogCapture log;
+    KT7ErrorInfo error;
+    QVERIFY(fx.link.startTestConnection(&error));
+    QTRY_COMPARE_WITH_TIMEOUT(fx.tested.count(), 1, kWait);
+    QCOMPARE(fx.tested.at(0).at(0).toBool(), succeed);
+    QCOMPARE(errorOf(fx.tested).number(), number);
+    QCOMPARE(errorOf(fx.tested).text(), text);
+    QCOMPARE(fx.tested.at(0).at(2).toByteArray(), body);
+    QCOMPARE(fx.server.requests(kOnline).size(), 1);
+}
+
+void TestConnectHandling::uploadAnswer_data()
+{
+    // Runs 1, 2, 3 with their queue values; run 1 is uploaded and answered.
+    QTest::addColumn<QList<int>>("start");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<bool>("succeed");
+    QTest::addColumn<int>("number");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<int>("next");
+    QTest::newRow("accepted") << QList<int>{0, 2, 5} << 100 << true << -1 << "1=-1,2=2,3=5" << 2;
+    QTest::newRow("refused at 0") << QList<int>{0, 2, 5} << 303 << false << 8 << "1=1,2=2,3=5" << 1;
+    QTest::newRow("refused at 4") << QList<int>{4, 2, 5} << 500 << false << 11 << "1=5,2=2,3=5" << 2;
+    QTest::newRow("refused at 5: all 5s to 0, itself 1")
+        << QList<int>{5, 2, 5} << 309 << false << 16 << "1=1,2=2,3=0" << 3;
+}
+
+void TestConnectHandling::uploadAnswer()
+{
+    QFETCH(QList<int>, start);
+    QFETCH(int, code);
+    QFETCH(bool, succeed);
+    QFETCH(int, number);
+    QFETCH(QString, after);
+    QFETCH(int, next);
+    HostLink fx(*m_certificates);
+    QVERIFY(fx.valid);
+    QVERIFY(fx.store({{1, start.at(0)}, {2, start.at(1)}, {3, start.at(2)}}));
+    fx.server.setReply(kStore, HostReply::commandResult(code));
+    QVERIFY(fx.start());
+
+    LogCapture log;
+    const QJsonDocument json = fx.runJson(1);
+    fx.link.onNewJsonResult(json);
+    QTRY_COMPARE_WITH_TIMEOUT(fx.uploaded.count(), 1, kWait);
+    QCOMPARE(fx.uploaded.at(0).at(0).toBool(), succeed);
+    QCOMPARE(errorOf(fx.uploaded).number(), number);
+    QCOMPARE(fx.unsentValues(), after);
+    bool ok = false;
+    QCOMPARE(fx.results().db().getNextResultToSend(&ok), next);
+
+    // The host got the run's result JSON as it stands.
+    QCOMPARE(fx.server.requests(kStore).size(), 1);
+    QCOMPARE(fx.server.requests(kStore).at(0).body, json.toJson());
+}
+
+void TestConnectHandling::acceptedUploadOfDeletedRun()
+{
+    HostLink fx(*m_certificates);
+    QVERIFY(fx.valid);
+    QVERIFY(fx.store({{1, 0}, {2, 0}}));
+    QVERIFY(fx.start());
+    LogCapture log;
+    fx.link.onNewJsonResult(fx.runJson(2));
+    // Deleted by the operator while the upload is on its way.
+    QVERIFY(fx.results().db().deleteSingleResultFromDb(2));
+    QTRY_COMPARE_WITH_TIMEOUT(fx.uploaded.count(), 1, kWait);
+    QVERIFY(!fx.uploaded.at(0).at(0).toBool());
+    QCOMPARE(errorOf(fx.uploaded).number(), 16);
+    QCOMPARE(errorOf(fx.uploaded).text(), QStringLiteral("Run number 2 is not in database"));
+    QCOMPARE(fx.unsentValues(), QStringLiteral("1=0"));
+}
+
+void TestConnectHandling::timedOutUploadIsSentByTheNextCycle()
+{
+    HostLink fx(*m_certificates);
+    QVERIFY(fx.valid);
+    QVERIFY(fx.store({{1, -1}, {2, 3}}));
+    QVERIFY(fx.start());
+    fx.link.client()->setResponseTimout(kShortTimeout);
+    fx.server.setReply(kStore, HostReply::silence());
+    LogCapture log;
+    fx.link.onNewJsonResult(fx.runJson(2));
+    QTRY_COMPARE_WITH_TIMEOUT(fx.uploaded.count(), 1, kWait);
+    QVERIFY(!fx.uploaded.at(0).at(0).toBool());
+    QCOMPARE(errorOf(fx.uploaded).number(), 7);
+    QVERIFY(fx.uploaded.at(0).at(2).toByteArray().isEmpty());
+    QCOMPARE(fx.unsentValues(), QStringLiteral("1=-1,2=3"));
+
+    fx.link.client()->setResponseTimout(kLongTimeout);
+    fx.server.setReply(kStore, HostReply::commandResult(100));
+    fx.runStatusCycle();
+    QTRY_COMPARE_WITH_TIMEOUT(fx.uploaded.count(), 2, kWait);
+    QVERIFY(fx.uploaded.at(1).at(0).toBool());
+    QCOMPARE(fx.unsentValues(), QStringLiteral("1=-1,2=-1"));
+}
+
+void TestConnectHandling::statusCycle_data()
+{
+    // Stored runs with their queue values; the run the cycle sends (0: none).
+    QTest::addColumn<RunQueue>("runs");
+    QTest::addColumn<int>("sent");
+    QTest::newRow("lowest value first") << RunQueue{{1, 3}, {2, -1}, {3, 1}, {4, 5}} << 3;
+    QTest::newRow("run numbers 0 and below never") << RunQueue{{0, 0}, {-2, 0}, {5, 4}} << 5;
+    QTest::newRow("nothing to send") << RunQueue{{1, -1}, {0, 2}} << 0;
+    QTest::newRow("empty result file") << RunQueue{} << 0;
+}
+
+void TestConnectHandling::statusCycle()
+{
+    QFETCH(RunQueue, runs);
+    QFETCH(int, sent);
+    HostLink fx(*m_certificates);
+    QVERIFY(fx.valid);
+    QVERIFY(fx.store(runs));
+    QVERIFY(fx.start());
+    LogCapture log;
+    fx.link.startConnectUpdateStatus();
+    QVERIFY(fx.link.isStatusLoopRunning());
+    // The cycle sends at once; stopped now, no timed cycle adds to it.
+    fx.link.stopConnectUpdateStatus();
+    QVERIFY(!fx.link.isStatusLoopRunning());
+    const int requests = sent > 0 ? 3 : 2;
+    QCOMPARE(fx.link.client()->pendingCount(), requests);
+    QTRY_COMPARE_WITH_TIMEOUT(fx.tested.count() + fx.available.count() + fx.uploaded.count(), requests, kWait);
+
+    QCOMPARE(fx.server.requests().size(), requests);
+    QCOMPARE(fx.server.requests(kOnline).size(), 1);
+    QCOMPARE(fx.server.requests(kStore).size(), sent > 0 ? 1 : 0);
+    if (sent > 0) {
+        const QJsonObject body = QJsonDocument::fromJson(fx.server.requests(kStore).at(0).body).object();
+        QCOMPARE(body.value(QStringLiteral("RunNo")).toInt(), sent);
+        QCOMPARE(fx.unsentValues().split(',').filter(QStringLiteral("%1=").arg(sent)).value(0),
+                 QStringLiteral("%1=-1").arg(sent));
+    }
+    const QList<KT7Test::HostRequest> asked = fx.server.requests(kAvailable);
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked.at(0).query.queryItemValue(QStringLiteral("IswId")), QStringLiteral("XERA16-SF-0002"));
+    QCOMPARE(asked.at(0).query.queryItemValue(QStringLiteral("IswVersion")), QStringLiteral("1.2.0.16677"));
+    QCOMPARE(fx.tested.at(0).at(0).toBool(), true);
+}
+
+void TestConnectHandling::statusLoopStartsOnceAndStopsWhenDisabled()
+{
+    HostLink fx(*m_certificates);
+    QVERIFY(fx.valid);
+    QVERIFY(fx.start());
+    LogCapture log;
+    fx.link.startConnectUpdateStatus();
+    fx.link.startConnectUpdateStatus();
+    // One cycle without a result file: the test and the update question.
+    QCOMPARE(fx.link.client()->pendingCount(), 2);
+    QVERIFY(fx.link.isStatusLoopRunning());
+
+    // Switched off on the settings screen: the next timed cycle ends the loop.
+    fx.settings.guiSettings()->setConnectDisabled(true);
+    fx.runStatusCycle();
+    QVERIFY(!fx.link.isStatusLoopRunning());
+    // New results stay queued.
+    fx.link.onNewJsonResult(QJsonDocument(QJsonObject{{QStringLiteral("RunNo"), 1}}));
+    QCOMPARE(fx.link.client()->pendingCount(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(fx.tested.count() + fx.available.count(), 2, kWait);
+    QCOMPARE(fx.server.requests(kStore).size(), 0);
+}
+
+void TestConnectHandling::withoutClient()
+{
+    HostLink fx(*m_certificates);
+    QVERIFY(fx.valid);
+    QVERIFY(fx.start(false));
+    QVERIFY(!fx.link.client());
+    LogCapture log;
+    KT7ErrorInfo error;
+    QVERIFY(!fx.link.startIsServerOnline(&error));
+    QCOMPARE(error.number(), 4);
+    QCOMPARE(error.text(), QStringLiteral("Connect handling is not initialized"));
+    QVERIFY(!fx.link.startIswDownload(nullptr));
+
+    // Enabled in the settings since, but never switched on: the cycle says so.
+    fx.settings.guiSettings()->setConnectDisabled(false);
+    fx.runStatusCycle();
+    QCOMPARE(fx.tested.count(), 1);
+    QVERIFY(!fx.tested.at(0).at(0).toBool());
+    QCOMPARE(errorOf(fx.tested).number(), 4);
+    QVERIFY(fx.tested.at(0).at(2).toByteArray().isEmpty());
+    QVERIFY(fx.server.requests().isEmpty());
+
+    // A missing certificate leaves a client that no host trusts.
+    QVERIFY(fx.root.writeFile(QStringLiteral("/opt/Device/cfg_factory/ssl/ZuvKt7Connect.pfx"), "damaged"));
+    QVERIFY(!fx.link.startTestConnection(&error));
+    QCOMPARE(error.number(), 3);
+    QVERIFY(fx.link.client());
+    QVERIFY(fx.link.enable(false));
+    QVERIFY(!fx.link.client());
+}
+
+void TestConnectHandling::updateAvailable()
+{
+    HostLink fx(*m_certificates);
+    QVERIFY(fx.valid);
+    fx.server.setReply(kAvailable, HostReply::commandResult(306));
+    QVERIFY(fx.start());
+    LogCapture log;
+    QVERIFY(fx.link.startIsIswUpdateAvailable(nullptr));
+    QTRY_COMPARE_WITH_TIMEOUT(fx.available.count(), 1, kWait);
+    QVERIFY(!fx.available.at(0).at(0).toBool());
+    QCOMPARE(errorOf(fx.available).number(), 13);
+
+    fx.server.setReply(kAvailable, HostReply::commandResult(100));
+    QVERIFY(fx.link.startIsIswUpdateAvailable(nullptr));
+    QTRY_COMPARE_WITH_TIMEOUT(fx.available.count(), 2, kWait);
+    QVERIFY(fx.available.at(1).at(0).toBool());
+}
+
+void TestConnectHandling::refusedUpdateDownload_data()
+{
+    QTest::addColumn<QJsonValue>("name");
+    QTest::addColumn<QJsonValue>("content");
+    const QJsonValue valid(QStringLiteral("UEsDBAo="));
+    QTest::newRow("../x") << QJsonValue(QStringLiteral("../x")) << valid;
+    QTest::newRow("a/b") << QJsonValue(QStringLiteral("a/b")) << valid;
+    QTest::newRow("empty name") << QJsonValue(QString()) << valid;
+    QTest::newRow(".") << QJsonValue(QStringLiteral(".")) << valid;
+    QTest::newRow("..") << QJsonValue(QStringLiteral("..")) << valid;
+    QTest::newRow("no name") << QJsonValue(QJsonValue::Undefined) << valid;
+    QTest::newRow("backslash") << QJsonValue(QStringLiteral("..\\x")) << valid;
+    QTest::newRow("not base64") << QJsonValue(QStringLiteral("update.tar")) << QJsonValue(QStringLiteral("UEs*DBA="));
+    QTest::newRow("empty content") << QJsonValue(QStringLiteral("update.tar")) << QJsonValue(QString());
+    QTest::newRow("no content") << QJsonValue(QStringLiteral("update.tar")) << QJsonValue(QJsonValue::Undefined);
+}
+
+void TestConnectHandling::refusedUpdateDownload()
+{
+    QFETCH(QJsonValue, name);
+    QFETCH(QJsonValue, content);
+    HostLink fx(*m_certificates);
+    QVERIFY(fx.valid);
+    QJsonObject reply{{QStringLiteral("CommandResult"), 100}};
+    if (!name.isUndefined())
+        reply.insert(QStringLiteral("UpdateFileName"), name);
+    if (!content.isUndefined())
+        reply.insert(QStringLiteral("UpdateFileContent"), content);
+    fx.server.setReply(kDownload, HostReply::json(QJsonDocument(reply).toJson()));
+    QVERIFY(fx.start());
+    const auto before = fx.root.tree();
+
+    LogCapture log;
+    QVERIFY(fx.link.startIswDownload(nullptr));
+    QTRY_COMPARE_WITH_TIMEOUT(fx.downloaded.count(), 1, kWait);
+    QVERIFY(!fx.downloaded.at(0).at(0).toBool());
+    QCOMPARE(errorOf(fx.downloaded).number(), 17);
+    QCOMPARE(fx.root.tree(), before);
+}
+
+void TestConnectHandling::updateDownloadStoredAsSent()
+{
+    HostLink fx(*m_certificates);
+    QVERIFY(fx.valid);
+    // Any bytes, the signature block at the end included, arrive unchanged.
+    QByteArray package;
+    for (int i = 0; i < 70000; ++i)
+        package.append(char(i * 7 % 256));
+    package += "\n-----BEGIN SIGNATURE-----\nAAECAwQF\n-----END SIGNATURE-----\n";
+    const QJsonObject reply{{QStringLiteral("CommandResult"), 100},
+                            {QStringLiteral("UpdateFileName"), QStringLiteral("kt7-update_2.tar")},
+                            {QStringLiteral("UpdateFileContent"), QString::fromLatin1(package.toBase64())}};
+    fx.server.setReply(kDownload, HostReply::json(QJsonDocument(reply).toJson()));
+    QVERIFY(fx.start());
+    LogCapture log;
+    QVERIFY(fx.link.startIswDownload(nullptr));
+    QTRY_COMPARE_WITH_TIMEOUT(fx.downloaded.count(), 1, kWait);
+    QVERIFY(fx.downloaded.at(0).at(0).toBool());
+    QCOMPARE(errorOf(fx.downloaded).number(), -1);
+    QCOMPARE(fx.root.readFile(QStringLiteral("/tmp/kt7-update_2.tar")), package);
+    const QList<KT7Test::HostRequest> asked = fx.server.requests(kDownload);
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked.at(0).query.toString(), QStringLiteral("IswId=XERA16-SF-0002"));
+
+    // The host's refusal stores nothing.
+    fx.server.setReply(kDownload, HostReply::commandResult(307));
+    QVERIFY(fx.root.writeFile(QStringLiteral("/tmp/kt7-update_2.tar"), "old"));
+    QVERIFY(fx.link.startIswDownload(nullptr));
+    QTRY_COMPARE_WITH_TIMEOUT(fx.downloaded.count(), 2, kWait);
+    QVERIFY(!fx.downloaded.at(1).at(0).toBool());
+    QCOMPARE(errorOf(fx.downloaded, 1).number(), 14);
+    QCOMPARE(fx.root.readFile(QStringLiteral("/tmp/kt7-update_2.tar")), QByteArray("old"));
+}
+
+void TestConnectHandling::urlPartsFromSettings_data()
+{
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QString>("url");
+    QTest::newRow("IPv4") << "192.168.1.20" << "https://192.168.1.20:55154/Kt7/IsServerOnline";
+    QTest::newRow("IPv6") << "fe80::1" << "https://[fe80::1]:55154/Kt7/IsServerOnline";
+    QTest::newRow("name") << "lab-host.example" << "https://lab-host.example:55154/Kt7/IsServerOnline";
+    QTest::newRow("path in the address") << "evil.example/Kt7/GetUpdateFile?x=" << "";
+    QTest::newRow("user in the address") << "user@evil.example" << "";
+}
+
+void TestConnectHandling::urlPartsFromSettings()
+{
+    QFETCH(QString, host);
+    QFETCH(QString, url);
+    ConnectHandling link;
+    link.setServerConnection(host, 55154);
+    const QUrl command = link.createCommand(QStringLiteral("IsServerOnline"));
+    // Whatever the address says, it never becomes path, query or user.
+    QCOMPARE(command.path(), QStringLiteral("/Kt7/IsServerOnline"));
+    QVERIFY(!command.hasQuery());
+    QVERIFY(command.userInfo().isEmpty());
+    if (url.isEmpty())
+        QVERIFY(!command.isValid() || command.host().isEmpty());
+    else
+        QCOMPARE(command.toString(), url);
+}
+
+QTEST_GUILESS_MAIN(TestConnectHandling)
+#include "tst_connecthandling.moc"

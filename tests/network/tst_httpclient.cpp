@@ -1,0 +1,270 @@
+#include <QSignalSpy>
+#include <QtTest>
+
+#include "common/kt7errorinfo.h"
+#include "network/httpclient.h"
+#include "tests/support/hosttls/hostcertificates.h"
+#include "tests/support/hosttls/hosttlsserver.h"
+#include "tests/support/logcapture.h"
+
+using KT7Connectivity::HttpClient;
+using KT7Test::HostCertificates;
+using KT7Test::HostReply;
+using KT7Test::HostTlsServer;
+using KT7Test::LogCapture;
+
+namespace {
+
+// Generous: the machine may be loaded, and these are bounds, not timings.
+const int kWait = 20000;
+// A short deadline for requests that are meant to run out.
+const int kShortTimeout = 400;
+
+KT7ErrorInfo errorOf(const QSignalSpy& spy, int index = 0)
+{
+    return spy.at(index).at(0).value<KT7ErrorInfo>();
+}
+
+// A client with the instrument's certificate and spies on both signals.
+struct ClientFixture
+{
+    explicit ClientFixture(const QString& pfx)
+        : loaded(client.addSslCertificatePfx(pfx, QString::fromLatin1(HostCertificates::passphrase()), nullptr))
+    {
+    }
+
+    HttpClient client;
+    bool loaded;
+    QSignalSpy received{&client, &HttpClient::received};
+    QSignalSpy failed{&client, &HttpClient::transmissionError};
+
+    int total() const { return received.count() + failed.count(); }
+};
+
+QUrl urlOf(const HostTlsServer& server, const QString& path)
+{
+    return QUrl(QStringLiteral("https://127.0.0.1:%1%2").arg(server.port()).arg(path));
+}
+
+} // namespace
+
+class TestHttpClient : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void getReturnsBodyAndUrl();
+    void postReturnsItsBody();
+    void httpErrorStatus();
+    void deadlineEndsRequestOnce_data();
+    void deadlineEndsRequestOnce();
+    void eachRequestHasItsOwnDeadline();
+    void refusedServer_data();
+    void refusedServer();
+    void clientCertificateAccepted();
+    void withoutCertificateNoServerIsTrusted();
+    void destroyedWithPendingRequestsIsSilent();
+
+private:
+    std::unique_ptr<HostCertificates> m_certificates;
+    QSslConfiguration m_processDefault;
+};
+
+void TestHttpClient::initTestCase()
+{
+    m_certificates = std::make_unique<HostCertificates>();
+    QVERIFY2(m_certificates->isValid(), qPrintable(m_certificates->error()));
+    m_processDefault = QSslConfiguration::defaultConfiguration();
+}
+
+void TestHttpClient::init()
+{
+    // A loaded certificate becomes the process default; each case starts without.
+    QSslConfiguration::setDefaultConfiguration(m_processDefault);
+}
+
+void TestHttpClient::getReturnsBodyAndUrl()
+{
+    HostTlsServer server(*m_certificates, HostCertificates::TrustedServer);
+    QVERIFY(server.start());
+    server.setReply(QStringLiteral("/Kt7/IsServerOnline"), HostReply::json("{\"CommandResult\": 100}"));
+    ClientFixture fx(m_certificates->pfxWithLaboratoryCa());
+    QVERIFY(fx.loaded);
+    QVERIFY(fx.client.isConfiguredSsl());
+
+    const QUrl url = urlOf(server, QStringLiteral("/Kt7/IsServerOnline?IswId=XERA16-SF-0002"));
+    fx.client.get(url);
+    QCOMPARE(fx.client.pendingCount(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(fx.total(), 1, kWait);
+    QCOMPARE(fx.received.count(), 1);
+    QCOMPARE(fx.received.at(0).at(0).toByteArray(), QByteArray("{\"CommandResult\": 100}"));
+    QCOMPARE(fx.received.at(0).at(1).toString(), url.toString());
+    QVERIFY(fx.received.at(0).at(2).toByteArray().isEmpty());
+    QCOMPARE(fx.client.pendingCount(), 0);
+
+    QCOMPARE(server.requests().size(), 1);
+    QCOMPARE(server.requests().at(0).method, QByteArray("GET"));
+    QCOMPARE(server.requests().at(0).query.queryItemValue(QStringLiteral("IswId")), QStringLiteral("XERA16-SF-0002"));
+}
+
+void TestHttpClient::postReturnsItsBody()
+{
+    HostTlsServer server(*m_certificates, HostCertificates::TrustedServer);
+    QVERIFY(server.start());
+    ClientFixture fx(m_certificates->pfxWithLaboratoryCa());
+    QVERIFY(fx.loaded);
+    const QByteArray body = "{\n    \"RunNo\": 7\n}\n";
+    fx.client.post(urlOf(server, QStringLiteral("/Kt7/StoreResultData")), body);
+    QTRY_COMPARE_WITH_TIMEOUT(fx.total(), 1, kWait);
+    QCOMPARE(fx.received.count(), 1);
+    QCOMPARE(fx.received.at(0).at(2).toByteArray(), body);
+
+    QCOMPARE(server.requests().size(), 1);
+    QCOMPARE(server.requests().at(0).method, QByteArray("POST"));
+    QCOMPARE(server.requests().at(0).body, body);
+    QCOMPARE(server.requests().at(0).contentType, QByteArray("application/x-www-form-urlencoded"));
+}
+
+void TestHttpClient::httpErrorStatus()
+{
+    HostTlsServer server(*m_certificates, HostCertificates::TrustedServer);
+    QVERIFY(server.start());
+    server.setDefaultReply(HostReply::json("{}", 404));
+    ClientFixture fx(m_certificates->pfxWithLaboratoryCa());
+    const QUrl url = urlOf(server, QStringLiteral("/Kt7/Nothing"));
+    LogCapture log;
+    fx.client.get(url);
+    QTRY_COMPARE_WITH_TIMEOUT(fx.total(), 1, kWait);
+    QCOMPARE(fx.failed.count(), 1);
+    const KT7ErrorInfo error = errorOf(fx.failed);
+    QCOMPARE(error.number(), 6);
+    QCOMPARE(error.moduleId(), QStringLiteral("XERA10-SF-0006"));
+    QVERIFY2(error.text().startsWith(QStringLiteral("Network reply error reason Network 203 ")), qPrintable(error.text()));
+    QVERIFY2(error.text().endsWith(QStringLiteral(" 404 Not Found")), qPrintable(error.text()));
+    QCOMPARE(fx.failed.at(0).at(1).toString(), url.toString());
+}
+
+void TestHttpClient::deadlineEndsRequestOnce_data()
+{
+    QTest::addColumn<HostReply>("reply");
+    QTest::newRow("silence after the handshake") << HostReply::silence();
+    HostReply late = HostReply::commandResult(100);
+    late.delay = 3 * kShortTimeout;
+    QTest::newRow("answer after the deadline") << late;
+}
+
+void TestHttpClient::deadlineEndsRequestOnce()
+{
+    QFETCH(HostReply, reply);
+    HostTlsServer server(*m_certificates, HostCertificates::TrustedServer);
+    QVERIFY(server.start());
+    server.setDefaultReply(reply);
+    ClientFixture fx(m_certificates->pfxWithLaboratoryCa());
+    fx.client.setResponseTimout(kShortTimeout);
+    LogCapture log;
+    fx.client.post(urlOf(server, QStringLiteral("/Kt7/StoreResultData")), "{}");
+    QTRY_COMPARE_WITH_TIMEOUT(fx.total(), 1, kWait);
+    QCOMPARE(fx.failed.count(), 1);
+    QCOMPARE(errorOf(fx.failed).number(), 7);
+    QCOMPARE(errorOf(fx.failed).text(), QStringLiteral("Network reply timout exceeded (200)"));
+    QCOMPARE(fx.client.pendingCount(), 0);
+    // Neither the late answer nor the abort makes a second signal.
+    QTest::qWait(5 * kShortTimeout);
+    QCOMPARE(fx.total(), 1);
+}
+
+void TestHttpClient::eachRequestHasItsOwnDeadline()
+{
+    HostTlsServer server(*m_certificates, HostCertificates::TrustedServer);
+    QVERIFY(server.start());
+    server.setReply(QStringLiteral("/Kt7/Silent"), HostReply::silence());
+    ClientFixture fx(m_certificates->pfxWithLaboratoryCa());
+    // Long enough for the answered request on a loaded machine.
+    fx.client.setResponseTimout(8000);
+    LogCapture log;
+    fx.client.get(urlOf(server, QStringLiteral("/Kt7/Answered")));
+    fx.client.get(urlOf(server, QStringLiteral("/Kt7/Silent")));
+    QTRY_COMPARE_WITH_TIMEOUT(fx.total(), 2, kWait);
+    QCOMPARE(fx.received.count(), 1);
+    QVERIFY(fx.received.at(0).at(1).toString().endsWith(QStringLiteral("/Kt7/Answered")));
+    QCOMPARE(fx.failed.count(), 1);
+    QCOMPARE(errorOf(fx.failed).number(), 7);
+    QVERIFY(fx.failed.at(0).at(1).toString().endsWith(QStringLiteral("/Kt7/Silent")));
+}
+
+void TestHttpClient::refusedServer_data()
+{
+    QTest::addColumn<int>("identity");
+    QTest::newRow("signed by a CA the instrument does not trust") << int(HostCertificates::OtherCaServer);
+    QTest::newRow("certificate for another address") << int(HostCertificates::OtherAddressServer);
+}
+
+void TestHttpClient::refusedServer()
+{
+    QFETCH(int, identity);
+    HostTlsServer server(*m_certificates, HostCertificates::Server(identity));
+    QVERIFY(server.start());
+    ClientFixture fx(m_certificates->pfxWithLaboratoryCa());
+    LogCapture log;
+    fx.client.post(urlOf(server, QStringLiteral("/Kt7/StoreResultData")), "{\"RunNo\": 1}");
+    QTRY_COMPARE_WITH_TIMEOUT(fx.total(), 1, kWait);
+    QCOMPARE(fx.failed.count(), 1);
+    QCOMPARE(errorOf(fx.failed).number(), 5);
+    QCOMPARE(fx.client.pendingCount(), 0);
+    // The request never reached the host, and no second signal follows.
+    QTest::qWait(500);
+    QCOMPARE(fx.total(), 1);
+    QVERIFY(server.requests().isEmpty());
+}
+
+void TestHttpClient::clientCertificateAccepted()
+{
+    HostTlsServer server(*m_certificates, HostCertificates::TrustedServer, true);
+    QVERIFY(server.start());
+    ClientFixture fx(m_certificates->pfxWithTwoCas());
+    fx.client.get(urlOf(server, QStringLiteral("/Kt7/IsServerOnline")));
+    QTRY_COMPARE_WITH_TIMEOUT(fx.total(), 1, kWait);
+    QCOMPARE(fx.received.count(), 1);
+    QCOMPARE(server.clientCertificates().value(0), m_certificates->instrumentCertificate());
+}
+
+void TestHttpClient::withoutCertificateNoServerIsTrusted()
+{
+    HostTlsServer server(*m_certificates, HostCertificates::TrustedServer);
+    QVERIFY(server.start());
+    HttpClient client;
+    QSignalSpy failed(&client, &HttpClient::transmissionError);
+    LogCapture log;
+    KT7ErrorInfo error;
+    QVERIFY(!client.addSslCertificatePfx(m_certificates->file("missing.p12"), QString(), &error));
+    QCOMPARE(error.number(), 2);
+    QVERIFY(!client.isConfiguredSsl());
+    client.get(urlOf(server, QStringLiteral("/Kt7/IsServerOnline")));
+    QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, kWait);
+    QCOMPARE(errorOf(failed).number(), 5);
+    QVERIFY(server.requests().isEmpty());
+}
+
+void TestHttpClient::destroyedWithPendingRequestsIsSilent()
+{
+    HostTlsServer server(*m_certificates, HostCertificates::TrustedServer);
+    QVERIFY(server.start());
+    server.setDefaultReply(HostReply::silence());
+    auto fx = std::make_unique<ClientFixture>(m_certificates->pfxWithLaboratoryCa());
+    QSignalSpy received(&fx->client, &HttpClient::received);
+    QSignalSpy failed(&fx->client, &HttpClient::transmissionError);
+    for (const char* path : {"/Kt7/A", "/Kt7/B", "/Kt7/C"})
+        fx->client.get(urlOf(server, QString::fromLatin1(path)));
+    QTRY_COMPARE_WITH_TIMEOUT(server.requests().size(), 3, kWait);
+    QCOMPARE(fx->client.pendingCount(), 3);
+
+    LogCapture log;
+    fx.reset();
+    QCOMPARE(received.count(), 0);
+    QCOMPARE(failed.count(), 0);
+    QCOMPARE(log.count(QtInfoMsg, QStringLiteral("abort 3 pending requests")), 1);
+}
+
+QTEST_GUILESS_MAIN(TestHttpClient)
+#include "tst_httpclient.moc"

@@ -1,0 +1,130 @@
+#include "tests/support/hosttls/hostcertificates.h"
+
+#include <QFile>
+#include <QProcess>
+
+namespace KT7Test {
+
+namespace {
+
+const char kServerExtensions[] = "basicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\nsubjectAltName=%1\n";
+const char kClientExtensions[] = "basicConstraints=CA:FALSE\nextendedKeyUsage=clientAuth\n";
+
+QString serverName(HostCertificates::Server server)
+{
+    switch (server) {
+    case HostCertificates::TrustedServer:
+        return QStringLiteral("server");
+    case HostCertificates::OtherCaServer:
+        return QStringLiteral("otherca-server");
+    case HostCertificates::OtherAddressServer:
+        return QStringLiteral("otheraddress-server");
+    }
+    return QString();
+}
+
+} // namespace
+
+HostCertificates::HostCertificates()
+{
+    const QString server = QString::fromLatin1(kServerExtensions);
+    m_valid = m_dir.isValid() && makeCa("lab-ca", "Laboratory CA") && makeCa("other-ca", "Other CA")
+              && makeSigned("server", "lab-ca", "127.0.0.1", server.arg("IP:127.0.0.1"))
+              && makeSigned("otherca-server", "other-ca", "127.0.0.1", server.arg("IP:127.0.0.1"))
+              && makeSigned("otheraddress-server", "lab-ca", "host.example",
+                            server.arg("IP:10.20.30.40,DNS:host.example"))
+              && makeSigned("instrument", "lab-ca", "Instrument 4711", QString::fromLatin1(kClientExtensions))
+              && makePfx("instrument-ca.p12", {"lab-ca"}, false) && makePfx("instrument-alone.p12", {}, false)
+              && makePfx("instrument-two.p12", {"lab-ca", "other-ca"}, false)
+              && makePfx("instrument-legacy.p12", {"lab-ca"}, true);
+}
+
+bool HostCertificates::run(const QStringList& arguments)
+{
+    QProcess tool;
+    tool.setWorkingDirectory(m_dir.path());
+    tool.setProcessChannelMode(QProcess::MergedChannels);
+    tool.start(QStringLiteral("openssl"), arguments);
+    const bool ok = tool.waitForFinished(60000) && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+    if (!ok)
+        m_error = QStringLiteral("openssl %1: %2").arg(arguments.join(' '), QString::fromLocal8Bit(tool.readAll()));
+    return ok;
+}
+
+bool HostCertificates::makeCa(const QString& name, const QString& commonName)
+{
+    return run({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj", "/CN=" + commonName,
+                "-addext", "basicConstraints=critical,CA:TRUE", "-addext", "keyUsage=critical,keyCertSign,cRLSign",
+                "-keyout", name + ".key", "-out", name + ".pem"});
+}
+
+bool HostCertificates::makeSigned(const QString& name, const QString& ca, const QString& commonName,
+                                  const QString& extensions)
+{
+    QFile extensionFile(m_dir.filePath(name + ".ext"));
+    if (!extensionFile.open(QIODevice::WriteOnly) || extensionFile.write(extensions.toLatin1()) < 0)
+        return false;
+    extensionFile.close();
+    return run({"req", "-new", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=" + commonName, "-keyout",
+                name + ".key", "-out", name + ".csr"})
+           && run({"x509", "-req", "-in", name + ".csr", "-CA", ca + ".pem", "-CAkey", ca + ".key",
+                   "-CAcreateserial", "-days", "2", "-extfile", name + ".ext", "-out", name + ".pem"});
+}
+
+bool HostCertificates::makePfx(const QString& name, const QStringList& further, bool legacy)
+{
+    QStringList arguments{"pkcs12", "-export", "-inkey", "instrument.key", "-in", "instrument.pem",
+                          "-passout", QStringLiteral("pass:") + passphrase(), "-out", name};
+    if (!further.isEmpty()) {
+        // One file, in the order given: the PKCS#12 keeps it.
+        QFile chain(m_dir.filePath(name + ".chain"));
+        if (!chain.open(QIODevice::WriteOnly))
+            return false;
+        for (const QString& ca : further) {
+            QFile pem(m_dir.filePath(ca + ".pem"));
+            if (!pem.open(QIODevice::ReadOnly) || chain.write(pem.readAll()) < 0)
+                return false;
+        }
+        chain.close();
+        arguments << "-certfile" << name + ".chain";
+    }
+    if (legacy)
+        arguments << "-legacy";
+    return run(arguments);
+}
+
+QSslCertificate HostCertificates::certificate(const QString& name) const
+{
+    const QList<QSslCertificate> read = QSslCertificate::fromPath(m_dir.filePath(name + ".pem"));
+    return read.isEmpty() ? QSslCertificate() : read.first();
+}
+
+QSslCertificate HostCertificates::laboratoryCa() const
+{
+    return certificate(QStringLiteral("lab-ca"));
+}
+
+QSslCertificate HostCertificates::otherCa() const
+{
+    return certificate(QStringLiteral("other-ca"));
+}
+
+QSslCertificate HostCertificates::instrumentCertificate() const
+{
+    return certificate(QStringLiteral("instrument"));
+}
+
+QSslCertificate HostCertificates::serverCertificate(Server server) const
+{
+    return certificate(serverName(server));
+}
+
+QSslKey HostCertificates::serverKey(Server server) const
+{
+    QFile file(m_dir.filePath(serverName(server) + ".key"));
+    if (!file.open(QIODevice::ReadOnly))
+        return QSslKey();
+    return QSslKey(&file, QSsl::Rsa);
+}
+
+} // namespace KT7Test

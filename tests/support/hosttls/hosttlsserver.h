@@ -1,0 +1,104 @@
+#ifndef KT7TEST_HOSTTLSSERVER_H
+#define KT7TEST_HOSTTLSSERVER_H
+
+#include <QByteArray>
+#include <QMetaType>
+#include <QList>
+#include <QMap>
+#include <QSslCertificate>
+#include <QString>
+#include <QTcpServer>
+#include <QUrlQuery>
+
+#include "tests/support/hosttls/hostcertificates.h"
+
+class QSslSocket;
+
+namespace KT7Test {
+
+// How the host answers one request.
+struct HostReply {
+    int status = 200;
+    QByteArray body;
+    // Milliseconds before the answer.
+    int delay = 0;
+    // Reads the request after the handshake and never answers.
+    bool silent = false;
+
+    static HostReply json(const QByteArray& body, int status = 200)
+    {
+        HostReply reply;
+        reply.status = status;
+        reply.body = body;
+        return reply;
+    }
+    static HostReply commandResult(int code)
+    {
+        return json(QStringLiteral("{\"CommandResult\": %1, \"ServerVersion\": \"9.9\"}").arg(code).toLatin1());
+    }
+    static HostReply silence()
+    {
+        HostReply reply;
+        reply.silent = true;
+        return reply;
+    }
+};
+
+// A request as the host read it.
+struct HostRequest {
+    QByteArray method;
+    QString path;
+    QUrlQuery query;
+    QByteArray contentType;
+    QByteArray body;
+};
+
+// The laboratory host for tests: HTTPS on 127.0.0.1 at an ephemeral port,
+// one scripted answer per path (a default for the rest), each connection
+// closed after its answer. Records every request it read and the client
+// certificate of every handshake.
+class HostTlsServer : public QTcpServer
+{
+    Q_OBJECT
+
+public:
+    // With requireClientCertificate the handshake needs a client certificate
+    // signed by the laboratory CA.
+    HostTlsServer(const HostCertificates& certificates, HostCertificates::Server identity,
+                  bool requireClientCertificate = false);
+    ~HostTlsServer() override;
+
+    bool start();
+    quint16 port() const { return serverPort(); }
+
+    void setReply(const QString& path, const HostReply& reply) { m_replies.insert(path, reply); }
+    void setDefaultReply(const HostReply& reply) { m_defaultReply = reply; }
+
+    const QList<HostRequest>& requests() const { return m_requests; }
+    QList<HostRequest> requests(const QString& path) const;
+    // Client certificates of the completed handshakes (null ones for none).
+    const QList<QSslCertificate>& clientCertificates() const { return m_clientCertificates; }
+    int handshakes() const { return m_clientCertificates.size(); }
+
+protected:
+    void incomingConnection(qintptr descriptor) override;
+
+private:
+    void readRequest(QSslSocket* socket);
+    void answer(QSslSocket* socket, const HostReply& reply);
+
+    const HostCertificates& m_certificates;
+    HostCertificates::Server m_identity;
+    bool m_requireClientCertificate;
+    QMap<QString, HostReply> m_replies;
+    HostReply m_defaultReply = HostReply::commandResult(100);
+    QList<HostRequest> m_requests;
+    QList<QSslCertificate> m_clientCertificates;
+    QMap<QSslSocket*, QByteArray> m_buffers;
+};
+
+} // namespace KT7Test
+
+Q_DECLARE_METATYPE(KT7Test::HostReply)
+
+#endif // KT7TEST_HOSTTLSSERVER_H
