@@ -11,7 +11,7 @@
 #include "common/settings_image_processing.h"
 #include "imageprocessingworkflow/calibration/checkdrawercommand.h"
 #include "imageprocessingworkflow/framework/pipelinecontext.h"
-#include "simulation/instrumentmodel.h"
+#include "tests/imageprocessingworkflow/calibration/drawerframe.h"
 #include "tests/support/programlogcapture.h"
 #include "tests/support/simcamera/instrumentbench.h"
 #include "tests/support/simcamera/scripteddrawercheck.h"
@@ -26,7 +26,6 @@ namespace {
 
 enum SceneKind { Closed, Moved22, Radius80, NoDisc, Empty };
 
-// A frame of the instrument under green light: disc near 144, floor near 32.
 cv::Mat frameOf(SceneKind kind)
 {
     if (kind == Empty)
@@ -38,11 +37,7 @@ cv::Mat frameOf(SceneKind kind)
         scene.discRadius = 80;
     if (kind == NoDisc)
         scene.drawDisc = false;
-    Simulation::SensorState state;
-    state.exposureUs = 30000;
-    for (auto& group : state.leds)
-        group[1] = 30;
-    return Simulation::InstrumentModel(scene).frame(state);
+    return drawerFrame(scene);
 }
 
 SettingsImageProcessing& imageSettings()
@@ -247,11 +242,7 @@ void TestCheckDrawerCommand::areaAtTheImageEdges()
     Simulation::CassetteScene scene = Simulation::CassetteScene::instrument();
     scene.discCentre = cv::Point2d(centre.x(), centre.y());
     scene.patches.clear();
-    Simulation::SensorState state;
-    state.exposureUs = 30000;
-    for (auto& group : state.leds)
-        group[1] = 30;
-    const cv::Mat image = Simulation::InstrumentModel(scene).frame(state);
+    const cv::Mat image = drawerFrame(scene);
 
     ProgramLogCapture log;
     CheckDrawerCommand check;

@@ -7,7 +7,7 @@
 #include "common/settings_calibration.h"
 #include "common/settings_image_processing.h"
 #include "imageprocessingworkflow/calibration/checkdrawercommand.h"
-#include "simulation/instrumentmodel.h"
+#include "tests/imageprocessingworkflow/calibration/drawerframe.h"
 #include "tests/support/simcamera/instrumentbench.h"
 #include "tests/support/workflow/commandexchange.h"
 
@@ -32,11 +32,7 @@ cv::Mat discFrame(double radius)
 {
     Simulation::CassetteScene scene = Simulation::CassetteScene::instrument();
     scene.discRadius = radius;
-    Simulation::SensorState state;
-    state.exposureUs = 30000;
-    for (auto& group : state.leds)
-        group[1] = 30;
-    return Simulation::InstrumentModel(scene).frame(state);
+    return drawerFrame(scene);
 }
 
 } // namespace
