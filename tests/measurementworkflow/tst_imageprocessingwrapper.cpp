@@ -22,73 +22,13 @@
 #include "tests/support/workflow/commandregistration.h"
 #include "tests/support/workflow/envelope.h"
 #include "tests/support/workflow/scriptedcommand.h"
+#include "tests/measurementworkflow/wrapperfixture.h"
 
 using namespace KT7ImgProcWorkflow;
-using KT7Test::InstrumentIpm;
+using namespace KT7Test;
 using Exit = MeasurementSharedData::ProcessStepExit;
 
 namespace {
-
-const QStringList kBothLanes {QStringLiteral("Lane1"), QStringLiteral("Lane2")};
-
-// The worker's stop poll and error callback over real shared data, with the
-// callbacks counted.
-struct Step
-{
-    Step() { data.setIpwStopper(wrapper.getIpwStopper()); }
-
-    ImageProcessingWrapper::StopPoll poll()
-    {
-        return [this] { return data.getStopMeasurement(); };
-    }
-    ImageProcessingWrapper::ErrorCallback callback()
-    {
-        return [this] {
-            ++callbacks;
-            data.setMeasurementError();
-        };
-    }
-
-    ImageProcessingWrapper wrapper;
-    MeasurementSharedData data;
-    int callbacks = 0;
-};
-
-// The instrument as it is set up in the field: captures check the drawer.
-void checkDrawer(KT7Test::CameraBench& bench)
-{
-    bench.settings().hardwareSettings()->settingsImageProcessing()->enableDrawerDetection(true);
-}
-
-// The drawer not home: its disc is out of view, the reference patches are not.
-Simulation::CassetteScene drawerNotHome()
-{
-    Simulation::CassetteScene scene = Simulation::CassetteScene::instrument();
-    scene.drawDisc = false;
-    return scene;
-}
-
-KT7ErrorInfo earlierError()
-{
-    return KT7ErrorInfo(QStringLiteral("earlier"), 77, QStringLiteral("before the call"));
-}
-
-void compareError(const KT7ErrorInfo& actual, const QString& moduleId, int number, const QString& text = QString())
-{
-    QCOMPARE(actual.moduleId(), moduleId);
-    QCOMPARE(actual.number(), number);
-    if (!text.isNull())
-        QCOMPARE(actual.text(), text);
-}
-
-// A scripted command as the request describes it.
-std::unique_ptr<KT7Test::ScriptedCommand> scripted(CommandTypes tag, const QString& action, int code,
-                                                   const QString& message = QStringLiteral("scripted"))
-{
-    auto command = std::make_unique<KT7Test::ScriptedCommand>(tag);
-    command->fromJson(QJsonObject{{"V", "1.0.0"}, {"Do", action}, {"Code", code}, {"Message", message}});
-    return command;
-}
 
 // Documents of the lookup table by kind.
 QByteArray documentOf(const QString& kind)
@@ -111,25 +51,12 @@ QByteArray documentOf(const QString& kind)
     return QByteArray();
 }
 
-QString ipmText(const QByteArray& document)
-{
-    return QString::fromUtf8(document);
-}
-
 QStringList roiIdsOf(const ImageProcessingWrapper::PeakCurveList& curves)
 {
     QStringList ids;
     for (const IdentifiablePeakCurves& roi : curves)
         ids << roi.roiId();
     return ids;
-}
-
-cv::Size decodedSize(const QByteArray& png)
-{
-    if (png.isEmpty())
-        return cv::Size();
-    const cv::Mat image = cv::imdecode(std::vector<uchar>(png.begin(), png.end()), cv::IMREAD_UNCHANGED);
-    return image.type() == CV_8UC1 ? image.size() : cv::Size();
 }
 
 } // namespace
