@@ -49,12 +49,13 @@ Simulation::CassetteScene card(const QStringList& texts)
     return InstrumentIpm::cardScene(codes);
 }
 
-void setFixedTimeCapture(CameraBench& bench, bool fixed)
+void setSystemValue(CameraBench& bench, const QString& key, const QVariant& value)
 {
     QSettings file(bench.settings().settingsFilePath()->filePathSystem(), QSettings::IniFormat);
-    file.setValue(QStringLiteral("CaptureBarcode/FixedTimeCapture"), fixed);
+    file.setValue(key, value);
     file.sync();
     bench.settings().settingsSystem()->reloadImgProcSettings();
+    bench.settings().hardwareSettings()->settingsImageProcessing()->reloadSettings();
 }
 
 // An orientation check in the IPM that ends as the action says.
@@ -173,9 +174,13 @@ void TestImageProcessingWrapperBarcodes::barcodeListWithoutContour()
 
 void TestImageProcessingWrapperBarcodes::searchEndsPromptlyOnAStop()
 {
-    // Without a stop the search of the code-free card takes seconds.
+    // Without a stop the DataMatrix search of the code-free card takes
+    // seconds. The reader before it and the capture of its own, which are
+    // not cut short, are left out.
     InstrumentBench bench(card({}));
     QVERIFY(bench.isValid());
+    setSystemValue(bench, QStringLiteral("Barcode/NumberOfRescalingRetries"), -1);
+    setSystemValue(bench, QStringLiteral("CaptureBarcode/FixedTimeCapture"), false);
     Step step;
     QSemaphore searching;
     int reads = 0;
@@ -259,7 +264,7 @@ void TestImageProcessingWrapperBarcodes::secondIpmWithoutCodeFailsAfterTheFirstL
     // the frame the code lies in.
     InstrumentBench bench(Simulation::CassetteScene::instrumentWithCassette());
     QVERIFY(bench.isValid());
-    setFixedTimeCapture(bench, false);
+    setSystemValue(bench, QStringLiteral("CaptureBarcode/FixedTimeCapture"), false);
     Step step;
     bool orientationOk = false;
     QList<QList<QString>> barcodes;

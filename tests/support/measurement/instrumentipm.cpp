@@ -58,6 +58,10 @@ QByteArray InstrumentIpm::cassette(const QString& id, const QStringList& laneIds
 Simulation::CassetteScene InstrumentIpm::cardScene(const std::vector<Simulation::SceneCode>& codes)
 {
     Simulation::CassetteScene scene = Simulation::CassetteScene::instrument();
+    Simulation::SceneRectangle card;
+    card.rect = cv::RotatedRect(cv::Point2f(1296.0f, 720.0f), cv::Size2f(2200.0f, 1100.0f), 0.0f);
+    card.gray = 850;
+    scene.rectangles.push_back(card);
     scene.codes = codes;
     return scene;
 }

@@ -32,8 +32,8 @@ public:
     // Capture, find the cassette and the mean curve of each named lane.
     static QByteArray cassette(const QString& id, const QStringList& laneIds, int csp = Csp);
 
-    // The instrument's drawer (disc, gray-value target and patches) with
-    // the codes lying on it in the frame, as a method card shows them.
+    // The instrument's drawer (disc, gray-value target and patches) with a
+    // white card above them carrying the codes, placed in the frame.
     static Simulation::CassetteScene cardScene(const std::vector<Simulation::SceneCode>& codes);
     // A DataMatrix code of the card at the frame point.
     static Simulation::SceneCode cardCode(const QString& text, double x, double y);
