@@ -13,6 +13,8 @@ public:
     }
     bool drawerIsInserted(const cv::Mat&) override
     {
+        if (m_state->observer)
+            m_state->observer();
         return m_state->failingCalls.count(++m_state->calls) == 0;
     }
     int errorCode() const override { return m_state->errorCode; }

@@ -1,6 +1,7 @@
 #ifndef KT7TEST_SCRIPTEDDRAWERCHECK_H
 #define KT7TEST_SCRIPTEDDRAWERCHECK_H
 
+#include <functional>
 #include <memory>
 #include <set>
 
@@ -20,6 +21,8 @@ public:
     ScriptedDrawerCheck& operator=(const ScriptedDrawerCheck&) = delete;
 
     int calls() const { return m_state->calls; }
+    // Called at each check, before it answers; checks run under the camera lock.
+    void setObserver(std::function<void()> observer) { m_state->observer = std::move(observer); }
 
     struct State
     {
@@ -27,6 +30,7 @@ public:
         int errorCode = 0;
         QString errorMessage;
         int calls = 0;
+        std::function<void()> observer;
     };
 
 private:
