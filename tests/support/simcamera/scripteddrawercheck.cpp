@@ -13,6 +13,8 @@ public:
     }
     bool drawerIsInserted(const cv::Mat&) override
     {
+        if (m_state->observer)
+            m_state->observer();
         return m_state->failingCalls.count(++m_state->calls) == 0;
     }
     int errorCode() const override { return m_state->errorCode; }
@@ -31,12 +33,13 @@ ScriptedDrawerCheck::ScriptedDrawerCheck(std::set<int> failingCalls, int errorCo
     m_state->errorCode = errorCode;
     m_state->errorMessage = errorMessage;
     std::shared_ptr<State> state = m_state;
-    KT7ImgProcWorkflow::DrawerCheck::registerFactory([state]() { return std::make_unique<Check>(state); });
+    m_replaced =
+        KT7ImgProcWorkflow::DrawerCheck::registerFactory([state]() { return std::make_unique<Check>(state); });
 }
 
 ScriptedDrawerCheck::~ScriptedDrawerCheck()
 {
-    KT7ImgProcWorkflow::DrawerCheck::registerFactory(nullptr);
+    KT7ImgProcWorkflow::DrawerCheck::registerFactory(std::move(m_replaced));
 }
 
 } // namespace KT7Test

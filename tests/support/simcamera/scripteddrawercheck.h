@@ -1,6 +1,7 @@
 #ifndef KT7TEST_SCRIPTEDDRAWERCHECK_H
 #define KT7TEST_SCRIPTEDDRAWERCHECK_H
 
+#include <functional>
 #include <memory>
 #include <set>
 
@@ -8,7 +9,8 @@
 
 namespace KT7Test {
 
-// Registers a drawer check for its lifetime that fails on the listed calls
+// Registers a drawer check for its lifetime (putting back the one it
+// replaced when it goes) that fails on the listed calls
 // (from 1, counted over every check made meanwhile) with code and message.
 class ScriptedDrawerCheck
 {
@@ -19,6 +21,8 @@ public:
     ScriptedDrawerCheck& operator=(const ScriptedDrawerCheck&) = delete;
 
     int calls() const { return m_state->calls; }
+    // Called at each check, before it answers; checks run under the camera lock.
+    void setObserver(std::function<void()> observer) { m_state->observer = std::move(observer); }
 
     struct State
     {
@@ -26,10 +30,12 @@ public:
         int errorCode = 0;
         QString errorMessage;
         int calls = 0;
+        std::function<void()> observer;
     };
 
 private:
     std::shared_ptr<State> m_state;
+    KT7ImgProcWorkflow::DrawerCheck::Factory m_replaced;
 };
 
 } // namespace KT7Test

@@ -1,0 +1,108 @@
+#include <QtTest>
+
+#include <boost/log/core.hpp>
+#include <boost/log/expressions.hpp>
+#include <boost/log/trivial.hpp>
+
+#include "tests/measurementworkflow/wrapperfixture.h"
+#include "tests/support/measurement/instrumentipm.h"
+#include "tests/support/simcamera/instrumentbench.h"
+#include "tests/support/workflow/envelope.h"
+
+using namespace KT7ImgProcWorkflow;
+using namespace KT7Test;
+
+namespace {
+
+const QString kCassetteCode = QStringLiteral("KT7-0001-LOT42");
+
+// The drawn code as the orientation check's reference, in the coordinates
+// of the found cassette without a frame around it.
+QJsonObject orientationRequest(const Simulation::SceneTruth& truth)
+{
+    const Simulation::SceneTruth::Code& code = truth.codes.at(0);
+    const cv::Point2f origin =
+        truth.cassette.center - 0.5f * cv::Point2f(truth.cassette.size.width, truth.cassette.size.height);
+    const cv::Point2f centre = code.symbol.center - origin;
+    const cv::Size2f size = code.symbol.size + cv::Size2f(2.0f * code.moduleSize, 2.0f * code.moduleSize);
+    return QJsonObject{{"V", "1.0.0"}, {"T", 0}, {"X", centre.x - 0.5f * size.width},
+                       {"Y", centre.y - 0.5f * size.height}, {"W", size.width}, {"H", size.height}};
+}
+
+QStringList orientationIpms(const Simulation::SceneTruth& truth)
+{
+    QStringList ipms;
+    for (const QString& id : {QStringLiteral("A"), QStringLiteral("B")})
+        ipms << ipmText(InstrumentIpm::document(
+            id, {InstrumentIpm::captureStep(), InstrumentIpm::findCassetteStep(0),
+                 serializedCommand(CheckCassetteOrientation, orientationRequest(truth))}));
+    return ipms;
+}
+
+} // namespace
+
+// The cassette checks with the orientation command of the IPMs, on the
+// simulated instrument.
+class TestImageProcessingWrapperOrientation : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void orientation_data();
+    void orientation();
+};
+
+void TestImageProcessingWrapperOrientation::initTestCase()
+{
+    boost::log::core::get()->set_filter(boost::log::trivial::severity >= boost::log::trivial::info);
+}
+
+void TestImageProcessingWrapperOrientation::orientation_data()
+{
+    QTest::addColumn<bool>("turned");
+    QTest::addColumn<bool>("checkOrientation");
+    QTest::addColumn<bool>("result");
+    QTest::addColumn<int>("number");
+    QTest::addColumn<int>("lists");
+
+    QTest::newRow("right way round") << false << true << true << 77 << 2;
+    QTest::newRow("turned") << true << true << false << 10 << 0;
+    QTest::newRow("turned, orientation check off") << true << false << true << 77 << 2;
+}
+
+void TestImageProcessingWrapperOrientation::orientation()
+{
+    QFETCH(bool, turned);
+    QFETCH(bool, checkOrientation);
+    QFETCH(bool, result);
+    QFETCH(int, number);
+    QFETCH(int, lists);
+
+    Simulation::CassetteScene scene = Simulation::CassetteScene::instrumentWithCassette();
+    const QStringList ipms = orientationIpms(InstrumentBench(scene).model().truth());
+    if (turned)
+        scene.cassetteAngle = 180;
+    InstrumentBench bench(scene);
+    QVERIFY(bench.isValid());
+    checkDrawer(bench);
+    Step step;
+    bool orientationOk = false;
+    QList<QList<QString>> barcodes;
+    KT7ErrorInfo error = earlierError();
+    QCOMPARE(step.wrapper.cassetteOrientationCheck(orientationOk, barcodes, error, ipms, checkOrientation, true,
+                                                   QDeadlineTimer(0), step.poll(), step.callback()),
+             result);
+    QCOMPARE(error.number(), number);
+    if (number == 10) {
+        compareError(error, QStringLiteral("XERA10-SF-0030"), 10,
+                     QStringLiteral("Cassette orientation check failed!\nConsider to rotate the cassette"));
+    }
+    QCOMPARE(step.callbacks, result ? 0 : 1);
+    QCOMPARE(orientationOk, result);
+    QCOMPARE(barcodes.size(), lists);
+    for (const QList<QString>& texts : barcodes)
+        QCOMPARE(texts, QList<QString> {kCassetteCode});
+}
+
+QTEST_GUILESS_MAIN(TestImageProcessingWrapperOrientation)
+#include "tst_imageprocessingwrapperorientation.moc"

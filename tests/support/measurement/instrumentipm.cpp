@@ -1,0 +1,81 @@
+#include "tests/support/measurement/instrumentipm.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+#include "common/global.h"
+#include "imageprocessingworkflow/commands/curvetype.h"
+#include "imageprocessingworkflow/framework/commandtypes.h"
+#include "tests/support/workflow/envelope.h"
+
+namespace KT7Test {
+
+using namespace KT7ImgProcWorkflow;
+
+QString InstrumentIpm::captureStep()
+{
+    return serializedCommand(CaptureImage,
+                             QJsonObject{{"V", "2.0.0"}, {"NAI", 1}, {"C", QJsonArray{int(Global::Green)}}, {"FC", false}});
+}
+
+QString InstrumentIpm::findCassetteStep(int csp)
+{
+    const cv::Size size = Simulation::CassetteScene::instrumentWithCassette().cassetteSize;
+    return serializedCommand(FindCassette, QJsonObject{{"V", "3.0.0"}, {"CW", size.width}, {"CH", size.height},
+                                                       {"CSP", csp}, {"RT", 0.05}, {"FC", false}, {"SC", false}});
+}
+
+QString InstrumentIpm::assayAreaStep(const QStringList& laneIds, int csp)
+{
+    const std::vector<Simulation::SceneLane> lanes = Simulation::CassetteScene::instrumentWithCassette().lanes;
+    QJsonArray areas;
+    for (const QString& id : laneIds) {
+        const int lane = id.mid(4).toInt() - 1;
+        const cv::Rect rect = lanes.at(static_cast<size_t>(lane)).rect - cv::Point(csp, csp);
+        areas.append(QJsonObject{{"ID", id}, {"X", rect.x}, {"Y", rect.y}, {"W", rect.width}, {"H", rect.height}});
+    }
+    return serializedCommand(FindAssayArea, QJsonObject{{"V", "2.0.0"}, {"SM", 0}, {"IdRois", areas}});
+}
+
+QString InstrumentIpm::peakCurveStep(const QStringList& roiIds)
+{
+    QJsonArray types;
+    for (const QString& id : roiIds)
+        types.append(QJsonObject{{"CT", ColumnMean}, {"ID", id}});
+    return serializedCommand(CalculatePeakCurve, QJsonObject{{"V", "2.0.0"}, {"CTs", types}});
+}
+
+QByteArray InstrumentIpm::document(const QString& id, const QStringList& steps)
+{
+    return envelope(steps, id);
+}
+
+QByteArray InstrumentIpm::cassette(const QString& id, const QStringList& laneIds, int csp)
+{
+    return document(id, {captureStep(), findCassetteStep(csp), assayAreaStep(laneIds, csp), peakCurveStep(laneIds)});
+}
+
+Simulation::CassetteScene InstrumentIpm::cardScene(const std::vector<Simulation::SceneCode>& codes)
+{
+    Simulation::CassetteScene scene = Simulation::CassetteScene::instrument();
+    Simulation::SceneRectangle card;
+    card.rect = cv::RotatedRect(cv::Point2f(1296.0f, 720.0f), cv::Size2f(2200.0f, 1100.0f), 0.0f);
+    card.gray = 850;
+    scene.rectangles.push_back(card);
+    scene.codes = codes;
+    return scene;
+}
+
+Simulation::SceneCode InstrumentIpm::cardCode(const QString& text, double x, double y)
+{
+    // Reflectances in per mille, as the instrument's cassette code.
+    Simulation::SceneCode code;
+    code.text = text.toStdString();
+    code.onCassette = false;
+    code.centre = {x, y};
+    code.black = 60;
+    code.white = 900;
+    return code;
+}
+
+} // namespace KT7Test

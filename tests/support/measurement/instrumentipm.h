@@ -1,0 +1,44 @@
+#ifndef KT7TEST_INSTRUMENTIPM_H
+#define KT7TEST_INSTRUMENTIPM_H
+
+#include <vector>
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include "simulation/cassettescene.h"
+
+namespace KT7Test {
+
+// Image-processing methods (IPM documents) that measure the scenes of the
+// simulated instrument, and the scenes a measurement looks at.
+class InstrumentIpm
+{
+public:
+    // Frame the find-cassette step cuts off each side by default.
+    static constexpr int Csp = 10;
+
+    // The serialized steps, each as the studio writes it.
+    static QString captureStep();
+    static QString findCassetteStep(int csp = Csp);
+    // One assay area per lane of the instrument's cassette, "Lane1" being
+    // its first lane, with the areas' ids in the same order.
+    static QString assayAreaStep(const QStringList& laneIds, int csp = Csp);
+    static QString peakCurveStep(const QStringList& roiIds);
+
+    // The checksummed document of the steps.
+    static QByteArray document(const QString& id, const QStringList& steps);
+    // Capture, find the cassette and the mean curve of each named lane.
+    static QByteArray cassette(const QString& id, const QStringList& laneIds, int csp = Csp);
+
+    // The instrument's drawer (disc, gray-value target and patches) with a
+    // white card above them carrying the codes, placed in the frame.
+    static Simulation::CassetteScene cardScene(const std::vector<Simulation::SceneCode>& codes);
+    // A DataMatrix code of the card at the frame point.
+    static Simulation::SceneCode cardCode(const QString& text, double x, double y);
+};
+
+} // namespace KT7Test
+
+#endif // KT7TEST_INSTRUMENTIPM_H
