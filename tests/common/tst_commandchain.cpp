@@ -84,7 +84,7 @@ void TestCommandChain::failedStepDoesNotStopChain_data()
     QTest::newRow("exit code") << QByteArray("exit 3\n") << true << 30000;
     QTest::newRow("killed by signal") << QByteArray("kill -9 $$\n") << true << 30000;
     QTest::newRow("missing tool") << QByteArray() << false << 30000;
-    QTest::newRow("time-out") << QByteArray("exec sleep 30\n") << true << 300;
+    QTest::newRow("time-out") << QByteArray("exec sleep 30\n") << true << 2000;
 }
 
 void TestCommandChain::failedStepDoesNotStopChain()
@@ -108,9 +108,11 @@ void TestCommandChain::failedStepDoesNotStopChain()
     QVERIFY(!ok);
     QVERIFY(QFileInfo::exists(scripts.marker("last-ran")));
 
-    // The next chain starts clean.
+    // The next chain starts clean. The step limit applies to every step, so it
+    // goes back to one a loaded machine cannot miss.
     QFile::remove(scripts.marker("last-ran"));
     spy.clear();
+    chain.setStepTimeout(30000);
     QVERIFY(chain.start({{last, {}}}));
     QVERIFY(waitFinished(spy, &ok));
     QVERIFY(ok);
