@@ -34,11 +34,6 @@ bool onlyLit(const Simulation::SensorState& state, int group, int color, int val
     return true;
 }
 
-bool allDark(const Simulation::SensorState& state)
-{
-    return onlyLit(state, 1, Global::Red, 0);
-}
-
 // The lights of the captures in order, as "colour/group": the camera
 // dequeues a few frames per capture, all with the same light, and dark
 // frames lie between captures. "?" is a frame lit otherwise than one group
@@ -47,7 +42,7 @@ QStringList lightsOf(const std::vector<Simulation::SensorState>& states)
 {
     QStringList lights;
     for (const Simulation::SensorState& state : states) {
-        if (allDark(state))
+        if (InstrumentBench::ledsOff(state))
             continue;
         QString light = QStringLiteral("?");
         for (int color = 0; color < 3; ++color) {
@@ -161,7 +156,7 @@ void TestLightingCheckCommand::failures()
     }
     if (code == 33)
         QVERIFY(log.errors().contains(message));
-    QVERIFY(allDark(bench.sensor().state()));
+    QVERIFY(InstrumentBench::ledsOff(bench.sensor().state()));
 }
 
 void TestLightingCheckCommand::storedParametersAppliedAgain()

@@ -69,17 +69,6 @@ Simulation::InstrumentOptics noiseless()
     return optics;
 }
 
-bool dark(const Simulation::SensorState& state)
-{
-    for (const auto& group : state.leds) {
-        for (int value : group) {
-            if (value != 0)
-                return false;
-        }
-    }
-    return true;
-}
-
 bool greenAt30Everywhere(const Simulation::SensorState& state)
 {
     for (const auto& group : state.leds) {
@@ -156,13 +145,13 @@ void TestLightingStabilityMeasurementCommand::measuresIterationsWithImages()
     // The camera dequeues a few frames per capture; every lit one had the light asked for.
     int lit = 0;
     for (const Simulation::SensorState& frame : bench.frameStates()) {
-        if (!dark(frame)) {
+        if (!InstrumentBench::ledsOff(frame)) {
             QVERIFY(greenAt30Everywhere(frame));
             ++lit;
         }
     }
     QVERIFY(lit >= 6);
-    QVERIFY(dark(bench.sensor().state()));
+    QVERIFY(InstrumentBench::ledsOff(bench.sensor().state()));
 }
 
 void TestLightingStabilityMeasurementCommand::withoutColoursNothingIsLit()
@@ -179,7 +168,7 @@ void TestLightingStabilityMeasurementCommand::withoutColoursNothingIsLit()
     QCOMPARE(answer.reply.value("FilenameToBase64PngImage").toArray().size(), 0);
     const std::vector<Simulation::SensorState> frames = bench.frameStates();
     QVERIFY(!frames.empty());
-    QVERIFY(std::all_of(frames.begin(), frames.end(), dark));
+    QVERIFY(std::all_of(frames.begin(), frames.end(), InstrumentBench::ledsOff));
 }
 
 void TestLightingStabilityMeasurementCommand::readsTheRequest_data()
@@ -289,7 +278,7 @@ void TestLightingStabilityMeasurementCommand::failures()
     QCOMPARE(answer.errorCode(), code);
     if (!message.isEmpty())
         QCOMPARE(answer.reply.value("ErrorMessage").toString(), message);
-    QVERIFY(dark(bench.sensor().state()));
+    QVERIFY(InstrumentBench::ledsOff(bench.sensor().state()));
 }
 
 QTEST_GUILESS_MAIN(TestLightingStabilityMeasurementCommand)

@@ -42,6 +42,17 @@ public:
     // The sensor's state at each frame it delivered, in order.
     std::vector<Simulation::SensorState> frameStates() const { return m_sensor.frameStates(); }
     void clearFrameStates() { m_sensor.clearFrameStates(); }
+    // Whether every LED of every group is off in the state.
+    static bool ledsOff(const Simulation::SensorState& state)
+    {
+        for (const auto& group : state.leds) {
+            for (int value : group) {
+                if (value != 0)
+                    return false;
+            }
+        }
+        return true;
+    }
 
 private:
     // Writes down what each frame was taken with.
