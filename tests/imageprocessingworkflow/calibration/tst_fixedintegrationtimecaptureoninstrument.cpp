@@ -27,17 +27,6 @@ QJsonObject request(int milliseconds, int color, int brightness)
                         QJsonArray{QJsonObject{{QStringLiteral("Item1"), color}, {QStringLiteral("Item2"), brightness}}}}};
 }
 
-bool allDark(const Simulation::SensorState& state)
-{
-    for (const auto& group : state.leds) {
-        for (int value : group) {
-            if (value != 0)
-                return false;
-        }
-    }
-    return true;
-}
-
 } // namespace
 
 // The fixed-time capture on the simulated instrument: what the sensor and the
@@ -78,7 +67,7 @@ void TestFixedIntegrationTimeCaptureOnInstrument::capturesAtTheTimeUnderTheLight
     // Taken at 25 ms with green 40 in every group, dark afterwards.
     QVERIFY(qAbs(bench.sensor().exposureUs() - 25000.0) <= 10.0);
     Simulation::SensorState during = bench.sensor().state();
-    QVERIFY(allDark(during));
+    QVERIFY(InstrumentBench::ledsOff(during));
     for (auto& group : during.leds)
         group = {{0, 40, 0}};
     const double expected = bench.model().noiseFreeMean(during, patch75);
@@ -133,7 +122,7 @@ void TestFixedIntegrationTimeCaptureOnInstrument::barcodeSearchReadsTheCassetteC
     QCOMPARE(texts.front(), QStringLiteral("KT7-0001-LOT42"));
     // The capture was the fixed-time one, with the lights off afterwards.
     QVERIFY(qAbs(bench.sensor().exposureUs() - 30000.0) <= 10.0);
-    QVERIFY(allDark(bench.sensor().state()));
+    QVERIFY(InstrumentBench::ledsOff(bench.sensor().state()));
 }
 
 QTEST_GUILESS_MAIN(TestFixedIntegrationTimeCaptureOnInstrument)
