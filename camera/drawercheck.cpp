@@ -1,5 +1,7 @@
 #include "camera/drawercheck.h"
 
+#include <utility>
+
 #include <QMutex>
 #include <QMutexLocker>
 #include <boost/log/trivial.hpp>
@@ -45,10 +47,11 @@ public:
 
 DrawerCheck::~DrawerCheck() = default;
 
-void DrawerCheck::registerFactory(Factory factory)
+DrawerCheck::Factory DrawerCheck::registerFactory(Factory factory)
 {
     QMutexLocker lock(&factoryMutex());
-    registeredFactory() = std::move(factory);
+    std::swap(registeredFactory(), factory);
+    return factory;
 }
 
 std::unique_ptr<DrawerCheck> DrawerCheck::create()

@@ -24,8 +24,9 @@ public:
     virtual int errorCode() const = 0;
     virtual QString errorMessage() const = 0;
 
-    // An empty factory removes the registered one.
-    static void registerFactory(Factory factory);
+    // An empty factory removes the registered one. Returns the one it
+    // replaces, so that a stand-in can put it back.
+    static Factory registerFactory(Factory factory);
     // The registered check, or without one a check that passes while drawer
     // detection is off and fails with 3 while it is on.
     static std::unique_ptr<DrawerCheck> create();

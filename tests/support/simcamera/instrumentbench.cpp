@@ -30,6 +30,7 @@ InstrumentBench::InstrumentBench(const Simulation::CassetteScene& scene, const S
     KT7ImgProcWorkflow::CameraInterfaceController::instance()->setCameraInterface(m_camera.get());
     bus().clearMessages();
     m_video.clearCalls();
+    m_sensor.clearFrameStates();
 }
 
 InstrumentBench::~InstrumentBench()
@@ -43,6 +44,27 @@ InstrumentBench::~InstrumentBench()
 double InstrumentBench::expectedMean(const cv::Rect& rect) const
 {
     return m_model.noiseFreeMean(m_sensor.state(), rect);
+}
+
+QByteArray InstrumentBench::RecordingSensor::frame(const v4l2_pix_format& format, unsigned sequence)
+{
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_states.push_back(state());
+    }
+    return Simulation::InstrumentSensor::frame(format, sequence);
+}
+
+std::vector<Simulation::SensorState> InstrumentBench::RecordingSensor::frameStates() const
+{
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    return m_states;
+}
+
+void InstrumentBench::RecordingSensor::clearFrameStates()
+{
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    m_states.clear();
 }
 
 } // namespace KT7Test

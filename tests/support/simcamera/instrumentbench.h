@@ -2,6 +2,8 @@
 #define KT7TEST_INSTRUMENTBENCH_H
 
 #include <memory>
+#include <mutex>
+#include <vector>
 
 #include "camera/v4l2dev.h"
 #include "simulation/instrumentmodel.h"
@@ -37,11 +39,28 @@ public:
     KT7ImgProcWorkflow::HardwareCameraInterface& cameraInterface() { return *m_camera; }
     // The mean the model gives the rectangle in the sensor's present state.
     double expectedMean(const cv::Rect& rect) const;
+    // The sensor's state at each frame it delivered, in order.
+    std::vector<Simulation::SensorState> frameStates() const { return m_sensor.frameStates(); }
+    void clearFrameStates() { m_sensor.clearFrameStates(); }
 
 private:
+    // Writes down what each frame was taken with.
+    class RecordingSensor : public Simulation::InstrumentSensor
+    {
+    public:
+        using Simulation::InstrumentSensor::InstrumentSensor;
+        QByteArray frame(const v4l2_pix_format& format, unsigned sequence) override;
+        std::vector<Simulation::SensorState> frameStates() const;
+        void clearFrameStates();
+
+    private:
+        mutable std::mutex m_mutex;
+        std::vector<Simulation::SensorState> m_states;
+    };
+
     Simulation::InstrumentModel m_model;
     FakeVideoDevice m_video;
-    Simulation::InstrumentSensor m_sensor;
+    RecordingSensor m_sensor;
     Camera::V4l2Dev m_layer;
     std::unique_ptr<KT7ImgProcWorkflow::HardwareCameraInterface> m_camera;
     bool m_valid = false;

@@ -31,12 +31,13 @@ ScriptedDrawerCheck::ScriptedDrawerCheck(std::set<int> failingCalls, int errorCo
     m_state->errorCode = errorCode;
     m_state->errorMessage = errorMessage;
     std::shared_ptr<State> state = m_state;
-    KT7ImgProcWorkflow::DrawerCheck::registerFactory([state]() { return std::make_unique<Check>(state); });
+    m_replaced =
+        KT7ImgProcWorkflow::DrawerCheck::registerFactory([state]() { return std::make_unique<Check>(state); });
 }
 
 ScriptedDrawerCheck::~ScriptedDrawerCheck()
 {
-    KT7ImgProcWorkflow::DrawerCheck::registerFactory(nullptr);
+    KT7ImgProcWorkflow::DrawerCheck::registerFactory(std::move(m_replaced));
 }
 
 } // namespace KT7Test

@@ -8,7 +8,8 @@
 
 namespace KT7Test {
 
-// Registers a drawer check for its lifetime that fails on the listed calls
+// Registers a drawer check for its lifetime (putting back the one it
+// replaced when it goes) that fails on the listed calls
 // (from 1, counted over every check made meanwhile) with code and message.
 class ScriptedDrawerCheck
 {
@@ -30,6 +31,7 @@ public:
 
 private:
     std::shared_ptr<State> m_state;
+    KT7ImgProcWorkflow::DrawerCheck::Factory m_replaced;
 };
 
 } // namespace KT7Test

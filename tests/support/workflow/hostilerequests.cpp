@@ -189,13 +189,123 @@ QVector<HostileRequest> brightnessAdjustmentRequests()
     };
 }
 
+// Tag 15, lighting stability measurement.
+QVector<HostileRequest> lightingStabilityRequests()
+{
+    auto measure = [](const char* key, const QJsonValue& value) {
+        QJsonObject request{{QStringLiteral("IntegrationTimeMilliseconds"), 30},
+                            {QStringLiteral("LightingBrightness"), 30},
+                            {QStringLiteral("NumberOfIterations"), 2},
+                            {QStringLiteral("NumberOfCapturesPerIteration"), 3},
+                            {QStringLiteral("MillisecondsOfPauseAfterIteration"), 0},
+                            {QStringLiteral("MillisecondsToWaitAfterLightIsOn"), 0},
+                            {QStringLiteral("Red"), false},
+                            {QStringLiteral("Green"), true},
+                            {QStringLiteral("Blue"), false},
+                            {QStringLiteral("GetImages"), true}};
+        if (value.isUndefined())
+            request.remove(QLatin1String(key));
+        else
+            request.insert(QLatin1String(key), value);
+        return withVersion("1.0.0", request);
+    };
+    QJsonObject manyImages = measure("NumberOfCapturesPerIteration", 11);
+    QJsonObject endless = measure("NumberOfIterations", 2147483647);
+    endless.insert(QStringLiteral("NumberOfCapturesPerIteration"), 2147483647);
+    endless.insert(QStringLiteral("GetImages"), false);
+    return {
+        {QStringLiteral("brightness 256"), 15, measure("LightingBrightness", 256)},
+        {QStringLiteral("brightness -1"), 15, measure("LightingBrightness", -1)},
+        {QStringLiteral("microseconds past 32 bits"), 15, measure("IntegrationTimeMilliseconds", 4294968)},
+        {QStringLiteral("iterations past 32 bits"), 15, measure("NumberOfIterations", 1e300)},
+        {QStringLiteral("22 captures with images"), 15, manyImages},
+        {QStringLiteral("captures past any text"), 15, endless},
+        {QStringLiteral("images switch missing"), 15, measure("GetImages", QJsonValue::Undefined)},
+    };
+}
+
+// Tag 16, drawer feature search (nothing captured before).
+QVector<HostileRequest> findFeatureRequests()
+{
+    auto search = [](const QJsonValue& x, const QJsonValue& width) {
+        return withVersion("1.0.0", {{QStringLiteral("FeaturePosX"), x}, {QStringLiteral("FeaturePosY"), 1600},
+                                     {QStringLiteral("FeatureWidth"), width}, {QStringLiteral("FeatureHeight"), 300}});
+    };
+    return {
+        {QStringLiteral("no image"), 16, search(2000, 300)},
+        {QStringLiteral("width 0"), 16, search(2000, 0)},
+        {QStringLiteral("left of the image"), 16, search(-100, 300)},
+        {QStringLiteral("position past 32 bits"), 16, search(4294967296.0, 300)},
+        {QStringLiteral("width as a word"), 16, search(2000, QStringLiteral("wide"))},
+    };
+}
+
+// Tag 17, drawer settings.
+QVector<HostileRequest> drawerSettingsRequests()
+{
+    auto settings = [](const QJsonValue& type, const QJsonValue& radius) {
+        return withVersion("1.0.0", {{QStringLiteral("CommandType"), type},
+                                     {QStringLiteral("DrawerDetectionEnabled"), true},
+                                     {QStringLiteral("FeatureCenterX"), 2158},
+                                     {QStringLiteral("FeatureCenterY"), 1760},
+                                     {QStringLiteral("Radius"), radius},
+                                     {QStringLiteral("RadiusAbsoluteTolerance"), 11},
+                                     {QStringLiteral("FeatureReferencePositionMaxAbsoluteDeviation"), 15}});
+    };
+    return {
+        {QStringLiteral("get, which does not exist"), 17, settings(19, 65)},
+        {QStringLiteral("command type past 64 bits"), 17, settings(1e300, 65)},
+        {QStringLiteral("command type as a word"), 17, settings(QStringLiteral("set"), 65)},
+        {QStringLiteral("radius past float"), 17, settings(18, 1e300)},
+        {QStringLiteral("radius as an array"), 17, settings(18, QJsonArray{65})},
+    };
+}
+
+// Tag 21, cassette orientation check (no cassette found before).
+QVector<HostileRequest> orientationRequests()
+{
+    auto check = [](const QJsonValue& type, const QJsonValue& height) {
+        return withVersion("1.0.0", {{QStringLiteral("T"), type}, {QStringLiteral("X"), 230}, {QStringLiteral("Y"), 220},
+                                     {QStringLiteral("W"), 160}, {QStringLiteral("H"), height}});
+    };
+    return {
+        {QStringLiteral("feature type 1"), 21, check(1, 160)},
+        {QStringLiteral("feature type past 32 bits"), 21, check(4294967296.0, 160)},
+        {QStringLiteral("height past float"), 21, check(0, 1e300)},
+        {QStringLiteral("height as a word"), 21, check(0, QStringLiteral("tall"))},
+        {QStringLiteral("no cassette found"), 21, check(0, 160)},
+    };
+}
+
+// Tag 23, lighting check: it reads nothing but the version.
+QVector<HostileRequest> lightingCheckRequests()
+{
+    return {
+        {QStringLiteral("version missing"), 23, QJsonObject{}},
+        {QStringLiteral("other version"), 23, withVersion("1.0.1", {})},
+    };
+}
+
+// Tag 34, cassette ids.
+QVector<HostileRequest> cassetteIdRequests()
+{
+    auto ids = [](const QJsonValue& type) { return withVersion("1.0.0", {{QStringLiteral("SubcommandType"), type}}); };
+    return {
+        {QStringLiteral("subcommand missing"), 34, withVersion("1.0.0", {})},
+        {QStringLiteral("subcommand past 32 bits"), 34, ids(1e12)},
+        {QStringLiteral("subcommand as an object"), 34, ids(QJsonObject{{QStringLiteral("get"), 19}})},
+    };
+}
+
 } // namespace
 
 QVector<HostileRequest> hostileRequests()
 {
     return integrationTimeRequests() + fixedTimeCaptureRequests() + saturationValueRequests()
-           + setGrayValueTargetRequests() + getGrayValueTargetRequests() + linearityCheckRequests()
-           + brightnessAdjustmentRequests() + initializationCheckRequests();
+           + lightingStabilityRequests() + findFeatureRequests() + drawerSettingsRequests() + orientationRequests()
+           + lightingCheckRequests() + cassetteIdRequests() + setGrayValueTargetRequests()
+           + getGrayValueTargetRequests() + linearityCheckRequests() + brightnessAdjustmentRequests()
+           + initializationCheckRequests();
 }
 
 QString refusalProblem(const HostileRequest& request, const TestSysroot& root)
