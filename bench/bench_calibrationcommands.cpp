@@ -5,6 +5,7 @@
 // time of one raw frame).
 #include <cstdio>
 #include <functional>
+#include <memory>
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -67,7 +68,7 @@ int frames(KT7Test::InstrumentBench& bench)
 
 // Runs the command once on a fresh bench and prints its figures.
 void measure(const char* name, const Simulation::InstrumentOptics& optics,
-             const std::function<void(KT7Test::InstrumentBench&)>& prepare,
+             const std::function<std::shared_ptr<void>(KT7Test::InstrumentBench&)>& prepare,
              const std::function<bool(PipelineContext&)>& command)
 {
     KT7Test::InstrumentBench bench(Simulation::CassetteScene::instrument(), optics);
@@ -75,7 +76,8 @@ void measure(const char* name, const Simulation::InstrumentOptics& optics,
         std::fprintf(stderr, "%s: instrument bench did not start\n", name);
         return;
     }
-    prepare(bench);
+    // Whatever the preparation made lives while the command runs.
+    const std::shared_ptr<void> prepared = prepare(bench);
     // One raw frame at the default exposure, for the camera's share.
     bench.cameraInterface().setGlobalIntegrationTime(30000);
     const double frameMs = KT7Bench::medianMs(9, [&] { bench.cameraInterface().getUnmodifiedImageCapture(); });
@@ -95,14 +97,9 @@ int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
     boost::log::core::get()->set_logging_enabled(false);
-    KT7Test::FakeTools tools(KT7Test::FakeTools::destructiveTools() << QStringLiteral("blkid"));
-    if (!tools.isValid()) {
-        std::fprintf(stderr, "fake tools not on PATH\n");
-        return 1;
-    }
     const Simulation::InstrumentOptics defaults;
 
-    measure("tag 10, green to 150", defaults, [](KT7Test::InstrumentBench&) {},
+    measure("tag 10, green to 150", defaults, [](KT7Test::InstrumentBench&) { return std::shared_ptr<void>(); },
             [](PipelineContext& pipeline) {
                 SetGrayValueTargetCommand command;
                 return command.fromJson(grayValueTargetRequest()) && command.execute(pipeline);
@@ -116,6 +113,7 @@ int main(int argc, char** argv)
             [](KT7Test::InstrumentBench& bench) {
                 bench.calibration().setLowerIntegrationTimeForGrayValueTargetSearch(2000);
                 bench.calibration().setUpperIntegrationTimeForGrayValueTargetSearch(15000);
+                return std::shared_ptr<void>();
             },
             [](PipelineContext& pipeline) {
                 LightingBrightnessAdjustmentCommand command;
@@ -125,13 +123,16 @@ int main(int argc, char** argv)
             });
 
     measure("tag 25, red/green/blue", defaults,
-            [&tools](KT7Test::InstrumentBench& bench) {
-                const QString card = bench.settings().settingsFilePath()->sdCardLocation();
-                tools.setOutput(QStringLiteral("blkid"), card.toUtf8() + ": TYPE=\"ext4\"\n");
-                tools.setOutput(QStringLiteral("mount"),
-                                card.toUtf8() + " on "
-                                    + bench.settings().settingsFilePath()->sdCardMountPoint().toUtf8()
-                                    + " type ext4 (rw)\n");
+            [](KT7Test::InstrumentBench& bench) {
+                // The SD card listed and mounted, by fakes in front of the bench's own.
+                auto tools = std::make_shared<KT7Test::FakeTools>(QStringList{QStringLiteral("blkid"),
+                                                                              QStringLiteral("mount")});
+                const SettingsFilePath* paths = bench.settings().settingsFilePath();
+                const QByteArray card = paths->sdCardLocation().toUtf8();
+                tools->setOutput(QStringLiteral("blkid"), card + ": TYPE=\"ext4\"\n");
+                tools->setOutput(QStringLiteral("mount"),
+                                 card + " on " + paths->sdCardMountPoint().toUtf8() + " type ext4 (rw)\n");
+                return std::static_pointer_cast<void>(tools);
             },
             [](PipelineContext& pipeline) {
                 InitializationCheckCommand command;
