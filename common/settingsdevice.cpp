@@ -107,9 +107,9 @@ QString SettingsDevice::storedPath(Key key) const
     return Kt7Util::SystemPath::resolve(Kt7Util::SettingsIniFile(filePath()).text(QLatin1String(kKeys[key].name), fallback));
 }
 
-void SettingsDevice::store(Key key, const QVariant& value, const Kt7Util::SourceLocation& setter) const
+bool SettingsDevice::store(Key key, const QVariant& value, const Kt7Util::SourceLocation& setter) const
 {
-    Kt7Util::SettingsIniFile(filePath()).write(kKeys[key], value, setter);
+    return Kt7Util::SettingsIniFile(filePath()).write(kKeys[key], value, setter);
 }
 
 QString SettingsDevice::deviceId() const { return read(DeviceIdKey).toString(); }
@@ -134,7 +134,11 @@ QString SettingsDevice::getEventLogPath() const { return storedPath(EventLogPath
 void SettingsDevice::setEventLogPath(const QString& path) { store(EventLogPathKey, path, KT7_SOURCE_LOCATION); }
 
 bool SettingsDevice::getInitCheckOnStartUp() const { return read(InitCheckOnStartUpKey).toBool(); }
-void SettingsDevice::setInitCheckOnStartUp(bool enabled) { store(InitCheckOnStartUpKey, enabled, KT7_SOURCE_LOCATION); }
+void SettingsDevice::setInitCheckOnStartUp(bool enabled) { writeInitCheckOnStartUp(enabled); }
+bool SettingsDevice::writeInitCheckOnStartUp(bool enabled)
+{
+    return store(InitCheckOnStartUpKey, enabled, KT7_SOURCE_LOCATION);
+}
 
 int SettingsDevice::getMethodMaxCount() const { return read(MethodMaxCountKey).toInt(); }
 void SettingsDevice::setMethodMaxCount(int count) { store(MethodMaxCountKey, count, KT7_SOURCE_LOCATION); }

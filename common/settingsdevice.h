@@ -88,6 +88,8 @@ public:
 
     bool getInitCheckOnStartUp() const;
     void setInitCheckOnStartUp(bool enabled);
+    // As above; false when the key did not reach the file.
+    bool writeInitCheckOnStartUp(bool enabled);
 
     int getMethodMaxCount() const;
     void setMethodMaxCount(int count);
@@ -162,7 +164,7 @@ private:
     // A path from the file or its default (relative defaults lie in the data
     // folder on the SD card), under KT7_SYSROOT when that is set.
     QString storedPath(Key key) const;
-    void store(Key key, const QVariant& value, const Kt7Util::SourceLocation& setter) const;
+    bool store(Key key, const QVariant& value, const Kt7Util::SourceLocation& setter) const;
 
     Kt7Util::Guarded<QString> m_filePath;
     QString m_sdcardFolder;

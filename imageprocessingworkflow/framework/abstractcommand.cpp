@@ -71,6 +71,11 @@ void AbstractCommand::setErrorMessage(const QString& errorMessage)
     m_errorMessage = errorMessage;
 }
 
+void AbstractCommand::setModuleId(const QString& moduleId)
+{
+    m_moduleID = moduleId;
+}
+
 TcpReply AbstractCommand::keepReply(CommandTypes replyTag, QJsonObject reply)
 {
     reply.insert(QLatin1String("V"), protocolCommandVersion());

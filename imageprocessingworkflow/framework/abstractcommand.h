@@ -65,6 +65,8 @@ protected:
     void setError(int errorCode, const QString& errorMessage);
     // For a subclass's own initial message; the code stays as it is.
     void setErrorMessage(const QString& errorMessage);
+    // For an error that comes from another component than the commands.
+    void setModuleId(const QString& moduleId);
 
     // Adds "V" to the reply, keeps its document in the command and hands it
     // out as a type-0 reply.

@@ -79,6 +79,116 @@ QVector<HostileRequest> saturationValueRequests()
     };
 }
 
+QJsonObject roiObject(const QJsonValue& x, const QJsonValue& y, const QJsonValue& width, const QJsonValue& height)
+{
+    return {{QStringLiteral("X"), x}, {QStringLiteral("Y"), y}, {QStringLiteral("W"), width}, {QStringLiteral("H"), height}};
+}
+
+// Tag 10, set gray-value target: a valid request on the default regions, changed in one key.
+QVector<HostileRequest> setGrayValueTargetRequests()
+{
+    const QJsonObject valid = withVersion(
+        "4.0.0", {{QStringLiteral("EnableLinearityCheck"), true},
+                  {QStringLiteral("TestAreaRoi"), roiObject(946, 1712, 110, 110)},
+                  {QStringLiteral("TestAreaBackgroundAbsoluteTolerance"), 0.8},
+                  {QStringLiteral("LowerIntegrationTimeMicrosec"), 20000},
+                  {QStringLiteral("UpperIntegrationTimeMicrosec"), 40000},
+                  {QStringLiteral("SeventyFivePercentRoi"), roiObject(946, 1712, 110, 110)},
+                  {QStringLiteral("NinetyPercentRoi"), roiObject(1236, 1712, 110, 110)},
+                  {QStringLiteral("FiftyPercentRoi"), roiObject(1525, 1707, 110, 110)},
+                  {QStringLiteral("FivePercentRoi"), roiObject(1821, 1701, 110, 110)},
+                  {QStringLiteral("Color"), 1},
+                  {QStringLiteral("TestAreaBackgroundReferenceValue"), 120},
+                  {QStringLiteral("FivePercentValue"), 5},
+                  {QStringLiteral("FivePercentWarningLevelTolerance"), 4},
+                  {QStringLiteral("FivePercentBlockingLevelTolerance"), 5},
+                  {QStringLiteral("FiftyPercentValue"), 100},
+                  {QStringLiteral("FiftyPercentWarningLevelTolerance"), 4},
+                  {QStringLiteral("FiftyPercentBlockingLevelTolerance"), 5},
+                  {QStringLiteral("SeventyFivePercentValue"), 120},
+                  {QStringLiteral("SeventyFivePercentTolerance"), 1},
+                  {QStringLiteral("NinetyPercentValue"), 180},
+                  {QStringLiteral("NinetyPercentWarningLevelTolerance"), 4},
+                  {QStringLiteral("NinetyPercentBlockingLevelTolerance"), 5}});
+    auto with = [&valid](const char* key, const QJsonValue& value) {
+        QJsonObject changed = valid;
+        changed.insert(QLatin1String(key), value);
+        return changed;
+    };
+    auto without = [&valid](const char* key) {
+        QJsonObject changed = valid;
+        changed.remove(QLatin1String(key));
+        return changed;
+    };
+    return {
+        {QStringLiteral("colour 3"), 10, with("Color", 3)},
+        {QStringLiteral("colour -1"), 10, with("Color", -1)},
+        {QStringLiteral("colour past 32 bits"), 10, with("Color", 4294967297.0)},
+        {QStringLiteral("90% ROI past the right edge"), 10, with("NinetyPercentRoi", roiObject(2550, 1712, 110, 110))},
+        {QStringLiteral("5% ROI wrapping 32 bits"), 10, with("FivePercentRoi", roiObject(2147483600, 1701, 110, 110))},
+        {QStringLiteral("test area of negative width"), 10, with("TestAreaRoi", roiObject(946, 1712, -110, 110))},
+        {QStringLiteral("ROI X past 32 bits"), 10, with("FiftyPercentRoi", roiObject(4294967296.0, 1707, 110, 110))},
+        {QStringLiteral("ROI as an array"), 10, with("SeventyFivePercentRoi", QJsonArray{946, 1712, 110, 110})},
+        {QStringLiteral("tolerance not finite"), 10, with("FivePercentWarningLevelTolerance", QStringLiteral("inf"))},
+        {QStringLiteral("lower time missing"), 10, without("LowerIntegrationTimeMicrosec")},
+        {QStringLiteral("version missing"), 10, without("V")},
+    };
+}
+
+// Tag 11, get gray-value target.
+QVector<HostileRequest> getGrayValueTargetRequests()
+{
+    return {
+        {QStringLiteral("colour 3"), 11, withVersion("2.0.0", {{QStringLiteral("Color"), 3}})},
+        {QStringLiteral("colour 255"), 11, withVersion("2.0.0", {{QStringLiteral("Color"), 255}})},
+        {QStringLiteral("colour as a word"), 11, withVersion("2.0.0", {{QStringLiteral("Color"), QStringLiteral("red")}})},
+        {QStringLiteral("colour missing"), 11, withVersion("2.0.0", {})},
+        {QStringLiteral("other version"), 11, withVersion("1.0.0", {{QStringLiteral("Color"), 1}})},
+    };
+}
+
+// Tag 24, linearity check: only the version is read.
+QVector<HostileRequest> linearityCheckRequests()
+{
+    return {
+        {QStringLiteral("version missing"), 24, {}},
+        {QStringLiteral("other version"), 24, withVersion("2.0.0", {})},
+        {QStringLiteral("version as a number"), 24, {{QStringLiteral("V"), 1}}},
+    };
+}
+
+// Tag 25, initialization check: only the version is read.
+QVector<HostileRequest> initializationCheckRequests()
+{
+    return {
+        {QStringLiteral("version missing"), 25, {}},
+        {QStringLiteral("other version"), 25, withVersion("1.0.1", {})},
+    };
+}
+
+// Tag 29, LED brightness adjustment: refused before its target is stored.
+QVector<HostileRequest> brightnessAdjustmentRequests()
+{
+    auto adjust = [](const QJsonValue& color, const QJsonValue& target, const QJsonValue& tolerance) {
+        return withVersion("1.0.0", {{QStringLiteral("Color"), color},
+                                     {QStringLiteral("TargetIntegrationTime"), target},
+                                     {QStringLiteral("AbsoluteIntegrationTimeTolerance"), tolerance}});
+    };
+    return {
+        {QStringLiteral("colour 3"), 29, adjust(3, 30000, 1000)},
+        {QStringLiteral("colour -1"), 29, adjust(-1, 30000, 1000)},
+        {QStringLiteral("colour past 32 bits"), 29, adjust(4294967297.0, 30000, 1000)},
+        {QStringLiteral("target past 32 bits"), 29, adjust(1, 4294967296.0, 1000)},
+        {QStringLiteral("negative tolerance"), 29, adjust(1, 30000, -1000)},
+        {QStringLiteral("target as an object"), 29, adjust(1, QJsonObject{{QStringLiteral("us"), 30000}}, 1000)},
+        {QStringLiteral("tolerance missing"), 29,
+         withVersion("1.0.0", {{QStringLiteral("Color"), 1}, {QStringLiteral("TargetIntegrationTime"), 30000}})},
+        {QStringLiteral("version missing"), 29,
+         {{QStringLiteral("Color"), 1}, {QStringLiteral("TargetIntegrationTime"), 30000},
+          {QStringLiteral("AbsoluteIntegrationTimeTolerance"), 1000}}},
+    };
+}
+
 // Tag 15, lighting stability measurement.
 QVector<HostileRequest> lightingStabilityRequests()
 {
@@ -192,8 +302,10 @@ QVector<HostileRequest> cassetteIdRequests()
 QVector<HostileRequest> hostileRequests()
 {
     return integrationTimeRequests() + fixedTimeCaptureRequests() + saturationValueRequests()
-        + lightingStabilityRequests() + findFeatureRequests() + drawerSettingsRequests() + orientationRequests()
-        + lightingCheckRequests() + cassetteIdRequests();
+           + lightingStabilityRequests() + findFeatureRequests() + drawerSettingsRequests() + orientationRequests()
+           + lightingCheckRequests() + cassetteIdRequests() + setGrayValueTargetRequests()
+           + getGrayValueTargetRequests() + linearityCheckRequests() + brightnessAdjustmentRequests()
+           + initializationCheckRequests();
 }
 
 QString refusalProblem(const HostileRequest& request, const TestSysroot& root)
