@@ -32,6 +32,7 @@
 #include "imageprocessingworkflow/commands/findassayareacommand.h"
 #include "imageprocessingworkflow/commands/findcassettecommand.h"
 #include "imageprocessingworkflow/framework/pipelinecontext.h"
+#include "imageprocessingworkflow/framework/replyimages.h"
 #include "tests/support/scenes/scenerenderer.h"
 
 using namespace KT7ImgProcWorkflow;
@@ -254,8 +255,15 @@ int main()
     ok = ok && capture.execute(pipeline);
     int replyBytes = 0;
     const double reply = KT7Bench::medianMs(3, [&] { replyBytes = capture.getTcpReply().size; });
+    // As the handler builds it: the Base64 written once into the reply text.
+    const double spliced = KT7Bench::medianMs(3, [&] {
+        const ReplyImages images;
+        replyBytes = capture.getTcpReply().size;
+    });
     if (ok)
-        std::printf("capture reply (PNG level 9 + Base64, %d bytes): %.0f ms\n", replyBytes, reply);
+        std::printf("capture reply (PNG level 9 + Base64, %d bytes): %.0f ms through the documents, %.0f ms with "
+                    "the Base64 written once\n",
+                    replyBytes, reply, spliced);
     CameraInterfaceController::instance()->removeCameraInterface(&camera);
     if (!ok)
         std::printf("a stage of the chain FAILED\n");

@@ -17,6 +17,7 @@
 #include "imageprocessingworkflow/framework/jsoncommandparser.h"
 #include "imageprocessingworkflow/framework/jsonerrormessage.h"
 #include "imageprocessingworkflow/framework/pipelinecontext.h"
+#include "imageprocessingworkflow/framework/replyimages.h"
 #include "imageprocessingworkflow/framework/requestlimits.h"
 
 namespace KT7ImgProcWorkflow {
@@ -102,6 +103,8 @@ void JsonCommandHandler::handleMessage(const QByteArray& message)
     AbstractCommand* last = parseAndExecuteCommands(envelope, commands);
     if (!last)
         return;
+    // Image replies get their PNG bytes once, in Base64, in the reply text.
+    const ReplyImages images;
     const TcpReply reply = last->getTcpReply();
     if (reply.size > RequestLimits::MaxReplyBytes) {
         // The commands check their images first; this is the last guard.
