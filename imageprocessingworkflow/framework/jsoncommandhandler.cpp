@@ -25,6 +25,7 @@ namespace KT7ImgProcWorkflow {
 namespace {
 
 const char kCaptureClass[] = "KT7ImgProcWorkflow::CaptureImageCommand";
+const char kBarcodeSearchClass[] = "KT7ImgProcWorkflow::FindBarcodeCommand";
 const char kGenericError[] = "Generic Command Execution Error";
 
 bool isCaptureClass(const AbstractCommand* command)
@@ -134,9 +135,17 @@ AbstractCommand* JsonCommandHandler::parseAndExecuteCommands(ChecksumedJsonMessa
                                                              std::vector<std::unique_ptr<AbstractCommand>>& commands)
 {
     JsonCommandParser parser;
+    int barcodeSearches = 0;
     for (const QByteArray& serializedCommand : messages.serializedJsonMessages()) {
         ParsedCommand parsed = parser.deserializeJsonMessage(serializedCommand, nullptr);
         if (!parsed.command || !parsed.accepted) {
+            refuseCommand();
+            return nullptr;
+        }
+        if (parsed.command->inherits(kBarcodeSearchClass)
+            && ++barcodeSearches > RequestLimits::MaxBarcodeSearchesPerMessage) {
+            BOOST_LOG_TRIVIAL(error) << "JsonCommandHandler: More than " << RequestLimits::MaxBarcodeSearchesPerMessage
+                                     << " barcode search in one message!";
             refuseCommand();
             return nullptr;
         }
