@@ -179,6 +179,8 @@ bool ImageProcessing::imageHasSignal(const cv::Mat& image, int signalThreshold)
 
 bool ImageProcessing::imageIsSaturated(const cv::Mat& image, int saturationValue)
 {
+    // Throws for a depth it does not know.
+    getMaxValueByBitDepth(image);
     // Only 8 and 16 bits have a saturation value; a float image has none.
     if (image.depth() != CV_8U && image.depth() != CV_16U) {
         BOOST_LOG_TRIVIAL(error) << "imageIsSaturated: Unsupported image depth " << image.depth();

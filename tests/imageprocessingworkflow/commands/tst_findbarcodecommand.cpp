@@ -331,7 +331,6 @@ void TestFindBarcodeCommand::deadlineEndsASearchOnCodeSizedSquares()
 // second search is refused before it runs.
 void TestFindBarcodeCommand::secondSearchOfAMessageIsRefused()
 {
-    setValue(QStringLiteral("Barcode/SearchDeadlineMilliseconds"), 300);
     useCamera(sceneWith({codeAt("KT7-0001-LOT42", {1300, 700})}));
     const QString search = serializedCommand(FindBarcode, QJsonObject{{"V", "3.0.0"}});
     JsonCommandHandler handler(studioPipeline());
