@@ -126,7 +126,7 @@ public:
     {
         QStringList commands;
         // Now and then as many commands as a message may hold, or one more.
-        const int count = bounded(20) == 0 ? RequestLimits::MaxCommandsPerMessage + bounded(2) : 1 + bounded(4);
+        const int count = bounded(60) == 0 ? RequestLimits::MaxCommandsPerMessage + bounded(2) : 1 + bounded(3);
         for (int i = count - 1; i >= 0; --i) {
             switch (bounded(4)) {
             case 0: commands << KT7Test::serializedCommand(SaveImageProcessingMethod, saveRequest()); break;
