@@ -4,6 +4,7 @@
 // Each case runs in a child process of its own, so that its peak is its own.
 // Aim: no accepted request under 8 MiB holds the lock over 2 s or allocates
 // over 256 MB, on one core.
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -17,7 +18,8 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QTemporaryDir>
+#include <QSettings>
+#include <QRandomGenerator>
 #include <QtGlobal>
 
 #include <boost/log/core.hpp>
@@ -34,7 +36,13 @@
 #include "imageprocessingworkflow/framework/jsoncommandhandler.h"
 #include "imageprocessingworkflow/framework/pipelinecontext.h"
 #include "imageprocessingworkflow/framework/requestlimits.h"
+#include "common/hardwaresettings.h"
+#include "common/kt7settings.h"
+#include "common/settings_image_processing.h"
+#include "common/settingsfilepath.h"
+#include "tests/support/scenes/decoyframe.h"
 #include "tests/support/scenes/scenerenderer.h"
+#include "tests/support/simcamera/camerabench.h"
 #include "tests/support/workflow/envelope.h"
 
 using namespace KT7ImgProcWorkflow;
@@ -44,6 +52,9 @@ namespace {
 
 const int kFrameWidth = 2592;
 const int kFrameHeight = 1944;
+// The barcode search deadline (setting) under which one search, cut at the
+// first check past it, stays under the 2 s aim.
+const int kBarcodeDeadlineMs = 1500;
 
 struct Case
 {
@@ -178,57 +189,274 @@ std::vector<Case> cases()
     return list;
 }
 
-// Draws 16 dark squares of a code's size that hold no code.
-cv::Mat squaresFrame()
-{
-    cv::Mat frame(kFrameHeight, kFrameWidth, CV_8UC1, cv::Scalar(190));
-    for (int row = 0; row < 4; ++row) {
-        for (int column = 0; column < 4; ++column) {
-            const cv::Rect square(300 + column * 420, 100 + row * 320, 220, 220);
-            frame(square).setTo(40);
-            // Noise inside, like modules, but no code.
-            cv::Mat inside = frame(cv::Rect(square.x + 20, square.y + 20, 180, 180));
-            cv::randu(inside, 20, 220);
-        }
-    }
-    return frame;
-}
-
-void runCase(const Case& item, DummyCameraInterface& camera, const QString& folder, const cv::Mat& frame)
+// Replays a frame file to the dummy camera.
+void showFrame(DummyCameraInterface& camera, const QString& folder, const cv::Mat& frame)
 {
     QDir(folder).removeRecursively();
     QDir().mkpath(folder);
     cv::imwrite((folder + QStringLiteral("/frame_0001.bmp")).toStdString(), frame);
     camera.readDummyImages();
+}
 
-    PipelineContext pipeline;
-    for (const QByteArray& earlier : item.before) {
+struct Figures
+{
+    qint64 requestBytes = 0;
+    qint64 replyBytes = 0;
+    int replyType = -1;
+    int status = 0;
+    double lockMs = 0.0;
+    double peakMb = 0.0;
+};
+
+// Sends the earlier messages (not measured), then the message repeats times.
+Figures measure(PipelineContext& pipeline, const std::vector<QByteArray>& before, const QByteArray& message,
+                int repeats)
+{
+    for (const QByteArray& earlier : before) {
         JsonCommandHandler handler(pipeline);
         handler.onHandleCommand(earlier);
     }
     malloc_trim(0);
     resetPeak();
     const long startKb = residentKb();
-    qint64 replyBytes = 0;
-    int replyType = -1;
-    int status = 0;
-    const double ms = KT7Bench::medianMs(1, [&] {
-        for (int i = 0; i < item.repeats; ++i) {
+    Figures figures;
+    figures.requestBytes = static_cast<qint64>(message.size()) * repeats;
+    figures.lockMs = KT7Bench::medianMs(1, [&] {
+        for (int i = 0; i < repeats; ++i) {
             JsonCommandHandler handler(pipeline);
             QObject::connect(&handler, &JsonCommandHandler::reply,
                              [&](KT7Connectivity::MessageType type, const char*, int32_t size) {
-                                 replyType = type;
-                                 replyBytes += size;
+                                 figures.replyType = type;
+                                 figures.replyBytes += size;
                              });
-            handler.onHandleCommand(item.message);
-            status = handler.status();
+            handler.onHandleCommand(message);
+            figures.status = handler.status();
         }
     });
-    const double peakMb = (peakKb() - startKb) / 1024.0;
-    std::printf("%-52s %9lld %10lld %4d %3d %9.0f %8.0f\n", item.name,
-                static_cast<long long>(item.message.size()) * item.repeats, static_cast<long long>(replyBytes),
-                replyType, status, ms, peakMb);
+    figures.peakMb = (peakKb() - startKb) / 1024.0;
+    return figures;
+}
+
+void printRow(const char* name, const Figures& figures)
+{
+    std::printf("%-52s %9lld %10lld %4d %3d %9.0f %8.0f\n", name, static_cast<long long>(figures.requestBytes),
+                static_cast<long long>(figures.replyBytes), figures.replyType, figures.status, figures.lockMs,
+                figures.peakMb);
     std::fflush(stdout);
+}
+
+void runCase(const Case& item, DummyCameraInterface& camera, const QString& folder, const cv::Mat& frame)
+{
+    showFrame(camera, folder, frame);
+    PipelineContext pipeline;
+    printRow(item.name, measure(pipeline, item.before, item.message, item.repeats));
+}
+
+// A valid request of one command, the start of its mutations.
+struct Seed
+{
+    const char* name;
+    qint64 tag;
+    QJsonObject request;
+    // What must have run before it (capture, cassette, areas).
+    std::vector<QByteArray> before;
+    int rounds;
+};
+
+QJsonArray lanes()
+{
+    return QJsonArray{roi(QStringLiteral("L1"), 50, 200, 700, 60), roi(QStringLiteral("L2"), 50, 330, 700, 60)};
+}
+
+std::vector<Seed> seeds()
+{
+    const QByteArray captured = message({capture()});
+    const QByteArray cassetteFound = message({capture(), findCassette(10)});
+    const QByteArray areasFound =
+        message({capture(), findCassette(10),
+                 serializedCommand(FindAssayArea, QJsonObject{{"V", "2.0.0"}, {"SM", 0}, {"IdRois", lanes()}})});
+    const QJsonObject twoRois{{"V", "1.0.0"},
+                              {"IdentifiableROIs", QJsonArray{roi("a", 100, 100, 300, 200), roi("b", 900, 700, 64, 64)}}};
+    return {
+        {"capture image", CaptureImage,
+         QJsonObject{{"V", "2.0.0"}, {"NAI", 1}, {"FC", false}, {"UseGrayValueTarget", false}, {"C", QJsonArray{0}}},
+         {}, 30},
+        {"find cassette", FindCassette,
+         QJsonObject{{"V", "3.0.0"}, {"CW", 1800}, {"CH", 600}, {"CSP", 10}, {"RT", 0.05}, {"FC", false},
+                     {"SC", false}, {"CID", "C1"}, {"CorrectRotation", true}},
+         {captured}, 40},
+        {"find assay area", FindAssayArea, QJsonObject{{"V", "2.0.0"}, {"SM", 0}, {"IdRois", lanes()}},
+         {cassetteFound}, 40},
+        {"calculate peak curve", CalculatePeakCurve,
+         QJsonObject{{"V", "2.0.0"},
+                     {"CTs", QJsonArray{QJsonObject{{"CT", 0}, {"ID", "L1"}}, QJsonObject{{"CT", 5}, {"ID", "L2"}}}}},
+         {areasFound}, 40},
+        {"find rectangles", FindRectangles,
+         QJsonObject{{"V", "1.0.0"}, {"RoiPosX", 0}, {"RoiPosY", 0}, {"RoiWidth", kFrameWidth},
+                     {"RoiHeight", kFrameHeight}, {"SmoothingKernelSize", 31}, {"FindAreaOfInterest", true}},
+         {captured}, 30},
+        {"get ROIs", GetRois, twoRois, {captured}, 40},
+        {"get ROI contrast", GetRoiContrast, twoRois, {captured}, 40},
+        {"get IPMs", GetIPMs, QJsonObject{{"V", "1.0.0"}, {"IpmIDs", QJsonArray{"A", "B"}}}, {}, 40},
+        {"find barcode", FindBarcode, QJsonObject{{"V", "3.0.0"}}, {captured}, 6},
+    };
+}
+
+// Seeded mutations of a valid request: numbers at and past the edges the
+// commands check, strings empty, long or path-like, arrays grown to and past
+// their limits or shrunk, and the command repeated in its message.
+class RequestMutator
+{
+public:
+    explicit RequestMutator(quint32 seed)
+        : m_random(seed)
+    {
+    }
+
+    QJsonObject mutate(QJsonObject request)
+    {
+        const int changes = 1 + bounded(3);
+        for (int i = 0; i < changes; ++i)
+            request = mutateObject(request);
+        return request;
+    }
+
+    int repeats() { return bounded(4) == 0 ? 1 + bounded(RequestLimits::MaxCommandsPerMessage + 1) : 1; }
+
+private:
+    int bounded(int limit) { return limit > 0 ? static_cast<int>(m_random.bounded(limit)) : 0; }
+
+    QJsonValue mutateValue(const QJsonValue& value)
+    {
+        switch (value.type()) {
+        case QJsonValue::Double: return number(value.toDouble());
+        case QJsonValue::String: return text(value.toString());
+        case QJsonValue::Bool: return !value.toBool();
+        case QJsonValue::Array: return mutateArray(value.toArray());
+        case QJsonValue::Object: return mutateObject(value.toObject());
+        default: return number(0.0);
+        }
+    }
+
+    double number(double value)
+    {
+        static const double edges[] = {0,    -1,   1,    2,     3,     5,          31,         32,        33,
+                                       101,  102,  255,  256,   299,   300,        301,        600,       1800,
+                                       1944, 2592, 5183, 65535, 1e6,   1073741824, 2147483647, -2147483648.0, 1e300};
+        switch (bounded(4)) {
+        case 0: return value * 2;
+        case 1: return value + 1;
+        case 2: return bounded(3000);
+        default: return edges[bounded(static_cast<int>(sizeof edges / sizeof edges[0]))];
+        }
+    }
+
+    QString text(const QString& value)
+    {
+        switch (bounded(6)) {
+        case 0: return QString();
+        case 1: return QString(RequestLimits::MaxCassetteIdLength, QLatin1Char('c'));
+        case 2: return QString(RequestLimits::MaxCassetteIdLength + 1, QLatin1Char('c'));
+        case 3: return QStringLiteral("../x");
+        case 4: return value + value;
+        default: return QStringLiteral("A");
+        }
+    }
+
+    QJsonArray mutateArray(QJsonArray array)
+    {
+        if (array.isEmpty())
+            return QJsonArray{number(0.0)};
+        const int index = bounded(array.size());
+        switch (bounded(4)) {
+        case 0: {
+            // Up to the limits and one past them.
+            const int copies = bounded(2) == 0 ? RequestLimits::MaxRoisPerRequest + bounded(2) - array.size()
+                                               : bounded(300);
+            for (int i = 0; i < copies; ++i)
+                array.append(array.at(index));
+            return array;
+        }
+        case 1: array.removeAt(index); return array;
+        case 2: {
+            // A region over the whole frame.
+            QJsonObject item = array.at(index).toObject();
+            if (item.contains(QLatin1String("W"))) {
+                item.insert(QStringLiteral("X"), 0);
+                item.insert(QStringLiteral("Y"), 0);
+                item.insert(QStringLiteral("W"), kFrameWidth);
+                item.insert(QStringLiteral("H"), kFrameHeight);
+                array.replace(index, item);
+                return array;
+            }
+            array.replace(index, mutateValue(array.at(index)));
+            return array;
+        }
+        default: array.replace(index, mutateValue(array.at(index))); return array;
+        }
+    }
+
+    QJsonObject mutateObject(QJsonObject object)
+    {
+        if (object.isEmpty())
+            return object;
+        const QStringList keys = object.keys();
+        const QString key = keys.at(bounded(keys.size()));
+        // A changed version is refused at once; rarely worth a round.
+        if (key == QLatin1String("V") && bounded(8) != 0)
+            return object;
+        object.insert(key, mutateValue(object.value(key)));
+        return object;
+    }
+
+    QRandomGenerator m_random;
+};
+
+// The mutation loop of one command, in a child of its own: the worst
+// accepted request by time under the lock, and the largest peak of any.
+void mutateCommand(const Seed& seed, quint32 randomSeed)
+{
+    RequestMutator mutator(randomSeed);
+    PipelineContext pipeline;
+    Figures worst;
+    double largestPeakMb = 0.0;
+    int accepted = 0;
+    for (int round = 0; round < seed.rounds; ++round) {
+        const QString command = serializedCommand(seed.tag, mutator.mutate(seed.request));
+        const int repeats = mutator.repeats();
+        QStringList commands;
+        for (int i = 0; i < repeats; ++i)
+            commands << command;
+        const Figures figures = measure(pipeline, seed.before, message(commands), 1);
+        if (figures.status == JsonCommandHandler::StatusCommandRefused)
+            continue;
+        ++accepted;
+        largestPeakMb = std::max(largestPeakMb, figures.peakMb);
+        if (figures.lockMs > worst.lockMs)
+            worst = figures;
+    }
+    const std::string name = std::string(seed.name) + ", " + std::to_string(accepted) + " of "
+                             + std::to_string(seed.rounds) + " accepted";
+    printRow(name.c_str(), worst);
+    std::printf("%-52s %58.0f\n", "  largest peak of the accepted", largestPeakMb);
+    std::fflush(stdout);
+}
+
+// Runs one piece of work in a child process, so that its peak is its own.
+void inChild(const char* name, const std::function<void()>& work)
+{
+    std::fflush(stdout);
+    // Freed memory the child would reuse without growing its peak.
+    malloc_trim(0);
+    const pid_t child = fork();
+    if (child == 0) {
+        work();
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        std::printf("%-52s FAILED\n", name);
 }
 
 } // namespace
@@ -239,34 +467,45 @@ int main()
     cv::setNumThreads(1);
     boost::log::core::get()->set_filter(boost::log::trivial::severity >= boost::log::trivial::fatal);
 
-    QTemporaryDir dir;
-    qputenv("KT7_SYSROOT", dir.path().toUtf8());
-    const QString folder = dir.path() + QStringLiteral("/frames");
+    // The instrument's settings in a sysroot of their own, with the barcode
+    // search deadline that keeps one search under the aim.
+    KT7Test::CameraBench settingsBench;
+    if (!settingsBench.isValid()) {
+        std::printf("no settings sysroot\n");
+        return 1;
+    }
+    {
+        QSettings file(settingsBench.settings().settingsFilePath()->filePathSystem(), QSettings::IniFormat);
+        file.setValue(QStringLiteral("Barcode/SearchDeadlineMilliseconds"), kBarcodeDeadlineMs);
+    }
+    settingsBench.settings().hardwareSettings()->settingsImageProcessing()->reloadSettings();
+    const QString folder = settingsBench.root().path(QStringLiteral("/frames"));
     DummyCameraInterface camera;
     camera.setDummyImageFolder(folder);
     CameraInterfaceController::instance()->setCameraInterface(&camera);
 
     const cv::Mat cassette = KT7Test::SceneRenderer::render(KT7Test::CassetteScene::typical()).image;
-    const cv::Mat squares = squaresFrame();
+    const cv::Mat squares = KT7Test::codeSizedSquaresFrame();
 
     std::printf("worst accepted studio requests, one core, 2592 x 1944 frames\n");
-    std::printf("aim: under 2000 ms under the camera lock and under 256 MB each\n");
+    std::printf("aim: under 2000 ms under the camera lock and under 256 MB each; barcode search deadline %d ms\n",
+                kBarcodeDeadlineMs);
     std::printf("%-52s %9s %10s %4s %3s %9s %8s\n", "request", "bytes in", "bytes out", "type", "st", "lock ms",
                 "peak MB");
     for (const Case& item : cases()) {
-        std::fflush(stdout);
-        // Freed memory the child would reuse without growing its peak.
-        malloc_trim(0);
-        const pid_t child = fork();
-        if (child == 0) {
-            runCase(item, camera, folder,
-                    std::string(item.name).find("barcode") != std::string::npos ? squares : cassette);
-            _exit(0);
-        }
-        int status = 0;
-        waitpid(child, &status, 0);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-            std::printf("%-52s FAILED\n", item.name);
+        const bool barcode = std::string(item.name).find("barcode") != std::string::npos;
+        inChild(item.name, [&] { runCase(item, camera, folder, barcode ? squares : cassette); });
+    }
+
+    std::printf("\nmutated valid requests (seeded), the worst accepted per command by time under the lock\n");
+    quint32 randomSeed = 27;
+    for (const Seed& seed : seeds()) {
+        const bool barcode = seed.tag == FindBarcode;
+        inChild(seed.name, [&] {
+            showFrame(camera, folder, barcode ? squares : cassette);
+            mutateCommand(seed, randomSeed);
+        });
+        ++randomSeed;
     }
     CameraInterfaceController::instance()->removeCameraInterface(&camera);
     return 0;

@@ -32,6 +32,7 @@
 #include "imageprocessingworkflow/commands/findassayareacommand.h"
 #include "imageprocessingworkflow/commands/findcassettecommand.h"
 #include "imageprocessingworkflow/framework/pipelinecontext.h"
+#include "imageprocessingworkflow/framework/replyimages.h"
 #include "tests/support/scenes/scenerenderer.h"
 
 using namespace KT7ImgProcWorkflow;
@@ -48,7 +49,7 @@ public:
                            cv::UMatUsageFlags usage) const override
     {
         cv::UMatData* u = standard()->allocate(dims, sizes, type, data, step, flags, usage);
-        if (u && !data && u->size >= (1u << 20)) {
+        if (counting && u && !data && u->size >= (1u << 20)) {
             ++count;
             bytes += u->size;
         }
@@ -66,6 +67,8 @@ public:
         bytes = 0;
     }
 
+    // Off while the bench does work of its own.
+    mutable std::atomic<bool> counting {true};
     mutable std::atomic<int> count {0};
     mutable std::atomic<size_t> bytes {0};
 
@@ -113,7 +116,7 @@ bool prepare(Chain& chain, const KT7Test::SceneTruth& truth)
 }
 
 // One measurement's chain; false when a stage failed.
-bool runOnce(Chain& chain, Stages& stages)
+bool runOnce(Chain& chain, Stages& stages, const CountingAllocator& allocator)
 {
     const auto start = Clock::now();
     CaptureImageCommand capture(true, false);
@@ -124,8 +127,10 @@ bool runOnce(Chain& chain, Stages& stages)
     const auto smoothed = Clock::now();
     // The search alone, so that the straightening and cut show on their own.
     cv::RotatedRect rect;
+    allocator.counting = false;
     KT7ImageProcessing::ImageProcessing::FindCassette(CaptureImageCommand::smoothedSearchArea(chain.pipeline), 600,
                                                       1800, rect, 0.05f);
+    allocator.counting = true;
     const auto searched = Clock::now();
     FindCassetteCommand find(1800, 600, 0.05f);
     find.setSurroundingPixels(kCsp);
@@ -181,7 +186,7 @@ bool measure(const char* name, const KT7Test::SceneFrame& frame, const FrameFile
     size_t megabytes[2] = {0, 0};
     for (int run = 0; run < 15; ++run) {
         allocator.reset();
-        if (!runOnce(chain, stages))
+        if (!runOnce(chain, stages, allocator))
             return false;
         if (run < 2) {
             buffers[run] = allocator.count;
@@ -201,7 +206,7 @@ bool measure(const char* name, const KT7Test::SceneFrame& frame, const FrameFile
     std::printf("  peak curves:                 %7.3f ms\n", median(stages.peakCurves));
     std::printf("  band step:                   %7.3f ms (aim <= 0.4 ms)\n", median(stages.bandStep));
     std::printf("  chain without decode:        %7.2f ms (aim <= %.0f ms)\n", total, aim);
-    std::printf("  buffers >= 1 MB: first run %d (%zu MB), second run %d (%zu MB)\n", buffers[0], megabytes[0],
+    std::printf("  buffers >= 1 MB (the capture included): first run %d (%zu MB), second run %d (%zu MB)\n", buffers[0], megabytes[0],
                 buffers[1], megabytes[1]);
     return true;
 }
@@ -250,8 +255,15 @@ int main()
     ok = ok && capture.execute(pipeline);
     int replyBytes = 0;
     const double reply = KT7Bench::medianMs(3, [&] { replyBytes = capture.getTcpReply().size; });
+    // As the handler builds it: the Base64 written once into the reply text.
+    const double spliced = KT7Bench::medianMs(3, [&] {
+        const ReplyImages images;
+        replyBytes = capture.getTcpReply().size;
+    });
     if (ok)
-        std::printf("capture reply (PNG level 9 + Base64, %d bytes): %.0f ms\n", replyBytes, reply);
+        std::printf("capture reply (PNG level 9 + Base64, %d bytes): %.0f ms through the documents, %.0f ms with "
+                    "the Base64 written once\n",
+                    replyBytes, reply, spliced);
     CameraInterfaceController::instance()->removeCameraInterface(&camera);
     if (!ok)
         std::printf("a stage of the chain FAILED\n");

@@ -26,6 +26,7 @@ const char kRescalingRetriesKey[] = "Barcode/NumberOfRescalingRetries";
 const char kBarcodeTypeKey[] = "Barcode/BarcodeTypeForWorkflow";
 const char kBarcodeDebugKey[] = "Barcode/BarcodeDetectionDebugEnabled";
 const char kCellSizesKey[] = "Barcode/BarcodeCellSizes";
+const char kSearchDeadlineKey[] = "Barcode/SearchDeadlineMilliseconds";
 const char kFindRectanglesDebugKey[] = "FindRectanglesDebugEnabled";
 const char kDrawerDetectionKey[] = "Drawer/DrawerDetectionEnabled";
 const char kDrawerDebugKey[] = "Drawer/DrawerDetectionDebugEnabled";
@@ -131,6 +132,7 @@ void SettingsImageProcessing::reloadSettings()
     m_barcodeTypeForWorkflow = readBarcodeTypeForWorkflow();
     m_barcodeDetectionDebugEnabled = readSwitch(settings, kBarcodeDebugKey);
     readBarcodeCellSizes();
+    m_barcodeSearchDeadlineMs = number.toInt(QLatin1String(kSearchDeadlineKey), DefaultBarcodeSearchDeadlineMs);
     m_findRectanglesDebugEnabled = readSwitch(settings, kFindRectanglesDebugKey);
     m_drawerDetectionEnabled = readSwitch(settings, kDrawerDetectionKey);
     m_drawerDetectionDebugEnabled = readSwitch(settings, kDrawerDebugKey);
@@ -150,6 +152,15 @@ void SettingsImageProcessing::reloadSettings()
                 .str(),
             kOwner, kSmoothingKey, std::to_string(kDefaultSmoothing));
         m_smoothingOverNeighborPixel = kDefaultSmoothing;
+    }
+    if (m_barcodeSearchDeadlineMs < 1) {
+        Kt7Util::SettingsLog::badValue(
+            m_onBadValue,
+            (boost::format("SettingsImageProcessing: The value for %1% (%2%) must be a positive number!")
+             % kSearchDeadlineKey % m_barcodeSearchDeadlineMs)
+                .str(),
+            kOwner, kSearchDeadlineKey, std::to_string(DefaultBarcodeSearchDeadlineMs));
+        m_barcodeSearchDeadlineMs = DefaultBarcodeSearchDeadlineMs;
     }
 }
 
@@ -241,6 +252,11 @@ int SettingsImageProcessing::barcodeNumberOfThresholdRetries() const
 int SettingsImageProcessing::barcodeTypeForWorkflow() const
 {
     return m_barcodeTypeForWorkflow;
+}
+
+int SettingsImageProcessing::barcodeSearchDeadlineMs() const
+{
+    return m_barcodeSearchDeadlineMs;
 }
 
 int SettingsImageProcessing::maxNumberOfErrorImages() const

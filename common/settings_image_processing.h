@@ -53,6 +53,10 @@ public:
     int barcodeNumberOfThresholdRetries() const;
     // The zxing format number: 1 Aztec, 6 DataMatrix.
     int barcodeTypeForWorkflow() const;
+    // How long one barcode search (the fallback decoder included) may hold
+    // the camera; a value below 1 takes the default.
+    int barcodeSearchDeadlineMs() const;
+    static constexpr int DefaultBarcodeSearchDeadlineMs = 10000;
     int maxNumberOfErrorImages() const;
 
     Global::Color imageCaptureColorForBarcode() const;
@@ -86,6 +90,7 @@ private:
     int m_barcodeCellSizeToBeScaled = 0;
     int m_barcodeNumberOfRescalingRetries = 0;
     int m_barcodeNumberOfThresholdRetries = 0;
+    int m_barcodeSearchDeadlineMs = DefaultBarcodeSearchDeadlineMs;
     std::vector<int> m_barcodeCellSizes;
     int m_barcodeTypeForWorkflow = 0;
     bool m_drawerDetectionEnabled = false;

@@ -1,6 +1,7 @@
 #include "imageanalysis/image_processing.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -33,12 +34,56 @@ cv::Mat morphology(const cv::Mat& image, int operation, int kernelSize)
     return result;
 }
 
+// sqrt(E[x^2] - E[x]^2) of integer sums, as cv::meanStdDev computes it.
+double deviationOfSums(std::uint64_t sum, std::uint64_t squares, int count)
+{
+    const double scale = 1.0 / count;
+    const double mean = static_cast<double>(sum) * scale;
+    return std::sqrt(std::max(static_cast<double>(squares) * scale - mean * mean, 0.0));
+}
+
+// One pass over an 8-bit image instead of one library call per line.
+void appendByteDeviations(const cv::Mat& image, bool perRow, std::vector<double>& deviations)
+{
+    const int cols = image.cols;
+    if (perRow) {
+        for (int y = 0; y < image.rows; ++y) {
+            const std::uint8_t* row = image.ptr<std::uint8_t>(y);
+            std::uint64_t sum = 0;
+            std::uint64_t squares = 0;
+            for (int x = 0; x < cols; ++x) {
+                sum += row[x];
+                squares += static_cast<std::uint32_t>(row[x]) * row[x];
+            }
+            deviations.push_back(deviationOfSums(sum, squares, cols));
+        }
+        return;
+    }
+    thread_local std::vector<std::uint64_t> sums;
+    thread_local std::vector<std::uint64_t> squares;
+    sums.assign(static_cast<size_t>(cols), 0);
+    squares.assign(static_cast<size_t>(cols), 0);
+    for (int y = 0; y < image.rows; ++y) {
+        const std::uint8_t* row = image.ptr<std::uint8_t>(y);
+        for (int x = 0; x < cols; ++x) {
+            sums[x] += row[x];
+            squares[x] += static_cast<std::uint32_t>(row[x]) * row[x];
+        }
+    }
+    for (int x = 0; x < cols; ++x)
+        deviations.push_back(deviationOfSums(sums[x], squares[x], image.rows));
+}
+
 bool appendStandardDeviations(const cv::Mat& image, bool perRow, std::vector<double>& deviations)
 {
     if (!hasPixels(image))
         return false;
     const int count = perRow ? image.rows : image.cols;
     deviations.reserve(deviations.size() + static_cast<size_t>(count));
+    if (image.type() == CV_8UC1) {
+        appendByteDeviations(image, perRow, deviations);
+        return true;
+    }
     for (int i = 0; i < count; ++i) {
         cv::Scalar mean;
         cv::Scalar deviation;
@@ -46,6 +91,31 @@ bool appendStandardDeviations(const cv::Mat& image, bool perRow, std::vector<dou
         deviations.push_back(deviation[0]);
     }
     return true;
+}
+
+template <typename Pixel>
+size_t countAtLeast(const cv::Mat& image, int threshold)
+{
+    const int channels = image.channels();
+    size_t count = 0;
+    for (int y = 0; y < image.rows; ++y) {
+        const Pixel* row = image.ptr<Pixel>(y);
+        if (channels == 1) {
+            for (int x = 0; x < image.cols; ++x)
+                count += row[x] >= threshold ? 1 : 0;
+        } else {
+            for (int x = 0; x < image.cols; ++x)
+                count += row[x * channels] >= threshold ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+// The pixels of an 8- or 16-bit image whose first channel is at threshold or above.
+size_t countAtLeast(const cv::Mat& image, int threshold)
+{
+    return image.depth() == CV_8U ? countAtLeast<std::uint8_t>(image, threshold)
+                                  : countAtLeast<std::uint16_t>(image, threshold);
 }
 
 } // namespace
@@ -109,16 +179,16 @@ bool ImageProcessing::imageHasSignal(const cv::Mat& image, int signalThreshold)
 
 bool ImageProcessing::imageIsSaturated(const cv::Mat& image, int saturationValue)
 {
-    const double maxValue = getMaxValueByBitDepth(image);
-    // One bin per value is only possible for 8 and 16 bits; a float image has no saturation value.
+    // Throws for a depth it does not know.
+    getMaxValueByBitDepth(image);
+    // Only 8 and 16 bits have a saturation value; a float image has none.
     if (image.depth() != CV_8U && image.depth() != CV_16U) {
         BOOST_LOG_TRIVIAL(error) << "imageIsSaturated: Unsupported image depth " << image.depth();
         return false;
     }
     if (!hasPixels(image))
         return false;
-    const int top = static_cast<int>(maxValue);
-    const float saturated = histogramSum(image, top + 1, saturationValue, top);
+    const float saturated = static_cast<float>(countAtLeast(image, std::max(saturationValue, 0)));
     if (saturated >= 1.0f + kOutlierFraction * static_cast<float>(image.total())) {
         BOOST_LOG_TRIVIAL(debug) << saturated << " number of pixels are saturated!";
         return true;
@@ -304,17 +374,18 @@ cv::Mat ImageProcessing::LoadRawImage(const std::string& path)
     return image;
 }
 
-void ImageProcessing::FindConture(const cv::Mat& image, int threshold, ContourList& contours)
+void ImageProcessing::FindConture(const cv::Mat& image, int threshold, ContourList& contours, cv::Mat* binary)
 {
     if (!hasPixels(image)) {
         BOOST_LOG_TRIVIAL(error) << "Image is empty!";
         return;
     }
-    cv::Mat binary;
+    cv::Mat own;
+    cv::Mat& target = binary ? *binary : own;
     const int type = threshold != 0 ? cv::THRESH_BINARY : cv::THRESH_BINARY | cv::THRESH_OTSU;
-    const double used = cv::threshold(image, binary, threshold, 255, type);
+    const double used = cv::threshold(image, target, threshold, 255, type);
     BOOST_LOG_TRIVIAL(debug) << boost::format("Used threshold for finding contour: %1%") % used;
-    cv::findContours(binary, contours, cv::RETR_TREE, cv::CHAIN_APPROX_SIMPLE);
+    cv::findContours(target, contours, cv::RETR_TREE, cv::CHAIN_APPROX_SIMPLE);
 }
 
 bool ImageProcessing::inRelativeTolerance(float reference, float value, float tolerance)
@@ -324,14 +395,14 @@ bool ImageProcessing::inRelativeTolerance(float reference, float value, float to
 }
 
 bool ImageProcessing::FindCassette(const cv::Mat& image, int referenceHeight, int referenceWidth,
-                                   cv::RotatedRect& rect, float tolerance)
+                                   cv::RotatedRect& rect, float tolerance, cv::Mat* binary)
 {
     if (!hasPixels(image)) {
         BOOST_LOG_TRIVIAL(error) << "FindCassette: Image is empty!";
         return false;
     }
     ContourList contours;
-    FindConture(image, 0, contours);
+    FindConture(image, 0, contours, binary);
     BOOST_LOG_TRIVIAL(debug) << "FindCassette: Searching for cassette with the dimensions " << referenceWidth << " x "
                              << referenceHeight << "...";
     const float height = static_cast<float>(referenceHeight);

@@ -67,12 +67,14 @@ public:
     static cv::Mat LoadRawImage(const std::string& path);
 
     // Binarises (Otsu for threshold 0) and replaces contours by every outline.
-    static void FindConture(const cv::Mat& image, int threshold, ContourList& contours);
+    // The binary image goes to binary when given, whose buffer is reused
+    // when it has the size, else to a buffer of its own.
+    static void FindConture(const cv::Mat& image, int threshold, ContourList& contours, cv::Mat* binary = nullptr);
     static bool inRelativeTolerance(float reference, float value, float tolerance);
     // First contour whose minimum-area rectangle has the reference size in
     // either orientation; rect is written only on success, as OpenCV gives it.
     static bool FindCassette(const cv::Mat& image, int referenceHeight, int referenceWidth, cv::RotatedRect& rect,
-                             float tolerance);
+                             float tolerance, cv::Mat* binary = nullptr);
     // crop becomes the view of the biggest contour's box; of equal areas the first wins.
     static bool findBiggestContour(const cv::Mat& image, cv::Mat& crop, cv::RotatedRect* rect = nullptr);
     static bool isRectangle(const Contour& contour);

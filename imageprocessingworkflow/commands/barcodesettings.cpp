@@ -40,6 +40,7 @@ BarcodeSettings BarcodeSettings::read()
         settings.cellSizeToBeScaled = imageProcessing->barcodeCellSizeToBeScaled();
         settings.rescalingRetries = imageProcessing->barcodeNumberOfRescalingRetries();
         settings.debug = imageProcessing->barcodeDetectionDebugEnabled();
+        settings.searchDeadlineMs = imageProcessing->barcodeSearchDeadlineMs();
         settings.readerOptions.sharpen = imageProcessing->sharpenBarcode();
     }
     return settings;

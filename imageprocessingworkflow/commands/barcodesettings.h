@@ -5,6 +5,7 @@
 
 #include <opencv2/core.hpp>
 
+#include "common/settings_image_processing.h"
 #include "imageanalysis/barcodereader.h"
 
 namespace KT7ImgProcWorkflow {
@@ -28,6 +29,8 @@ struct BarcodeSettings
     int cellSizeToBeScaled = 5;
     int rescalingRetries = 4;
     bool debug = false;
+    // The whole search ends by then, found or not.
+    int searchDeadlineMs = SettingsImageProcessing::DefaultBarcodeSearchDeadlineMs;
     KT7ImageProcessing::BarcodeReader::Options readerOptions;
 
     static BarcodeSettings read();

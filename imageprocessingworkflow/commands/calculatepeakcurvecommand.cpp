@@ -104,10 +104,14 @@ bool CalculatePeakCurveCommand::addAreaCurves(const QString& id, const cv::Mat& 
     for (int type = 0; type < CurveTypeCount; ++type)
         curves.emplace_back(static_cast<CurveType>(type), static_cast<unsigned int>(image.cols));
     const auto values = [&curves](CurveType type) -> std::vector<double>& { return curves[type].values(); };
+    // The deviations only where the method asks for them.
+    const auto wanted = [this, &id](CurveType type) { return methodContainsCurveType(IdentifiableCurveType(id, type)); };
     if (!ImageProcessing::CalculateCurve(image, values(ColumnMean), values(ColumnMedian), values(ColumnMinimum),
                                          values(ColumnMaximum), values(ColumnSum))
-        || !ImageProcessing::getStandardDeviationPerColumn(image, values(ColumnStandardDeviation))
-        || !ImageProcessing::getStandardDeviationPerRow(image, values(RowStandardDeviation))) {
+        || (wanted(ColumnStandardDeviation)
+            && !ImageProcessing::getStandardDeviationPerColumn(image, values(ColumnStandardDeviation)))
+        || (wanted(RowStandardDeviation)
+            && !ImageProcessing::getStandardDeviationPerRow(image, values(RowStandardDeviation)))) {
         dropped = true;
         return true;
     }
@@ -125,7 +129,7 @@ bool CalculatePeakCurveCommand::addAreaCurves(const QString& id, const cv::Mat& 
     }
 
     for (PeakCurve& curve : curves) {
-        if (methodContainsCurveType(IdentifiableCurveType(id, curve.type())))
+        if (wanted(curve.type()))
             addPeakCurve(record.peakCurves(), curve);
     }
     return true;

@@ -34,6 +34,23 @@ bool hasPixels(const cv::Mat& image)
     return image.data && image.total() > 0;
 }
 
+// The smoothed search area's pixels, kept from one capture to the next.
+struct SmoothingBuffer
+{
+    cv::Mat pixels;
+};
+
+// The median-blurred area in the pipeline's buffer, unless a result of an
+// earlier capture still shows those pixels: then in a buffer of its own.
+cv::Mat medianBlurred(PipelineContext& pipeline, const cv::Mat& area, int aperture)
+{
+    cv::Mat& buffer = pipeline.workspace<SmoothingBuffer>().pixels;
+    if (buffer.u && buffer.u->refcount > 1)
+        buffer = cv::Mat();
+    cv::medianBlur(area, buffer, aperture);
+    return buffer;
+}
+
 } // namespace
 
 CaptureImageCommand::CaptureImageCommand(bool useGrayValueTarget, bool checkDrawer, QObject* parent)
@@ -230,9 +247,7 @@ cv::Mat CaptureImageCommand::smoothedSearchArea(PipelineContext& pipeline)
                                  << " is not an odd positive number!";
         return cv::Mat();
     } else {
-        cv::Mat smoothed;
-        cv::medianBlur(area, smoothed, aperture);
-        captured.setSmoothedSearchArea(smoothed);
+        captured.setSmoothedSearchArea(medianBlurred(pipeline, area, aperture));
     }
     return captured.smoothedSearchArea();
 }

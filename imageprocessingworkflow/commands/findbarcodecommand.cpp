@@ -18,7 +18,6 @@
 #include "imageprocessingworkflow/commands/durationlog.h"
 #include "imageprocessingworkflow/commands/fixedtimecapture.h"
 #include "imageprocessingworkflow/framework/pipelinecontext.h"
-#include "imageprocessingworkflow/framework/requestlimits.h"
 
 namespace KT7ImgProcWorkflow {
 
@@ -98,7 +97,7 @@ bool FindBarcodeCommand::automaticBarcodesSearch(PipelineContext& pipeline, cons
     }
     WorkflowControl* control = workflowControl() ? workflowControl() : &m_ownControl;
     // One deadline for the whole search, asked wherever a stop is.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(RequestLimits::MaxBarcodeSearchMs);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(settings.searchDeadlineMs);
     const ContinueFunction continueFunction = [control, deadline] {
         return control->continueWithTask() && std::chrono::steady_clock::now() < deadline;
     };

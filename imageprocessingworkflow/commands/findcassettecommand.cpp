@@ -33,6 +33,12 @@ const QString kParseError = QStringLiteral("JsonCommand could not be parsed");
 // Gray of what the straightening brings in from outside the box.
 constexpr double kRotationBorder = 200.0;
 
+// The binarised search area, kept from one search to the next.
+struct SearchBuffer
+{
+    cv::Mat binary;
+};
+
 int roundHalfAwayFromZero(double value)
 {
     return static_cast<int>(std::round(value));
@@ -156,7 +162,8 @@ bool FindCassetteCommand::run(PipelineContext& pipeline)
         return fail((boost::format("FindCassetteCommand: Invalid cassette size: width: %1%, height: %2%")
                      % m_referenceWidth % m_referenceHeight).str());
     cv::RotatedRect& rect = found.rotatedRect();
-    if (!ImageProcessing::FindCassette(area, m_referenceHeight, m_referenceWidth, rect, m_roiTolerance))
+    if (!ImageProcessing::FindCassette(area, m_referenceHeight, m_referenceWidth, rect, m_roiTolerance,
+                                       &pipeline.workspace<SearchBuffer>().binary))
         return fail((boost::format("FindCassetteCommand: Cassette not found! width: %1%, ROI height: %2%")
                      % m_referenceWidth % m_referenceHeight).str());
 

@@ -9,6 +9,7 @@
 #include "common/cameralock.h"
 #include "imageprocessingworkflow/framework/jsonerrormessage.h"
 #include "imageprocessingworkflow/framework/jsonvalueconversion.h"
+#include "imageprocessingworkflow/framework/replyimages.h"
 #include "imageprocessingworkflow/framework/requestlimits.h"
 
 namespace KT7ImgProcWorkflow {
@@ -80,6 +81,8 @@ TcpReply AbstractCommand::keepReply(CommandTypes replyTag, QJsonObject reply)
 {
     reply.insert(QLatin1String("V"), protocolCommandVersion());
     m_reply = serialize(replyTag, reply);
+    if (const ReplyImages* images = ReplyImages::current())
+        m_reply = images->splice(m_reply);
     return TcpReply{KT7Connectivity::JsonCommandMessage, m_reply.constData(), m_reply.size()};
 }
 

@@ -17,6 +17,7 @@
 #include "imageprocessingworkflow/framework/jsoncommandparser.h"
 #include "imageprocessingworkflow/framework/jsonerrormessage.h"
 #include "imageprocessingworkflow/framework/pipelinecontext.h"
+#include "imageprocessingworkflow/framework/replyimages.h"
 #include "imageprocessingworkflow/framework/requestlimits.h"
 
 namespace KT7ImgProcWorkflow {
@@ -24,6 +25,7 @@ namespace KT7ImgProcWorkflow {
 namespace {
 
 const char kCaptureClass[] = "KT7ImgProcWorkflow::CaptureImageCommand";
+const char kBarcodeSearchClass[] = "KT7ImgProcWorkflow::FindBarcodeCommand";
 const char kGenericError[] = "Generic Command Execution Error";
 
 bool isCaptureClass(const AbstractCommand* command)
@@ -102,6 +104,8 @@ void JsonCommandHandler::handleMessage(const QByteArray& message)
     AbstractCommand* last = parseAndExecuteCommands(envelope, commands);
     if (!last)
         return;
+    // Image replies get their PNG bytes once, in Base64, in the reply text.
+    const ReplyImages images;
     const TcpReply reply = last->getTcpReply();
     if (reply.size > RequestLimits::MaxReplyBytes) {
         // The commands check their images first; this is the last guard.
@@ -131,9 +135,17 @@ AbstractCommand* JsonCommandHandler::parseAndExecuteCommands(ChecksumedJsonMessa
                                                              std::vector<std::unique_ptr<AbstractCommand>>& commands)
 {
     JsonCommandParser parser;
+    int barcodeSearches = 0;
     for (const QByteArray& serializedCommand : messages.serializedJsonMessages()) {
         ParsedCommand parsed = parser.deserializeJsonMessage(serializedCommand, nullptr);
         if (!parsed.command || !parsed.accepted) {
+            refuseCommand();
+            return nullptr;
+        }
+        if (parsed.command->inherits(kBarcodeSearchClass)
+            && ++barcodeSearches > RequestLimits::MaxBarcodeSearchesPerMessage) {
+            BOOST_LOG_TRIVIAL(error) << "JsonCommandHandler: More than " << RequestLimits::MaxBarcodeSearchesPerMessage
+                                     << " barcode search in one message!";
             refuseCommand();
             return nullptr;
         }

@@ -25,10 +25,7 @@ public:
     template <class State>
     State& state()
     {
-        std::unique_ptr<Slot>& slot = m_states[std::type_index(typeid(State))];
-        if (!slot)
-            slot = std::make_unique<Holder<State>>();
-        return static_cast<Holder<State>&>(*slot).value;
+        return valueIn<State>(m_states);
     }
 
     // One state back to its default value.
@@ -40,6 +37,14 @@ public:
 
     // Every state back to its default value: a new capture starts a new chain.
     void clear();
+
+    // A value that clear() keeps, for work buffers a command reuses from
+    // run to run instead of allocating them afresh.
+    template <class Buffer>
+    Buffer& workspace()
+    {
+        return valueIn<Buffer>(m_workspaces);
+    }
 
 private:
     struct Slot
@@ -54,7 +59,19 @@ private:
         State value {};
     };
 
-    std::map<std::type_index, std::unique_ptr<Slot>> m_states;
+    using Slots = std::map<std::type_index, std::unique_ptr<Slot>>;
+
+    template <class Value>
+    static Value& valueIn(Slots& values)
+    {
+        std::unique_ptr<Slot>& slot = values[std::type_index(typeid(Value))];
+        if (!slot)
+            slot = std::make_unique<Holder<Value>>();
+        return static_cast<Holder<Value>&>(*slot).value;
+    }
+
+    Slots m_states;
+    Slots m_workspaces;
 };
 
 } // namespace KT7ImgProcWorkflow

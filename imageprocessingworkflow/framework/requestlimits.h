@@ -20,8 +20,10 @@ struct RequestLimits
     static constexpr int MaxSmoothingKernelSize = 101;
     // A cassette id names flat-field files.
     static constexpr int MaxCassetteIdLength = 64;
-    // One barcode search, the fallback decoder included, ends by then.
-    static constexpr int MaxBarcodeSearchMs = 10000;
+    // One barcode search ends by its deadline, the image-processing setting
+    // "Barcode/SearchDeadlineMilliseconds" (10 s unless set); a message runs
+    // one, so that a message holds the camera for one deadline at most.
+    static constexpr int MaxBarcodeSearchesPerMessage = 1;
     // No reply may outgrow what the link can frame.
     static constexpr qint64 MaxReplyBytes = KT7Connectivity::MaxFramePayloadSize;
 

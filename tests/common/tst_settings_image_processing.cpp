@@ -38,6 +38,7 @@ void compareWithDefaults(const SettingsImageProcessing& settings)
     QCOMPARE(settings.barcodeNumberOfThresholdRetries(), 80);
     QCOMPARE(settings.barcodeNumberOfRescalingRetries(), 4);
     QCOMPARE(settings.barcodeTypeForWorkflow(), 6);
+    QCOMPARE(settings.barcodeSearchDeadlineMs(), 10000);
     QVERIFY(!settings.drawerDetectionEnabled());
     QCOMPARE(settings.imageCaptureColorForBarcode(), Global::Green);
     QCOMPARE(settings.imageCaptureColorForDrawerDetection(), Global::Green);
@@ -103,6 +104,7 @@ void TestSettingsImageProcessing::valuesFromFile()
                        "MinimumCassetteMeanGrayValue=33\n"
                        "[Barcode]\nSharpenBarcode=true\nCellSizeToBeScaled=6\nNumberOfThresholdRetries=10\n"
                        "NumberOfRescalingRetries=2\nBarcodeDetectionDebugEnabled=true\n"
+                       "SearchDeadlineMilliseconds=1500\n"
                        "[Drawer]\nDrawerDetectionEnabled=true\nDrawerDetectionDebugEnabled=true\n"
                        "[Logging]\nMaxNumberOfErrorImages=12\n"
                        "[Measurement]\nSmoothingOverNeighborPixel=9\nXYMedianSmoothingOverNeighborPixel=4\n"
@@ -118,6 +120,7 @@ void TestSettingsImageProcessing::valuesFromFile()
     QCOMPARE(settings.barcodeNumberOfThresholdRetries(), 10);
     QCOMPARE(settings.barcodeNumberOfRescalingRetries(), 2);
     QVERIFY(settings.barcodeDetectionDebugEnabled());
+    QCOMPARE(settings.barcodeSearchDeadlineMs(), 1500);
     QVERIFY(settings.drawerDetectionEnabled());
     QVERIFY(settings.drawerDetectionDebugEnabled());
     QCOMPARE(settings.maxNumberOfErrorImages(), 12);
@@ -306,6 +309,11 @@ void TestSettingsImageProcessing::badValueTakesItsDefault_data()
                                                        "Measurement/SmoothingOverNeighborPixel (4) must be zero or "
                                                        "an odd positive number!")
                                      << QStringLiteral("Measurement/SmoothingOverNeighborPixel");
+    QTest::newRow("barcode search deadline") << QByteArray("[Barcode]\nSearchDeadlineMilliseconds=0\n")
+                                             << QStringLiteral("SettingsImageProcessing: The value for "
+                                                               "Barcode/SearchDeadlineMilliseconds (0) must be a "
+                                                               "positive number!")
+                                             << QStringLiteral("Barcode/SearchDeadlineMilliseconds");
 }
 
 // What the owner does after the construction threw: build again with
@@ -326,6 +334,7 @@ void TestSettingsImageProcessing::badValueTakesItsDefault()
     SettingsImageProcessing settings(file.path(), SettingsImageProcessing::OnBadValue::UseDefault);
     QCOMPARE(settings.barcodeTypeForWorkflow(), 6);
     QCOMPARE(settings.smoothingOverNeighborPixel(), 5);
+    QCOMPARE(settings.barcodeSearchDeadlineMs(), 10000);
     QCOMPARE(settings.minimumCassetteMeanGrayValue(), 33);
     QVERIFY(settings.drawerDetectionEnabled());
     QCOMPARE(log.errors().size(), 2);

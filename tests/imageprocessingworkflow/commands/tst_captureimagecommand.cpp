@@ -60,6 +60,7 @@ private slots:
     void onlyRunningACaptureReplacesTheResults();
     void areasAreViewsOfTheCapture();
     void smoothingZeroSharesThePixels();
+    void smoothingReusesItsBufferOnlyWhenNothingShowsIt();
     void unusableSmoothingApertureGivesNoSearchArea_data();
     void unusableSmoothingApertureGivesNoSearchArea();
     void replyCarriesTheFrame();
@@ -272,6 +273,26 @@ void TestCaptureImageCommand::smoothingZeroSharesThePixels()
     CaptureImageCommand unsmoothed;
     QVERIFY(unsmoothed.execute(studioPipeline()));
     QCOMPARE(CaptureImageCommand::smoothedSearchArea(studioPipeline()).data, CaptureImageCommand::capturedImage(studioPipeline()).data);
+}
+
+// The next capture smooths into the last one's buffer, unless a result
+// (a view of a found cassette, say) still shows those pixels.
+void TestCaptureImageCommand::smoothingReusesItsBufferOnlyWhenNothingShowsIt()
+{
+    const cv::Mat inverted = 255 - m_frame;
+    QVERIFY(m_fixture->replay({m_frame, m_frame, inverted}));
+    CaptureImageCommand command;
+    QVERIFY(command.execute(studioPipeline()));
+    const uchar* first = CaptureImageCommand::smoothedSearchArea(studioPipeline()).data;
+    QVERIFY(command.execute(studioPipeline()));
+    const cv::Mat second = CaptureImageCommand::smoothedSearchArea(studioPipeline());
+    QCOMPARE(second.data, first);
+
+    const cv::Mat kept = second(cv::Rect(10, 10, 100, 50)).clone();
+    const cv::Mat shown = second(cv::Rect(10, 10, 100, 50));
+    QVERIFY(command.execute(studioPipeline()));
+    QVERIFY(CaptureImageCommand::smoothedSearchArea(studioPipeline()).data != first);
+    QCOMPARE(cv::norm(shown, kept, cv::NORM_INF), 0.0);
 }
 
 void TestCaptureImageCommand::unusableSmoothingApertureGivesNoSearchArea_data()

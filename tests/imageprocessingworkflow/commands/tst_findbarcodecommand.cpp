@@ -25,6 +25,7 @@
 #include "imageprocessingworkflow/commands/findbarcodecommand.h"
 #include "imageprocessingworkflow/framework/jsoncommandhandler.h"
 #include "imageprocessingworkflow/framework/pipelinecontext.h"
+#include "tests/support/scenes/decoyframe.h"
 #include "tests/support/scenes/scenerenderer.h"
 #include "tests/support/simcamera/camerabench.h"
 #include "tests/support/simcamera/recordingcamera.h"
@@ -78,6 +79,8 @@ private slots:
     void windowPartlyOutsideTheFrameIsCut();
     void refusesOtherVersions();
     void cancelEndsASearchOnACodeFreeFrame();
+    void deadlineEndsASearchOnCodeSizedSquares();
+    void secondSearchOfAMessageIsRefused();
     void cancelIsNotAskedBeyondTheUnwinding_data();
     void cancelIsNotAskedBeyondTheUnwinding();
     void skipsCellSizesBelowOne();
@@ -304,6 +307,40 @@ void TestFindBarcodeCommand::cancelEndsASearchOnACodeFreeFrame()
     QCOMPARE(command.errorCode(), int(BarcodeNotFound));
     QVERIFY(FindBarcodeCommand::barcodeTexts(studioPipeline()).empty());
     QVERIFY(FindBarcodeCommand::identifiableBarcodes(studioPipeline()).empty());
+}
+
+// Sixteen squares no decoder reads kept one search under the camera lock for
+// minutes; the deadline from the settings ends it, as failed.
+void TestFindBarcodeCommand::deadlineEndsASearchOnCodeSizedSquares()
+{
+    setValue(QStringLiteral("Barcode/SearchDeadlineMilliseconds"), 300);
+    FindBarcodeCommand command;
+    command.setSearchArea(codeSizedSquaresFrame());
+    command.only4CassetteOrientationCommand(true);
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(!command.execute(studioPipeline()));
+    // Ends at the first check past the setting, under the sanitizers too;
+    // below the 10 s default, so the setting is what ended it.
+    QVERIFY2(timer.elapsed() < 8000, qPrintable(QString::number(timer.elapsed())));
+    QCOMPARE(command.errorCode(), int(BarcodeNotFound));
+    QVERIFY(FindBarcodeCommand::barcodeTexts(studioPipeline()).empty());
+}
+
+// A message holds the camera for one search's deadline at most: the
+// second search is refused before it runs.
+void TestFindBarcodeCommand::secondSearchOfAMessageIsRefused()
+{
+    useCamera(sceneWith({codeAt("KT7-0001-LOT42", {1300, 700})}));
+    const QString search = serializedCommand(FindBarcode, QJsonObject{{"V", "3.0.0"}});
+    JsonCommandHandler handler(studioPipeline());
+    ReplyRecorder recorder(&handler);
+    handler.onHandleCommand(envelope({search, search}));
+    QCOMPARE(handler.status(), int(JsonCommandHandler::StatusCommandRefused));
+    QCOMPARE(recorder.replies.size(), 1);
+    QCOMPARE(recorder.replies.front().type, 20);
+    QCOMPARE(recorder.replies.front().payload, QByteArray("\x1f", 1));
+    QCOMPARE(m_camera->calls.count(QStringLiteral("capture")), 1);
 }
 
 void TestFindBarcodeCommand::cancelIsNotAskedBeyondTheUnwinding_data()

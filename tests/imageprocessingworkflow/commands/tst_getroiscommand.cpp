@@ -5,7 +5,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include "imageprocessingworkflow/commands/getroiscommand.h"
 #include "imageprocessingworkflow/framework/pipelinecontext.h"
+#include "imageprocessingworkflow/framework/replyimages.h"
 #include "tests/imageprocessingworkflow/commands/chainfixture.h"
 #include "tests/imageprocessingworkflow/commands/replyjson.h"
 #include "tests/support/programlogcapture.h"
@@ -45,6 +47,7 @@ private slots:
 
     void cutsRegionsInRequestOrder_data();
     void cutsRegionsInRequestOrder();
+    void repliesWithImagesSplicedInAreTheSameBytes();
     void refusesRegionsOutsideTheImage_data();
     void refusesRegionsOutsideTheImage();
     void withoutCapturedImageEveryRegionIsOutside();
@@ -115,6 +118,29 @@ void TestGetRoisCommand::cutsRegionsInRequestOrder()
             sent.insert(key, double(float(sent.value(key).toDouble())));
         QCOMPARE(image.value("IdentifiableROI").toObject(), sent);
     }
+}
+
+// The handler writes each PNG's Base64 once, into the finished reply text;
+// the bytes are those of the reply built through the documents. An id that
+// looks like a stand-in of another reply stays as sent.
+void TestGetRoisCommand::repliesWithImagesSplicedInAreTheSameBytes()
+{
+    QString otherStandIn;
+    {
+        ReplyImages other;
+        otherStandIn = other.add({1, 2, 3});
+    }
+    GetRoisCommand command;
+    QVERIFY(command.fromJson(QJsonObject{{"V", "1.0.0"},
+                                         {"IdentifiableROIs", QJsonArray{roi(10, 5, 8, 4, "b"), roi(0, 0, 64, 48, otherStandIn),
+                                                                         roi(1, 1, 1, 1, "a")}}}));
+    QVERIFY(command.execute(studioPipeline()));
+    const TcpReply plain = command.getTcpReply();
+    const QByteArray throughDocuments(plain.data, plain.size);
+    const ReplyImages images;
+    const TcpReply spliced = command.getTcpReply();
+    QCOMPARE(QByteArray(spliced.data, spliced.size), throughDocuments);
+    QVERIFY(throughDocuments.contains(otherStandIn.toLatin1()));
 }
 
 void TestGetRoisCommand::refusesRegionsOutsideTheImage_data()

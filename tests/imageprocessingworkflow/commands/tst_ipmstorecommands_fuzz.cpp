@@ -11,6 +11,7 @@
 #include "imageprocessingworkflow/framework/commandtypes.h"
 #include "imageprocessingworkflow/framework/jsoncommandhandler.h"
 #include "imageprocessingworkflow/framework/pipelinecontext.h"
+#include "imageprocessingworkflow/framework/requestlimits.h"
 #include "tests/support/inifiletext.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/programlogcapture.h"
@@ -111,6 +112,12 @@ public:
         QJsonArray ids;
         for (int i = bounded(4); i >= 0; --i)
             ids.append(bounded(5) == 0 ? anyValue() : QJsonValue(id()));
+        // One id many times: answered once.
+        if (bounded(10) == 0) {
+            const QJsonValue repeated = ids.first();
+            for (int i = 20 + bounded(300); i > 0; --i)
+                ids.append(repeated);
+        }
         request.insert("IpmIDs", ids);
         return request;
     }
@@ -118,7 +125,9 @@ public:
     QByteArray document()
     {
         QStringList commands;
-        for (int i = bounded(3); i >= 0; --i) {
+        // Now and then as many commands as a message may hold, or one more.
+        const int count = bounded(60) == 0 ? RequestLimits::MaxCommandsPerMessage + bounded(2) : 1 + bounded(3);
+        for (int i = count - 1; i >= 0; --i) {
             switch (bounded(4)) {
             case 0: commands << KT7Test::serializedCommand(SaveImageProcessingMethod, saveRequest()); break;
             case 1: commands << KT7Test::serializedCommand(ListImageProcessingMethods, {{"V", "1.0.0"}}); break;

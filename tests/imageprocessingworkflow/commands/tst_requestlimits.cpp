@@ -2,8 +2,10 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRandomGenerator>
 
 #include "common/cameralock.h"
+#include "common/plainfilename.h"
 #include "imageprocessingworkflow/framework/pipelinecontext.h"
 #include "imageprocessingworkflow/framework/requestlimits.h"
 #include "tests/imageprocessingworkflow/commands/chainfixture.h"
@@ -57,6 +59,7 @@ private slots:
     void tooManyCommandsRunNone();
     void replyPastTheFrameLimitFails_data();
     void replyPastTheFrameLimitFails();
+    void randomShapesAreRefusedOnlyPastALimit();
 
 private:
     std::unique_ptr<ChainFixture> m_fixture;
@@ -176,6 +179,95 @@ void TestRequestLimits::replyPastTheFrameLimitFails()
         QCOMPARE(answer.type, 21);
         QCOMPARE(answer.errorCode(), int(GenericCommandExecutionError));
     }
+}
+
+// Seeded requests of the shapes the limits are about: many regions, many
+// commands, wide kernels, large frames off the cassette, odd cassette ids and
+// one method id many times. Each is refused exactly when it is past a limit;
+// otherwise it runs and is answered with a reply or an error reply.
+void TestRequestLimits::randomShapesAreRefusedOnlyPastALimit()
+{
+    QRandomGenerator random(20261213u);
+    const auto bounded = [&random](int limit) { return static_cast<int>(random.bounded(limit)); };
+    const auto someRegions = [&](int count) {
+        QJsonArray list;
+        for (int i = 0; i < count; ++i) {
+            const int x = bounded(700) - 30;
+            const int y = bounded(450) - 25;
+            list.append(QJsonObject{{"ID", QStringLiteral("R%1").arg(bounded(4))}, {"X", x}, {"Y", y},
+                                    {"W", bounded(700)}, {"H", bounded(450)}});
+        }
+        return list;
+    };
+    static const char* const ids[] = {"KT7-A_1", "a/b", "..", ".", "a\\b", "", "a b", "C:", "x\ny", "\xc3\xa4"};
+    QMap<QString, int> outcomes;
+    for (int round = 0; round < 120; ++round) {
+        QStringList commands;
+        bool pastALimit = false;
+        QString shape;
+        switch (bounded(6)) {
+        case 0: {
+            shape = QStringLiteral("regions");
+            const int count = 1 + bounded(RequestLimits::MaxRoisPerRequest + 8);
+            pastALimit = count > RequestLimits::MaxRoisPerRequest;
+            const int tag = QList<int>{GetRois, GetRoiContrast, FindAssayArea}.at(bounded(3));
+            commands << serializedCommand(tag, tag == FindAssayArea
+                                                   ? QJsonObject{{"V", "2.0.0"}, {"SM", 0}, {"IdRois", someRegions(count)}}
+                                                   : QJsonObject{{"V", "1.0.0"}, {"IdentifiableROIs", someRegions(count)}});
+            break;
+        }
+        case 1: {
+            shape = QStringLiteral("commands");
+            const int count = 1 + bounded(RequestLimits::MaxCommandsPerMessage + 4);
+            pastALimit = count > RequestLimits::MaxCommandsPerMessage;
+            for (int i = 0; i < count; ++i)
+                commands << serializedCommand(GetRois, QJsonObject{{"V", "1.0.0"}, {"IdentifiableROIs", regions(1, 8, 8)}});
+            break;
+        }
+        case 2: {
+            shape = QStringLiteral("kernel");
+            const int kernel = bounded(4) == 0 ? 1 + bounded(1 << 30) : 1 + bounded(2 * RequestLimits::MaxSmoothingKernelSize);
+            pastALimit = kernel > RequestLimits::MaxSmoothingKernelSize;
+            commands << serializedCommand(FindRectangles, findRectangles(kernel));
+            break;
+        }
+        case 3: {
+            shape = QStringLiteral("frame off the cassette");
+            const int surrounding = bounded(4) == 0 ? bounded(1 << 30) : bounded(120) - 10;
+            pastALimit = surrounding > 50;
+            commands << serializedCommand(FindCassette, findCassette(surrounding, QString()));
+            break;
+        }
+        case 4: {
+            shape = QStringLiteral("cassette id");
+            const QString id = bounded(3) == 0 ? QString(RequestLimits::MaxCassetteIdLength + bounded(3) - 1, QLatin1Char('c'))
+                                               : QString::fromUtf8(ids[bounded(10)]);
+            pastALimit = id.size() > RequestLimits::MaxCassetteIdLength
+                || (!id.isEmpty() && !Kt7Util::PlainFileName::isValid(id));
+            commands << serializedCommand(FindCassette, findCassette(0, id));
+            break;
+        }
+        default: {
+            shape = QStringLiteral("method ids");
+            QJsonArray repeated;
+            for (int i = 1 + bounded(400); i > 0; --i)
+                repeated.append(QStringLiteral("M1"));
+            commands << serializedCommand(GetIPMs, QJsonObject{{"V", "1.0.0"}, {"IpmIDs", repeated}});
+            break;
+        }
+        }
+        const CommandAnswer answer = exchange(commands);
+        const QString context = QStringLiteral("round %1, %2: type %3").arg(round).arg(shape).arg(answer.type);
+        QVERIFY2(answer.refused() == pastALimit, qPrintable(context));
+        if (!pastALimit)
+            QVERIFY2(answer.type == 0 || (answer.type == 21 && answer.tag == JsonErrorReply), qPrintable(context));
+        QVERIFY2(answer.payload.size() <= RequestLimits::MaxReplyBytes, qPrintable(context));
+        ++outcomes[shape + (pastALimit ? QStringLiteral(" refused") : QStringLiteral(" run"))];
+    }
+    // Every shape came both within and past its limit.
+    for (const char* shape : {"regions", "commands", "kernel", "frame off the cassette", "cassette id"})
+        for (const char* outcome : {" refused", " run"})
+            QVERIFY2(outcomes.value(QLatin1String(shape) + QLatin1String(outcome)) > 0, qPrintable(QLatin1String(shape) + QLatin1String(outcome)));
 }
 
 QTEST_GUILESS_MAIN(TestRequestLimits)

@@ -6,6 +6,7 @@
 
 #include "imageprocessingworkflow/framework/jsoncommandhandler.h"
 #include "imageprocessingworkflow/framework/pipelinecontext.h"
+#include "imageprocessingworkflow/framework/requestlimits.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/programlogcapture.h"
 #include "tests/support/workflow/commandregistration.h"
@@ -104,12 +105,19 @@ private:
         const int index = bounded(commands.size());
         QJsonObject item = QJsonDocument::fromJson(commands[index].toUtf8()).object();
         QJsonObject request = QJsonDocument::fromJson(item.value("JI").toString().toUtf8()).object();
-        switch (bounded(5)) {
+        switch (bounded(6)) {
         case 0: item.insert("Tag", anyValue()); break;
         case 1: item.insert("JI", anyValue()); break;
         case 2: request.insert("V", anyValue()); break;
         case 3: request.insert("Do", QStringList{"ok", "fail", "throw-string", "throw-char"}.at(bounded(4))); break;
-        default: commands.insert(bounded(commands.size() + 1), commands.value(bounded(commands.size()))); break;
+        case 4: commands.insert(bounded(commands.size() + 1), commands.value(bounded(commands.size()))); break;
+        default: {
+            // As many commands as a message may hold, or one more.
+            const QString copied = commands.value(bounded(commands.size()));
+            while (commands.size() < KT7ImgProcWorkflow::RequestLimits::MaxCommandsPerMessage + bounded(2))
+                commands.append(copied);
+            break;
+        }
         }
         if (!item.value("JI").isString() || bounded(2) == 0)
             commands[index] = QString::fromUtf8(QJsonDocument(item).toJson(QJsonDocument::Compact));
