@@ -219,6 +219,8 @@ void TestFindBarcodeCommand::fallbackReadsWhatTheReaderCannot()
 {
     // No rescaling retry at all: the zxing reader reads nothing.
     setValue(QStringLiteral("Barcode/NumberOfRescalingRetries"), -1);
+    // The library's scan is slow under the sanitizers; a loaded machine must not reach the deadline.
+    setValue(QStringLiteral("Barcode/SearchDeadlineMilliseconds"), 120000);
     const std::string text("LOT\0042", 6);
     useCamera(sceneWith({codeAt(text, {1300, 700}, 10, 15.0)}));
     FindBarcodeCommand command;
