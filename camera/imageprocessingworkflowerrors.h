@@ -27,6 +27,7 @@ enum ImageProcessingWorkflowErrors : int {
     GrayValueReferenceSaturated = 18,
     IntegrationTimeAboveMaximum = 19,
     IntegrationTimeBelowMinimum = 20,
+    CalibrationFileNotWritten = 21,
     BlackLevelCorrectionFailed = 23,
     InvalidRoi = 24,
     AssayAreaSaturated = 25,
