@@ -1,8 +1,8 @@
 // Time of the measurement chain on generated 2592 x 1944 frames replayed from
 // files, on one core: capture from file, find cassette (median smoothing,
-// search, cut), assay areas and peak curves, each stage on its own; the
-// capture reply (PNG level 9 and Base64 of the frame); and the image buffers
-// of 1 MB or more that one run allocates.
+// search, straightening and cut), the band step (assay areas and peak
+// curves), each stage on its own; the capture reply (PNG level 9 and Base64
+// of the frame); and the image buffers of 1 MB or more that one run allocates.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -26,6 +26,7 @@
 #include "bench/benchtiming.h"
 #include "camera/camerainterfacecontroller.h"
 #include "camera/dummycamerainterface.h"
+#include "imageanalysis/image_processing.h"
 #include "imageprocessingworkflow/commands/calculatepeakcurvecommand.h"
 #include "imageprocessingworkflow/commands/captureimagecommand.h"
 #include "imageprocessingworkflow/commands/findassayareacommand.h"
@@ -87,7 +88,7 @@ double median(std::vector<double> values)
 
 struct Stages
 {
-    std::vector<double> capture, smoothing, findCassette, assayAreas, peakCurves, total;
+    std::vector<double> capture, smoothing, search, findCassette, assayAreas, peakCurves, bandStep, total;
 };
 
 struct Chain
@@ -121,6 +122,11 @@ bool runOnce(Chain& chain, Stages& stages)
     const auto captured = Clock::now();
     CaptureImageCommand::smoothedSearchArea(chain.pipeline);
     const auto smoothed = Clock::now();
+    // The search alone, so that the straightening and cut show on their own.
+    cv::RotatedRect rect;
+    KT7ImageProcessing::ImageProcessing::FindCassette(CaptureImageCommand::smoothedSearchArea(chain.pipeline), 600,
+                                                      1800, rect, 0.05f);
+    const auto searched = Clock::now();
     FindCassetteCommand find(1800, 600, 0.05f);
     find.setSurroundingPixels(kCsp);
     if (!find.execute(chain.pipeline))
@@ -134,10 +140,13 @@ bool runOnce(Chain& chain, Stages& stages)
     const auto end = Clock::now();
     stages.capture.push_back(ms(start, captured));
     stages.smoothing.push_back(ms(captured, smoothed));
-    stages.findCassette.push_back(ms(smoothed, found));
+    stages.search.push_back(ms(smoothed, searched));
+    stages.findCassette.push_back(ms(searched, found));
     stages.assayAreas.push_back(ms(found, cut));
     stages.peakCurves.push_back(ms(cut, end));
-    stages.total.push_back(ms(start, end));
+    stages.bandStep.push_back(ms(found, end));
+    // Without the file's decode and without the extra search above.
+    stages.total.push_back(ms(captured, smoothed) + ms(searched, end));
     return true;
 }
 
@@ -181,12 +190,17 @@ bool measure(const char* name, const KT7Test::SceneFrame& frame, const FrameFile
     }
     const double total = median(stages.total);
     std::printf("%s, %s frame:\n", name, file.name);
-    std::printf("  capture from file:           %7.2f ms\n", median(stages.capture));
+    const double search = median(stages.search);
+    const double findCassette = median(stages.findCassette);
+    std::printf("  capture from file (decode):  %7.2f ms\n", median(stages.capture));
     std::printf("  median 5 of the search area: %7.2f ms\n", median(stages.smoothing));
-    std::printf("  find cassette (search, cut): %7.2f ms\n", median(stages.findCassette));
+    std::printf("  cassette search:             %7.2f ms\n", search);
+    std::printf("  straightening and cut:       %7.2f ms (find cassette %.2f ms less its search)\n",
+                std::max(findCassette - search, 0.0), findCassette);
     std::printf("  assay areas:                 %7.3f ms\n", median(stages.assayAreas));
     std::printf("  peak curves:                 %7.3f ms\n", median(stages.peakCurves));
-    std::printf("  chain:                       %7.2f ms (aim <= %.0f ms)\n", total, aim);
+    std::printf("  band step:                   %7.3f ms (aim <= 0.4 ms)\n", median(stages.bandStep));
+    std::printf("  chain without decode:        %7.2f ms (aim <= %.0f ms)\n", total, aim);
     std::printf("  buffers >= 1 MB: first run %d (%zu MB), second run %d (%zu MB)\n", buffers[0], megabytes[0],
                 buffers[1], megabytes[1]);
     return true;
@@ -221,7 +235,7 @@ int main()
     std::printf("measurement chain on one core, 2592 x 1944 frames, cassette 1800 x 600, two 700 x 60 lanes\n");
     bool ok = true;
     for (const FrameFile* file : {&kBmp, &kTiff, &kLzwTiff})
-        ok = ok && measure("straight cassette", straight, *file, folder, camera, allocator, 40);
+        ok = ok && measure("straight cassette", straight, *file, folder, camera, allocator, 22);
     for (const FrameFile* file : {&kBmp, &kTiff, &kLzwTiff, &kPng})
         ok = ok && measure("cassette at 3 degrees", tilted, *file, folder, camera, allocator, 60);
 

@@ -26,6 +26,13 @@ int main()
     unsigned sequence = 0;
     const double renderMs = KT7Bench::medianMs(20, [&] { instrument.model().render(state, sequence++, frame.data); });
     std::printf("render one frame: %.1f ms (aim <= 50 ms)\n", renderMs);
+    v4l2_pix_format format{};
+    format.width = static_cast<unsigned>(frame.cols);
+    format.height = static_cast<unsigned>(frame.rows);
+    format.bytesperline = format.width;
+    format.sizeimage = format.width * format.height;
+    const double sensorMs = KT7Bench::medianMs(20, [&] { instrument.sensor().frame(format, sequence++); });
+    std::printf("one frame from the simulated sensor (new buffer): %.1f ms\n", sensorMs);
 
     QTemporaryDir root;
     qputenv("KT7_SYSROOT", root.path().toLocal8Bit());

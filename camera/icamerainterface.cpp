@@ -1,5 +1,6 @@
 #include "camera/icamerainterface.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -490,15 +491,23 @@ bool ICameraInterface::getCassetteFlatfieldCorrectedMatrix(cv::Mat& out, Global:
         return false;
     }
     QMap<QString, cv::Mat>& cache = m_cassetteFlatfieldMatrices[index];
-    auto entry = cache.find(cassetteId);
-    // A missing file stays missing until the caches are reset.
-    if (entry == cache.end()) {
-        entry = cache.insert(cassetteId, cv::Mat());
-        const QString path = FlatfieldFiles::cassetteFilePath(colorName(color), cassetteId);
-        if (!path.isEmpty())
-            MatrixFile::loadWithMetadata(path, entry.value());
+    const auto entry = cache.constFind(cassetteId);
+    if (entry != cache.constEnd()) {
+        out = entry.value();
+        return reportMatrix(out);
     }
-    out = entry.value();
+    // An id that cannot name a file is never remembered.
+    const QString path = FlatfieldFiles::cassetteFilePath(colorName(color), cassetteId);
+    cv::Mat matrix;
+    if (!path.isEmpty()) {
+        MatrixFile::loadWithMetadata(path, matrix);
+        // A missing file stays missing until the caches are reset; only a
+        // few misses are remembered, so unknown ids cannot fill the memory.
+        const auto misses = std::count_if(cache.cbegin(), cache.cend(), [](const cv::Mat& m) { return m.empty(); });
+        if (!matrix.empty() || misses < MaxRememberedFlatfieldMisses)
+            cache.insert(cassetteId, matrix);
+    }
+    out = matrix;
     return reportMatrix(out);
 }
 

@@ -90,6 +90,8 @@ public:
     // The bisection gives up after this many passes (a camera that ignores
     // integration times would never end it otherwise).
     static constexpr int MaxBinarySearchPasses = 32;
+    // Cassette ids without a flat-field file that are remembered as such.
+    static constexpr int MaxRememberedFlatfieldMisses = 8;
     // Attempts of the two-point linear search.
     static constexpr int MaxLinearSearchAttempts = 5;
 

@@ -38,7 +38,9 @@ enum ImageProcessingWorkflowErrors : int {
     CommandNotImplemented = 51,
     IncompatibleCommandVersion = 52,
     IpmsNotDeleted = 54,
-    IpmNotSaved = 55
+    IpmNotSaved = 55,
+    LightsNotSwitched = 56,
+    SettingsNotWritten = 57
 };
 
 // Module id of the commands' and the camera's errors, and of the errors the

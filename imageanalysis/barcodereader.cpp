@@ -62,14 +62,16 @@ std::vector<cv::RotatedRect> BarcodeReader::detectAndReadBarcodes(
     const auto start = std::chrono::steady_clock::now();
     std::vector<cv::RotatedRect> found;
     const FindBarcode finder;
+    std::vector<cv::Rect> tried;
     for (size_t outer = 0; outer < cellSizes.size(); ++outer) {
         if (!continueCallback())
             return found;
         const int cellSize = cellSizes[outer];
         if (outer > 0)
             BOOST_LOG_TRIVIAL(debug) << "Barcode not detected. Trying next cell size " << cellSize;
-        const std::vector<FindBarcode::Candidate> candidates = finder.findPossibleBarcodeROIs(
-            image, cellSize, continueCallback, 10, 6, 100, 1500, m_options.findSteps);
+        const std::vector<FindBarcode::Candidate> candidates = candidatesToRead(
+            finder.findPossibleBarcodeROIs(image, cellSize, continueCallback, 10, 6, 100, 1500, m_options.findSteps),
+            tried);
         BOOST_LOG_TRIVIAL(debug) << candidates.size() << " possible barcodes detected.";
 
         for (const FindBarcode::Candidate& candidate : candidates) {
@@ -110,6 +112,42 @@ std::vector<cv::RotatedRect> BarcodeReader::detectAndReadBarcodes(
     }
     BOOST_LOG_TRIVIAL(error) << "Could not read barcode!";
     return found;
+}
+
+std::vector<FindBarcode::Candidate> BarcodeReader::candidatesToRead(std::vector<FindBarcode::Candidate> candidates,
+                                                                    std::vector<cv::Rect>& tried)
+{
+    const auto alreadyTried = [&tried](const FindBarcode::Candidate& candidate) {
+        const cv::Rect box = std::get<0>(candidate).boundingRect();
+        return std::any_of(tried.begin(), tried.end(), [&box](const cv::Rect& earlier) {
+            // The same square found again at another cell size moves by a few pixels.
+            return (box & earlier).area() * 10 >= std::max(box.area(), earlier.area()) * 8;
+        });
+    };
+    candidates.erase(std::remove_if(candidates.begin(), candidates.end(), alreadyTried), candidates.end());
+    if (candidates.size() > MaxCandidatesPerCellSize) {
+        const auto score = [](const FindBarcode::Candidate& candidate) {
+            const cv::Size2f size = std::get<0>(candidate).size;
+            const double longer = std::max(size.width, size.height);
+            const double shorter = std::min(size.width, size.height);
+            return longer > 0.0 ? shorter * shorter : 0.0;
+        };
+        std::vector<size_t> order(candidates.size());
+        for (size_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+        std::stable_sort(order.begin(), order.end(),
+                         [&](size_t left, size_t right) { return score(candidates[left]) > score(candidates[right]); });
+        order.resize(MaxCandidatesPerCellSize);
+        // The kept ones are read in the order the search found them.
+        std::sort(order.begin(), order.end());
+        std::vector<FindBarcode::Candidate> kept;
+        for (const size_t i : order)
+            kept.push_back(candidates[i]);
+        candidates.swap(kept);
+    }
+    for (const FindBarcode::Candidate& candidate : candidates)
+        tried.push_back(std::get<0>(candidate).boundingRect());
+    return candidates;
 }
 
 bool BarcodeReader::ReadBarcode(const cv::Mat& region, const cv::RotatedRect& square, QString& text,

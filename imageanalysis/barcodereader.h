@@ -50,9 +50,14 @@ public:
     // zxing-cpp over the bordered input, with the global-histogram binarizer.
     static bool zxingDecode(const cv::Mat& input, int border, unsigned char format, std::string& text);
 
+    // At most this many candidates are read per outer cell size: the
+    // largest and squarest; a cassette carries one or two codes.
+    static constexpr size_t MaxCandidatesPerCellSize = 4;
+
     // Appends every text read to texts and returns, in the same order, the
     // enlarged square of each candidate read: the codes of the first outer
-    // cell size that gives any.
+    // cell size that gives any. A candidate tried at one outer cell size is
+    // not tried again at the next.
     std::vector<cv::RotatedRect> detectAndReadBarcodes(const cv::Mat& image, std::vector<QString>& texts,
                                                        unsigned char format, const std::vector<int>& cellSizes,
                                                        int thresholdRetries, int cellSizeToBeScaled,
@@ -67,6 +72,12 @@ public:
     // Removes a valid header ("<len>;<codes>;<data len>;", hex) from the
     // front; false leaves the text whole.
     static bool stripHeader(QString& text, BarcodeHeader_s& header);
+
+    // The candidates to read, in their search order: all of them when there
+    // are few, otherwise the largest and squarest that no earlier cell size
+    // tried.
+    static std::vector<FindBarcode::Candidate> candidatesToRead(std::vector<FindBarcode::Candidate> candidates,
+                                                                std::vector<cv::Rect>& tried);
 
 private:
     Options m_options;

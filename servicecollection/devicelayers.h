@@ -9,6 +9,10 @@ class HidrawDevice;
 class InputDevice;
 }
 
+namespace Simulation {
+class DesktopInstrument;
+}
+
 namespace Services {
 
 // The device layers under the service collection's I2C bus, USB temperature
@@ -21,10 +25,12 @@ struct DeviceLayers
     std::shared_ptr<Hardware::InputDevice> button;
     // Least pause between two dongle readings of a series.
     unsigned long dongleMinimumWaitMs;
+    // The simulated instrument the layers belong to, kept as long as they are.
+    std::shared_ptr<Simulation::DesktopInstrument> instrument;
 
     // The kernel's devices.
     static DeviceLayers kernel();
-    // The layers of the platform the program runs on.
+    // The simulated instrument's devices on a desktop (KT7_PLATFORM), else the kernel's.
     static DeviceLayers forPlatform();
 };
 

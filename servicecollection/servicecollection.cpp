@@ -43,6 +43,7 @@ ServiceCollection::ServiceCollection(QObject* parent, NotificationTableBase* not
                                      NotificationTableBase* eventLogMessageTable,
                                      const Services::DeviceLayers& devices)
     : ServiceCollectionBase(parent)
+    , m_instrument(devices.instrument)
     , m_bus(devices.bus)
     , m_dongle(devices.dongle, devices.dongleMinimumWaitMs)
     , m_lastError(QString::fromLatin1(ServiceCollectionGlobal::ModuleId()), 1, QStringLiteral("Creation"))

@@ -103,6 +103,8 @@ private:
     // The connections the databases opened by name; a later collection opens its own.
     void closeDatabaseConnections();
 
+    // The simulated instrument under the devices on a desktop; goes last.
+    std::shared_ptr<Simulation::DesktopInstrument> m_instrument;
     KT7Settings m_settings;
     Hardware::I2C_Communication m_bus;
     Hardware::Lighting m_lighting;

@@ -1,6 +1,10 @@
 #include "simulation/desktopinstrument.h"
 
+#include <sys/stat.h>
+
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 #include "camera/sensorinterface.h"
 #include "common/platform.h"
@@ -14,6 +18,8 @@ DesktopInstrument::DesktopInstrument(const CassetteScene& scene, const Instrumen
     , m_bus(std::make_shared<SimulatedI2cBus>())
     , m_sensor(m_model, *m_bus)
     , m_cameraLayer(m_video)
+    , m_dongle(std::make_shared<SimulatedHidraw>())
+    , m_button(std::make_shared<SimulatedInputDevices>())
 {
     SimulatedClimate::install(*m_bus);
     m_sensor.attach(m_video);
@@ -23,6 +29,10 @@ DesktopInstrument::~DesktopInstrument()
 {
     if (m_installed)
         Camera::SensorInterface::setDeviceLayer(nullptr);
+    if (!m_dongleNode.isEmpty())
+        QFile::remove(m_dongleNode);
+    if (!m_buttonNode.isEmpty())
+        QFile::remove(m_buttonNode);
 }
 
 std::unique_ptr<DesktopInstrument> DesktopInstrument::createIfSelected()
@@ -37,10 +47,32 @@ bool DesktopInstrument::install()
     if (Kt7Util::SystemPath::sysroot().isEmpty())
         return false;
     const QString driver = Kt7Util::SystemPath::resolve(QStringLiteral("/sys/bus/i2c/drivers/mt9p031/2-0048"));
-    if (!QDir().mkpath(driver) || !m_video.publishNodes())
+    if (!QDir().mkpath(driver) || !m_video.publishNodes() || !publishDeviceNodes())
         return false;
     Camera::SensorInterface::setDeviceLayer(&m_cameraLayer);
     m_installed = true;
+    return true;
+}
+
+bool DesktopInstrument::publishDeviceNodes()
+{
+    if (!m_dongleNode.isEmpty())
+        return true;
+    const QString dongle = Kt7Util::SystemPath::resolve(QStringLiteral("/dev/hidraw0"));
+    const QString button = Kt7Util::SystemPath::resolve(QStringLiteral("/dev/input/event0"));
+    if (!QDir().mkpath(QFileInfo(button).absolutePath()))
+        return false;
+    // Left over from a run that did not end cleanly.
+    QFile::remove(dongle);
+    QFile::remove(button);
+    // The dongle scan and the button search list system files: FIFOs stand in for the nodes.
+    if (::mkfifo(QFile::encodeName(dongle).constData(), 0600) != 0)
+        return false;
+    m_dongleNode = dongle;
+    m_dongle->addNode(dongle);
+    if (!m_button->addNode(button))
+        return false;
+    m_buttonNode = button;
     return true;
 }
 

@@ -28,9 +28,12 @@ QByteArray InstrumentSensor::frame(const v4l2_pix_format& format, unsigned seque
                       && format.bytesperline == format.width && format.sizeimage == format.width * format.height;
     if (!fits)
         return SimulatedMt9p031::frame(format, sequence);
-    QByteArray pixels(static_cast<int>(format.sizeimage), Qt::Uninitialized);
-    m_model.render(state(), sequence, reinterpret_cast<unsigned char*>(pixels.data()));
-    return pixels;
+    // One buffer for every frame: the device copies the frame out before it asks for the next, and
+    // fresh pages for each frame would cost more than drawing it.
+    if (m_pixels.size() != static_cast<int>(format.sizeimage))
+        m_pixels = QByteArray(static_cast<int>(format.sizeimage), Qt::Uninitialized);
+    m_model.render(state(), sequence, reinterpret_cast<unsigned char*>(m_pixels.data()));
+    return m_pixels;
 }
 
 } // namespace Simulation

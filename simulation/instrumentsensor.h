@@ -25,6 +25,7 @@ public:
 private:
     const InstrumentModel& m_model;
     const SimulatedI2cBus& m_bus;
+    QByteArray m_pixels;
 };
 
 } // namespace Simulation

@@ -2,52 +2,8 @@
 
 #include <array>
 
+#include "common/unicodeescape.h"
 #include "datahandling/protocol/parseconstants.h"
-
-namespace {
-
-int hexDigit(QChar c)
-{
-    const ushort u = c.unicode();
-    if (u >= '0' && u <= '9')
-        return u - '0';
-    if (u >= 'a' && u <= 'f')
-        return u - 'a' + 10;
-    if (u >= 'A' && u <= 'F')
-        return u - 'A' + 10;
-    return -1;
-}
-
-// Replaces every "\uXXXX" by its character; a replaced character never
-// starts a new escape.
-QString unescape(const QString& item)
-{
-    QString out;
-    out.reserve(item.size());
-    int i = 0;
-    while (i < item.size()) {
-        if (item.at(i) == QLatin1Char('\\') && i + 5 < item.size()
-            && item.at(i + 1) == QLatin1Char('u')) {
-            int code = 0;
-            bool hex = true;
-            for (int k = 2; k < 6 && hex; ++k) {
-                const int digit = hexDigit(item.at(i + k));
-                hex = digit >= 0;
-                code = code * 16 + digit;
-            }
-            if (hex) {
-                out.append(QChar(static_cast<ushort>(code)));
-                i += 6;
-                continue;
-            }
-        }
-        out.append(item.at(i));
-        ++i;
-    }
-    return out;
-}
-
-} // namespace
 
 ProtocolParserMethodAdditionalData::ProtocolParserMethodAdditionalData(
     KT7ErrorInfo* errorInfo, DataHandlingErrorMessageTable* msgTable)
@@ -125,7 +81,7 @@ int ProtocolParserMethodAdditionalData::parseMethodAddData(MethodAdditionalDataD
             rowEnd = position;
         } else if (c == ParseConstants::ItemSeparator) {
             if (separators < int(items.size()))
-                items[separators] = unescape(items[separators]);
+                items[separators] = Kt7Util::UnicodeEscape::decode(items[separators]);
             ++separators;
         } else if (separators < int(items.size())) {
             items[separators].append(c);

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include <QJsonArray>
+#include <QJsonDocument>
 
 #include <boost/log/trivial.hpp>
 
@@ -25,6 +26,12 @@ const bool kRegisteredAsFixedTimeCapture = [] {
 }();
 
 const char kLogPrefix[] = "FixedIntegrationTimeImageCaptureCommand::execute ";
+
+// Numbers outside the range are refused; anything else reads as 0, as it always has.
+bool isWithin(const QJsonValue& value, double minimum, double maximum)
+{
+    return !value.isDouble() || (value.toDouble() >= minimum && value.toDouble() <= maximum);
+}
 
 } // namespace
 
@@ -97,8 +104,18 @@ bool FixedIntegrationTimeImageCaptureCommand::fromJson(const QJsonObject& reques
         return false;
     for (const QJsonValue& value : request.value(lightsKey).toArray()) {
         const QJsonObject light = value.toObject();
-        setColBr(static_cast<Global::Color>(light.value(QLatin1String("Item1")).toInt(0)),
-                 light.value(QLatin1String("Item2")).toInt(0));
+        const QJsonValue color = light.value(QLatin1String("Item1"));
+        const QJsonValue brightness = light.value(QLatin1String("Item2"));
+        // A colour the lighting does not have, or a value the driver cannot take, is refused
+        // before anything is switched.
+        if (!isWithin(color, 0, 2) || !isWithin(brightness, 0, 255)) {
+            BOOST_LOG_TRIVIAL(error) << "FixedIntegrationTimeImageCaptureCommand: light "
+                                     << QJsonDocument(light).toJson(QJsonDocument::Compact).toStdString()
+                                     << " is not a colour 0 to 2 with a brightness 0 to 255!";
+            m_lights.clear();
+            return false;
+        }
+        setColBr(static_cast<Global::Color>(color.toInt(0)), brightness.toInt(0));
     }
     return true;
 }
@@ -119,7 +136,7 @@ bool FixedIntegrationTimeImageCaptureCommand::run(PipelineContext& pipeline)
         return false;
     }
     if (!camera->switchLightsOn(m_lights)) {
-        setErrorMessage(QStringLiteral("Camera: Could not switch lights on!"));
+        setError(LightsNotSwitched, QStringLiteral("Camera: Could not switch lights on!"));
         return false;
     }
     if (!camera->setGlobalIntegrationTime(m_integrationTime * 1000u))

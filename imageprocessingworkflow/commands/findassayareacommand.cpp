@@ -58,6 +58,7 @@ bool FindAssayAreaCommand::run(PipelineContext& pipeline)
     areas.clear();
     m_idImages.clear();
     const cv::Mat cassette = FindCassetteCommand::cassette(pipeline);
+    qint64 pixelBytes = 0;
     for (const IdentifiableROI& roi : m_idRois) {
         // Also refuses an empty or inverted area, which has no curve.
         if (!RoiRequest::liesInside(cassette, roi)) {
@@ -67,7 +68,13 @@ bool FindAssayAreaCommand::run(PipelineContext& pipeline)
         }
         // Unlike a ROI image, a cut that rounds to nothing is kept: the peak
         // curve step reports the area without pixels.
-        areas.emplace_back(cassette(RoiRequest::cutRect(roi)), roi);
+        const cv::Mat area = cassette(RoiRequest::cutRect(roi));
+        pixelBytes += static_cast<qint64>(area.total() * area.elemSize());
+        if (!imagesFitReply(pixelBytes)) {
+            areas.clear();
+            return false;
+        }
+        areas.emplace_back(area, roi);
     }
     m_idImages = areas;
     return true;

@@ -18,6 +18,7 @@
 #include "imageprocessingworkflow/commands/durationlog.h"
 #include "imageprocessingworkflow/commands/fixedtimecapture.h"
 #include "imageprocessingworkflow/framework/pipelinecontext.h"
+#include "imageprocessingworkflow/framework/requestlimits.h"
 
 namespace KT7ImgProcWorkflow {
 
@@ -96,7 +97,11 @@ bool FindBarcodeCommand::automaticBarcodesSearch(PipelineContext& pipeline, cons
         return false;
     }
     WorkflowControl* control = workflowControl() ? workflowControl() : &m_ownControl;
-    const ContinueFunction continueFunction = [control] { return control->continueWithTask(); };
+    // One deadline for the whole search, asked wherever a stop is.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(RequestLimits::MaxBarcodeSearchMs);
+    const ContinueFunction continueFunction = [control, deadline] {
+        return control->continueWithTask() && std::chrono::steady_clock::now() < deadline;
+    };
 
     const KT7ImageProcessing::BarcodeReader reader(settings.readerOptions);
     const std::vector<cv::RotatedRect> found = reader.detectAndReadBarcodes(
@@ -169,15 +174,17 @@ bool FindBarcodeCommand::findBarcodeWithLibDmtx(const cv::Mat& image, const Cont
                                                 const BarcodeSettings& settings)
 {
     const KT7ImageProcessing::FindBarcode finder;
+    std::vector<cv::Rect> tried;
     for (size_t i = 0; i < settings.cellSizes.size(); ++i) {
         if (!continueFunction())
             return false;
         const int cellSize = settings.cellSizes[i];
         if (i > 0)
             BOOST_LOG_TRIVIAL(debug) << "Barcode not detected. Trying next cell size " << cellSize;
-        const auto candidates = finder.findPossibleBarcodeROIs(image, cellSize, continueFunction, kLibDmtxMargin,
-                                                               kMaxThresholdRetries, kMinSide, kMaxSide,
-                                                               settings.readerOptions.findSteps);
+        const auto candidates = KT7ImageProcessing::BarcodeReader::candidatesToRead(
+            finder.findPossibleBarcodeROIs(image, cellSize, continueFunction, kLibDmtxMargin, kMaxThresholdRetries,
+                                           kMinSide, kMaxSide, settings.readerOptions.findSteps),
+            tried);
         DataMatrixLib::DataMatrixDecoder decoder(continueFunction);
         std::vector<cv::RotatedRect> found;
         for (const auto& candidate : candidates) {

@@ -1,5 +1,6 @@
 #include "imageprocessingworkflow/commands/findcassettecommand.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -9,12 +10,14 @@
 
 #include "camera/camerainterfacecontroller.h"
 #include "camera/icamerainterface.h"
+#include "common/plainfilename.h"
 #include "imageanalysis/image_processing.h"
 #include "imageprocessingworkflow/commands/captureimagecommand.h"
 #include "imageprocessingworkflow/commands/commandregistrar.h"
 #include "imageprocessingworkflow/commands/commandsettings.h"
 #include "imageprocessingworkflow/commands/durationlog.h"
 #include "imageprocessingworkflow/framework/pipelinecontext.h"
+#include "imageprocessingworkflow/framework/requestlimits.h"
 #include "imageprocessingworkflow/framework/utility.h"
 
 namespace KT7ImgProcWorkflow {
@@ -93,8 +96,17 @@ bool FindCassetteCommand::fromJson(const QJsonObject& request)
         readBoolJsonProperty(request, correctRotationKey, m_correctRotation);
     if (!readBoolJsonProperty(request, QStringLiteral("SC"), m_scaleCassette))
         return refuse("FindCassetteCommand: Could not parse 'SC' (Scale Cassette) property!");
+    // The frame cut off each side must leave a cassette; a size that is no
+    // cassette fails when the command runs.
+    if (m_referenceWidth > 0 && m_referenceHeight > 0
+        && m_surroundingPixels > std::min(m_referenceWidth, m_referenceHeight) / 2)
+        return refuse("FindCassetteCommand: CSP is larger than half the cassette!");
     if (!readStringJsonProperty(request, QStringLiteral("CID"), m_cassetteId))
         m_cassetteId.clear();
+    // The id names the cassette's flat-field files.
+    if (!m_cassetteId.isEmpty()
+        && (m_cassetteId.size() > RequestLimits::MaxCassetteIdLength || !Kt7Util::PlainFileName::isValid(m_cassetteId)))
+        return refuse("FindCassetteCommand: CID is no plain file name of at most 64 characters!");
     return true;
 }
 

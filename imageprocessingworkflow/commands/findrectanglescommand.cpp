@@ -13,6 +13,7 @@
 #include "imageprocessingworkflow/commands/captureimagecommand.h"
 #include "imageprocessingworkflow/commands/commandregistrar.h"
 #include "imageprocessingworkflow/commands/recordarray.h"
+#include "imageprocessingworkflow/framework/requestlimits.h"
 
 namespace KT7ImgProcWorkflow {
 
@@ -53,6 +54,12 @@ bool FindRectanglesCommand::fromJson(const QJsonObject& request)
         return false;
     if (!readIntJsonProperty(request, QStringLiteral("SmoothingKernelSize"), m_smoothingKernelSize))
         BOOST_LOG_TRIVIAL(warning) << "SmoothingKernelSize set to default = 31";
+    // The smoothing's time grows with the kernel; a wider one finds no other area.
+    if (m_smoothingKernelSize > RequestLimits::MaxSmoothingKernelSize) {
+        BOOST_LOG_TRIVIAL(error) << "FindRectanglesCommand: SmoothingKernelSize " << m_smoothingKernelSize
+                                 << " is above the maximum of " << RequestLimits::MaxSmoothingKernelSize << "!";
+        return false;
+    }
     if (!readBoolJsonProperty(request, QStringLiteral("FindAreaOfInterest"), m_findAreaOfInterest))
         BOOST_LOG_TRIVIAL(warning) << "FindAreaOfInterest set to default = false";
     return true;

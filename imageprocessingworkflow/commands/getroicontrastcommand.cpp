@@ -42,12 +42,18 @@ bool GetRoiContrastCommand::run(PipelineContext& pipeline)
 {
     m_idImages.clear();
     const cv::Mat image = CaptureImageCommand::capturedImage(pipeline);
+    qint64 pixelBytes = 0;
     for (const IdentifiableROI& roi : m_rois) {
         cv::Mat region;
         if (!RoiRequest::cut(image, roi, region)) {
             // Only the code: the error reply carries the empty message.
             setError(RoiOutsideImage, errorMessage());
             BOOST_LOG_TRIVIAL(error) << RoiRequest::invalidRoiText(kLogName, roi).toStdString();
+            return false;
+        }
+        pixelBytes += static_cast<qint64>(region.total() * region.elemSize());
+        if (!imagesFitReply(pixelBytes)) {
+            m_idImages.clear();
             return false;
         }
         cv::Scalar mean;

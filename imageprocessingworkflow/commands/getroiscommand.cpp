@@ -39,11 +39,17 @@ bool GetRoisCommand::run(PipelineContext& pipeline)
     m_success = false;
     m_images.clear();
     const cv::Mat image = CaptureImageCommand::capturedImage(pipeline);
+    qint64 pixelBytes = 0;
     for (const IdentifiableROI& roi : m_rois) {
         cv::Mat region;
         if (!RoiRequest::cut(image, roi, region)) {
             setError(InvalidRoi, RoiRequest::invalidRoiText(kLogName, roi));
             BOOST_LOG_TRIVIAL(error) << errorMessage().toStdString();
+            return false;
+        }
+        pixelBytes += static_cast<qint64>(region.total() * region.elemSize());
+        if (!imagesFitReply(pixelBytes)) {
+            m_images.clear();
             return false;
         }
         m_images.emplace_back(region, roi);

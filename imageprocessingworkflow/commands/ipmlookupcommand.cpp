@@ -25,8 +25,12 @@ bool IpmLookupCommand::fromJson(const QJsonObject& request)
         BOOST_LOG_TRIVIAL(error) << m_logName.toStdString() << ": Property IpmIDs is empty!";
         return false;
     }
-    for (const QJsonValue& id : ids)
-        m_ipmIds << id.toString();
+    // An id asked for twice is answered once.
+    for (const QJsonValue& id : ids) {
+        const QString text = id.toString();
+        if (!m_ipmIds.contains(text))
+            m_ipmIds << text;
+    }
     return true;
 }
 

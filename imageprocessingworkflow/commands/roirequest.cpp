@@ -5,6 +5,7 @@
 #include <boost/log/trivial.hpp>
 
 #include "imageprocessingworkflow/framework/jsonvalueconversion.h"
+#include "imageprocessingworkflow/framework/requestlimits.h"
 #include "imageprocessingworkflow/framework/utility.h"
 
 namespace KT7ImgProcWorkflow {
@@ -31,6 +32,11 @@ bool RoiRequest::read(const QJsonObject& request, const char* logName, std::vect
     const QJsonArray elements = request.value(QLatin1String(key)).toArray();
     if (elements.isEmpty()) {
         BOOST_LOG_TRIVIAL(error) << logName << ": Property " << key << " is empty!";
+        return false;
+    }
+    if (elements.size() > RequestLimits::MaxRoisPerRequest) {
+        BOOST_LOG_TRIVIAL(error) << logName << ": Property " << key << " has " << elements.size()
+                                 << " regions; at most " << RequestLimits::MaxRoisPerRequest << " are allowed!";
         return false;
     }
     for (const QJsonValue& element : elements) {

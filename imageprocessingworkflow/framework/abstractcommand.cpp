@@ -9,6 +9,7 @@
 #include "common/cameralock.h"
 #include "imageprocessingworkflow/framework/jsonerrormessage.h"
 #include "imageprocessingworkflow/framework/jsonvalueconversion.h"
+#include "imageprocessingworkflow/framework/requestlimits.h"
 
 namespace KT7ImgProcWorkflow {
 
@@ -75,6 +76,17 @@ TcpReply AbstractCommand::keepReply(CommandTypes replyTag, QJsonObject reply)
     reply.insert(QLatin1String("V"), protocolCommandVersion());
     m_reply = serialize(replyTag, reply);
     return TcpReply{KT7Connectivity::JsonCommandMessage, m_reply.constData(), m_reply.size()};
+}
+
+bool AbstractCommand::imagesFitReply(qint64 rawBytes)
+{
+    if (RequestLimits::imagesFitReply(rawBytes))
+        return true;
+    BOOST_LOG_TRIVIAL(error) << metaObject()->className() << ": Images of " << rawBytes
+                             << " bytes do not fit a reply of at most " << RequestLimits::MaxReplyBytes << " bytes!";
+    setError(GenericCommandExecutionError, QStringLiteral("The reply would be longer than %1 bytes")
+                                               .arg(RequestLimits::MaxReplyBytes));
+    return false;
 }
 
 bool AbstractCommand::commandVersionIsCompatible(const QJsonObject& request, const QByteArray& version)

@@ -70,6 +70,10 @@ protected:
     // out as a type-0 reply.
     TcpReply keepReply(CommandTypes replyTag, QJsonObject reply);
 
+    // False with error 2 set when images of rawBytes pixel bytes would make
+    // the reply longer than a frame (RequestLimits::imagesFitReply).
+    bool imagesFitReply(qint64 rawBytes);
+
     // "V" of the request must equal version byte for byte; otherwise error 52.
     bool commandVersionIsCompatible(const QJsonObject& request, const QByteArray& version);
 

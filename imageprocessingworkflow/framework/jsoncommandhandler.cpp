@@ -15,7 +15,9 @@
 #include "imageprocessingworkflow/framework/abstractcommand.h"
 #include "imageprocessingworkflow/framework/checksumedjsonmessages.h"
 #include "imageprocessingworkflow/framework/jsoncommandparser.h"
+#include "imageprocessingworkflow/framework/jsonerrormessage.h"
 #include "imageprocessingworkflow/framework/pipelinecontext.h"
+#include "imageprocessingworkflow/framework/requestlimits.h"
 
 namespace KT7ImgProcWorkflow {
 
@@ -89,15 +91,40 @@ void JsonCommandHandler::handleMessage(const QByteArray& message)
         sendErrorCode(KT7Connectivity::JsonCommandRefusedError);
         return;
     }
+    if (envelope.serializedJsonMessages().size() > RequestLimits::MaxCommandsPerMessage) {
+        BOOST_LOG_TRIVIAL(error) << "JsonCommandHandler: Message of " << envelope.serializedJsonMessages().size()
+                                 << " commands; at most " << RequestLimits::MaxCommandsPerMessage << " are run!";
+        refuseCommand();
+        return;
+    }
     // The reply's bytes belong to the last command: all live until it is sent.
     std::vector<std::unique_ptr<AbstractCommand>> commands;
     AbstractCommand* last = parseAndExecuteCommands(envelope, commands);
     if (!last)
         return;
-    m_status = StatusSuccess;
     const TcpReply reply = last->getTcpReply();
+    if (reply.size > RequestLimits::MaxReplyBytes) {
+        // The commands check their images first; this is the last guard.
+        BOOST_LOG_TRIVIAL(error) << "JsonCommandHandler: Reply of " << reply.size << " bytes is too long!";
+        m_lastError = KT7ErrorInfo(QString::fromLatin1(CommandModuleId), GenericCommandExecutionError,
+                                   QStringLiteral("Reply too long"));
+        const QByteArray errorReply =
+            JsonErrorMessage(GenericCommandExecutionError, m_lastError.text()).serialize();
+        sendReply(KT7Connectivity::JsonCommandErrorMessage, errorReply.constData(), errorReply.size());
+        sendClose();
+        return;
+    }
+    m_status = StatusSuccess;
     sendReply(reply.type, reply.data, reply.size);
     sendClose();
+}
+
+void JsonCommandHandler::refuseCommand()
+{
+    sendErrorCode(KT7Connectivity::JsonCommandRefusedError);
+    m_status = StatusCommandRefused;
+    m_lastError = KT7ErrorInfo(QString::fromLatin1(CommandModuleId), JsonParseError,
+                               QStringLiteral("Command could not be parsed"));
 }
 
 AbstractCommand* JsonCommandHandler::parseAndExecuteCommands(ChecksumedJsonMessages& messages,
@@ -107,10 +134,7 @@ AbstractCommand* JsonCommandHandler::parseAndExecuteCommands(ChecksumedJsonMessa
     for (const QByteArray& serializedCommand : messages.serializedJsonMessages()) {
         ParsedCommand parsed = parser.deserializeJsonMessage(serializedCommand, nullptr);
         if (!parsed.command || !parsed.accepted) {
-            sendErrorCode(KT7Connectivity::JsonCommandRefusedError);
-            m_status = StatusCommandRefused;
-            m_lastError = KT7ErrorInfo(QString::fromLatin1(CommandModuleId), JsonParseError,
-                                       QStringLiteral("Command could not be parsed"));
+            refuseCommand();
             return nullptr;
         }
         commands.push_back(std::move(parsed.owned));

@@ -56,6 +56,8 @@ private:
     void handleMessage(const QByteArray& message);
     AbstractCommand* parseAndExecuteCommands(ChecksumedJsonMessages& messages,
                                              std::vector<std::unique_ptr<AbstractCommand>>& commands);
+    // Type 20 with byte 31, status 50.
+    void refuseCommand();
     void sendErrorCode(KT7Connectivity::TcpErrorCode errorCode);
     void sendCommandError(AbstractCommand* command);
     void sendReply(KT7Connectivity::MessageType type, const char* data, int32_t size);

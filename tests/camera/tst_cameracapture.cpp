@@ -66,6 +66,7 @@ private slots:
     void genericMatrixIsLoadedOnceFound();
     void cassetteMatrixWaitsForReset();
     void cassetteIdMustBePlainName();
+    void onlyAFewMissingCassetteMatricesAreRemembered();
     void flatfieldRegionOutsideImage();
     void correctedCaptureFailsWithoutMatrix();
     void grayValueTargetTolerance_data();
@@ -278,6 +279,26 @@ void TestCameraCapture::cassetteMatrixWaitsForReset()
     camera.resetCachedFlatfieldCorrectedMatrices();
     QVERIFY(camera.applyFlatfieldCorrection(frame, CASSETTE, Global::Blue, out, QStringLiteral("KT7-A")));
     QCOMPARE(out.at<uchar>(bench.calibration().cassetteFlatFieldRoi(QStringLiteral("KT7-A")).tl()), uchar(50));
+}
+
+void TestCameraCapture::onlyAFewMissingCassetteMatricesAreRemembered()
+{
+    CameraBench bench;
+    QVERIFY(bench.isValid());
+    SimulatedCamera camera;
+    const cv::Mat frame = cv::Mat(1944, 2592, CV_8UC1, cv::Scalar(100));
+    cv::Mat out;
+    const int asked = 3 * ICameraInterface::MaxRememberedFlatfieldMisses;
+    for (int i = 0; i < asked; ++i)
+        QVERIFY(!camera.applyFlatfieldCorrection(frame, CASSETTE, Global::Red, out, QStringLiteral("ID%1").arg(i)));
+    for (const int i : {0, asked - 1}) {
+        QVERIFY(MatrixFile::saveWithMetadata(
+            FlatfieldFiles::cassetteFilePath(QStringLiteral("Red"), QStringLiteral("ID%1").arg(i)),
+            cv::Mat(110, 110, CV_32FC1, cv::Scalar(0.5f))));
+    }
+    // The first misses stay known; a later one was not kept and is read now.
+    QVERIFY(!camera.applyFlatfieldCorrection(frame, CASSETTE, Global::Red, out, QStringLiteral("ID0")));
+    QVERIFY(camera.applyFlatfieldCorrection(frame, CASSETTE, Global::Red, out, QStringLiteral("ID%1").arg(asked - 1)));
 }
 
 void TestCameraCapture::cassetteIdMustBePlainName()

@@ -74,14 +74,14 @@ void TestDataMatrixDecoder::stopAtOnceScansNothing()
 
 void TestDataMatrixDecoder::stopDuringTheScanEndsIt()
 {
-    // A code-free buffer scans every grid location; a stop after 100 is
-    // the last question.
-    cv::Mat image(400, 400, CV_8UC1);
+    // A code-free buffer keeps the library scanning for many time slices;
+    // the stop at the third question is the last one asked.
+    cv::Mat image(1200, 1200, CV_8UC1);
     cv::randu(image, 0, 256);
     int asked = 0;
-    DataMatrixDecoder decoder([&asked] { return ++asked < 100; });
+    DataMatrixDecoder decoder([&asked] { return ++asked < 3; });
     QVERIFY(decode(decoder, image).empty());
-    QCOMPARE(asked, 100);
+    QCOMPARE(asked, 3);
 }
 
 void TestDataMatrixDecoder::emptyContinueFunctionNeverStops()

@@ -128,8 +128,10 @@ private slots:
     void cleanup();
 
     void constructed();
+    void initOnThisMachine_data();
     void initOnThisMachine();
     void initWithEveryDevice();
+    void initOnTheDesktop();
     void eventLogThatCannotOpen();
     void userDatabaseThatCannotOpen();
     void administratorPasswordFromTheSettings();
@@ -192,11 +194,30 @@ void TestServiceCollection::constructed()
     QCOMPARE(onValues(*services), QVector<int>(12, 0));
 }
 
+void TestServiceCollection::initOnThisMachine_data()
+{
+    QTest::addColumn<bool>("set");
+    QTest::addColumn<QByteArray>("platform");
+    QTest::newRow("unset") << false << QByteArray();
+    QTest::newRow("empty") << true << QByteArray();
+    QTest::newRow("capitals") << true << QByteArray("Desktop");
+    QTest::newRow("trailing space") << true << QByteArray("desktop ");
+    QTest::newRow("other platform") << true << QByteArray("board");
+}
+
 void TestServiceCollection::initOnThisMachine()
 {
+    QFETCH(bool, set);
+    QFETCH(QByteArray, platform);
+    if (set)
+        qputenv("KT7_PLATFORM", platform);
     // No bus, no dongle and no power button under the sysroot.
     auto services = m_bench->create();
     QVERIFY(!m_bench->init(*services));
+    qunsetenv("KT7_PLATFORM");
+    // A missing device is never replaced by a simulated one.
+    QVERIFY(!QFileInfo::exists(m_bench->root().path(QStringLiteral("/dev/hidraw0"))));
+    QVERIFY(!QFileInfo::exists(m_bench->root().path(QStringLiteral("/dev/input/event0"))));
 
     const SettingsDevice* device = services->settings()->settingsDevice();
     QVERIFY(hasTable(device->methodPath(), QStringLiteral("methodlist")));
@@ -235,6 +256,37 @@ void TestServiceCollection::initWithEveryDevice()
     QVERIFY(temperatures.wait(readingTimeoutMs));
     QCOMPARE(temperatures.first().at(2).toBool(), true);
     QCOMPARE(devices.dongleReadings(), 1);
+}
+
+void TestServiceCollection::initOnTheDesktop()
+{
+    // The simulated instrument, with no fake anywhere.
+    qputenv("KT7_PLATFORM", "desktop");
+    auto services = m_bench->create();
+    qunsetenv("KT7_PLATFORM");
+    QSignalSpy requests(services->externalTemperatureSensor(),
+                        &Hardware::ExternalTemperatureSensor::startTempMeasureProcess);
+    QSignalSpy temperatures(services->externalTemperatureSensor(),
+                            &Hardware::ExternalTemperatureSensor::temperature);
+    QSignalSpy quitRequests(services.get(), &ServiceCollectionBase::requestToQuit);
+
+    QVERIFY2(m_bench->init(*services), qPrintable(services->lastError()->errorMessage()));
+    compareErrors(*services->lastError(), KT7ErrorInfo(QStringLiteral("XERA10-SF-0007"), 1,
+                                                       QStringLiteral("Everything OK XERA10-SF-0007")));
+    QCOMPARE(onValues(*services), defaultProfile());
+    QCOMPARE(requests.size(), 1);
+
+    QVERIFY(temperatures.wait(readingTimeoutMs));
+    QCOMPARE(temperatures.size(), 1);
+    QCOMPARE(temperatures.first().at(0).toDouble(), 25.0);
+    QCOMPARE(temperatures.first().at(2).toBool(), true);
+    QCOMPARE(quitRequests.size(), 0);
+
+    // The nodes it made go with it.
+    const QString dongleNode = m_bench->root().path(QStringLiteral("/dev/hidraw0"));
+    QVERIFY(QFileInfo::exists(dongleNode));
+    services.reset();
+    QVERIFY(!QFileInfo::exists(dongleNode));
 }
 
 void TestServiceCollection::eventLogThatCannotOpen()

@@ -3,91 +3,24 @@
 #include <cerrno>
 #include <cstring>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <QFile>
 #include <QMutexLocker>
 
 namespace KT7Test {
 
-FakeInputDevices::~FakeInputDevices()
-{
-    for (auto descriptor = m_open.keyBegin(); descriptor != m_open.keyEnd(); ++descriptor)
-        ::close(*descriptor);
-    for (const Node& node : qAsConst(m_nodes)) {
-        if (node.readEnd >= 0)
-            ::close(node.readEnd);
-        if (node.writeEnd >= 0)
-            ::close(node.writeEnd);
-    }
-}
-
-bool FakeInputDevices::addNode(const QString& path)
-{
-    return addNode(path, Identity());
-}
-
-bool FakeInputDevices::addNode(const QString& path, const Identity& identity)
-{
-    if (::mkfifo(QFile::encodeName(path).constData(), 0600) != 0)
-        return false;
-    int ends[2];
-    if (::pipe2(ends, O_CLOEXEC) != 0)
-        return false;
-    QMutexLocker lock(&m_mutex);
-    Node node;
-    node.identity = identity;
-    node.readEnd = ends[0];
-    node.writeEnd = ends[1];
-    m_nodes.insert(path, node);
-    return true;
-}
-
 void FakeInputDevices::failOpen(const QString& path, int error)
 {
     QMutexLocker lock(&m_mutex);
-    m_nodes[path].openError = error;
+    m_openErrors.insert(path, error);
 }
 
 void FakeInputDevices::failReads(const QString& path, int error)
 {
     QMutexLocker lock(&m_mutex);
-    m_nodes[path].readError = error;
+    m_readErrors.insert(path, error);
 }
 
-void FakeInputDevices::setLowestDescriptor(int lowest)
-{
-    QMutexLocker lock(&m_mutex);
-    m_lowestDescriptor = lowest;
-}
-
-bool FakeInputDevices::writeEvents(const QString& path, const QVector<input_event>& events)
-{
-    QMutexLocker lock(&m_mutex);
-    const int descriptor = m_nodes.value(path).writeEnd;
-    const size_t length = size_t(events.size()) * sizeof(input_event);
-    return descriptor >= 0 && ::write(descriptor, events.constData(), length) == ssize_t(length);
-}
-
-void FakeInputDevices::closeWriter(const QString& path)
-{
-    QMutexLocker lock(&m_mutex);
-    Node& node = m_nodes[path];
-    if (node.writeEnd >= 0)
-        ::close(node.writeEnd);
-    node.writeEnd = -1;
-}
-
-int FakeInputDevices::openDescriptors() const
-{
-    QMutexLocker lock(&m_mutex);
-    return m_open.size();
-}
-
-input_event FakeInputDevices::event(unsigned short type, unsigned short code, int value,
-                                    int milliseconds)
+input_event FakeInputDevices::event(unsigned short type, unsigned short code, int value, int milliseconds)
 {
     input_event event;
     std::memset(&event, 0, sizeof(event));
@@ -111,95 +44,33 @@ input_event FakeInputDevices::sync(int milliseconds)
     return event(EV_SYN, SYN_REPORT, 0, milliseconds);
 }
 
-const FakeInputDevices::Node* FakeInputDevices::nodeOf(int descriptor) const
+int FakeInputDevices::open(const QByteArray& path, int flags)
 {
-    const auto path = m_open.constFind(descriptor);
-    if (path == m_open.constEnd())
-        return nullptr;
-    const auto node = m_nodes.constFind(*path);
-    return node == m_nodes.constEnd() ? nullptr : &*node;
-}
-
-int FakeInputDevices::copyText(const QByteArray& text, bool fails, char* buffer, size_t length)
-{
-    if (fails) {
-        errno = ENOTTY;
+    int error = 0;
+    {
+        QMutexLocker lock(&m_mutex);
+        error = m_openErrors.value(QFile::decodeName(path));
+    }
+    if (error) {
+        errno = error;
         return -1;
     }
-    // As the kernel: at most length bytes, the terminating NUL included if it fits.
-    const size_t count = qMin(size_t(text.size()) + 1, length);
-    std::memcpy(buffer, text.constData(), count);
-    return int(count);
-}
-
-int FakeInputDevices::open(const QByteArray& path, int /*flags*/)
-{
-    QMutexLocker lock(&m_mutex);
-    const QString name = QFile::decodeName(path);
-    const auto node = m_nodes.constFind(name);
-    if (node == m_nodes.constEnd() || node->openError) {
-        errno = node == m_nodes.constEnd() ? ENOENT : node->openError;
-        return -1;
-    }
-    const int descriptor = ::fcntl(node->readEnd, F_DUPFD_CLOEXEC, m_lowestDescriptor);
-    if (descriptor >= 0)
-        m_open.insert(descriptor, name);
-    return descriptor;
-}
-
-int FakeInputDevices::close(int descriptor)
-{
-    QMutexLocker lock(&m_mutex);
-    m_open.remove(descriptor);
-    return ::close(descriptor);
-}
-
-int FakeInputDevices::deviceId(int descriptor, input_id* id)
-{
-    QMutexLocker lock(&m_mutex);
-    const Node* node = nodeOf(descriptor);
-    if (!node) {
-        errno = EBADF;
-        return -1;
-    }
-    std::memset(id, 0, sizeof(*id));
-    id->bustype = node->identity.bus;
-    return 0;
-}
-
-int FakeInputDevices::name(int descriptor, char* buffer, size_t length)
-{
-    QMutexLocker lock(&m_mutex);
-    const Node* node = nodeOf(descriptor);
-    if (!node) {
-        errno = EBADF;
-        return -1;
-    }
-    return copyText(node->identity.name, node->identity.nameFails, buffer, length);
-}
-
-int FakeInputDevices::physicalPath(int descriptor, char* buffer, size_t length)
-{
-    QMutexLocker lock(&m_mutex);
-    const Node* node = nodeOf(descriptor);
-    if (!node) {
-        errno = EBADF;
-        return -1;
-    }
-    return copyText(node->identity.physical, node->identity.physicalFails, buffer, length);
+    return SimulatedInputDevices::open(path, flags);
 }
 
 ssize_t FakeInputDevices::read(int descriptor, void* buffer, size_t length)
 {
+    const QString path = pathOf(descriptor);
+    int error = 0;
     {
         QMutexLocker lock(&m_mutex);
-        const Node* node = nodeOf(descriptor);
-        if (node && node->readError) {
-            errno = node->readError;
-            return -1;
-        }
+        error = m_readErrors.value(path);
     }
-    return ::read(descriptor, buffer, length);
+    if (error) {
+        errno = error;
+        return -1;
+    }
+    return SimulatedInputDevices::read(descriptor, buffer, length);
 }
 
 } // namespace KT7Test

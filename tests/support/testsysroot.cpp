@@ -9,6 +9,21 @@
 
 namespace KT7Test {
 
+QMap<QString, QByteArray> folderTree(const QString& folder)
+{
+    QMap<QString, QByteArray> entries;
+    const QDir root(folder);
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        const QFileInfo info = it.fileInfo();
+        entries.insert(root.relativeFilePath(info.filePath()),
+                       info.isDir() && !info.isSymLink() ? QByteArray("<dir>") : readTextFile(info.filePath()));
+    }
+    return entries;
+}
+
 TestSysroot::TestSysroot()
     : m_previous(qgetenv("KT7_SYSROOT"))
     , m_hadPrevious(qEnvironmentVariableIsSet("KT7_SYSROOT"))
@@ -62,17 +77,7 @@ bool TestSysroot::mkpath(const QString& systemPath) const
 
 QMap<QString, QByteArray> TestSysroot::tree() const
 {
-    QMap<QString, QByteArray> entries;
-    const QDir root(m_dir.path());
-    QDirIterator it(m_dir.path(), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        it.next();
-        const QFileInfo info = it.fileInfo();
-        entries.insert(root.relativeFilePath(info.filePath()),
-                       info.isDir() && !info.isSymLink() ? QByteArray("<dir>") : readTextFile(info.filePath()));
-    }
-    return entries;
+    return folderTree(m_dir.path());
 }
 
 } // namespace KT7Test

@@ -8,6 +8,10 @@
 
 namespace KT7Test {
 
+// Every file and folder below a folder (hidden ones too) by its path relative
+// to it; files map to their content, folders to "<dir>".
+QMap<QString, QByteArray> folderTree(const QString& folder);
+
 // A temporary folder that stands in for the instrument's file system.
 // While it lives, KT7_SYSROOT points at it, so every fixed system path the
 // program resolves lands inside it.

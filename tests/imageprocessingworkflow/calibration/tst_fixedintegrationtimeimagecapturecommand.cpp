@@ -99,6 +99,21 @@ void TestFixedIntegrationTimeImageCaptureCommand::readsTheRequest_data()
     QTest::newRow("microseconds past 32 bits")
         << QByteArray(R"({"V":"1.0.0","IntegrationTimeMilliseconds":4294968,"ColorToLightingBrightness":[]})")
         << false << "" << 1;
+    QTest::newRow("colour past blue")
+        << QByteArray(R"({"V":"1.0.0","IntegrationTimeMilliseconds":25,"ColorToLightingBrightness":[{"Item1":1,"Item2":40},{"Item1":3,"Item2":40}]})")
+        << false << "" << 1;
+    QTest::newRow("negative colour")
+        << QByteArray(R"({"V":"1.0.0","IntegrationTimeMilliseconds":25,"ColorToLightingBrightness":[{"Item1":-1,"Item2":40}]})")
+        << false << "" << 1;
+    QTest::newRow("brightness past the driver")
+        << QByteArray(R"({"V":"1.0.0","IntegrationTimeMilliseconds":25,"ColorToLightingBrightness":[{"Item1":1,"Item2":256}]})")
+        << false << "" << 1;
+    QTest::newRow("negative brightness")
+        << QByteArray(R"({"V":"1.0.0","IntegrationTimeMilliseconds":25,"ColorToLightingBrightness":[{"Item1":1,"Item2":-1}]})")
+        << false << "" << 1;
+    QTest::newRow("brightness past 32 bits")
+        << QByteArray(R"({"V":"1.0.0","IntegrationTimeMilliseconds":25,"ColorToLightingBrightness":[{"Item1":1,"Item2":4294967336}]})")
+        << false << "" << 1;
     QTest::newRow("other version")
         << QByteArray(R"({"V":"2.0.0","IntegrationTimeMilliseconds":25,"ColorToLightingBrightness":[]})") << false
         << "" << 52;
@@ -155,7 +170,7 @@ void TestFixedIntegrationTimeImageCaptureCommand::failingCameraLeavesNoImage_dat
     QTest::addColumn<int>("errorCode");
     QTest::addColumn<QString>("message");
     QTest::newRow("capture") << false << 4 << "Simulated capture 2 failed";
-    QTest::newRow("lights") << true << 1 << "Camera: Could not switch lights on!";
+    QTest::newRow("lights") << true << 56 << "Camera: Could not switch lights on!";
 }
 
 void TestFixedIntegrationTimeImageCaptureCommand::failingCameraLeavesNoImage()

@@ -207,7 +207,7 @@ void TestFindRectanglesCommand::failures_data()
                                          << "Could not find rectangles, because area of interest could not be determined!"
                                          << false;
     QTest::newRow("kernel beyond the region")
-        << request(0, 0, 1600, 1000, {{"SmoothingKernelSize", 2147483647}, {"FindAreaOfInterest", true}})
+        << request(0, 0, 40, 40, {{"SmoothingKernelSize", 101}, {"FindAreaOfInterest", true}})
         << "Could not find rectangles, because area of interest could not be determined!" << false;
     // Only the top 40 rows of the first rectangle lie in the region.
     QTest::newRow("area of interest 50 px or less") << request(0, 0, 1600, 220, {{"FindAreaOfInterest", true}})

@@ -325,8 +325,8 @@ void TestIpmStoreCommands::sameIdTwice()
 {
     const QByteArray document = ipmDocument("A");
     writeMethod("A.ipm", document);
-    QCOMPARE(strings(request(GetIPMs, {"A", "A"}).reply.value("IPMs")),
-             (QStringList{QString::fromUtf8(document), QString::fromUtf8(document)}));
+    // Answered once: a request cannot multiply the reply.
+    QCOMPARE(strings(request(GetIPMs, {"A", "A", "A"}).reply.value("IPMs")), QStringList{QString::fromUtf8(document)});
     QCOMPARE(request(DeleteImageProcessingMethods, {"A", "A"}).reply,
              (QJsonObject{{"V", 1}, {"ErrorMessages", QJsonArray()}, {"Success", true}}));
     QCOMPARE(methodFiles(), QStringList());

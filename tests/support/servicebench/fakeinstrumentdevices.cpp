@@ -52,7 +52,7 @@ FakeInstrumentDevices::~FakeInstrumentDevices()
 Services::DeviceLayers FakeInstrumentDevices::layers() const
 {
     return Services::DeviceLayers{m_bus, m_dongle, m_input,
-                                  Hardware::ExternalTemperatureSensorWorker::DefaultMinimumWaitMs};
+                                  Hardware::ExternalTemperatureSensorWorker::DefaultMinimumWaitMs, nullptr};
 }
 
 bool FakeInstrumentDevices::holdPowerButton()

@@ -1,0 +1,37 @@
+#include "scpicom/scpihandler.h"
+
+#include <QDebug>
+
+#include "scpicom/scpicom.h"
+
+ScpiCom* ScpiHandler::_scpiParser = nullptr;
+
+ScpiHandler::ScpiHandler(QObject* parent)
+    : KT7Connectivity::IScpiHandler(parent)
+{
+}
+
+void ScpiHandler::setScpiParser(ScpiCom* parser)
+{
+    _scpiParser = parser;
+}
+
+ScpiCom* ScpiHandler::scpiParser()
+{
+    return _scpiParser;
+}
+
+void ScpiHandler::onHandleCommand(const QByteArray& message)
+{
+    if (!_scpiParser) {
+        qCritical() << "SCPI parser is not available";
+        emit reply(KT7Connectivity::ScpiMessage, message.constData(), message.size());
+        return;
+    }
+    const int nul = message.indexOf('\0');
+    const QString command = QString::fromUtf8(nul < 0 ? message : message.left(nul));
+    QString answer;
+    _scpiParser->handleScpiCommand(command, answer);
+    const QByteArray bytes = answer.toUtf8();
+    emit reply(KT7Connectivity::ScpiMessage, bytes.constData(), bytes.size());
+}

@@ -1,0 +1,182 @@
+#include <QtTest>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include "common/cameralock.h"
+#include "imageprocessingworkflow/framework/pipelinecontext.h"
+#include "imageprocessingworkflow/framework/requestlimits.h"
+#include "tests/imageprocessingworkflow/commands/chainfixture.h"
+#include "tests/support/logcapture.h"
+#include "tests/support/programlogcapture.h"
+#include "tests/support/workflow/commandexchange.h"
+#include "tests/support/workflow/envelope.h"
+
+using namespace KT7ImgProcWorkflow;
+using namespace KT7Test;
+
+namespace {
+
+QJsonArray regions(int count, int width, int height)
+{
+    QJsonArray list;
+    for (int i = 0; i < count; ++i)
+        list.append(QJsonObject{{"ID", QStringLiteral("R%1").arg(i)}, {"X", 0}, {"Y", 0}, {"W", width}, {"H", height}});
+    return list;
+}
+
+QJsonObject findCassette(int surrounding, const QString& cassetteId)
+{
+    return QJsonObject{{"V", "3.0.0"}, {"CW", 300}, {"CH", 100}, {"CSP", surrounding}, {"RT", 0.05},
+                       {"FC", false}, {"SC", false}, {"CID", cassetteId}};
+}
+
+QJsonObject findRectangles(int kernel)
+{
+    return QJsonObject{{"V", "1.0.0"}, {"RoiPosX", 0}, {"RoiPosY", 0}, {"RoiWidth", 640}, {"RoiHeight", 400},
+                       {"SmoothingKernelSize", kernel}, {"FindAreaOfInterest", true}};
+}
+
+QString capture()
+{
+    return serializedCommand(CaptureImage, QJsonObject{{"V", "2.0.0"}, {"NAI", 1}, {"FC", false}});
+}
+
+} // namespace
+
+// What a studio may ask for in one request: past a limit the request is
+// refused before anything runs; a reply that would outgrow a frame fails.
+class TestRequestLimits : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void limitsOfOneCommand_data();
+    void limitsOfOneCommand();
+    void tooManyCommandsRunNone();
+    void replyPastTheFrameLimitFails_data();
+    void replyPastTheFrameLimitFails();
+
+private:
+    std::unique_ptr<ChainFixture> m_fixture;
+    std::unique_ptr<LogCapture> m_qtLog;
+    std::unique_ptr<ProgramLogCapture> m_log;
+};
+
+void TestRequestLimits::init()
+{
+    m_fixture = std::make_unique<ChainFixture>();
+    QVERIFY(m_fixture->isValid());
+    m_qtLog = std::make_unique<LogCapture>();
+    m_log = std::make_unique<ProgramLogCapture>();
+    // A 300 x 100 cassette on a small frame.
+    cv::Mat frame(400, 640, CV_8UC1, cv::Scalar(0));
+    frame(cv::Rect(100, 80, 301, 101)).setTo(160);
+    QVERIFY(m_fixture->replay({frame}));
+    QCOMPARE(exchange(QStringList{capture()}).type, 0);
+}
+
+void TestRequestLimits::cleanup()
+{
+    m_log.reset();
+    m_qtLog.reset();
+    m_fixture.reset();
+}
+
+void TestRequestLimits::limitsOfOneCommand_data()
+{
+    QTest::addColumn<int>("tag");
+    QTest::addColumn<QJsonObject>("request");
+    QTest::addColumn<bool>("accepted");
+
+    const int most = RequestLimits::MaxRoisPerRequest;
+    QTest::newRow("ROIs at the limit") << int(GetRois)
+                                       << QJsonObject{{"V", "1.0.0"}, {"IdentifiableROIs", regions(most, 8, 8)}} << true;
+    QTest::newRow("one ROI more") << int(GetRois)
+                                  << QJsonObject{{"V", "1.0.0"}, {"IdentifiableROIs", regions(most + 1, 8, 8)}} << false;
+    QTest::newRow("contrast ROIs past the limit")
+        << int(GetRoiContrast) << QJsonObject{{"V", "1.0.0"}, {"IdentifiableROIs", regions(most + 1, 8, 8)}} << false;
+    QTest::newRow("assay areas past the limit")
+        << int(FindAssayArea) << QJsonObject{{"V", "2.0.0"}, {"SM", 0}, {"IdRois", regions(most + 1, 8, 8)}} << false;
+    QTest::newRow("kernel at the limit") << int(FindRectangles)
+                                         << findRectangles(RequestLimits::MaxSmoothingKernelSize) << true;
+    QTest::newRow("kernel past the limit") << int(FindRectangles)
+                                           << findRectangles(RequestLimits::MaxSmoothingKernelSize + 2) << false;
+    QTest::newRow("kernel of 2^31 - 1") << int(FindRectangles) << findRectangles(2147483647) << false;
+    QTest::newRow("CSP at half the cassette") << int(FindCassette) << findCassette(50, QString()) << true;
+    QTest::newRow("CSP past half the cassette") << int(FindCassette) << findCassette(51, QString()) << false;
+    QTest::newRow("CSP of 2^30") << int(FindCassette) << findCassette(1073741824, QString()) << false;
+    QTest::newRow("plain cassette id") << int(FindCassette) << findCassette(0, QStringLiteral("KT7-A_1")) << true;
+    QTest::newRow("cassette id with a separator") << int(FindCassette) << findCassette(0, QStringLiteral("a/b"))
+                                                  << false;
+    QTest::newRow("cassette id of ..") << int(FindCassette) << findCassette(0, QStringLiteral("..")) << false;
+    QTest::newRow("cassette id at the length limit")
+        << int(FindCassette) << findCassette(0, QString(RequestLimits::MaxCassetteIdLength, QLatin1Char('c'))) << true;
+    QTest::newRow("cassette id one character longer")
+        << int(FindCassette) << findCassette(0, QString(RequestLimits::MaxCassetteIdLength + 1, QLatin1Char('c')))
+        << false;
+}
+
+void TestRequestLimits::limitsOfOneCommand()
+{
+    QFETCH(int, tag);
+    QFETCH(QJsonObject, request);
+    QFETCH(bool, accepted);
+    const CommandAnswer answer = exchange(tag, request);
+    QCOMPARE(answer.refused(), !accepted);
+    if (!accepted)
+        QCOMPARE(answer.payload, QByteArray("\x1f", 1));
+}
+
+void TestRequestLimits::tooManyCommandsRunNone()
+{
+    const cv::Mat before = CaptureImageCommand::capturedImage(studioPipeline());
+    QStringList commands{capture()};
+    while (commands.size() < RequestLimits::MaxCommandsPerMessage)
+        commands << serializedCommand(FindCassette, findCassette(0, QString()));
+    QCOMPARE(exchange(commands).type, 0);
+    QVERIFY(CaptureImageCommand::capturedImage(studioPipeline()).data != before.data);
+
+    // One more and not even the capture at its head runs.
+    const cv::Mat last = CaptureImageCommand::capturedImage(studioPipeline());
+    commands << serializedCommand(FindCassette, findCassette(0, QString()));
+    const CommandAnswer answer = exchange(commands);
+    QVERIFY(answer.refused());
+    QCOMPARE(CaptureImageCommand::capturedImage(studioPipeline()).data, last.data);
+}
+
+void TestRequestLimits::replyPastTheFrameLimitFails_data()
+{
+    QTest::addColumn<int>("tag");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<bool>("fits");
+    // The replayed frame is 2592 x 1944 here: about 5 MB of pixels each.
+    QTest::newRow("one whole frame") << int(GetRois) << "IdentifiableROIs" << 1 << true;
+    QTest::newRow("two whole frames") << int(GetRois) << "IdentifiableROIs" << 2 << false;
+    QTest::newRow("two whole frames of contrast") << int(GetRoiContrast) << "IdentifiableROIs" << 2 << false;
+}
+
+void TestRequestLimits::replyPastTheFrameLimitFails()
+{
+    QFETCH(int, tag);
+    QFETCH(QString, key);
+    QFETCH(int, count);
+    QFETCH(bool, fits);
+    // Flat, so that the encoding is quick; the bound counts pixels, not PNG bytes.
+    const cv::Mat frame(1944, 2592, CV_8UC1, cv::Scalar(120));
+    QVERIFY(m_fixture->replay({frame}));
+    QCOMPARE(exchange(QStringList{capture()}).type, 0);
+    const CommandAnswer answer = exchange(tag, QJsonObject{{"V", "1.0.0"}, {key, regions(count, 2592, 1944)}});
+    if (fits) {
+        QCOMPARE(answer.type, 0);
+        QVERIFY(answer.payload.size() <= RequestLimits::MaxReplyBytes);
+    } else {
+        QCOMPARE(answer.type, 21);
+        QCOMPARE(answer.errorCode(), int(GenericCommandExecutionError));
+    }
+}
+
+QTEST_GUILESS_MAIN(TestRequestLimits)
+#include "tst_requestlimits.moc"

@@ -1,0 +1,262 @@
+// Script commands with the real file tools, tar and bzip2, in a temporary
+// package folder and a temporary instrument root.
+#include <QtTest>
+
+#include "tests/support/faketools.h"
+#include "tests/support/packagefolder.h"
+#include "tests/support/testsysroot.h"
+#include "tests/updater/runallsteps.h"
+#include "updater/update.h"
+
+using Updater::Update;
+
+namespace {
+
+const QFileDevice::Permissions kMode777 = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                          | QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+                                          | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+const QFileDevice::Permissions kMode640 = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup;
+const QFileDevice::Permissions kMode755 = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                          | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
+                                          | QFileDevice::ExeOther;
+
+QFileDevice::Permissions modeOf(const QString& path)
+{
+    // Qt adds the user's view of the owner bits; only the file's own bits count.
+    return QFileInfo(path).permissions()
+           & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
+}
+
+// The outcome of each line of the script.
+QList<bool> runScript(const KT7Test::PackageFolder& package, Update& update, const QByteArray& script)
+{
+    if (!package.writeScript(script) || !update.Load())
+        return {};
+    return KT7Test::runAllSteps(update);
+}
+
+} // namespace
+
+class TestUpdateTools : public QObject
+{
+    Q_OBJECT
+private slots:
+    void mkdirMakesEveryFolder();
+    void rmOfMissingPathSucceeds();
+    void lnOntoLinkToFolderFails();
+    void mode();
+    void copy();
+    void packUnpackRoundTrip();
+    void execshell_data();
+    void execshell();
+    void noCommandRuns_data();
+    void noCommandRuns();
+    void absolutePathsNameTheInstrument();
+    void backupAndRollbackRestoreTheTree();
+    void laterBackupDisarms_data();
+    void laterBackupDisarms();
+};
+
+void TestUpdateTools::mkdirMakesEveryFolder()
+{
+    const KT7Test::PackageFolder package;
+    Update update(package.path());
+    QCOMPARE(runScript(package, update, "mkdir;one two/three;\n"), QList<bool>{true});
+    QVERIFY(QFileInfo(package.filePath("one")).isDir());
+    QVERIFY(QFileInfo(package.filePath("two/three")).isDir());
+    QCOMPARE(modeOf(package.filePath("one")), kMode777);
+    QCOMPARE(modeOf(package.filePath("two/three")), kMode777);
+}
+
+void TestUpdateTools::rmOfMissingPathSucceeds()
+{
+    const KT7Test::PackageFolder package;
+    QVERIFY(package.writeFile("data/a/b.txt", "b"));
+    Update update(package.path());
+    QCOMPARE(runScript(package, update, "rm;gone\nrm;gone data\n"), (QList<bool>{true, true}));
+    QVERIFY(!QFileInfo::exists(package.filePath("data")));
+}
+
+void TestUpdateTools::lnOntoLinkToFolderFails()
+{
+    const KT7Test::PackageFolder package;
+    QVERIFY(QDir(package.path()).mkpath("release-1"));
+    QVERIFY(QDir(package.path()).mkpath("release-2"));
+    QVERIFY(QFile::link("release-1", package.filePath("current")));
+    Update update(package.path());
+    // -n: the existing link is a file to replace, and ln does not replace without -f.
+    QCOMPARE(runScript(package, update, "ln;release-2;current\nln;release-2;next\n"), (QList<bool>{false, true}));
+    QVERIFY(QDir(package.filePath("release-1")).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+    QCOMPARE(QFile::symLinkTarget(package.filePath("current")), package.filePath("release-1"));
+    QCOMPARE(QFile::symLinkTarget(package.filePath("next")), package.filePath("release-2"));
+    QCOMPARE(update.currentCommand(), 9);
+}
+
+void TestUpdateTools::mode()
+{
+    const KT7Test::PackageFolder package;
+    QVERIFY(package.writeFile("a.txt", "a"));
+    QVERIFY(package.writeFile("b.txt", "b"));
+    Update update(package.path());
+    QCOMPARE(runScript(package, update, "mode;640;a.txt b.txt\nmode;640;missing.txt\n"), (QList<bool>{true, false}));
+    QCOMPARE(modeOf(package.filePath("a.txt")), kMode640);
+    QCOMPARE(modeOf(package.filePath("b.txt")), kMode640);
+}
+
+void TestUpdateTools::copy()
+{
+    const KT7Test::PackageFolder package;
+    QVERIFY(package.writeFile("files/x.txt", "x"));
+    QVERIFY(package.writeFile("files/y.txt", "y"));
+    QVERIFY(package.writeFile("files/z.log", "z"));
+    QVERIFY(package.writeFile("out/y.txt", "old"));
+    Update update(package.path());
+    QCOMPARE(runScript(package, update, "copy;files/x.txt;single.txt\ncopy;files/*.txt;out\n"),
+             (QList<bool>{true, true}));
+    QCOMPARE(package.readFile("single.txt"), QByteArray("x"));
+    QCOMPARE(KT7Test::folderTree(package.filePath("out")), (QMap<QString, QByteArray>{{"x.txt", "x"}, {"y.txt", "y"}}));
+
+    // The tool's own words tell the operator's log what went wrong.
+    QCOMPARE(runScript(package, update, "copy;missing.txt;out\n"), QList<bool>{false});
+    QVERIFY2(update.stepDetails().contains("missing.txt"), qPrintable(update.stepDetails()));
+}
+
+void TestUpdateTools::packUnpackRoundTrip()
+{
+    const KT7Test::PackageFolder package;
+    QVERIFY(package.writeFile("data/bin/tool", "#!/bin/sh\n"));
+    QVERIFY(package.writeFile("data/notes/readme.txt", "notes"));
+    QVERIFY(QFile::setPermissions(package.filePath("data/bin/tool"), kMode755));
+    Update update(package.path());
+    QCOMPARE(runScript(package, update, "pack;data.tar.bz2;data\nmkdir;restored\nunpack;data.tar.bz2;restored\n"),
+             (QList<bool>{true, true, true}));
+    QCOMPARE(KT7Test::folderTree(package.filePath("restored/data")), KT7Test::folderTree(package.filePath("data")));
+    QCOMPARE(modeOf(package.filePath("restored/data/bin/tool")), kMode755);
+    QVERIFY(!update.isRollbackArmed());
+}
+
+void TestUpdateTools::execshell_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("second of two fails") << "true && false" << false;
+    QTest::newRow("errors printed, exit 0") << "echo x >&2; exit 0" << true;
+    QTest::newRow("exit 1, nothing printed") << "exit 1" << false;
+    QTest::newRow("runs in the package folder") << "test -f update.cfg && touch ran" << true;
+}
+
+void TestUpdateTools::execshell()
+{
+    QFETCH(QString, command);
+    QFETCH(bool, ok);
+    const KT7Test::PackageFolder package;
+    Update update(package.path());
+    QCOMPARE(runScript(package, update, "execshell;" + command.toUtf8()), QList<bool>{ok});
+    QCOMPARE(update.currentCommand(), 5);
+}
+
+void TestUpdateTools::noCommandRuns_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::newRow("dollar and parentheses") << "$(touch x)";
+    QTest::newRow("back quotes") << "`touch x`";
+    QTest::newRow("separator") << "a; touch x";
+    QTest::newRow("and") << "a && touch x";
+}
+
+void TestUpdateTools::noCommandRuns()
+{
+    QFETCH(QString, field);
+    KT7Test::FakeTools fakes({QStringLiteral("touch")});
+    QVERIFY(fakes.isValid());
+    const KT7Test::PackageFolder package;
+    Update update(package.path());
+    runScript(package, update, "mkdir;" + field.toUtf8() + "\n");
+    QVERIFY(fakes.calls("touch").isEmpty());
+    // The words are names of folders at most, never a file made by a command.
+    QVERIFY(!QFileInfo(package.filePath("x")).isFile());
+}
+
+void TestUpdateTools::absolutePathsNameTheInstrument()
+{
+    const KT7Test::TestSysroot sysroot;
+    QVERIFY(sysroot.writeFile("/opt/Device/isw/conf/a.ini", "a"));
+    QVERIFY(sysroot.writeFile("/opt/Device/isw/conf/b.ini", "b"));
+    QVERIFY(sysroot.writeFile("/opt/Device/isw/conf/c.txt", "c"));
+    const KT7Test::PackageFolder package;
+    Update update(package.path());
+    QCOMPARE(runScript(package, update,
+                       "mkdir;/opt/Device/isw/new\ncopy;/opt/Device/isw/conf/*.ini;/opt/Device/isw/new\n"
+                       "rm;/../opt/Device/isw/conf\n"),
+             (QList<bool>{true, true, true}));
+    QCOMPARE(KT7Test::folderTree(sysroot.path("/opt/Device/isw")),
+             (QMap<QString, QByteArray>{{"new", "<dir>"}, {"new/a.ini", "a"}, {"new/b.ini", "b"}}));
+}
+
+void TestUpdateTools::backupAndRollbackRestoreTheTree()
+{
+    const KT7Test::TestSysroot sysroot;
+    QVERIFY(sysroot.writeFile("/opt/Device/isw/bin/KT7Main", "program"));
+    QVERIFY(QFile::setPermissions(sysroot.path("/opt/Device/isw/bin/KT7Main"), kMode755));
+    QVERIFY(sysroot.writeFile("/opt/Device/isw/settings/system.ini", "[System]\nSerial=1\n"));
+    QVERIFY(sysroot.writeFile("/opt/Device/isw/data/results.db", QByteArray(100000, 'r')));
+    QVERIFY(QFile::link("bin/KT7Main", sysroot.path("/opt/Device/isw/current")));
+    QVERIFY(sysroot.writeFile("/opt/Device/keep.txt", "outside the backup"));
+    const QMap<QString, QByteArray> before = sysroot.tree();
+
+    const KT7Test::PackageFolder package;
+    QVERIFY(package.writeFile("new/KT7Main", "new program"));
+    QVERIFY(package.writeScript("version;Pkg;2\n"
+                                "backup;isw-backup.tar.bz2;/opt/Device/isw\n"
+                                "rm;/opt/Device/isw/settings /opt/Device/isw/current\n"
+                                "copy;new/KT7Main;/opt/Device/isw/bin/KT7Main\n"
+                                "mode;640;/opt/Device/isw/bin/KT7Main\n"
+                                "execshell;exit 3\n"
+                                "mkdir;never\n"));
+    Update update(package.path());
+    QVERIFY(update.Load());
+    QVERIFY(update.FirstStep());
+    QVERIFY(update.ExecuteStep());
+    bool failed = false;
+    update.FirstStep();
+    while (!failed && update.NextStep())
+        failed = !update.ExecuteStep();
+    QVERIFY(failed);
+    QCOMPARE(update.currentLine(), 5);
+    QVERIFY(update.isRollbackArmed());
+    QCOMPARE(update.armedRollback().arguments,
+             (QStringList{"backup", "isw-backup.tar.bz2", "/opt/Device/isw"}));
+    QVERIFY(sysroot.tree() != before);
+
+    QVERIFY(update.ExecuteRollback());
+    QCOMPARE(sysroot.tree(), before);
+    QCOMPARE(modeOf(sysroot.path("/opt/Device/isw/bin/KT7Main")), kMode755);
+    QVERIFY(QFileInfo(sysroot.path("/opt/Device/isw/current")).isSymLink());
+    QVERIFY(!QFileInfo::exists(package.filePath("never")));
+}
+
+void TestUpdateTools::laterBackupDisarms_data()
+{
+    QTest::addColumn<QByteArray>("secondBackup");
+    QTest::newRow("backup that fails") << QByteArray("backup;second.tar.bz2;/opt/Device/missing");
+    QTest::newRow("too few fields") << QByteArray("backup;second.tar.bz2");
+    QTest::newRow("no archive name") << QByteArray("BACKUP;;/opt/Device/isw");
+}
+
+void TestUpdateTools::laterBackupDisarms()
+{
+    QFETCH(QByteArray, secondBackup);
+    const KT7Test::TestSysroot sysroot;
+    QVERIFY(sysroot.writeFile("/opt/Device/isw/a.txt", "a"));
+    const KT7Test::PackageFolder package;
+    Update update(package.path());
+    QCOMPARE(runScript(package, update, "backup;first.tar.bz2;/opt/Device/isw\n"), QList<bool>{true});
+    QVERIFY(update.isRollbackArmed());
+    QCOMPARE(runScript(package, update, secondBackup), QList<bool>{false});
+    QCOMPARE(update.currentCommand(), 4);
+    QVERIFY(!update.isRollbackArmed());
+    QVERIFY(!update.ExecuteRollback());
+}
+
+QTEST_GUILESS_MAIN(TestUpdateTools)
+#include "tst_updatetools.moc"

@@ -1,0 +1,130 @@
+#include "updater/scriptwords.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+
+#include <glob.h>
+
+#include "common/systempath.h"
+
+namespace Updater {
+
+namespace {
+
+bool isPattern(const QString& word)
+{
+    return word.contains(QLatin1Char('*')) || word.contains(QLatin1Char('?')) || word.contains(QLatin1Char('['));
+}
+
+// Literal text inside a pattern: a folder name may hold "*" or "[".
+QString escaped(const QString& text)
+{
+    QString result;
+    result.reserve(text.size());
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\\') || c == QLatin1Char('*') || c == QLatin1Char('?') || c == QLatin1Char('['))
+            result += QLatin1Char('\\');
+        result += c;
+    }
+    return result;
+}
+
+QStringList globMatches(const QString& pattern)
+{
+    QStringList matches;
+    glob_t found{};
+    if (::glob(QFile::encodeName(pattern).constData(), 0, nullptr, &found) == 0) {
+        for (size_t i = 0; i < found.gl_pathc; ++i)
+            matches << QFile::decodeName(found.gl_pathv[i]);
+    }
+    ::globfree(&found);
+    return matches;
+}
+
+// An absolute word resolved below the root; only the part the script wrote is a pattern.
+QStringList expandAbsolute(const QString& word)
+{
+    const QString path = Kt7Util::SystemPath::resolve(word);
+    if (!isPattern(word))
+        return {path};
+    const QString root = ScriptWords::root();
+    const bool underRoot = root != QLatin1String("/") && path.startsWith(root + QLatin1Char('/'));
+    const QStringList matches = globMatches(underRoot ? escaped(root) + path.mid(root.size()) : path);
+    return matches.isEmpty() ? QStringList{path} : matches;
+}
+
+// A relative word stays relative: the tool runs in the package folder.
+QStringList expandRelative(const QString& word, const QString& packageFolder)
+{
+    if (!isPattern(word))
+        return {word};
+    const QString prefix = packageFolder + QLatin1Char('/');
+    QStringList matches = globMatches(escaped(prefix) + word);
+    if (matches.isEmpty())
+        return {word};
+    for (QString& match : matches) {
+        if (match.startsWith(prefix))
+            match.remove(0, prefix.size());
+    }
+    return matches;
+}
+
+QStringList expandWord(const QString& word, const QString& packageFolder)
+{
+    return word.startsWith(QLatin1Char('/')) ? expandAbsolute(word) : expandRelative(word, packageFolder);
+}
+
+QStringList splitAtBlanks(const QString& field)
+{
+    static const QRegularExpression blanks(QStringLiteral("[ \\t]+"));
+    return field.split(blanks, Qt::SkipEmptyParts);
+}
+
+} // namespace
+
+QStringList ScriptWords::expand(const QString& field, const QString& packageFolder)
+{
+    QStringList words;
+    for (const QString& word : splitAtBlanks(field))
+        words << expandWord(word, packageFolder);
+    return words;
+}
+
+QStringList ScriptWords::archiveMembers(const QString& field, const QString& packageFolder)
+{
+    const QString rootFolder = root();
+    const QDir rootDir(rootFolder);
+    QStringList arguments;
+    // tar starts in the package folder.
+    QString folder = packageFolder;
+    for (const QString& word : splitAtBlanks(field)) {
+        if (word.startsWith(QLatin1Char('-'))) {
+            arguments << word;
+            continue;
+        }
+        const bool absolute = word.startsWith(QLatin1Char('/'));
+        const QString base = absolute ? rootFolder : packageFolder;
+        if (folder != base) {
+            arguments << QStringLiteral("-C") << base;
+            folder = base;
+        }
+        for (const QString& path : expandWord(word, packageFolder)) {
+            if (!absolute) {
+                arguments << path;
+                continue;
+            }
+            const QString member = rootDir.relativeFilePath(path);
+            arguments << (member.isEmpty() ? QStringLiteral(".") : member);
+        }
+    }
+    return arguments;
+}
+
+QString ScriptWords::root()
+{
+    const QString sysroot = Kt7Util::SystemPath::sysroot();
+    return sysroot.isEmpty() ? QStringLiteral("/") : QDir::cleanPath(sysroot);
+}
+
+} // namespace Updater

@@ -1,0 +1,33 @@
+#ifndef UPDATER_SCRIPTWORDS_H
+#define UPDATER_SCRIPTWORDS_H
+
+#include <QString>
+#include <QStringList>
+
+namespace Updater {
+
+// Turns one field of a script line into the words a tool receives, as the
+// shell once did with the unquoted field, but without running anything:
+// the field is split at blanks, absolute paths name the instrument's file
+// system (below KT7_SYSROOT when it is set) and file-name patterns are
+// expanded, relative ones in the package folder. A pattern that matches
+// nothing stays as it is written. Quotes, "$", "`" and the like are plain text.
+class ScriptWords
+{
+public:
+    static QStringList expand(const QString& field, const QString& packageFolder);
+
+    // The words of a field as tar members: an absolute path is archived
+    // relative to the root ("-C <root>" before it), as tar stored
+    // "/opt/Device/isw" as "opt/Device/isw"; a relative one stays relative
+    // to the package folder.
+    static QStringList archiveMembers(const QString& field, const QString& packageFolder);
+
+    // The folder that absolute paths of a script stand under: "/" unless
+    // KT7_SYSROOT names another.
+    static QString root();
+};
+
+} // namespace Updater
+
+#endif // UPDATER_SCRIPTWORDS_H

@@ -1,0 +1,445 @@
+#include "updater/update.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QFile>
+#include <QProcess>
+#include <QSettings>
+#include <QTextCodec>
+#include <QTextStream>
+
+#include "common/systemcommand.h"
+#include "common/systempath.h"
+#include "updater/scriptwords.h"
+
+namespace Updater {
+
+namespace {
+
+const char kScriptName[] = "update.cfg";
+const char kService[] = "kt7";
+// The time the instrument program gets to stop.
+constexpr int kStopTimeoutMs = 30000;
+// A step's tool is waited for to its end; only one that hangs far beyond any
+// archive or package install of the instrument is ended and counted failed.
+constexpr int kStepTimeoutMs = 60 * 60 * 1000;
+// Time a killed tool gets to be reaped.
+constexpr int kReapTimeoutMs = 5000;
+// The tail of a tool's output kept for the step's error details.
+constexpr int kKeptOutputBytes = 16 * 1024;
+
+Command entry(const char* name, Command::Handler handler, const char* errorText)
+{
+    Command command;
+    command.name = QString::fromLatin1(name);
+    command.handler = handler;
+    command.errorText = *errorText ? QCoreApplication::translate("Update", errorText) : QString();
+    return command;
+}
+
+QList<Command> commandTable()
+{
+    return {
+        entry("version", &Update::version, ""),
+        entry("checkversion", &Update::checkversion, QT_TRANSLATE_NOOP("Update", "Error: Version mismatch")),
+        entry("reset", &Update::reset, ""),
+        entry("autoreset", &Update::autoreset, ""),
+        entry("backup", &Update::backup, QT_TRANSLATE_NOOP("Update", "Error: backup failed")),
+        entry("execshell", &Update::execshell, QT_TRANSLATE_NOOP("Update", "Error: execshell failed")),
+        entry("dos2unix", &Update::dos2unix, QT_TRANSLATE_NOOP("Update", "Error: dos2unix failed")),
+        entry("mkdir", &Update::mkdir, QT_TRANSLATE_NOOP("Update", "Error: mkdir failed")),
+        entry("rm", &Update::rm, QT_TRANSLATE_NOOP("Update", "Error: rm failed")),
+        entry("ln", &Update::ln, QT_TRANSLATE_NOOP("Update", "Error: link failed")),
+        entry("mode", &Update::mode, QT_TRANSLATE_NOOP("Update", "Error: mode failed")),
+        entry("opkg", &Update::opkg, QT_TRANSLATE_NOOP("Update", "Error: opkg failed")),
+        entry("copy", &Update::copy, QT_TRANSLATE_NOOP("Update", "Error: copy failed")),
+        entry("unpack", &Update::unpack, QT_TRANSLATE_NOOP("Update", "Error: unpack failed")),
+        entry("pack", &Update::pack, QT_TRANSLATE_NOOP("Update", "Error: pack failed")),
+        entry("bootlogo", &Update::bootlogo, QT_TRANSLATE_NOOP("Update", "Error: bootlogo failed")),
+        entry("updatekey", &Update::updatekey, QT_TRANSLATE_NOOP("Update", "Error: updatekey failed")),
+        entry("removekey", &Update::removekey, QT_TRANSLATE_NOOP("Update", "Error: removekey failed")),
+        entry("systemctl", &Update::systemcontrol, QT_TRANSLATE_NOOP("Update", "Error: system control failed")),
+        entry("journalctl", &Update::journalcontrol, QT_TRANSLATE_NOOP("Update", "Error: journal control failed")),
+    };
+}
+
+// A file a handler opens itself: absolute paths name the instrument's file
+// system, relative ones the working directory.
+QString handlerPath(const QString& field)
+{
+    return Kt7Util::SystemPath::resolve(field);
+}
+
+// Lines end at a line feed; one carriage return before it is dropped.
+// The whole file is decoded at once, so a NUL byte is a character like any other.
+QStringList fileLines(const QByteArray& content)
+{
+    QStringList lines = QTextCodec::codecForLocale()->toUnicode(content).split(QLatin1Char('\n'));
+    // The line feed that ends the last line starts no new one.
+    if (lines.last().isEmpty())
+        lines.removeLast();
+    for (QString& line : lines) {
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+    }
+    return lines;
+}
+
+bool writeSettings(QSettings& settings)
+{
+    settings.sync();
+    if (settings.status() == QSettings::NoError)
+        return true;
+    qWarning().noquote() << "Update: settings file" << settings.fileName() << "could not be written";
+    return false;
+}
+
+} // namespace
+
+Update::Update(QObject* parent)
+    : Update(QCoreApplication::applicationDirPath(), parent)
+{
+}
+
+Update::Update(const QString& applicationFolder, QObject* parent)
+    : QObject(parent)
+    , m_applicationFolder(applicationFolder)
+    , m_commands(commandTable())
+{
+}
+
+bool Update::Load()
+{
+    const QString path = m_applicationFolder + QLatin1Char('/') + QLatin1String(kScriptName);
+    qDebug().noquote() << "Update: load" << path;
+    m_scriptLines.clear();
+    m_fileLines.clear();
+    m_currentLine = 0;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qWarning().noquote() << "Update: cannot open" << path << ":" << file.errorString();
+        return false;
+    }
+    const QStringList lines = fileLines(file.readAll());
+    for (int i = 0; i < lines.size(); ++i) {
+        if (lines.at(i).startsWith(QLatin1Char('*')))
+            continue;
+        m_scriptLines << lines.at(i).split(QLatin1Char(';'));
+        m_fileLines << i + 1;
+    }
+    return !lines.isEmpty();
+}
+
+bool Update::FirstStep()
+{
+    m_currentLine = 0;
+    return !m_scriptLines.isEmpty();
+}
+
+bool Update::NextStep()
+{
+    if (m_currentLine < m_scriptLines.size())
+        ++m_currentLine;
+    return m_currentLine < m_scriptLines.size();
+}
+
+bool Update::ExecuteStep()
+{
+    m_stepDetails.clear();
+    if (m_currentLine < 0 || m_currentLine >= m_scriptLines.size())
+        return fail(QStringLiteral("no script line %1").arg(m_currentLine));
+    const QStringList fields = m_scriptLines.at(m_currentLine);
+    for (int i = 0; i < m_commands.size(); ++i) {
+        if (m_commands.at(i).name.compare(fields.first(), Qt::CaseInsensitive) == 0) {
+            m_currentCommand = i;
+            return (this->*m_commands.at(i).handler)(fields);
+        }
+    }
+    // Packages may rely on unknown commands passing, so they only leave a trace.
+    if (!fields.join(QLatin1Char(';')).isEmpty())
+        qWarning().noquote() << "Update: line" << m_fileLines.at(m_currentLine) << "names no command:"
+                             << fields.join(QLatin1Char(';'));
+    return true;
+}
+
+bool Update::ExecuteRollback()
+{
+    m_stepDetails.clear();
+    if (!m_rollbackArmed || !m_armedRollback.handler)
+        return fail(QStringLiteral("no rollback armed"));
+    return (this->*m_armedRollback.handler)(m_armedRollback.arguments);
+}
+
+bool Update::execCmd(const QString& program, const QStringList& arguments)
+{
+    qDebug().noquote() << "Update: run in" << m_applicationFolder << ":" << program
+                       << arguments.join(QLatin1Char(' '));
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.setWorkingDirectory(m_applicationFolder);
+    process.start(program, arguments);
+    if (!process.waitForStarted(-1))
+        return fail(QStringLiteral("%1: %2").arg(program, process.errorString()));
+    if (!process.waitForFinished(kStepTimeoutMs)) {
+        process.kill();
+        process.waitForFinished(kReapTimeoutMs);
+        return fail(QStringLiteral("%1: no end within %2 s").arg(program, QString::number(kStepTimeoutMs / 1000)));
+    }
+    const QString failure = Kt7Util::SystemCommand::failureText(process);
+    if (failure.isEmpty())
+        return true;
+    const QString output = QString::fromLocal8Bit(process.readAll().right(kKeptOutputBytes)).trimmed();
+    return fail(QStringLiteral("%1: %2%3").arg(program, failure, output.isEmpty() ? QString() : "\n" + output));
+}
+
+bool Update::TerminateApplication()
+{
+    const QStringList arguments{QStringLiteral("stop"), QLatin1String(kService)};
+    qDebug().noquote() << "Update: systemctl" << arguments.join(QLatin1Char(' '));
+    const auto result = Kt7Util::SystemCommand::run(QStringLiteral("systemctl"), arguments, kStopTimeoutMs);
+    if (!result.ok)
+        qWarning().noquote() << "Update: stopping the instrument program failed:" << result.errorText;
+    return result.ok;
+}
+
+bool Update::StartApplication()
+{
+    return startDetached({QStringLiteral("start"), QLatin1String(kService)});
+}
+
+bool Update::ResetInstrument()
+{
+    return startDetached({QStringLiteral("--force"), QStringLiteral("--force"), QStringLiteral("reboot")});
+}
+
+bool Update::StopInstrument()
+{
+    return startDetached({QStringLiteral("--force"), QStringLiteral("--force"), QStringLiteral("poweroff")});
+}
+
+bool Update::startDetached(const QStringList& arguments)
+{
+    qDebug().noquote() << "Update: systemctl" << arguments.join(QLatin1Char(' '));
+    const bool started = QProcess::startDetached(QStringLiteral("systemctl"), arguments);
+    if (!started)
+        qWarning().noquote() << "Update: systemctl could not be started";
+    return started;
+}
+
+bool Update::version(QStringList fields)
+{
+    if (!hasFields(fields, 3))
+        return false;
+    m_packageName = fields.at(1);
+    m_packageVersion = fields.at(2);
+    qDebug().noquote() << "Update: package" << fields;
+    return true;
+}
+
+bool Update::checkversion(QStringList fields)
+{
+    if (!hasFields(fields, 3))
+        return false;
+    qDebug().noquote() << "Update: checkversion" << fields;
+    QFile file(handlerPath(fields.at(1)));
+    // An unreadable file leaves the version read before.
+    if (file.open(QIODevice::ReadOnly) && file.size() > 0) {
+        QTextStream stream(&file);
+        m_installedVersion = stream.readLine();
+        qDebug().noquote() << "Update: installed version" << m_installedVersion;
+    }
+    if (fields.at(2).split(QLatin1Char(' ')).contains(m_installedVersion))
+        return true;
+    return fail(QStringLiteral("installed version \"%1\" is not one of \"%2\"").arg(m_installedVersion, fields.at(2)));
+}
+
+bool Update::reset(QStringList fields)
+{
+    if (!hasFields(fields, 2))
+        return false;
+    bool isNumber = false;
+    m_resetMode = fields.at(1).toInt(&isNumber, 10);
+    if (!isNumber)
+        m_resetMode = fields.at(1).compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 ? 1 : 0;
+    const int countdown = fields.value(2).toInt(&isNumber, 10);
+    m_countdown = fields.size() > 2 && isNumber ? countdown : 10;
+    qDebug().noquote() << "Update: reset" << fields;
+    return true;
+}
+
+bool Update::autoreset(QStringList fields)
+{
+    if (!hasFields(fields, 2))
+        return false;
+    m_automaticEnd = fields.at(1).toInt(nullptr, 10);
+    qDebug().noquote() << "Update: autoreset" << fields;
+    return true;
+}
+
+bool Update::backup(QStringList fields)
+{
+    // Only the last backup that was written can be restored.
+    m_rollbackArmed = false;
+    m_armedRollback = Command();
+    if (!hasFields(fields, 3))
+        return false;
+    if (!execCmd(QStringLiteral("tar"), QStringList{QStringLiteral("cpjf")} + words(fields.at(1))
+                                            + ScriptWords::archiveMembers(fields.at(2), m_applicationFolder)))
+        return false;
+    m_armedRollback.name = QStringLiteral("rollback");
+    m_armedRollback.handler = &Update::rollback;
+    m_armedRollback.arguments = fields;
+    m_rollbackArmed = true;
+    return true;
+}
+
+bool Update::rollback(QStringList fields)
+{
+    return hasFields(fields, 2)
+           && execCmd(QStringLiteral("tar"), QStringList{QStringLiteral("xpjf")} + words(fields.at(1))
+                                                 + QStringList{QStringLiteral("-C"), ScriptWords::root()});
+}
+
+bool Update::execshell(QStringList fields)
+{
+    // The one command that is a shell command line.
+    return hasFields(fields, 2) && execCmd(QStringLiteral("sh"), {QStringLiteral("-c"), fields.at(1)});
+}
+
+bool Update::dos2unix(QStringList fields)
+{
+    return hasFields(fields, 2) && execCmd(QStringLiteral("dos2unix"), words(fields.at(1)));
+}
+
+bool Update::mkdir(QStringList fields)
+{
+    return hasFields(fields, 2)
+           && execCmd(QStringLiteral("mkdir"), QStringList{QStringLiteral("-m777"), QStringLiteral("-p")}
+                                                   + words(fields.at(1)));
+}
+
+bool Update::rm(QStringList fields)
+{
+    return hasFields(fields, 2)
+           && execCmd(QStringLiteral("rm"), QStringList{QStringLiteral("-rf")} + words(fields.at(1)));
+}
+
+bool Update::ln(QStringList fields)
+{
+    return hasFields(fields, 3)
+           && execCmd(QStringLiteral("ln"), QStringList{QStringLiteral("-s"), QStringLiteral("-n")}
+                                                + words(fields.at(1)) + words(fields.at(2)));
+}
+
+bool Update::mode(QStringList fields)
+{
+    return hasFields(fields, 3) && execCmd(QStringLiteral("chmod"), words(fields.at(1)) + words(fields.at(2)));
+}
+
+bool Update::opkg(QStringList fields)
+{
+    return hasFields(fields, 3) && execCmd(QStringLiteral("opkg"), words(fields.at(1)) + words(fields.at(2)));
+}
+
+bool Update::copy(QStringList fields)
+{
+    return hasFields(fields, 3)
+           && execCmd(QStringLiteral("cp"),
+                      QStringList{QStringLiteral("-f")} + words(fields.at(1)) + words(fields.at(2)));
+}
+
+bool Update::unpack(QStringList fields)
+{
+    return hasFields(fields, 3)
+           && execCmd(QStringLiteral("tar"), QStringList{QStringLiteral("xpjf")} + words(fields.at(1))
+                                                 + QStringList{QStringLiteral("-C")} + words(fields.at(2)));
+}
+
+bool Update::pack(QStringList fields)
+{
+    return hasFields(fields, 3)
+           && execCmd(QStringLiteral("tar"), QStringList{QStringLiteral("cpjf")} + words(fields.at(1))
+                                                 + ScriptWords::archiveMembers(fields.at(2), m_applicationFolder));
+}
+
+bool Update::bootlogo(QStringList fields)
+{
+    if (!hasFields(fields, 3))
+        return false;
+    if (!QFile::exists(handlerPath(fields.at(1))) || !QFile::exists(handlerPath(fields.at(2)))) {
+        qDebug().noquote() << "Update: bootlogo" << fields;
+        return fail(QStringLiteral("flash device or image missing"));
+    }
+    const QStringList device = words(fields.at(1));
+    // Only an erased device is written.
+    return execCmd(QStringLiteral("flash_erase"), device + QStringList{QStringLiteral("0"), QStringLiteral("0")})
+           && execCmd(QStringLiteral("nandwrite"),
+                      QStringList{QStringLiteral("-a"), QStringLiteral("-p")} + device + words(fields.at(2)));
+}
+
+bool Update::updatekey(QStringList fields)
+{
+    if (!hasFields(fields, 3))
+        return false;
+    // The value is everything after the second blank, blanks included.
+    const QString group = fields.at(2).section(QLatin1Char(' '), 0, 0);
+    const QString key = fields.at(2).section(QLatin1Char(' '), 1, 1);
+    const QString value = fields.at(2).section(QLatin1Char(' '), 2);
+    qDebug().noquote() << "Update: updatekey" << fields.at(1) + QLatin1Char(';') << group << key << value;
+    // QSettings ignores an empty key: nothing would be written.
+    if (key.isEmpty() || fields.at(1).isEmpty())
+        return fail(QStringLiteral("no settings file or no key"));
+    QSettings settings(handlerPath(fields.at(1)), QSettings::IniFormat);
+    settings.beginGroup(group);
+    settings.setValue(key, value);
+    settings.endGroup();
+    return writeSettings(settings) || fail(QStringLiteral("%1 could not be written").arg(fields.at(1)));
+}
+
+bool Update::removekey(QStringList fields)
+{
+    if (!hasFields(fields, 3))
+        return false;
+    const QStringList parts = fields.at(2).split(QLatin1Char(' '));
+    qDebug().noquote() << "Update: removekey" << fields.at(1) + QLatin1Char(';') << parts;
+    // An empty key would make QSettings remove the whole group.
+    if (parts.size() < 2 || parts.at(1).isEmpty() || fields.at(1).isEmpty())
+        return fail(QStringLiteral("no settings file or no key"));
+    QSettings settings(handlerPath(fields.at(1)), QSettings::IniFormat);
+    settings.beginGroup(parts.at(0));
+    settings.remove(parts.at(1));
+    settings.endGroup();
+    return writeSettings(settings) || fail(QStringLiteral("%1 could not be written").arg(fields.at(1)));
+}
+
+bool Update::systemcontrol(QStringList fields)
+{
+    return hasFields(fields, 3) && execCmd(QStringLiteral("systemctl"), words(fields.at(1)) + words(fields.at(2)));
+}
+
+bool Update::journalcontrol(QStringList fields)
+{
+    return hasFields(fields, 3) && execCmd(QStringLiteral("journalctl"), words(fields.at(1)) + words(fields.at(2)));
+}
+
+bool Update::hasFields(const QStringList& fields, int minimum)
+{
+    if (fields.size() >= minimum)
+        return true;
+    return fail(QStringLiteral("%1 needs %2 fields, the line has %3")
+                    .arg(fields.value(0), QString::number(minimum), QString::number(fields.size())));
+}
+
+QStringList Update::words(const QString& field) const
+{
+    return ScriptWords::expand(field, m_applicationFolder);
+}
+
+bool Update::fail(const QString& details)
+{
+    qWarning().noquote() << "Update:" << details;
+    m_stepDetails = details;
+    return false;
+}
+
+} // namespace Updater

@@ -1,0 +1,106 @@
+#ifndef UPDATER_UPDATE_H
+#define UPDATER_UPDATE_H
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include "updater/command.h"
+
+namespace Updater {
+
+// The interpreter of an update package's script "update.cfg": reads it,
+// dispatches each line to its command's handler, runs the handlers' tools in
+// the package folder and keeps the rollback that the last good backup armed.
+// Used by one thread at a time; tools block the calling thread.
+class Update : public QObject
+{
+    Q_OBJECT
+public:
+    // The package folder is the folder of the running program.
+    explicit Update(QObject* parent = nullptr);
+    explicit Update(const QString& applicationFolder, QObject* parent = nullptr);
+
+    bool Load();
+    bool FirstStep();
+    bool NextStep();
+    bool ExecuteStep();
+    bool ExecuteRollback();
+
+    // Runs one tool by name in the package folder and waits for it; true when
+    // it started, finished and exited with 0.
+    bool execCmd(const QString& program, const QStringList& arguments);
+
+    bool TerminateApplication();
+    bool StartApplication();
+    bool ResetInstrument();
+    bool StopInstrument();
+
+    // The handlers of the script's commands; each takes all fields of its line.
+    bool version(QStringList fields);
+    bool checkversion(QStringList fields);
+    bool reset(QStringList fields);
+    bool autoreset(QStringList fields);
+    bool backup(QStringList fields);
+    bool execshell(QStringList fields);
+    bool dos2unix(QStringList fields);
+    bool mkdir(QStringList fields);
+    bool rm(QStringList fields);
+    bool ln(QStringList fields);
+    bool mode(QStringList fields);
+    bool opkg(QStringList fields);
+    bool copy(QStringList fields);
+    bool unpack(QStringList fields);
+    bool pack(QStringList fields);
+    bool bootlogo(QStringList fields);
+    bool updatekey(QStringList fields);
+    bool removekey(QStringList fields);
+    bool systemcontrol(QStringList fields);
+    bool journalcontrol(QStringList fields);
+    bool rollback(QStringList fields);
+
+    QString applicationFolder() const { return m_applicationFolder; }
+    int currentLine() const { return m_currentLine; }
+    int currentCommand() const { return m_currentCommand; }
+    const QList<QStringList>& scriptLines() const { return m_scriptLines; }
+    const QList<Command>& commands() const { return m_commands; }
+    QString packageName() const { return m_packageName; }
+    QString packageVersion() const { return m_packageVersion; }
+    QString installedVersion() const { return m_installedVersion; }
+    int resetMode() const { return m_resetMode; }
+    int automaticEnd() const { return m_automaticEnd; }
+    int countdown() const { return m_countdown; }
+    bool isRollbackArmed() const { return m_rollbackArmed; }
+    const Command& armedRollback() const { return m_armedRollback; }
+    // Why the last step failed, with the merged output of its tool; empty after a success.
+    QString stepDetails() const { return m_stepDetails; }
+
+private:
+    bool hasFields(const QStringList& fields, int minimum);
+    QStringList words(const QString& field) const;
+    bool startDetached(const QStringList& arguments);
+    bool fail(const QString& details);
+
+    QString m_applicationFolder;
+    int m_currentLine = 0;
+    int m_currentCommand = 0;
+    QList<QStringList> m_scriptLines;
+    // Line number in the file of each script line, for the log.
+    QVector<int> m_fileLines;
+    QList<Command> m_commands;
+    QString m_packageName;
+    QString m_packageVersion;
+    QString m_installedVersion;
+    int m_resetMode = 0;
+    int m_automaticEnd = 0;
+    int m_countdown = 10;
+    bool m_rollbackArmed = false;
+    Command m_armedRollback;
+    QString m_stepDetails;
+};
+
+} // namespace Updater
+
+#endif // UPDATER_UPDATE_H
