@@ -40,7 +40,8 @@ enum ImageProcessingWorkflowErrors : int {
     IpmsNotDeleted = 54,
     IpmNotSaved = 55,
     LightsNotSwitched = 56,
-    SettingsNotWritten = 57
+    SettingsNotWritten = 57,
+    SaturationIndexNotFound = 58
 };
 
 // Module id of the commands' and the camera's errors, and of the errors the
