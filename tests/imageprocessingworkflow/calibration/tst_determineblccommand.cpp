@@ -2,9 +2,11 @@
 
 #include <opencv2/imgcodecs.hpp>
 
+#include "camera/camerainterfacecontroller.h"
 #include "common/settings_calibration.h"
 #include "imageprocessingworkflow/calibration/determineblccommand.h"
 #include "tests/support/simcamera/instrumentbench.h"
+#include "tests/support/simcamera/simulatedcamera.h"
 #include "tests/support/workflow/commandexchange.h"
 
 using namespace KT7ImgProcWorkflow;
@@ -42,6 +44,7 @@ private slots:
     void findsTheLowestValueWithSignal();
     void noValueInTheRangeRestoresThePrevious_data();
     void noValueInTheRangeRestoresThePrevious();
+    void searchToTheTopOfTheRangeEnds();
 };
 
 void TestDetermineBLCCommand::readsTheRequest_data()
@@ -123,6 +126,23 @@ void TestDetermineBLCCommand::noValueInTheRangeRestoresThePrevious()
     QSettings file(bench.calibration().filePath(), QSettings::IniFormat);
     QCOMPARE(file.value("Camera/BLC").toInt(), previous);
     QCOMPARE(bench.sensor().state().blackLevel, previous);
+}
+
+void TestDetermineBLCCommand::searchToTheTopOfTheRangeEnds()
+{
+    CameraBench bench;
+    QVERIFY(bench.isValid());
+    // Frames of zeros whatever the black level.
+    SimulatedCamera camera;
+    camera.setExposureModel({0.0, 0.0});
+    CameraInterfaceController::instance()->setCameraInterface(&camera);
+    const CommandAnswer answer = exchange(DetermineBLC, request(65530, 65535));
+    CameraInterfaceController::instance()->removeCameraInterface(&camera);
+    QCOMPARE(answer.errorCode(), 23);
+    QCOMPARE(answer.reply.value("ErrorMessage").toString(),
+             QString("BLC adjustment failed! No valid BLC value found between the lower BLC '65530' and the upper "
+                     "BLC '65535'"));
+    QCOMPARE(camera.captureCount(), 6u);
 }
 
 QTEST_GUILESS_MAIN(TestDetermineBLCCommand)
