@@ -133,9 +133,11 @@ bool CameraLinearityMeasurementCommand::captureRoi(ICameraInterface& camera, qui
     return true;
 }
 
-bool CameraLinearityMeasurementCommand::measurePair(ICameraInterface& camera, quint32 microseconds, double& mean,
-                                                    double& variance)
+bool CameraLinearityMeasurementCommand::measurePoint(ICameraInterface& camera, quint32 point, double& mean,
+                                                     double& variance)
 {
+    const quint32 microseconds = integrationTime(point);
+    m_usedIntegrationTimes.push_back(microseconds);
     cv::Mat first, second;
     if (!captureRoi(camera, microseconds, first) || !captureRoi(camera, microseconds, second))
         return false;
@@ -146,10 +148,8 @@ bool CameraLinearityMeasurementCommand::measurePair(ICameraInterface& camera, qu
 bool CameraLinearityMeasurementCommand::measureDarkValues(ICameraInterface& camera)
 {
     for (quint32 point = 0; point < m_points; ++point) {
-        const quint32 time = integrationTime(point);
-        m_usedIntegrationTimes.push_back(time);
         double mean = 0.0, variance = 0.0;
-        if (!measurePair(camera, time, mean, variance))
+        if (!measurePoint(camera, point, mean, variance))
             return false;
         m_darkVariances.push_back(variance);
         m_darkMeans.push_back(mean);
@@ -172,16 +172,14 @@ bool CameraLinearityMeasurementCommand::executeMeasurementsWithLighting(ICameraI
 
     std::vector<cv::Point2f> meanCurve, varianceCurve;
     for (quint32 point = 0; point < m_points; ++point) {
-        const quint32 time = integrationTime(point);
-        m_usedIntegrationTimes.push_back(time);
         double mean = 0.0, variance = 0.0;
-        if (!measurePair(camera, time, mean, variance))
+        if (!measurePoint(camera, point, mean, variance))
             return false;
         mean -= m_darkMeans[point];
         variance -= m_darkVariances[point];
         varianceCurve.emplace_back(static_cast<float>(mean), static_cast<float>(variance));
         m_varianceValues.push_back(variance);
-        meanCurve.emplace_back(static_cast<float>(time), static_cast<float>(mean));
+        meanCurve.emplace_back(static_cast<float>(integrationTime(point)), static_cast<float>(mean));
         m_meanValues.push_back(mean);
     }
 

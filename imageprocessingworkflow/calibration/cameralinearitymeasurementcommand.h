@@ -50,8 +50,9 @@ protected:
 
 private:
     quint32 integrationTime(quint32 point) const;
-    // Two frames at the time, their ROI's mean and variance; false with the error set.
-    bool measurePair(ICameraInterface& camera, quint32 microseconds, double& mean, double& variance);
+    // Two frames at the point's time (noted as used), their ROI's mean and
+    // variance; false with the error set.
+    bool measurePoint(ICameraInterface& camera, quint32 point, double& mean, double& variance);
     bool captureRoi(ICameraInterface& camera, quint32 microseconds, cv::Mat& roi);
     bool measureDarkValues(ICameraInterface& camera);
     bool executeMeasurementsWithLighting(ICameraInterface& camera);
