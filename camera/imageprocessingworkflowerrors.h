@@ -27,6 +27,7 @@ enum ImageProcessingWorkflowErrors : int {
     GrayValueReferenceSaturated = 18,
     IntegrationTimeAboveMaximum = 19,
     IntegrationTimeBelowMinimum = 20,
+    CalibrationFileNotWritten = 21,
     BlackLevelCorrectionFailed = 23,
     InvalidRoi = 24,
     AssayAreaSaturated = 25,
@@ -40,6 +41,7 @@ enum ImageProcessingWorkflowErrors : int {
     IpmNotSaved = 55,
     LightsNotSwitched = 56,
     SettingsNotWritten = 57,
+    SaturationIndexNotFound = 58,
     CheckCancelled = 60
 };
 

@@ -1,5 +1,8 @@
 #include "tests/support/workflow/hostilerequests.h"
 
+#include <initializer_list>
+#include <utility>
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QStringList>
@@ -297,6 +300,128 @@ QVector<HostileRequest> cassetteIdRequests()
     };
 }
 
+QJsonObject flatfieldRoi(const QJsonValue& width)
+{
+    return withVersion("1.0.0", {{QStringLiteral("X"), 100},
+                                 {QStringLiteral("Y"), 100},
+                                 {QStringLiteral("Width"), width},
+                                 {QStringLiteral("Height"), 110}});
+}
+
+// Tag 22, generic flat field: refused before the ROI is stored.
+QVector<HostileRequest> genericFlatfieldRequests()
+{
+    QJsonObject heightMissing = flatfieldRoi(110);
+    heightMissing.remove(QStringLiteral("Height"));
+    return {
+        {QStringLiteral("width past 32 bits"), 22, flatfieldRoi(4294967406.0)},
+        {QStringLiteral("width as a word"), 22, flatfieldRoi(QStringLiteral("wide"))},
+        {QStringLiteral("width as an array"), 22, flatfieldRoi(QJsonArray{110})},
+        {QStringLiteral("height missing"), 22, heightMissing},
+        {QStringLiteral("other version"), 22, withVersion("0.9.0", flatfieldRoi(110))},
+    };
+}
+
+// Tag 26, cassette flat field: ids that would leave the calibration folder
+// or break the settings file.
+QVector<HostileRequest> cassetteFlatfieldRequests()
+{
+    auto withId = [](const QJsonValue& id) {
+        QJsonObject request = flatfieldRoi(110);
+        request.insert(QStringLiteral("CassetteID"), id);
+        return request;
+    };
+    return {
+        {QStringLiteral("id climbing up"), 26, withId(QStringLiteral("../x"))},
+        {QStringLiteral("id with a slash"), 26, withId(QStringLiteral("a/b"))},
+        {QStringLiteral("id with a backslash"), 26, withId(QStringLiteral("a\\b"))},
+        {QStringLiteral("id with a line feed"), 26, withId(QStringLiteral("A12\nX"))},
+        {QStringLiteral("id of dots"), 26, withId(QStringLiteral(".."))},
+        {QStringLiteral("id of 65 characters"), 26, withId(QString(65, QLatin1Char('A')))},
+        {QStringLiteral("width as a word"), 26, [] {
+             QJsonObject request = flatfieldRoi(QStringLiteral("wide"));
+             request.insert(QStringLiteral("CassetteID"), QStringLiteral("A12"));
+             return request;
+         }()},
+    };
+}
+
+// Tag 28, gain calibration: only an LED colour lights the captures.
+QVector<HostileRequest> gainCalibrationRequests()
+{
+    auto calibrate = [](const QJsonValue& color) {
+        return withVersion("1.0.0", {{QStringLiteral("ColorToBeUsedForCalibration"), color}});
+    };
+    return {
+        {QStringLiteral("colour 3"), 28, calibrate(3)},
+        {QStringLiteral("colour -1"), 28, calibrate(-1)},
+        {QStringLiteral("colour past 32 bits"), 28, calibrate(4294967297.0)},
+        {QStringLiteral("colour as a word"), 28, calibrate(QStringLiteral("green"))},
+        {QStringLiteral("colour missing"), 28, withVersion("1.0.0", {})},
+        {QStringLiteral("other version"), 28, withVersion("2.0.0", {{QStringLiteral("ColorToBeUsedForCalibration"), 1}})},
+    };
+}
+
+// Tag 30, camera linearity: bounded work, times that do not wrap, the ROI
+// checked against the frame.
+QVector<HostileRequest> cameraLinearityRequests()
+{
+    auto measure = [](std::initializer_list<std::pair<const char*, QJsonValue>> changes) {
+        QJsonObject request = withVersion("1.0.0", {{QStringLiteral("LowerIntegrationTimeMilliseconds"), 5},
+                                                    {QStringLiteral("UpperIntegrationTimeMilliseconds"), 45},
+                                                    {QStringLiteral("NumberOfMeasuredPoints"), 4},
+                                                    {QStringLiteral("MillisecondsToWaitAfterLightIsOn"), 0},
+                                                    {QStringLiteral("LightingBrightness"), 40},
+                                                    {QStringLiteral("RoiX"), 1096},
+                                                    {QStringLiteral("RoiY"), 772},
+                                                    {QStringLiteral("RoiWidth"), 400},
+                                                    {QStringLiteral("RoiHeight"), 400},
+                                                    {QStringLiteral("GetImages"), false},
+                                                    {QStringLiteral("Red"), false},
+                                                    {QStringLiteral("Green"), true},
+                                                    {QStringLiteral("Blue"), false}});
+        for (const auto& change : changes) {
+            if (change.second.isUndefined())
+                request.remove(QLatin1String(change.first));
+            else
+                request.insert(QLatin1String(change.first), change.second);
+        }
+        return request;
+    };
+    return {
+        {QStringLiteral("no point"), 30, measure({{"NumberOfMeasuredPoints", 0}})},
+        {QStringLiteral("points past 32 bits"), 30, measure({{"NumberOfMeasuredPoints", 4294967297.0}})},
+        {QStringLiteral("a million points"), 30, measure({{"NumberOfMeasuredPoints", 1000000}})},
+        {QStringLiteral("lower above upper"), 30, measure({{"LowerIntegrationTimeMilliseconds", 46}})},
+        {QStringLiteral("microseconds past 32 bits"), 30, measure({{"UpperIntegrationTimeMilliseconds", 4294968}})},
+        {QStringLiteral("brightness 256"), 30, measure({{"LightingBrightness", 256}})},
+        {QStringLiteral("wait of 49 days"), 30, measure({{"MillisecondsToWaitAfterLightIsOn", 4294967295.0}})},
+        {QStringLiteral("GetImages missing"), 30, measure({{"GetImages", QJsonValue::Undefined}})},
+        {QStringLiteral("ROI past the frame"), 30, measure({{"RoiX", 2400}})},
+        {QStringLiteral("ROI of negative width"), 30, measure({{"RoiWidth", -400}})},
+        {QStringLiteral("ROI corner past 32 bits"), 30, measure({{"RoiX", 2147483647}, {"RoiWidth", 2147483647}})},
+    };
+}
+
+// Tag 31, black level: bounds of the sensor's 16 bits, times that do not wrap.
+QVector<HostileRequest> blackLevelRequests()
+{
+    auto search = [](const QJsonValue& milliseconds, const QJsonValue& lower, const QJsonValue& upper) {
+        return withVersion("1.0.0", {{QStringLiteral("IntegrationTimeMilliseconds"), milliseconds},
+                                     {QStringLiteral("LowerBLC"), lower},
+                                     {QStringLiteral("UpperBLC"), upper}});
+    };
+    return {
+        {QStringLiteral("lower past 16 bits"), 31, search(10, 65546, 65546)},
+        {QStringLiteral("upper past 16 bits"), 31, search(10, 0, 65536)},
+        {QStringLiteral("negative lower"), 31, search(10, -1, 40)},
+        {QStringLiteral("microseconds past 32 bits"), 31, search(4294968, 0, 40)},
+        {QStringLiteral("upper as a word"), 31, search(10, 0, QStringLiteral("max"))},
+        {QStringLiteral("upper missing"), 31,
+         withVersion("1.0.0", {{QStringLiteral("IntegrationTimeMilliseconds"), 10}, {QStringLiteral("LowerBLC"), 0}})},
+    };
+}
+
 } // namespace
 
 QVector<HostileRequest> hostileRequests()
@@ -305,7 +430,8 @@ QVector<HostileRequest> hostileRequests()
            + lightingStabilityRequests() + findFeatureRequests() + drawerSettingsRequests() + orientationRequests()
            + lightingCheckRequests() + cassetteIdRequests() + setGrayValueTargetRequests()
            + getGrayValueTargetRequests() + linearityCheckRequests() + brightnessAdjustmentRequests()
-           + initializationCheckRequests();
+           + initializationCheckRequests() + genericFlatfieldRequests() + cassetteFlatfieldRequests()
+           + gainCalibrationRequests() + cameraLinearityRequests() + blackLevelRequests();
 }
 
 QString refusalProblem(const HostileRequest& request, const TestSysroot& root)
