@@ -1,9 +1,11 @@
 // The reference-card calibration (tag 10), the LED brightness adjustment
 // (tag 29) and the initialization check (tag 25) on the simulated instrument
 // under the hardware camera, one core: the frames each takes, its wall time,
-// and the time outside the camera (wall time less frames times the median
-// time of one raw frame).
+// and the time outside the camera (wall time less the simulated sensor's
+// drawing of the same frames).
+#include <chrono>
 #include <cstdio>
+#include <vector>
 #include <functional>
 #include <memory>
 
@@ -66,6 +68,19 @@ int frames(KT7Test::InstrumentBench& bench)
     return bench.video().names().count(QStringLiteral("VIDIOC_DQBUF"));
 }
 
+// The camera's share: the frames the sensor was asked for, drawn again and timed.
+double sensorMs(const KT7Test::InstrumentBench& bench)
+{
+    const Simulation::InstrumentModel& model = bench.model();
+    std::vector<unsigned char> pixels(static_cast<size_t>(model.size().area()));
+    const std::vector<Simulation::SensorState> states = bench.frameStates();
+    const auto start = std::chrono::steady_clock::now();
+    unsigned sequence = 0;
+    for (const Simulation::SensorState& state : states)
+        model.render(state, sequence++, pixels.data());
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
 // Runs the command once on a fresh bench and prints its figures.
 void measure(const char* name, const Simulation::InstrumentOptics& optics,
              const std::function<std::shared_ptr<void>(KT7Test::InstrumentBench&)>& prepare,
@@ -78,17 +93,16 @@ void measure(const char* name, const Simulation::InstrumentOptics& optics,
     }
     // Whatever the preparation made lives while the command runs.
     const std::shared_ptr<void> prepared = prepare(bench);
-    // One raw frame at the default exposure, for the camera's share.
-    bench.cameraInterface().setGlobalIntegrationTime(30000);
-    const double frameMs = KT7Bench::medianMs(9, [&] { bench.cameraInterface().getUnmodifiedImageCapture(); });
     bench.video().clearCalls();
+    bench.clearFrameStates();
 
     PipelineContext pipeline;
     bool passed = false;
     const double wallMs = KT7Bench::medianMs(1, [&] { passed = command(pipeline); });
     const int taken = frames(bench);
-    std::printf("%s: %s, %d frames, wall %.0f ms, outside the camera %.0f ms (one frame %.1f ms)\n", name,
-                passed ? "passed" : "FAILED", taken, wallMs, wallMs - taken * frameMs, frameMs);
+    const double cameraMs = sensorMs(bench);
+    std::printf("%s: %s, %d frames, wall %.0f ms, outside the camera %.0f ms (sensor %.0f ms)\n", name,
+                passed ? "passed" : "FAILED", taken, wallMs, wallMs - cameraMs, cameraMs);
 }
 
 } // namespace
