@@ -51,6 +51,7 @@ private slots:
     void propertyWritesKey();
     void networkFilePathsStayInMemory();
     void certificatePassphraseIsNoProperty();
+    void updatePublicKeyIsNoProperty();
     void readOnlyProperties();
     void reloadPicksUpOtherWriters();
     void badValuesFallBack();
@@ -262,6 +263,28 @@ void TestSettingsSystem::certificatePassphraseIsNoProperty()
     // Remote commands go through the properties; none of them reaches it.
     for (const char* name : {"connectSSLCertificatePassphrase", "ConnectSSLCertificatePassphrase"})
         QVERIFY(!system.property(name).isValid());
+}
+
+void TestSettingsSystem::updatePublicKeyIsNoProperty()
+{
+    Fixture fx;
+    QVERIFY(fx.isValid());
+    SettingsSystem system;
+    fx.makeSystem(system);
+    QCOMPARE(system.updatePublicKeyPath(), fx.root.path("/opt/Device/cfg_factory/update/update_public.pem"));
+
+    // A studio peer changes settings by property name; the signing key must stay out of reach.
+    for (const char* name : {"updatePublicKey", "updatePublicKeyPath", "UpdatePublicKey"}) {
+        QVERIFY(!system.property(name).isValid());
+        QVERIFY(!system.setProperty(name, QStringLiteral("/tmp/peer.pem")));
+    }
+    QCOMPARE(system.updatePublicKeyPath(), fx.root.path("/opt/Device/cfg_factory/update/update_public.pem"));
+    QVERIFY(!QFileInfo::exists(fx.file));
+
+    system.setUpdatePublicKeyPath(QStringLiteral("/opt/keys/update.pem"));
+    QCOMPARE(QSettings(fx.file, QSettings::IniFormat).value("updatePublicKey").toString(),
+             QStringLiteral("/opt/keys/update.pem"));
+    QCOMPARE(system.updatePublicKeyPath(), fx.root.path("/opt/keys/update.pem"));
 }
 
 void TestSettingsSystem::networkFilePathsStayInMemory()

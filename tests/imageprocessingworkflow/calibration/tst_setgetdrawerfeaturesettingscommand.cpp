@@ -8,6 +8,7 @@
 #include "common/settings_image_processing.h"
 #include "imageprocessingworkflow/calibration/checkdrawercommand.h"
 #include "tests/imageprocessingworkflow/calibration/drawerframe.h"
+#include "tests/support/refusedwrites.h"
 #include "tests/support/simcamera/instrumentbench.h"
 #include "tests/support/workflow/commandexchange.h"
 
@@ -48,6 +49,7 @@ private slots:
     void otherCommandTypesWriteNothing();
     void refusesRequests_data();
     void refusesRequests();
+    void failedWriteFailsTheCommand();
 
 private:
     std::unique_ptr<CameraBench> m_bench;
@@ -139,4 +141,16 @@ void TestSetGetDrawerFeatureSettingsCommand::refusesRequests()
 }
 
 QTEST_GUILESS_MAIN(TestSetGetDrawerFeatureSettingsCommand)
+void TestSetGetDrawerFeatureSettingsCommand::failedWriteFailsTheCommand()
+{
+    CommandAnswer answer;
+    {
+        KT7Test::RefusedWrites refused;
+        QVERIFY(refused.isValid());
+        answer = exchange(17, settingsRequest(18, true, 70, 5));
+    }
+    QCOMPARE(answer.errorCode(), 57);
+    QVERIFY(!answer.reply.value("Success").toBool());
+}
+
 #include "tst_setgetdrawerfeaturesettingscommand.moc"
