@@ -8,6 +8,7 @@
 #include "imageprocessingworkflow/commands/captureimagecommand.h"
 #include "imageprocessingworkflow/framework/pipelinecontext.h"
 #include "tests/support/inifiletext.h"
+#include "tests/support/refusedwrites.h"
 #include "tests/support/simcamera/instrumentbench.h"
 #include "tests/support/workflow/commandexchange.h"
 
@@ -105,6 +106,7 @@ private slots:
     void refusedRequestWritesNothing_data();
     void refusedRequestWritesNothing();
     void withoutSwitchTheStartUpCheckIsOff();
+    void failedWriteFailsTheCommand();
     void parse_data();
     void parse();
     void getGrayValueTarget_data();
@@ -287,6 +289,21 @@ void TestSetGrayValueTargetCommand::withoutSwitchTheStartUpCheckIsOff()
     QCOMPARE(answer.reply.value(QStringLiteral("EnableLinearityCheck")).toBool(), false);
     QCOMPARE(KT7Test::iniValueOnDisk(bench.settings().settingsDevice()->filePath(), QStringLiteral("initCheckOnStartUp")),
              QByteArray("false"));
+}
+
+void TestSetGrayValueTargetCommand::failedWriteFailsTheCommand()
+{
+    InstrumentBench bench;
+    QVERIFY(bench.isValid());
+    CommandAnswer answer;
+    {
+        KT7Test::RefusedWrites refused;
+        QVERIFY(refused.isValid());
+        answer = KT7Test::exchange(SetGrayValueTarget, request());
+    }
+    QCOMPARE(answer.type, 21);
+    QCOMPARE(answer.errorCode(), 57);
+    QVERIFY(!answer.reply.value(QStringLiteral("Success")).toBool());
 }
 
 void TestSetGrayValueTargetCommand::parse_data()
