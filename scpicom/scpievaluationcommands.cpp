@@ -91,32 +91,37 @@ bool ScpiEvaluationCommands::setParamEvalCal(int position, const QString& text, 
 
 bool ScpiEvaluationCommands::paramEvalRatioAC(int position, QString& answer, const Method& method) const
 {
-    const ParameterData* parameter = ScpiMethodList::at(method.parameterList(), position);
-    if (!parameter)
-        return false;
-    answer = paramEvalRatio(parameter->evalRatioAC());
-    return true;
+    return ratioAnswer(position, answer, method, &ParameterData::evalRatioAC);
 }
 
 bool ScpiEvaluationCommands::setParamEvalRatioAC(int position, const QString& text, Method& method) const
 {
-    ParameterData* parameter = ScpiMethodList::at(method.parameterList(), position);
-    return parameter && setParamEvalRatio(text, parameter->evalRatioAC());
+    return setRatio(position, text, method, &ParameterData::evalRatioAC);
 }
 
 bool ScpiEvaluationCommands::paramEvalRatioBC(int position, QString& answer, const Method& method) const
 {
-    const ParameterData* parameter = ScpiMethodList::at(method.parameterList(), position);
-    if (!parameter)
-        return false;
-    answer = paramEvalRatio(parameter->evalRatioBC());
-    return true;
+    return ratioAnswer(position, answer, method, &ParameterData::evalRatioBC);
 }
 
 bool ScpiEvaluationCommands::setParamEvalRatioBC(int position, const QString& text, Method& method) const
 {
+    return setRatio(position, text, method, &ParameterData::evalRatioBC);
+}
+
+bool ScpiEvaluationCommands::ratioAnswer(int position, QString& answer, const Method& method, RatioOf ratio)
+{
+    const ParameterData* parameter = ScpiMethodList::at(method.parameterList(), position);
+    if (!parameter)
+        return false;
+    answer = paramEvalRatio((parameter->*ratio)());
+    return true;
+}
+
+bool ScpiEvaluationCommands::setRatio(int position, const QString& text, Method& method, EditRatioOf ratio)
+{
     ParameterData* parameter = ScpiMethodList::at(method.parameterList(), position);
-    return parameter && setParamEvalRatio(text, parameter->evalRatioBC());
+    return parameter && setParamEvalRatio(text, (parameter->*ratio)());
 }
 
 QString ScpiEvaluationCommands::paramEvalRatio(const ParaEvalRatioData& ratio)

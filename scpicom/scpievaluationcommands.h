@@ -5,6 +5,7 @@
 
 class Method;
 class ParaEvalRatioData;
+class ParameterData;
 
 // How a parameter's peak is evaluated, calibrated and set in ratio with
 // others, over SCPI by 1-based parameter position. Every setting changes the
@@ -29,6 +30,12 @@ public:
     // The parameter text (field 3 whole or "~", field 4 real or "~") is taken
     // only from a text of at least four fields.
     static bool setParamEvalRatio(const QString& text, ParaEvalRatioData& ratio);
+
+private:
+    using RatioOf = const ParaEvalRatioData& (ParameterData::*)() const;
+    using EditRatioOf = ParaEvalRatioData& (ParameterData::*)();
+    static bool ratioAnswer(int position, QString& answer, const Method& method, RatioOf ratio);
+    static bool setRatio(int position, const QString& text, Method& method, EditRatioOf ratio);
 };
 
 #endif // SCPICOM_SCPIEVALUATIONCOMMANDS_H
