@@ -20,9 +20,9 @@ bool ScpiMethodFields::toWhole(int index, int& value) const
 {
     bool ok = false;
     const int number = m_fields.value(index).toInt(&ok, 10);
-    if (ok && has(index))
+    if (ok)
         value = number;
-    return ok && has(index);
+    return ok;
 }
 
 bool ScpiMethodFields::toFlag(int index, bool& value) const
@@ -39,7 +39,7 @@ bool ScpiMethodFields::toReal(int index, double& value) const
     bool ok = false;
     const double number = m_fields.value(index).toDouble(&ok);
     // "nan" and "inf" read as doubles but are no values a method can hold.
-    if (!ok || !has(index) || !std::isfinite(number))
+    if (!ok || !std::isfinite(number))
         return false;
     value = number;
     return true;

@@ -23,6 +23,7 @@ private slots:
     void replacedSampleKeepsIpmText();
     void storageWithoutDatabase();
     void randomizedSetTexts();
+    void randomizedCounts();
 
 private:
     QString run(const QString& line);
@@ -179,6 +180,12 @@ void TestScpiMethodCommands::commands_data()
                        "METH:FINEV:COUN?"}
         << QStringList{"Ok:", "Ok:Positive;1;2", "Ok:", "Ok:1", "Ok:Negative;0;0", "Err:", "Err:", "Ok:", "Ok:b", "Ok:2"}
         << 1 << QString() << none;
+    QTest::newRow("suffixes beyond every list")
+        << QStringList{"METH:SCLI:COUN 2147483647", "METH:SCLI4294967295 '1'", "METH:SCLI2147483647 '1'",
+                       "METH:PARAMLI4294967295:PARAM 'A;1'", "METH:FINEV4294967295 'a'", "METH:SCLI4294967295?",
+                       "METH:SCLI:COUN?", "METH:PARAMLI:COUN?", "METH:FINEV:COUN?"}
+        << QStringList{"Ok:", "Err:", "Err:", "Err:", "Err:", "Err:", "Err:", "Ok:0", "Ok:0"} << 3
+        << QString("Index 2147483647 of parameter1 is out of range (0)") << error + error;
     QTest::newRow("a field holding the separator shifts the answer")
         << QStringList{"METH:INFO 'N\\u003bX;L;P'", "METH:INFO?"} << QStringList{"Ok:", "Ok:N;X;L"} << 1 << QString()
         << none;
@@ -361,6 +368,38 @@ void TestScpiMethodCommands::randomizedSetTexts()
         QVERIFY(run("METH:INFO?").startsWith("Ok:"));
         // Both outcomes were reached.
         QVERIFY2(accepted > 0 && accepted < kTextsPerCommand, qPrintable(command));
+    }
+}
+
+void TestScpiMethodCommands::randomizedCounts()
+{
+    // Declared counts take whole numbers from 1; the bin count any whole number.
+    const QStringList declared{"METH:SCLI:COUN", "METH:SALI:COUN", "METH:PARAMLI:COUN", "METH:FINEV:COUN"};
+    std::mt19937 random(1213);
+    std::uniform_int_distribution<int> whole(-20, 20);
+    std::uniform_int_distribution<int> shape(0, 3);
+    QCOMPARE(run("METH:PARAMLI1:PARAM 'P;1'"), QString("Ok:"));
+    for (int round = 0; round < 2000; ++round) {
+        const int value = whole(random);
+        QString text;
+        bool isWhole = true;
+        switch (shape(random)) {
+        case 0: text = QString::number(value); break;
+        case 1: text = QString::number(value) + ".5"; isWhole = false; break;
+        case 2: text = QStringLiteral("%1E1").arg(value); break;  // the parser passes ten times the value
+        default: text = QStringLiteral("%1E-1").arg(value * 10); break;
+        }
+        const long long number = text.contains("E1") ? value * 10LL : value;
+        for (const QString& command : declared) {
+            const QString expected = isWhole && number >= 1 ? "Ok:" : "Err:";
+            QCOMPARE(run(command + ' ' + text), expected);
+        }
+        QCOMPARE(run("METH:PARAMLI1:BINLI:COUN " + text), QString(isWhole ? "Ok:" : "Err:"));
+        const Method& method = m_scpi->methodUnderEdit();
+        for (int count : {method.methodInfo().scanCount(), method.methodInfo().sampleCount(),
+                          method.methodInfo().paraCount(), method.methodInfo().evalCount()})
+            QVERIFY(count == -1 || count >= 1);
+        QVERIFY(method.parameterList().at(0).binList().isEmpty());
     }
 }
 
