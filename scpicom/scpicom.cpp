@@ -7,6 +7,7 @@
 #include "common/servicecollectionbase.h"
 #include "scpicom/jpacscpiparserwrapper.h"
 #include "scpicom/scpicominfo.h"
+#include "scpicom/scpimethodcommands.h"
 
 namespace {
 
@@ -57,6 +58,7 @@ void ScpiCom::initialize(ContextBase* context)
 {
     m_context = context;
     m_activeMethod = &m_methodUnderEdit;
+    ScpiMethodCommands::install(*this);
 }
 
 void ScpiCom::setOperation(unsigned index, AnswerForm form, Operation operation)
