@@ -7,6 +7,8 @@
 #include "common/servicecollectionbase.h"
 #include "scpicom/jpacscpiparserwrapper.h"
 #include "scpicom/scpicominfo.h"
+#include "scpicom/scpiresultcommands.h"
+#include "scpicom/scpisystemcommands.h"
 
 namespace {
 
@@ -57,6 +59,8 @@ void ScpiCom::initialize(ContextBase* context)
 {
     m_context = context;
     m_activeMethod = &m_methodUnderEdit;
+    ScpiSystemCommands::registerOn(*this);
+    ScpiResultCommands::registerOn(*this);
 }
 
 void ScpiCom::setOperation(unsigned index, AnswerForm form, Operation operation)
