@@ -147,6 +147,7 @@ struct Observed {
     QSignalSpy& systemNotifications;
     KT7Test::LogCapture& log;
     int driverMessagesBefore;
+    int dongleReadingsBefore;
 };
 
 using Effect = std::function<void(Observed&)>;
@@ -271,6 +272,10 @@ QMap<QString, Effect> effects()
             found = found || (!message.read && message.data == KT7Test::bytes({1, 96}));
         QVERIFY(found);
     };
+    all["dongle reads again"] = [](Observed& o) {
+        QVERIFY(KT7Test::waitUntil([&o] { return o.bench.devices().dongleReadings() > o.dongleReadingsBefore; },
+                                   30000));
+    };
     all["whole curve at most"] = [](Observed& o) {
         QCOMPARE(o.bench.workflow().runInfo()->rawData()->scans().at(0).scanData().size(), int(Scan::AxisPoints));
     };
@@ -393,7 +398,7 @@ void TestScpiCommandSet::commands_data()
     row("35 no ambient sensor", "SYS:HARD:AS:UR?", "^Err:-?\\d+$", "no sensors");
     row("36 set user register", "SYS:HARD:AS:UR 58", "Ok:");
     row("36 no ambient sensor", "SYS:HARD:AS:UR 58", "Err:", "no sensors");
-    row("37 dongle start", "SYS:HARD:TS:MEAS:STA", "Ok:");
+    row("37 dongle start", "SYS:HARD:TS:MEAS:STA", "Ok:", "dongle reading", "dongle reads again");
     row("37 dongle series", "SYS:HARD:TS:MEAS:STA 2,1.5", "Ok:");
     row("38 dongle absent", "SYS:HARD:TS:MEAS:TEMP?", "Err:-300 ", "dongle absent");
     row("38 dongle reading", "SYS:HARD:TS:MEAS:TEMP?", "^Ok:-?\\d+(\\.\\d+)? \\S+$", "dongle reading");
@@ -450,7 +455,7 @@ void TestScpiCommandSet::commands()
     QSignalSpy notices(&bench.context(), &ContextBase::showNotification);
     QSignalSpy systemNotifications(&bench.services(), &ServiceCollectionBase::showSystemNotification);
     Observed observed{bench, snapshots, notices, systemNotifications, log,
-                      bench.devices().bus().messages(kLedDriver).size()};
+                      bench.devices().bus().messages(kLedDriver).size(), bench.devices().dongleReadings()};
 
     const QString answer = bench.ask(line);
     if (expected.startsWith(QLatin1Char('^')))
