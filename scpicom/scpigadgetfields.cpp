@@ -1,5 +1,6 @@
 #include "scpicom/scpigadgetfields.h"
 
+#include <QByteArray>
 #include <QMetaObject>
 #include <QMetaProperty>
 
