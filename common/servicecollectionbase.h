@@ -63,10 +63,11 @@ public:
     virtual Hardware::AmbientSensor* ambientSensor() = 0;
     virtual const Hardware::ExternalTemperatureSensor* externalTemperatureSensor() const = 0;
     virtual Hardware::ExternalTemperatureSensor* externalTemperatureSensor() = 0;
-    virtual void storeLightingAsProfile(const QString& profile) = 0;
-    virtual void setProfileToLighting(const QString& profile) = 0;
-    virtual void storeLightingAsDefaultProfile() = 0;
-    virtual void setDefaultProfileToLighting() = 0;
+    // The profile operations report whether every on-value was stored or set.
+    virtual bool storeLightingAsProfile(const QString& profile) = 0;
+    virtual bool setProfileToLighting(const QString& profile) = 0;
+    virtual bool storeLightingAsDefaultProfile() = 0;
+    virtual bool setDefaultProfileToLighting() = 0;
     virtual void switchLightsOn(const std::vector<Global::Color>& colors,
                                 const QString& profile) = 0;
     virtual void rebootSystem() = 0;

@@ -8,6 +8,8 @@
 #include "scpicom/jpacscpiparserwrapper.h"
 #include "scpicom/scpicominfo.h"
 #include "scpicom/scpimethodcommands.h"
+#include "scpicom/scpiresultcommands.h"
+#include "scpicom/scpisystemcommands.h"
 
 namespace {
 
@@ -58,7 +60,9 @@ void ScpiCom::initialize(ContextBase* context)
 {
     m_context = context;
     m_activeMethod = &m_methodUnderEdit;
-    ScpiMethodCommands::install(*this);
+    ScpiMethodCommands::registerOn(*this);
+    ScpiSystemCommands::registerOn(*this);
+    ScpiResultCommands::registerOn(*this);
 }
 
 void ScpiCom::setOperation(unsigned index, AnswerForm form, Operation operation)

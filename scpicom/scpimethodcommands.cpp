@@ -197,7 +197,7 @@ void installStorage(ScpiCom& scpi)
 
 } // namespace
 
-void ScpiMethodCommands::install(ScpiCom& scpi)
+void ScpiMethodCommands::registerOn(ScpiCom& scpi)
 {
     installInfo(scpi);
     installEntries(scpi);

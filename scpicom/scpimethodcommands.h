@@ -10,7 +10,7 @@ class ScpiMethodCommands
 public:
     // Registers the operations of indexes 46 to 80 on the dispatcher, which
     // must outlive them.
-    static void install(ScpiCom& scpi);
+    static void registerOn(ScpiCom& scpi);
 };
 
 #endif // SCPICOM_SCPIMETHODCOMMANDS_H

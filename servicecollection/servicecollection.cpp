@@ -165,30 +165,31 @@ SettingsLighting* ServiceCollection::lightingSettings()
     return hardware ? hardware->settingsLighting() : nullptr;
 }
 
-void ServiceCollection::storeLightingAsProfile(const QString& profile)
+bool ServiceCollection::storeLightingAsProfile(const QString& profile)
 {
     Kt7Util::CameraLock lock;
-    if (SettingsLighting* settings = lightingSettings()) {
-        if (!Services::LightingProfiles::store(m_lighting, *settings, profile))
-            qCritical() << "Lighting profile" << profile << "not completely stored";
-    }
+    SettingsLighting* settings = lightingSettings();
+    if (settings && Services::LightingProfiles::store(m_lighting, *settings, profile))
+        return true;
+    qCritical() << "Lighting profile" << profile << "not completely stored";
+    return false;
 }
 
-void ServiceCollection::setProfileToLighting(const QString& profile)
+bool ServiceCollection::setProfileToLighting(const QString& profile)
 {
     Kt7Util::CameraLock lock;
-    if (const SettingsLighting* settings = lightingSettings())
-        Services::LightingProfiles::apply(m_lighting, *settings, profile);
+    const SettingsLighting* settings = lightingSettings();
+    return settings && Services::LightingProfiles::apply(m_lighting, *settings, profile);
 }
 
-void ServiceCollection::storeLightingAsDefaultProfile()
+bool ServiceCollection::storeLightingAsDefaultProfile()
 {
-    storeLightingAsProfile(QString::fromLatin1(kDefaultProfile));
+    return storeLightingAsProfile(QString::fromLatin1(kDefaultProfile));
 }
 
-void ServiceCollection::setDefaultProfileToLighting()
+bool ServiceCollection::setDefaultProfileToLighting()
 {
-    setProfileToLighting(QString::fromLatin1(kDefaultProfile));
+    return setProfileToLighting(QString::fromLatin1(kDefaultProfile));
 }
 
 void ServiceCollection::switchLightsOn(const std::vector<Global::Color>& colors, const QString& profile)

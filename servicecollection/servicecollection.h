@@ -76,10 +76,10 @@ public:
 
     // The lighting operations change the LED groups' on-values only; nothing
     // happens before init has loaded the settings.
-    void storeLightingAsProfile(const QString& profile) override;
-    void setProfileToLighting(const QString& profile) override;
-    void storeLightingAsDefaultProfile() override;
-    void setDefaultProfileToLighting() override;
+    bool storeLightingAsProfile(const QString& profile) override;
+    bool setProfileToLighting(const QString& profile) override;
+    bool storeLightingAsDefaultProfile() override;
+    bool setDefaultProfileToLighting() override;
     void switchLightsOn(const std::vector<Global::Color>& colors, const QString& profile) override;
 
     void rebootSystem() override;

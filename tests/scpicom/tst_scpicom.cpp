@@ -111,8 +111,10 @@ void TestScpiCom::operationReceivesParsedCommand()
 
 void TestScpiCom::withoutOperation()
 {
+    // The command set's operations are registered by initialize.
+    ScpiCom bare;
     QString answer;
-    QVERIFY(!m_scpi->handleScpiCommand("SYS:VER?", answer));
+    QVERIFY(!bare.handleScpiCommand("SYS:VER?", answer));
     QCOMPARE(answer, QString("Err: scpi command not implemented."));
 }
 

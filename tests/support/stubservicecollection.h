@@ -46,10 +46,10 @@ public:
     Hardware::AmbientSensor* ambientSensor() override { return nullptr; }
     const Hardware::ExternalTemperatureSensor* externalTemperatureSensor() const override { return nullptr; }
     Hardware::ExternalTemperatureSensor* externalTemperatureSensor() override { return nullptr; }
-    void storeLightingAsProfile(const QString&) override {}
-    void setProfileToLighting(const QString&) override {}
-    void storeLightingAsDefaultProfile() override {}
-    void setDefaultProfileToLighting() override {}
+    bool storeLightingAsProfile(const QString&) override { return false; }
+    bool setProfileToLighting(const QString&) override { return false; }
+    bool storeLightingAsDefaultProfile() override { return false; }
+    bool setDefaultProfileToLighting() override { return false; }
     void switchLightsOn(const std::vector<Global::Color>&, const QString&) override {}
     void rebootSystem() override {}
     void shutdownSystem() override {}

@@ -21,14 +21,14 @@ LightingServiceCollection::LightingServiceCollection(KT7Settings* settings, Hard
 {
 }
 
-void LightingServiceCollection::storeLightingAsProfile(const QString& profile)
+bool LightingServiceCollection::storeLightingAsProfile(const QString& profile)
 {
-    Services::LightingProfiles::store(*m_lighting, lightingSettings(settings()), profile);
+    return Services::LightingProfiles::store(*m_lighting, lightingSettings(settings()), profile);
 }
 
-void LightingServiceCollection::setProfileToLighting(const QString& profile)
+bool LightingServiceCollection::setProfileToLighting(const QString& profile)
 {
-    Services::LightingProfiles::apply(*m_lighting, lightingSettings(settings()), profile);
+    return Services::LightingProfiles::apply(*m_lighting, lightingSettings(settings()), profile);
 }
 
 void LightingServiceCollection::switchLightsOn(const std::vector<Global::Color>& colors, const QString& profile)

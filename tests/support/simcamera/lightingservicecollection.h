@@ -15,8 +15,8 @@ public:
 
     const Hardware::Lighting* lighting() const override { return m_lighting; }
     Hardware::Lighting* lighting() override { return m_lighting; }
-    void storeLightingAsProfile(const QString& profile) override;
-    void setProfileToLighting(const QString& profile) override;
+    bool storeLightingAsProfile(const QString& profile) override;
+    bool setProfileToLighting(const QString& profile) override;
     void switchLightsOn(const std::vector<Global::Color>& colors, const QString& profile) override;
 
 private:

@@ -1,0 +1,120 @@
+#include "scpicom/scpiidentitycommands.h"
+
+#include <QDebug>
+
+#include "common/settings_system.h"
+#include "common/settingsdevice.h"
+#include "scpicom/scpicontextparts.h"
+
+namespace {
+
+using Form = ScpiCom::AnswerForm;
+using Parts = ScpiContextParts;
+
+enum Index : unsigned {
+    Version = 0,
+    SerialQuery = 1,
+    Serial = 2,
+    NameQuery = 9,
+    Name = 10,
+    IdQuery = 11,
+    Id = 12,
+    LinuxVersion = 13,
+    TypeQuery = 14,
+    Type = 15,
+    Resolution = 16,
+    TimeQuery = 17,
+    Time = 18
+};
+
+// A device text read by the given getter.
+template<QString (SettingsDevice::*Getter)() const>
+bool readDevice(ScpiCom& scpi, const ScpiCommand&, QString& text)
+{
+    const SettingsDevice* device = Parts::device(scpi);
+    if (!device)
+        return false;
+    text = (device->*Getter)();
+    return true;
+}
+
+// The first parameter as it came, written by the given setter.
+template<void (SettingsDevice::*Setter)(const QString&)>
+bool writeDevice(ScpiCom& scpi, const ScpiCommand& command, QString&)
+{
+    SettingsDevice* device = Parts::device(scpi);
+    if (!device)
+        return false;
+    (device->*Setter)(command.parameters.value(0));
+    return true;
+}
+
+bool setSerial(ScpiCom& scpi, const ScpiCommand& command, QString& text)
+{
+    const bool ok = writeDevice<&SettingsDevice::setSerialNo>(scpi, command, text);
+    if (ok)
+        qDebug().noquote() << "set serial number: " + command.parameters.value(0);
+    return ok;
+}
+
+bool linuxVersion(ScpiCom& scpi, const ScpiCommand&, QString& text)
+{
+    const SettingsSystem* system = Parts::system(scpi);
+    if (!system)
+        return false;
+    text = system->linuxVersion();
+    return true;
+}
+
+bool typeQuery(ScpiCom& scpi, const ScpiCommand&, QString& text)
+{
+    const SettingsDevice* device = Parts::device(scpi);
+    if (!device)
+        return false;
+    text = QString::number(device->deviceType());
+    return true;
+}
+
+bool setType(ScpiCom& scpi, const ScpiCommand& command, QString&)
+{
+    SettingsDevice* device = Parts::device(scpi);
+    int type = 0;
+    if (!device || !Parts::wholeNumber(command, 0, type))
+        return false;
+    device->setDeviceType(type);
+    return true;
+}
+
+bool timeQuery(ScpiCom& scpi, const ScpiCommand&, QString& text)
+{
+    SettingsSystem* system = Parts::system(scpi);
+    if (!system)
+        return false;
+    text = system->currentTime();
+    return true;
+}
+
+bool setTime(ScpiCom& scpi, const ScpiCommand& command, QString&)
+{
+    SettingsSystem* system = Parts::system(scpi);
+    return system && system->setCurrentTime(command.parameters.value(0));
+}
+
+} // namespace
+
+void ScpiIdentityCommands::registerOn(ScpiCom& scpi)
+{
+    Parts::add(scpi, Version, Form::Prefixed, readDevice<&SettingsDevice::iswVersion>);
+    Parts::add(scpi, SerialQuery, Form::Prefixed, readDevice<&SettingsDevice::serialNo>);
+    Parts::add(scpi, Serial, Form::Status, setSerial);
+    Parts::add(scpi, NameQuery, Form::Prefixed, readDevice<&SettingsDevice::deviceName>);
+    Parts::add(scpi, Name, Form::Status, writeDevice<&SettingsDevice::setDeviceName>);
+    Parts::add(scpi, IdQuery, Form::Prefixed, readDevice<&SettingsDevice::deviceId>);
+    Parts::add(scpi, Id, Form::Status, writeDevice<&SettingsDevice::setDeviceId>);
+    Parts::add(scpi, LinuxVersion, Form::Prefixed, linuxVersion);
+    Parts::add(scpi, TypeQuery, Form::Prefixed, typeQuery);
+    Parts::add(scpi, Type, Form::Status, setType);
+    Parts::add(scpi, Resolution, Form::Prefixed, readDevice<&SettingsDevice::resolution>);
+    Parts::add(scpi, TimeQuery, Form::Prefixed, timeQuery);
+    Parts::add(scpi, Time, Form::Status, setTime);
+}

@@ -1,0 +1,66 @@
+#include "tests/support/scpibench/scpibench.h"
+
+#include "common/instrumentrunnumber.h"
+#include "common/instrumentstatus.h"
+#include "common/kt7settings.h"
+#include "network/commandhandlerfactory.h"
+#include "network/messagetype.h"
+#include "scpicom/scpihandler.h"
+#include "servicecollection/servicecollection.h"
+#include "tests/network/linkfixture.h"
+#include "tests/support/network/framedclient.h"
+
+namespace KT7Test {
+
+ScpiBench::ScpiBench(const std::function<void(ScpiBench&)>& prepare)
+{
+    if (!m_bench.isValid())
+        return;
+    m_devices = std::make_unique<FakeInstrumentDevices>(m_bench.root());
+    if (!m_devices->isValid())
+        return;
+    // The run counter comes with an installed instrument.
+    if (!m_bench.editSettings([](KT7Settings& settings) { settings.runnumber()->create(20); }))
+        return;
+    if (prepare)
+        prepare(*this);
+    InstrumentStatus().setState(InstrumentStatus::DeviceNotSet);
+    // A device that a test made fail fails the start; the rest is wired all the same.
+    m_services = m_bench.create(m_devices->layers());
+    m_bench.init(*m_services);
+    m_workflow.setRunnumber(m_services->runnumber());
+    m_context = std::make_unique<ServiceContext>(m_services.get(), &m_workflow, &m_scpi);
+    m_scpi.initialize(m_context.get());
+
+    ScpiHandlerFactory::setScpiParser(&m_scpi);
+    KT7Connectivity::CommandHandlerFactory::instance().setScpiHandlerFactory(&m_factory);
+    m_link = std::make_unique<LinkFixture>();
+    const quint16 port = m_link->start();
+    if (port == 0)
+        return;
+    m_client = std::make_unique<FramedClient>(port);
+    m_valid = m_client->waitForConnected();
+}
+
+ScpiBench::~ScpiBench()
+{
+    m_client.reset();
+    m_link.reset();
+    KT7Connectivity::CommandHandlerFactory::instance().setScpiHandlerFactory(nullptr);
+    ScpiHandlerFactory::setScpiParser(nullptr);
+    ScpiHandler::setScpiParser(nullptr);
+    InstrumentStatus().setState(InstrumentStatus::DeviceNotSet);
+}
+
+QString ScpiBench::ask(const QString& line)
+{
+    if (!m_client)
+        return QStringLiteral("<no answer>");
+    const int before = m_client->answers().size();
+    m_client->send(studioFrame(KT7Connectivity::ScpiMessage, line.toUtf8()));
+    if (!m_client->waitForAnswers(before + 1, 30000))
+        return QStringLiteral("<no answer>");
+    return QString::fromUtf8(m_client->answers().at(before).payload);
+}
+
+} // namespace KT7Test

@@ -1,0 +1,62 @@
+#ifndef KT7TEST_SCPIBENCH_H
+#define KT7TEST_SCPIBENCH_H
+
+#include <functional>
+#include <memory>
+
+#include <QString>
+
+#include "scpicom/scpicom.h"
+#include "scpicom/scpihandlerfactory.h"
+#include "tests/support/scpibench/servicecontext.h"
+#include "tests/support/scpibench/standinworkflow.h"
+#include "tests/support/servicebench/fakeinstrumentdevices.h"
+#include "tests/support/servicebench/servicebench.h"
+
+class ServiceCollection;
+
+namespace KT7Test {
+
+class FramedClient;
+struct LinkFixture;
+
+// The studio's SCPI path end to end: a service collection started in a
+// temporary sysroot on fake devices, the stand-in workflow, a context, the
+// dispatcher behind the registered SCPI handler factory, a studio server on
+// a loopback port and one connected framed client.
+class ScpiBench
+{
+public:
+    // prepare may change the devices or the settings before the collection starts.
+    explicit ScpiBench(const std::function<void(ScpiBench&)>& prepare = {});
+    ~ScpiBench();
+    ScpiBench(const ScpiBench&) = delete;
+    ScpiBench& operator=(const ScpiBench&) = delete;
+
+    bool isValid() const { return m_valid; }
+    // One command line as a type-2 frame; its answer, or "<no answer>".
+    QString ask(const QString& line);
+
+    ServiceBench& bench() { return m_bench; }
+    FakeInstrumentDevices& devices() { return *m_devices; }
+    ServiceCollection& services() { return *m_services; }
+    StandInWorkflow& workflow() { return m_workflow; }
+    ServiceContext& context() { return *m_context; }
+    ScpiCom& scpi() { return m_scpi; }
+
+private:
+    ServiceBench m_bench;
+    std::unique_ptr<FakeInstrumentDevices> m_devices;
+    std::unique_ptr<ServiceCollection> m_services;
+    StandInWorkflow m_workflow;
+    ScpiCom m_scpi;
+    std::unique_ptr<ServiceContext> m_context;
+    ScpiHandlerFactory m_factory;
+    std::unique_ptr<LinkFixture> m_link;
+    std::unique_ptr<FramedClient> m_client;
+    bool m_valid = false;
+};
+
+} // namespace KT7Test
+
+#endif // KT7TEST_SCPIBENCH_H
