@@ -286,10 +286,17 @@ int HardwareCameraInterface::burstAverage(unsigned count, Global::Color color, b
         return -1;
     }
     sum.add(frame);
+    const int verdict = sumBurst(count - 1, color, *drawer, sum);
+    if (verdict == 1)
+        average = sum.mean();
+    return verdict;
+}
 
-    // Each burst frame is judged and summed in the driver's buffer, without a copy. The burst runs
-    // to its end even after a frame failed: a failed capture or a frame of the wrong size still
-    // comes first, as when every frame was in hand before the first was judged.
+int HardwareCameraInterface::sumBurst(unsigned frames, Global::Color color, DrawerCheck& drawer, FrameSum& sum)
+{
+    // Each frame is judged and summed in the driver's buffer, without a copy. The burst runs to its
+    // end even after a frame failed: a failed capture or a frame of the wrong size still comes
+    // first, as when every frame was in hand before the first was judged.
     const size_t expected = static_cast<size_t>(sum.rows()) * sum.columns();
     int verdict = 1;
     std::string wrongSize;
@@ -305,7 +312,7 @@ int HardwareCameraInterface::burstAverage(unsigned count, Global::Color color, b
             return 0;
         try {
             cv::Mat image(sum.rows(), sum.columns(), CV_8UC1, const_cast<unsigned char*>(pixels));
-            if (!drawer->drawerIsInserted(image))
+            if (!drawer.drawerIsInserted(image))
                 verdict = -1;
             else if (!isWithinGrayValueTargetTolerance(image, color))
                 verdict = 0;
@@ -317,7 +324,7 @@ int HardwareCameraInterface::burstAverage(unsigned count, Global::Color color, b
         return 0;
     };
     try {
-        m_sensorInterface.capture(judge, count - 1);
+        m_sensorInterface.capture(judge, frames);
         if (!wrongSize.empty())
             throw std::runtime_error(wrongSize);
     } catch (const std::exception& error) {
@@ -328,11 +335,8 @@ int HardwareCameraInterface::burstAverage(unsigned count, Global::Color color, b
     if (judgeFailed)
         std::rethrow_exception(judgeFailed);
     if (verdict == -1)
-        setError(drawer->errorCode(), drawer->errorMessage());
-    if (verdict != 1)
-        return verdict;
-    average = sum.mean();
-    return 1;
+        setError(drawer.errorCode(), drawer.errorMessage());
+    return verdict;
 }
 
 // Lights
