@@ -1,11 +1,12 @@
 // The calibration commands on the simulated instrument, through the hardware camera: a 36-frame
 // averaged capture at the gray-value target (what the gain calibration takes per trial), the camera
 // linearity measurement with 10 points and the black-level search over 0 to 40. Each is printed as
-// a whole with the frames the sensor handed out; the average also outside the camera: less its
-// frames times the median time to render one (the frames the sensor drops after a new exposure
-// render cheaper, so that estimate is not made for the other two). Aim: a 36-frame average at most
-// 0.5 s outside rendering on one core.
+// a whole (wall time) with the frames the sensor handed out, and by its CPU time outside the
+// camera: less the CPU time the simulated sensor takes to draw those frames again, so that other
+// load on the core does not count. Medians over the rounds. Aim: a 36-frame average at most 0.5 s
+// outside rendering on one core.
 #include <cstdio>
+#include <vector>
 
 #include <QCoreApplication>
 #include <QJsonObject>
@@ -23,25 +24,33 @@ namespace {
 struct Timing
 {
     double totalMs = 0.0;
+    double outsideMs = 0.0;
     double frames = 0.0;
 };
 
-// Median time of a step and the frames one run takes.
+// Medians of a step's wall time and of its CPU time outside the camera, and the frames a run takes.
 Timing measure(KT7Test::InstrumentBench& bench, int rounds, const std::function<bool()>& step)
 {
     bool ok = true;
-    const int before = bench.video().names().count(QStringLiteral("VIDIOC_DQBUF"));
-    Timing timing;
-    timing.totalMs = KT7Bench::medianMs(rounds, [&] { ok = step() && ok; });
-    timing.frames = double(bench.video().names().count(QStringLiteral("VIDIOC_DQBUF")) - before) / rounds;
+    std::vector<double> totals;
+    std::vector<double> outsides;
+    size_t frames = 0;
+    for (int i = 0; i < rounds; ++i) {
+        bench.clearFrameStates();
+        double cpuMs = 0.0;
+        totals.push_back(KT7Bench::medianMs(1, [&] { cpuMs = KT7Bench::cpuMs([&] { ok = step() && ok; }); }));
+        outsides.push_back(cpuMs - KT7Bench::cpuMs([&] { bench.redraw(); }));
+        frames += bench.frameStates().size();
+    }
     if (!ok)
         std::printf("  (a run failed)\n");
-    return timing;
+    return {KT7Bench::percentileMs(totals, 0.5), KT7Bench::percentileMs(outsides, 0.5), double(frames) / rounds};
 }
 
-void print(const char* what, const Timing& timing)
+void print(const char* what, const Timing& timing, const char* aim = "")
 {
-    std::printf("%s: %.0f ms, %.0f frames from the sensor\n", what, timing.totalMs, timing.frames);
+    std::printf("%s: %.0f ms, %.0f frames from the sensor, CPU outside the camera %.0f ms%s\n", what, timing.totalMs,
+                timing.frames, timing.outsideMs, aim);
 }
 
 } // namespace
@@ -50,28 +59,20 @@ int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
     using namespace KT7ImgProcWorkflow;
-    double renderMs = 0.0;
     {
         KT7Test::InstrumentBench bench;
         if (!bench.isValid()) {
             std::fprintf(stderr, "instrument bench did not start\n");
             return 1;
         }
-        const Simulation::SensorState state = bench.sensor().state();
-        cv::Mat frame(bench.model().size(), CV_8UC1);
-        unsigned sequence = 0;
-        renderMs = KT7Bench::medianMs(20, [&] { bench.model().render(state, sequence++, frame.data); });
-        std::printf("render one frame: %.1f ms\n", renderMs);
-
-        const Timing average = measure(bench, 5, [] {
-            PipelineContext pipeline;
-            CaptureImageCommand capture(true, true);
-            capture.setColor(Global::Green);
-            capture.setNumberAveragedImage(36);
-            return capture.execute(pipeline);
-        });
-        print("36-frame averaged capture at the gray-value target", average);
-        std::printf("  outside rendering: %.0f ms (aim <= 500 ms)\n", average.totalMs - average.frames * renderMs);
+        print("36-frame averaged capture at the gray-value target", measure(bench, 5, [] {
+                  PipelineContext pipeline;
+                  CaptureImageCommand capture(true, true);
+                  capture.setColor(Global::Green);
+                  capture.setNumberAveragedImage(36);
+                  return capture.execute(pipeline);
+              }),
+              " (aim <= 500 ms)");
 
         const QJsonObject linearity{{"V", "1.0.0"},
                                     {"LowerIntegrationTimeMilliseconds", 5},

@@ -3,9 +3,7 @@
 // under the hardware camera, one core: the frames each takes, its wall time,
 // and the time outside the camera (wall time less the simulated sensor's
 // drawing of the same frames).
-#include <chrono>
 #include <cstdio>
-#include <vector>
 #include <functional>
 #include <memory>
 
@@ -68,19 +66,6 @@ int frames(KT7Test::InstrumentBench& bench)
     return bench.video().names().count(QStringLiteral("VIDIOC_DQBUF"));
 }
 
-// The camera's share: the frames the sensor was asked for, drawn again and timed.
-double sensorMs(const KT7Test::InstrumentBench& bench)
-{
-    const Simulation::InstrumentModel& model = bench.model();
-    std::vector<unsigned char> pixels(static_cast<size_t>(model.size().area()));
-    const std::vector<Simulation::SensorState> states = bench.frameStates();
-    const auto start = std::chrono::steady_clock::now();
-    unsigned sequence = 0;
-    for (const Simulation::SensorState& state : states)
-        model.render(state, sequence++, pixels.data());
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
 // Runs the command once on a fresh bench and prints its figures.
 void measure(const char* name, const Simulation::InstrumentOptics& optics,
              const std::function<std::shared_ptr<void>(KT7Test::InstrumentBench&)>& prepare,
@@ -100,7 +85,7 @@ void measure(const char* name, const Simulation::InstrumentOptics& optics,
     bool passed = false;
     const double wallMs = KT7Bench::medianMs(1, [&] { passed = command(pipeline); });
     const int taken = frames(bench);
-    const double cameraMs = sensorMs(bench);
+    const double cameraMs = KT7Bench::medianMs(1, [&] { bench.redraw(); });
     std::printf("%s: %s, %d frames, wall %.0f ms, outside the camera %.0f ms (sensor %.0f ms)\n", name,
                 passed ? "passed" : "FAILED", taken, wallMs, wallMs - cameraMs, cameraMs);
 }

@@ -1,6 +1,8 @@
 #ifndef KT7BENCH_BENCHTIMING_H
 #define KT7BENCH_BENCHTIMING_H
 
+#include <time.h>
+
 #include <algorithm>
 #include <chrono>
 #include <functional>
@@ -19,6 +21,20 @@ inline double medianMs(int rounds, const std::function<void()>& step)
     }
     std::nth_element(times.begin(), times.begin() + times.size() / 2, times.end());
     return times[times.size() / 2];
+}
+
+// The CPU time of one run of a step in milliseconds, every thread of the process counted: on one
+// core, its time less what other processes took of that core.
+inline double cpuMs(const std::function<void()>& step)
+{
+    const auto now = [] {
+        timespec time{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &time);
+        return time.tv_sec * 1e3 + time.tv_nsec / 1e6;
+    };
+    const double start = now();
+    step();
+    return now() - start;
 }
 
 // The time below which the given fraction of the times lie.

@@ -1,7 +1,9 @@
 #include "camera/hardwarecamerainterface.h"
 
+#include <exception>
 #include <memory>
 #include <stdexcept>
+#include <string>
 
 #include <boost/format.hpp>
 #include <boost/log/trivial.hpp>
@@ -9,8 +11,8 @@
 
 #include "camera/adoptedpixels.h"
 #include "camera/drawercheck.h"
+#include "camera/framesum.h"
 #include "camera/imageprocessingworkflowerrors.h"
-#include "camera/pixeldatawrapper.h"
 #include "camera/settingscontroller.h"
 #include "common/cameralock.h"
 #include "common/servicecollectionbase.h"
@@ -49,13 +51,11 @@ const SettingsCalibration& calibration()
     return needed(SettingsController::instance()->calibrationSettings(), "calibration settings");
 }
 
-void checkSize(size_t expected, size_t actual)
+std::string sizeMessage(size_t expected, size_t actual)
 {
-    if (actual != expected)
-        throw std::runtime_error(
-            (boost::format("Size of the captured image has not the expected size! Expected: %1%. Actual: %2%")
-             % expected % actual)
-                .str());
+    return (boost::format("Size of the captured image has not the expected size! Expected: %1%. Actual: %2%")
+            % expected % actual)
+        .str();
 }
 
 } // namespace
@@ -159,7 +159,8 @@ cv::Mat HardwareCameraInterface::getUnmodifiedImageCapture()
         Camera::pixelData_t& pixels = *m_lastFrame.pixels;
         const SettingsCamera& settings = camera();
         const size_t expected = static_cast<size_t>(settings.imageHeight()) * settings.imageWidth();
-        checkSize(expected, pixels.length);
+        if (pixels.length != expected)
+            throw std::runtime_error(sizeMessage(expected, pixels.length));
         // The image takes the buffer over; the frame keeps its stamp.
         cv::Mat image = Camera::adoptPixels(pixels.data, settings.imageHeight(), settings.imageWidth());
         pixels.data = nullptr;
@@ -275,9 +276,7 @@ int HardwareCameraInterface::burstAverage(unsigned count, Global::Color color, b
 {
     const std::unique_ptr<DrawerCheck> drawer = DrawerCheck::create();
     const SettingsCamera& settings = camera();
-    const int rows = settings.imageHeight();
-    const int columns = settings.imageWidth();
-    cv::Mat accumulator = cv::Mat::zeros(rows, columns, CV_32FC1);
+    FrameSum sum(settings.imageHeight(), settings.imageWidth(), count);
 
     cv::Mat frame;
     if (!setIntegrationTimeByGrayValueTarget(frame, color, ignoreSaturation))
@@ -286,33 +285,58 @@ int HardwareCameraInterface::burstAverage(unsigned count, Global::Color color, b
         setError(drawer->errorCode(), drawer->errorMessage());
         return -1;
     }
-    cv::accumulate(frame, accumulator);
+    sum.add(frame);
+    const int verdict = sumBurst(count - 1, color, *drawer, sum);
+    if (verdict == 1)
+        average = sum.mean();
+    return verdict;
+}
 
-    PixelDataWrapper burst(count - 1);
-    unsigned captured = 0;
+int HardwareCameraInterface::sumBurst(unsigned frames, Global::Color color, DrawerCheck& drawer, FrameSum& sum)
+{
+    // Each frame is judged and summed in the driver's buffer, without a copy. The burst runs to its
+    // end even after a frame failed: a failed capture or a frame of the wrong size still comes
+    // first, as when every frame was in hand before the first was judged.
+    const size_t expected = static_cast<size_t>(sum.rows()) * sum.columns();
+    int verdict = 1;
+    std::string wrongSize;
+    std::exception_ptr judgeFailed;
+    const auto judge = [&](const unsigned char* pixels, size_t length) {
+        if (!wrongSize.empty())
+            return 0;
+        if (length != expected) {
+            wrongSize = sizeMessage(expected, length);
+            return 0;
+        }
+        if (verdict != 1 || judgeFailed)
+            return 0;
+        try {
+            cv::Mat image(sum.rows(), sum.columns(), CV_8UC1, const_cast<unsigned char*>(pixels));
+            if (!drawer.drawerIsInserted(image))
+                verdict = -1;
+            else if (!isWithinGrayValueTargetTolerance(image, color))
+                verdict = 0;
+            else
+                sum.add(pixels);
+        } catch (...) {
+            judgeFailed = std::current_exception();
+        }
+        return 0;
+    };
     try {
-        captured = m_sensorInterface.capture(burst.records(), burst.count());
-        // A short frame would be read past its end.
-        const size_t expected = static_cast<size_t>(rows) * columns;
-        for (unsigned i = 0; i < captured; ++i)
-            checkSize(expected, burst[i].length);
+        m_sensorInterface.capture(judge, frames);
+        if (!wrongSize.empty())
+            throw std::runtime_error(wrongSize);
     } catch (const std::exception& error) {
         setError(CaptureFailed, QString::fromStdString(error.what()));
         BOOST_LOG_TRIVIAL(error) << "Error while capturing multiple images: " << error.what();
         return -1;
     }
-    for (unsigned i = 0; i < captured; ++i) {
-        cv::Mat image(rows, columns, CV_8UC1, burst[i].data);
-        if (!drawer->drawerIsInserted(image)) {
-            setError(drawer->errorCode(), drawer->errorMessage());
-            return -1;
-        }
-        if (!isWithinGrayValueTargetTolerance(image, color))
-            return 0;
-        cv::accumulate(image, accumulator);
-    }
-    accumulator.convertTo(average, CV_8U, 1.0 / static_cast<double>(count), 0.0);
-    return 1;
+    if (judgeFailed)
+        std::rethrow_exception(judgeFailed);
+    if (verdict == -1)
+        setError(drawer.errorCode(), drawer.errorMessage());
+    return verdict;
 }
 
 // Lights

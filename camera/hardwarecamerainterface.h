@@ -8,6 +8,9 @@
 
 namespace KT7ImgProcWorkflow {
 
+class DrawerCheck;
+class FrameSum;
+
 // The production camera: the MT9P031 through Camera::SensorInterface and
 // the four RGB LED groups through Hardware::Lighting. Averages at the
 // gray-value target take one exposure-controlled frame and a burst.
@@ -61,6 +64,8 @@ private:
     bool hasLighting() const;
     // One attempt of the burst average: 1 done, 0 a frame missed the target, -1 failed.
     int burstAverage(unsigned count, Global::Color color, bool ignoreSaturation, cv::Mat& average);
+    // The burst after the exposure-controlled frame, judged and added to the sum; as burstAverage.
+    int sumBurst(unsigned frames, Global::Color color, DrawerCheck& drawer, FrameSum& sum);
 
     Camera::SensorInterface m_sensorInterface;
     Camera::Frame m_lastFrame;

@@ -14,6 +14,7 @@
 #include "camera/colorname.h"
 #include "camera/drawercheck.h"
 #include "camera/flatfieldfiles.h"
+#include "camera/framesum.h"
 #include "camera/imagebounds.h"
 #include "camera/imageprocessingworkflowerrors.h"
 #include "camera/matrixfile.h"
@@ -201,15 +202,15 @@ cv::Mat ICameraInterface::averageFrames(unsigned count, bool flatfieldCorrection
         return cv::Mat();
     }
     const SettingsCamera& camera = cameraSettings();
-    cv::Mat accumulator = cv::Mat::zeros(camera.imageHeight(), camera.imageWidth(), CV_32FC1);
+    FrameSum sum(camera.imageHeight(), camera.imageWidth(), count);
     const std::unique_ptr<DrawerCheck> drawer = DrawerCheck::create();
     for (unsigned i = 0; i < count; ++i) {
         cv::Mat frame;
         if (!nextFrame(frame))
             return cv::Mat(); // the exposure control has set its error
-        if (frame.empty() || frame.size() != accumulator.size() || frame.type() != CV_8UC1) {
+        if (frame.empty() || frame.size() != cv::Size(sum.columns(), sum.rows()) || frame.type() != CV_8UC1) {
             BOOST_LOG_TRIVIAL(error) << "Image " << i + 1 << " of an average is empty or not an 8-bit image of "
-                                     << accumulator.cols << " x " << accumulator.rows << " pixels ("
+                                     << sum.columns() << " x " << sum.rows() << " pixels ("
                                      << frame.cols << " x " << frame.rows << ", type " << frame.type() << ")";
             setError(CaptureFailed, CaptureFailedText);
             return cv::Mat();
@@ -218,12 +219,10 @@ cv::Mat ICameraInterface::averageFrames(unsigned count, bool flatfieldCorrection
             setError(drawer->errorCode(), drawer->errorMessage());
             return cv::Mat();
         }
-        cv::accumulate(frame, accumulator);
+        sum.add(frame);
     }
-    cv::Mat average;
-    accumulator.convertTo(average, CV_8U, 1.0 / static_cast<double>(count), 0.0);
     BOOST_LOG_TRIVIAL(debug) << "Calculated an average image over " << count << " images";
-    return flatfieldCorrectedIfAsked(average, flatfieldCorrection, color);
+    return flatfieldCorrectedIfAsked(sum.mean(), flatfieldCorrection, color);
 }
 
 cv::Mat ICameraInterface::flatfieldCorrectedIfAsked(const cv::Mat& image, bool flatfieldCorrection,

@@ -447,24 +447,40 @@ Frame SensorInterface::capture(const frameSettings& settings)
     return capture();
 }
 
-unsigned SensorInterface::capture(pixelData_t** out, unsigned int drops, unsigned int count)
+unsigned SensorInterface::burst(unsigned int drops, unsigned int count,
+                                const std::function<int(unsigned, int*)>& take)
 {
     csi_sensor& s = sensor();
     if (!s.ready)
         throwErr("CSI [capture]  camera device is nopt inited yet!");
     BOOST_LOG_TRIVIAL(trace) << "CSI [capture] drops:" << drops << "\tcaptures:" << count;
     int captured = 0;
-    checkRetVal(dev().devCapture(count, std::min(drops, s.dropFrameCount), frameTimeoutSeconds, out, &captured),
-                "capture error");
-    for (int i = 0; out && *out && i < captured; ++i)
-        (*out)[i].pixelCount = static_cast<size_t>(s.frame.width) * s.frame.height;
+    checkRetVal(take(std::min(drops, s.dropFrameCount), &captured), "capture error");
     BOOST_LOG_TRIVIAL(trace) << "CSI [capture] captured:" << captured;
     return static_cast<unsigned>(captured);
+}
+
+unsigned SensorInterface::capture(pixelData_t** out, unsigned int drops, unsigned int count)
+{
+    const unsigned captured = burst(drops, count, [&](unsigned dropped, int* taken) {
+        return dev().devCapture(count, dropped, frameTimeoutSeconds, out, taken);
+    });
+    const csi_sensor& s = sensor();
+    for (unsigned i = 0; out && *out && i < captured; ++i)
+        (*out)[i].pixelCount = static_cast<size_t>(s.frame.width) * s.frame.height;
+    return captured;
 }
 
 unsigned SensorInterface::capture(pixelData_t** out, unsigned int count)
 {
     return capture(out, sensor().dropFrameCount, count);
+}
+
+unsigned SensorInterface::capture(const V4l2Dev::FrameReader& read, unsigned int count)
+{
+    return burst(sensor().dropFrameCount, count, [&](unsigned dropped, int* taken) {
+        return dev().devCaptureEach(count, dropped, frameTimeoutSeconds, read, taken);
+    });
 }
 
 void SensorInterface::dropFrames(unsigned int n)

@@ -1,15 +1,15 @@
 #ifndef CAMERA_SENSORINTERFACE_H
 #define CAMERA_SENSORINTERFACE_H
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "camera/sensortypes.h"
+#include "camera/v4l2dev.h"
 #include "camera/v4l2tables.h"
 
 namespace Camera {
-
-class V4l2Dev;
 
 // The MT9P031 camera sensor on the first CSI port: finds it in sysfs, links
 // and formats the media pipeline, streams, and sets exposure, gains, black
@@ -51,6 +51,9 @@ public:
     // A burst of `count` frames into a new malloc array owned by the caller.
     unsigned capture(pixelData_t** out, unsigned int drops, unsigned int count);
     unsigned capture(pixelData_t** out, unsigned int count);
+    // A burst of `count` frames read in place after the usual drops (see
+    // V4l2Dev::devCaptureEach); a failure throws as the other bursts do.
+    unsigned capture(const V4l2Dev::FrameReader& read, unsigned int count);
     void dropFrames(unsigned int n);
 
     void setExposureTime(unsigned int us);
@@ -90,6 +93,8 @@ public:
     [[noreturn]] static void throwErr(const std::string& text);
 
 private:
+    // Runs a device-layer burst of `count` frames after the drops; returns the frames taken.
+    unsigned burst(unsigned int drops, unsigned int count, const std::function<int(unsigned, int*)>& take);
     void setFlip(uint32_t control, bool on, bool frameSettings::*field, const char* failure);
 };
 

@@ -38,13 +38,18 @@ v4l2_buffer captureBuffer()
     return buffer;
 }
 
-// A copy of the bytes the driver filled, never more than the mapping holds.
-unsigned char* copyFrame(const CaptureBuffers::Buffer& mapped, const v4l2_buffer& buffer, size_t* length)
+// The bytes the driver filled, never more than the mapping holds.
+size_t filledLength(const CaptureBuffers::Buffer& mapped, const v4l2_buffer& buffer)
 {
-    *length = buffer.bytesused < mapped.length ? buffer.bytesused : mapped.length;
-    auto* data = static_cast<unsigned char*>(std::malloc(*length > 0 ? *length : 1));
-    if (data && *length > 0)
-        std::memcpy(data, mapped.start, *length);
+    return buffer.bytesused < mapped.length ? buffer.bytesused : mapped.length;
+}
+
+// A malloc copy of a frame's bytes.
+unsigned char* copyFrame(const void* bytes, size_t length)
+{
+    auto* data = static_cast<unsigned char*>(std::malloc(length > 0 ? length : 1));
+    if (data && length > 0)
+        std::memcpy(data, bytes, length);
     return data;
 }
 
@@ -598,29 +603,74 @@ int V4l2Dev::devDropFrames(unsigned n)
     return 0;
 }
 
-int V4l2Dev::capture_frame(pixelData_t* frame)
+int V4l2Dev::readFrame(const FrameReader& read)
 {
     // Checked before a buffer is taken, so that none drops out of circulation.
-    if (!frame || sbuffers.isEmpty())
+    if (sbuffers.isEmpty())
         return EIO;
     v4l2_buffer buffer;
     if (const int error = takeBuffer(&buffer))
         return error;
-    size_t length = 0;
-    unsigned char* data = copyFrame(sbuffers.at(buffer.index), buffer, &length);
-    if (!data) {
-        errno = ENOMEM;
-        errno_exit("Image trans., imag data alloc. fail");
-        const int error = errno_exit("IMAGE TRANS");
+    const CaptureBuffers::Buffer& mapped = sbuffers.at(buffer.index);
+    int error = 0;
+    try {
+        error = read(static_cast<const unsigned char*>(mapped.start), filledLength(mapped, buffer));
+    } catch (...) {
+        requeue(&buffer);
+        throw;
+    }
+    if (error) {
         requeue(&buffer);
         return error;
     }
-    if (const int error = requeue(&buffer)) {
+    return requeue(&buffer);
+}
+
+int V4l2Dev::capture_frame(pixelData_t* frame)
+{
+    if (!frame)
+        return EIO;
+    unsigned char* data = nullptr;
+    size_t length = 0;
+    const int error = readFrame([&](const unsigned char* bytes, size_t filled) {
+        data = copyFrame(bytes, filled);
+        if (!data) {
+            errno = ENOMEM;
+            errno_exit("Image trans., imag data alloc. fail");
+            return errno_exit("IMAGE TRANS");
+        }
+        length = filled;
+        return 0;
+    });
+    if (error) {
         std::free(data);
         return error;
     }
     frame->data = data;
     frame->length = length;
+    return 0;
+}
+
+void V4l2Dev::startBurst(unsigned drops, unsigned timeoutSeconds)
+{
+    timeout = static_cast<uint8_t>(timeoutSeconds < 255 ? timeoutSeconds : 255);
+    devDropFrames(drops);
+}
+
+int V4l2Dev::devCaptureEach(unsigned count, unsigned drops, unsigned timeoutSeconds, const FrameReader& read,
+                            int* captured)
+{
+    int ignored = 0;
+    int& taken = captured ? *captured : ignored;
+    taken = 0;
+    if (!read)
+        return 0;
+    startBurst(drops, timeoutSeconds);
+    for (unsigned i = 0; i < count; ++i) {
+        if (const int error = readFrame(read))
+            return error;
+        ++taken;
+    }
     return 0;
 }
 
@@ -631,8 +681,7 @@ int V4l2Dev::devCapture(unsigned count, unsigned drops, unsigned timeoutSeconds,
     taken = 0;
     if (!out)
         return 0;
-    timeout = static_cast<uint8_t>(timeoutSeconds < 255 ? timeoutSeconds : 255);
-    devDropFrames(drops);
+    startBurst(drops, timeoutSeconds);
     if (count == 0)
         return 0;
     auto* frames = static_cast<pixelData_t*>(std::calloc(count, sizeof(pixelData_t)));
@@ -750,8 +799,8 @@ int V4l2Dev::devCaptureSingle(unsigned timeoutSeconds, pixelData_t* frame, int* 
         error = EINVAL;
     }
     if (error == 0) {
-        size_t length = 0;
-        frame->data = copyFrame(buffers.at(buffer.index), buffer, &length);
+        const size_t length = filledLength(buffers.at(buffer.index), buffer);
+        frame->data = copyFrame(buffers.at(buffer.index).start, length);
         frame->length = frame->data ? length : 0;
         if (frame->data) {
             *captured = 1;

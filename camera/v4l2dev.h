@@ -1,8 +1,10 @@
 #ifndef CAMERA_V4L2DEV_H
 #define CAMERA_V4L2DEV_H
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 
 #include "camera/capturebuffers.h"
 #include "camera/pixeldata.h"
@@ -35,6 +37,10 @@ public:
         LinksRefused = 3016,
         NodesFailed = 3017,
     };
+
+    // Reads a frame in its mapped buffer: 0, or an errno that ends the capture.
+    // The bytes are the driver's again once it returns.
+    using FrameReader = std::function<int(const unsigned char* bytes, size_t length)>;
 
     explicit V4l2Dev(VideoDevice& calls);
     // Stops streaming, unmaps the buffers and closes the nodes, silently.
@@ -85,6 +91,12 @@ public:
     int devDropFrames(unsigned n);
     // A burst: exactly `count` frames in a new malloc array, or none at all.
     int devCapture(unsigned count, unsigned drops, unsigned timeoutSeconds, pixelData_t** out, int* captured);
+    // A burst read in place, without a copy: `read` sees each of `count`
+    // frames before its buffer is queued again. Ends at the first failure,
+    // with the frames read so far in `captured`; an exception out of `read`
+    // passes on after the buffer went back.
+    int devCaptureEach(unsigned count, unsigned drops, unsigned timeoutSeconds, const FrameReader& read,
+                       int* captured);
     int devCaptureStream(pixelData_t* frame);
     int devCaptureSingle(unsigned timeoutSeconds, pixelData_t* frame, int* captured);
 
@@ -114,7 +126,9 @@ private:
     int failSetUp(const char* what, int error);
     int takeBuffer(v4l2_buffer* buffer);
     int requeue(v4l2_buffer* buffer);
+    int readFrame(const FrameReader& read);
     int capture_frame(pixelData_t* frame);
+    void startBurst(unsigned drops, unsigned timeoutSeconds);
     int fail(const char* what, int error);
     int report(const char* what);
     void stopSingle(CaptureBuffers& buffers, bool streaming);

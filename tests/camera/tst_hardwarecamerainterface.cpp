@@ -19,6 +19,7 @@
 #include "tests/support/faketools.h"
 #include "tests/support/programlogcapture.h"
 #include "tests/support/scenes/scenerenderer.h"
+#include "tests/support/simcamera/scripteddrawercheck.h"
 #include "tests/support/stubservicecollection.h"
 #include "tests/support/videodevice/sensorfixture.h"
 
@@ -88,6 +89,9 @@ private slots:
     void burstMissRunsAgain_data();
     void burstMissRunsAgain();
     void burstCaptureFailure();
+    void burstAverageIsExactMean();
+    void burstFrameFailures_data();
+    void burstFrameFailures();
 
     void switchLightsOffKeepsOthersLit();
     void lightsWithoutDriver();
@@ -387,6 +391,90 @@ void TestHardwareCameraInterface::burstCaptureFailure()
     QCOMPARE(m_camera->m_errorMessage, QStringLiteral("capture error\tOperation not permitted"));
     QVERIFY(log.errors().contains(
         QStringLiteral("Error while capturing multiple images: capture error\tOperation not permitted")));
+}
+
+void TestHardwareCameraInterface::burstAverageIsExactMean()
+{
+    startCamera();
+    // Every frame a little different, so that the mean's rounding shows.
+    QList<QByteArray> served;
+    KT7Test::SimulatedMt9p031& chip = m_sensor->sensor;
+    fake().setFrameSource([&](const v4l2_pix_format& format, unsigned) {
+        QByteArray frame = chip.frame(format);
+        for (int j = 0; j < frame.size(); ++j) {
+            const int shifted = static_cast<uchar>(frame[j]) + (j * 7 + served.size() * 13) % 5 - 2;
+            frame[j] = static_cast<char>(cv::saturate_cast<uchar>(shifted));
+        }
+        served << frame;
+        return frame;
+    });
+
+    const cv::Mat average = m_camera->getMeanImageCaptureByGrayValueTarget(4, false, Global::Green, false);
+
+    // The exposure-controlled frame is the third, the burst's three follow three drops.
+    QCOMPARE(served.size(), 9);
+    cv::Mat sum = cv::Mat::zeros(1944, 2592, CV_32FC1);
+    for (int index : {2, 6, 7, 8})
+        cv::accumulate(cv::Mat(1944, 2592, CV_8UC1, served[index].data()), sum);
+    cv::Mat expected;
+    sum.convertTo(expected, CV_8U, 0.25, 0.0);
+    QCOMPARE(average.size(), expected.size());
+    QCOMPARE(cv::norm(average, expected, cv::NORM_INF), 0.0);
+}
+
+void TestHardwareCameraInterface::burstFrameFailures_data()
+{
+    QTest::addColumn<int>("darkFrame");
+    QTest::addColumn<int>("shortFrame");
+    QTest::addColumn<int>("drawerOutAt");
+    QTest::addColumn<int>("failingDequeue");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("drawerChecks");
+
+    // A burst of three: frames 6, 7 and 8 (dequeues 7 to 9); drawer checks 2 to 4.
+    const QString wrongSize =
+        QStringLiteral("Size of the captured image has not the expected size! Expected: %1. Actual: 100").arg(frameBytes);
+    const QString drawerOut = QStringLiteral("Drawer is not completely inserted!");
+    const QString captureError = QStringLiteral("capture error\tOperation not permitted");
+    QTest::newRow("short frame") << -1 << 7 << 0 << 0 << 4 << wrongSize << 2;
+    QTest::newRow("drawer out") << -1 << -1 << 3 << 0 << 3 << drawerOut << 3;
+    // Every frame is in hand before any is judged: the capture's faults come first.
+    QTest::newRow("missed target, then a short frame") << 6 << 8 << 0 << 0 << 4 << wrongSize << 2;
+    QTest::newRow("drawer out, then the capture fails") << -1 << -1 << 2 << 9 << 4 << captureError << 2;
+}
+
+void TestHardwareCameraInterface::burstFrameFailures()
+{
+    QFETCH(int, darkFrame);
+    QFETCH(int, shortFrame);
+    QFETCH(int, drawerOutAt);
+    QFETCH(int, failingDequeue);
+    QFETCH(int, code);
+    QFETCH(QString, message);
+    QFETCH(int, drawerChecks);
+    startCamera();
+    const KT7Test::ScriptedDrawerCheck drawer(drawerOutAt > 0 ? std::set<int>{drawerOutAt} : std::set<int>{}, 3,
+                                              QStringLiteral("Drawer is not completely inserted!"));
+    if (failingDequeue > 0)
+        fake().failAt(QStringLiteral("VIDIOC_DQBUF"), failingDequeue, EPERM);
+    int served = 0;
+    KT7Test::SimulatedMt9p031& chip = m_sensor->sensor;
+    fake().setFrameSource([&](const v4l2_pix_format& format, unsigned) {
+        const int index = served++;
+        if (index == shortFrame)
+            return QByteArray(100, '\x40');
+        return index == darkFrame ? QByteArray(static_cast<int>(format.sizeimage), '\0') : chip.frame(format);
+    });
+
+    QVERIFY(m_camera->getMeanImageCaptureByGrayValueTarget(4, false, Global::Green, false).empty());
+
+    QCOMPARE(m_camera->m_errorCode, code);
+    QCOMPARE(m_camera->m_errorMessage, message);
+    // One attempt, which took every frame of its burst (the refused dequeue serves none); no frame
+    // is judged after the first that failed.
+    QCOMPARE(served, failingDequeue > 0 ? 8 : 9);
+    QCOMPARE(drawer.calls(), drawerChecks);
 }
 
 void TestHardwareCameraInterface::switchLightsOffKeepsOthersLit()

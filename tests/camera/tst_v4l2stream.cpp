@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <stdexcept>
 
 #include <QtTest>
 
@@ -85,6 +86,11 @@ private slots:
     void dequeuedIndexOutOfRange();
     void captureStreamDropsTwo();
     void captureWithoutStream();
+
+    void burstReadInPlace();
+    void burstReadEnds_data();
+    void burstReadEnds();
+    void burstReaderThrows();
 
     void singleCapture();
     void singleCaptureFailures_data();
@@ -495,6 +501,83 @@ void TestV4l2Stream::singleCaptureFailures()
     QVERIFY(frame.data == nullptr);
     QCOMPARE(f->fake.mappedBuffers(), 0);
     QVERIFY(!f->fake.isStreaming());
+}
+
+void TestV4l2Stream::burstReadInPlace()
+{
+    f->fake.setCaptureFormat(64, 48, V4L2_PIX_FMT_GREY);
+    startStream();
+    QList<QByteArray> seen;
+    int captured = -1;
+
+    QCOMPARE(f->dev.devCaptureEach(3, 1, 7,
+                                   [&](const unsigned char* bytes, size_t length) {
+                                       seen << QByteArray(reinterpret_cast<const char*>(bytes), int(length));
+                                       return 0;
+                                   },
+                                   &captured),
+             0);
+
+    QCOMPARE(captured, 3);
+    const v4l2_pix_format format = f->fake.captureFormat();
+    QCOMPARE(seen, QList<QByteArray>({FakeVideoDevice::generatedFrame(format, 1),
+                                      FakeVideoDevice::generatedFrame(format, 2),
+                                      FakeVideoDevice::generatedFrame(format, 3)}));
+    // One drop, then each frame read between its dequeue and its requeue.
+    QCOMPARE(f->fake.names(), oneFrame + oneFrame + oneFrame + oneFrame);
+    QCOMPARE(f->dev.frameTimeout(), 7u);
+    QCOMPARE(f->dev.devDropFrames(4), 0);
+}
+
+void TestV4l2Stream::burstReadEnds_data()
+{
+    QTest::addColumn<QString>("call");
+    QTest::addColumn<int>("refusedFrame");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<int>("captured");
+    QTest::addColumn<QStringList>("calls");
+
+    const QStringList taken = {QStringLiteral("wait"), QStringLiteral("VIDIOC_DQBUF")};
+    QTest::newRow("reader refuses the second") << QString() << 2 << ENOMEM << 1 << oneFrame + oneFrame;
+    QTest::newRow("second dequeue refused") << "VIDIOC_DQBUF" << 0 << EINVAL << 1 << oneFrame + taken;
+    QTest::newRow("first requeue refused") << "VIDIOC_QBUF" << 0 << EIO << 0 << oneFrame;
+}
+
+void TestV4l2Stream::burstReadEnds()
+{
+    QFETCH(QString, call);
+    QFETCH(int, refusedFrame);
+    QFETCH(int, error);
+    QFETCH(int, captured);
+    QFETCH(QStringList, calls);
+    startStream();
+    if (!call.isEmpty())
+        f->fake.failAt(call, call == QLatin1String("VIDIOC_DQBUF") ? 2 : 1, error);
+    int read = 0;
+    int taken = -1;
+
+    QCOMPARE(f->dev.devCaptureEach(4, 0, 3, [&](const unsigned char*, size_t) { return ++read == refusedFrame ? error : 0; },
+                                   &taken),
+             error);
+
+    // The frames read before the failure stay counted; no buffer is left with the layer.
+    QCOMPARE(taken, captured);
+    QCOMPARE(f->fake.names(), calls);
+}
+
+void TestV4l2Stream::burstReaderThrows()
+{
+    startStream();
+    int captured = -1;
+
+    QVERIFY_EXCEPTION_THROWN(f->dev.devCaptureEach(
+                                 2, 0, 3, [](const unsigned char*, size_t) -> int { throw std::runtime_error("read"); },
+                                 &captured),
+                             std::runtime_error);
+
+    // The buffer went back before the exception left: both still circulate.
+    QCOMPARE(f->fake.names(), oneFrame);
+    QCOMPARE(f->dev.devDropFrames(4), 0);
 }
 
 QTEST_GUILESS_MAIN(TestV4l2Stream)

@@ -1,6 +1,7 @@
 #include "tests/support/simcamera/instrumentbench.h"
 
 #include <exception>
+#include <vector>
 
 #include "camera/camerainterfacecontroller.h"
 #include "camera/hardwarecamerainterface.h"
@@ -44,6 +45,14 @@ InstrumentBench::~InstrumentBench()
 double InstrumentBench::expectedMean(const cv::Rect& rect) const
 {
     return m_model.noiseFreeMean(m_sensor.state(), rect);
+}
+
+void InstrumentBench::redraw() const
+{
+    std::vector<unsigned char> pixels(static_cast<size_t>(m_model.size().area()));
+    unsigned sequence = 0;
+    for (const Simulation::SensorState& state : m_sensor.frameStates())
+        m_model.render(state, sequence++, pixels.data());
 }
 
 QByteArray InstrumentBench::RecordingSensor::frame(const v4l2_pix_format& format, unsigned sequence)

@@ -42,6 +42,9 @@ public:
     // The sensor's state at each frame it delivered, in order.
     std::vector<Simulation::SensorState> frameStates() const { return m_sensor.frameStates(); }
     void clearFrameStates() { m_sensor.clearFrameStates(); }
+    // Draws the frames delivered since the last clear once more, for a benchmark to time the
+    // sensor's share of whatever took those frames.
+    void redraw() const;
     // Whether every LED of every group is off in the state.
     static bool ledsOff(const Simulation::SensorState& state)
     {
