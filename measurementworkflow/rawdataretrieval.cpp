@@ -133,10 +133,11 @@ bool RawDataRetrieval::readDongle(double& value, QString& unit, bool pluginNeede
         if (!dongle || !dongle->getDongleConnected()) {
             qCritical() << "ext tempsensor dongle is not plugged";
             if (pluginNeeded) {
-                if (dongle)
-                    error = dongle->lastError();
-                else
-                    Hardware::HardwareError().error(&error, Hardware::HardwareError::ExternalSensorNotConnected);
+                // A dongle its thread has not reported on yet has no record.
+                KT7ErrorInfo dongleError = dongle ? dongle->lastError() : KT7ErrorInfo();
+                if (dongleError.moduleId().isEmpty() || dongleError.number() == 0)
+                    Hardware::HardwareError().error(&dongleError, Hardware::HardwareError::ExternalSensorNotConnected);
+                error = dongleError;
                 errorCallback();
                 qCritical() << "dongle error";
                 return false;

@@ -23,8 +23,8 @@ MeasurementServiceCollection::MeasurementServiceCollection(KT7Settings* settings
     : StubServiceCollection(settings)
     , m_root(root)
     , m_hidraw(std::make_shared<FakeHidraw>())
+    , m_maxResults(maxResults)
 {
-    static std::atomic<int> serial {0};
     if (!settings || !m_root.mkpath(QStringLiteral("/dev")) || !m_bus.setUp() || !m_dir.isValid())
         return;
     m_bus.fake->setRegisters(BoardSensorAddress, 0, bytes({0x19, 0xA0}));
@@ -35,11 +35,7 @@ MeasurementServiceCollection::MeasurementServiceCollection(KT7Settings* settings
         && m_ambient.init(m_bus.bus.get(), AmbientSensorAddress);
 
     m_dongle = std::make_unique<Hardware::ExternalTemperatureSensor>(m_hidraw, 50);
-    m_results = std::make_unique<DataBaseResult>();
-    const bool database = m_results->initializeResult(resultPath(), QStringLiteral("MEASUREMENT-%1").arg(++serial),
-                                                      maxResults, settings->settingsSystem());
-    setDatabaseResult(m_results.get());
-    m_valid = sensors && m_dongle->init() && database;
+    m_valid = sensors && m_dongle->init() && openResults();
 }
 
 MeasurementServiceCollection::~MeasurementServiceCollection()
@@ -80,9 +76,22 @@ void MeasurementServiceCollection::unplugDongle()
     QFile::remove(path);
 }
 
-void MeasurementServiceCollection::setExternalOption(bool on)
+bool MeasurementServiceCollection::openResults()
 {
+    static std::atomic<int> serial {0};
+    setDatabaseResult(nullptr);
+    m_results = std::make_unique<DataBaseResult>();
+    const bool open = m_results->initializeResult(resultPath(), QStringLiteral("MEASUREMENT-%1").arg(++serial),
+                                                  m_maxResults, settings()->settingsSystem());
+    setDatabaseResult(m_results.get());
+    return open;
+}
+
+bool MeasurementServiceCollection::setExternalOption(bool on)
+{
+    // The result file's sample columns follow the option when it is opened.
     settings()->settingsSystem()->setOptionExternalTemperatureSensor(on);
+    return openResults();
 }
 
 } // namespace KT7Test

@@ -55,10 +55,13 @@ public:
     // A dongle node appears in the sysroot's /dev, or goes.
     bool plugDongle();
     void unplugDongle();
-    // Turns the system settings' external sensor option on or off.
-    void setExternalOption(bool on);
+    // Turns the system settings' external sensor option on or off and
+    // opens the result file anew. Not while a run goes on.
+    bool setExternalOption(bool on);
 
 private:
+    bool openResults();
+
     TestSysroot& m_root;
     FakeBusFixture m_bus;
     Hardware::TemperatureSensor m_board;
@@ -67,6 +70,7 @@ private:
     std::unique_ptr<Hardware::ExternalTemperatureSensor> m_dongle;
     QTemporaryDir m_dir;
     std::unique_ptr<DataBaseResult> m_results;
+    int m_maxResults;
     bool m_valid = false;
 };
 
