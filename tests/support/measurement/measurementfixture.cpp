@@ -1,11 +1,9 @@
 #include "tests/support/measurement/measurementfixture.h"
 
 #include <QDir>
-#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QMetaObject>
-#include <QSignalSpy>
-#include <QSqlQuery>
-#include <QTest>
 
 #include "common/hardwaresettings.h"
 #include "common/kt7settings.h"
@@ -71,6 +69,7 @@ WorkerRecorder::WorkerRecorder(MeasurementWorker* worker)
 void WorkerRecorder::add(const QString& name, const QVariant& first, const QVariant& second)
 {
     m_events.append({name, first, second});
+    emit recorded();
 }
 
 QStringList WorkerRecorder::names() const
@@ -102,14 +101,20 @@ QJsonDocument WorkerRecorder::json() const
 
 bool WorkerRecorder::waitForProcessReady(int timeoutMs)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (!names().contains(QStringLiteral("processReady"))) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QTest::qWait(20);
-    }
-    return true;
+    const auto done = [this] { return names().contains(QStringLiteral("processReady")); };
+    if (done())
+        return true;
+    QEventLoop loop;
+    QTimer timeout;
+    timeout.setSingleShot(true);
+    connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
+    connect(this, &WorkerRecorder::recorded, &loop, [&loop, &done] {
+        if (done())
+            loop.quit();
+    });
+    timeout.start(timeoutMs);
+    loop.exec();
+    return done();
 }
 
 Simulation::CassetteScene MeasurementFixture::scene(const QString& lot)

@@ -47,6 +47,9 @@ public:
     bool waitForProcessReady(int timeoutMs = 120000);
     void clear() { m_events.clear(); }
 
+signals:
+    void recorded();
+
 private:
     void add(const QString& name, const QVariant& first = QVariant(), const QVariant& second = QVariant());
 
