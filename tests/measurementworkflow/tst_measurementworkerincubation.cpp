@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include <atomic>
+#include <memory>
 
 #include <QElapsedTimer>
 #include <QRegularExpression>
@@ -36,26 +37,23 @@ struct WaitWatch
 {
     std::atomic<bool> measuring {false};
     std::atomic<bool> waiting {false};
-
-    MeasurementWorker::WorkstepHook hook()
-    {
-        return [this](MeasurementSharedData::WorkstepType step) {
-            if (step == MeasurementSharedData::WorkstepMeasurement)
-                measuring = true;
-            else if (step == MeasurementSharedData::WorkstepIncubation && measuring)
-                waiting = true;
-        };
-    }
 };
 
 // Starts the run and returns once its sample waits (give or take a moment).
-bool startAndWaitForTheWait(MeasurementFixture& fixture, WaitWatch& watch, const Method& method)
+bool startAndWaitForTheWait(MeasurementFixture& fixture, const Method& method)
 {
-    fixture.worker().setWorkstepHook(watch.hook());
+    // Shared with the hook, which may outlive this call on a failed test.
+    auto watch = std::make_shared<WaitWatch>();
+    fixture.worker().setWorkstepHook([watch](MeasurementSharedData::WorkstepType step) {
+        if (step == MeasurementSharedData::WorkstepMeasurement)
+            watch->measuring = true;
+        else if (step == MeasurementSharedData::WorkstepIncubation && watch->measuring)
+            watch->waiting = true;
+    });
     fixture.start(method);
     QElapsedTimer clock;
     clock.start();
-    while (!watch.waiting) {
+    while (!watch->waiting) {
         if (clock.elapsed() > 60000)
             return false;
         QTest::qWait(10);
@@ -108,7 +106,7 @@ void TestMeasurementWorkerIncubation::skip_data()
 
     // The skip ends the wait at once; the long wait would outlast the test.
     QTest::newRow("sample allows a skip") << true << 60;
-    // The skip is ignored: the wait runs to its end, never longer.
+    // The skip is ignored: the wait runs to its end.
     QTest::newRow("sample does not allow it") << false << 3;
 }
 
@@ -119,13 +117,15 @@ void TestMeasurementWorkerIncubation::skip()
 
     MeasurementFixture fixture;
     QVERIFY(fixture.isValid());
+    // However long the checks take, the wait starts with all but 500 ms left.
+    const qint64 leftMs = incubation * 1000 - 500;
+    fixture.worker().setRunClock([] { return qint64(500); });
     Method method = MeasurementFixture::method(incubation);
     method.sampleList()[0].setIncubationSwitchOffAllowed(allowed);
     LogCapture log;
-    WaitWatch watch;
     QElapsedTimer clock;
     clock.start();
-    QVERIFY(startAndWaitForTheWait(fixture, watch, method));
+    QVERIFY(startAndWaitForTheWait(fixture, method));
     fixture.shared().setEndIncubation(MeasurementSharedData::StepEndEarly);
     QVERIFY(fixture.recorder().waitForProcessReady(40000));
 
@@ -133,12 +133,10 @@ void TestMeasurementWorkerIncubation::skip()
     // of the skip that cancelled the image processing of that moment.
     QVERIFY(lastProcessReady(fixture.recorder()));
     QCOMPARE(fixture.recorder().names(), successSignals());
-    const QList<int> waits = waitsStarted(log);
-    QCOMPARE(waits.size(), 1);
-    // A slow machine may have spent the short incubation on the first checks.
-    QCOMPARE(cassetteChecks(log), allowed || waits.at(0) >= 101 ? 2 : 1);
+    QCOMPARE(waitsStarted(log), QList<int> {int(leftMs)});
+    QCOMPARE(cassetteChecks(log), 2);
     if (!allowed)
-        QVERIFY(clock.elapsed() >= incubation * 1000 - 100);
+        QVERIFY(clock.elapsed() >= leftMs);
     QCOMPARE(fixture.recorder().json().object().value("IncubationInput").toBool(), true);
     QCOMPARE(fixture.storedRuns(), 1);
 }
@@ -147,8 +145,7 @@ void TestMeasurementWorkerIncubation::stopDuringALongWait()
 {
     MeasurementFixture fixture;
     QVERIFY(fixture.isValid());
-    WaitWatch watch;
-    QVERIFY(startAndWaitForTheWait(fixture, watch, MeasurementFixture::method(60)));
+    QVERIFY(startAndWaitForTheWait(fixture, MeasurementFixture::method(60)));
     QElapsedTimer clock;
     clock.start();
     fixture.shared().setStopMeasurement(MeasurementSharedData::StepUserStop);
