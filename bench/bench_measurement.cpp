@@ -63,7 +63,7 @@ double median(std::vector<double> values)
 
 void print(const char* what, double ms)
 {
-    std::printf("  %-44s %8.1f ms\n", what, ms);
+    std::printf("  %-48s %9.2f ms\n", what, ms);
 }
 
 } // namespace
