@@ -6,7 +6,7 @@
 #include <QLoggingCategory>
 
 #include "ktmath/evaluation.h"
-#include "tests/ktmath/referencerun.h"
+#include "tests/support/referencerun.h"
 
 namespace {
 

@@ -25,6 +25,7 @@ public:
     QString section(int resolution, int fromMm, int toMm) const;
 
     int scanNo() const { return m_scanNo; }
+    void setScanNo(int scanNo) { m_scanNo = scanNo; }
     int datapointsPerMM() const { return PointsPerMm; }
     const QVector<double>& scanData() const { return m_scanData; }
     int xStart() const { return m_xStart; }

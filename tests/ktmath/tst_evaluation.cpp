@@ -3,7 +3,7 @@
 #include "ktmath/evaluation.h"
 #include "ktmath/ktmath_global.h"
 #include "ktmath/scanpeaklistdata.h"
-#include "tests/ktmath/referencerun.h"
+#include "tests/support/referencerun.h"
 
 using namespace KT7Test;
 

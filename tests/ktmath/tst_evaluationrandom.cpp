@@ -1,7 +1,7 @@
 #include <QtTest>
 
 #include "ktmath/evaluation.h"
-#include "tests/ktmath/referencerun.h"
+#include "tests/support/referencerun.h"
 
 #include <limits>
 #include <random>

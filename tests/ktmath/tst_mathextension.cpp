@@ -5,7 +5,7 @@
 #include "ktmath/mathextension.h"
 #include "ktmath/mathextensionloader.h"
 #include "tests/ktmath/plugins/plugincensus.h"
-#include "tests/ktmath/referencerun.h"
+#include "tests/support/referencerun.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/tempinifile.h"
 

@@ -16,26 +16,13 @@ namespace {
 
 const QString kCassetteCode = QStringLiteral("KT7-0001-LOT42");
 
-// The drawn code as the orientation check's reference, in the coordinates
-// of the found cassette without a frame around it.
-QJsonObject orientationRequest(const Simulation::SceneTruth& truth)
-{
-    const Simulation::SceneTruth::Code& code = truth.codes.at(0);
-    const cv::Point2f origin =
-        truth.cassette.center - 0.5f * cv::Point2f(truth.cassette.size.width, truth.cassette.size.height);
-    const cv::Point2f centre = code.symbol.center - origin;
-    const cv::Size2f size = code.symbol.size + cv::Size2f(2.0f * code.moduleSize, 2.0f * code.moduleSize);
-    return QJsonObject{{"V", "1.0.0"}, {"T", 0}, {"X", centre.x - 0.5f * size.width},
-                       {"Y", centre.y - 0.5f * size.height}, {"W", size.width}, {"H", size.height}};
-}
-
 QStringList orientationIpms(const Simulation::SceneTruth& truth)
 {
     QStringList ipms;
     for (const QString& id : {QStringLiteral("A"), QStringLiteral("B")})
         ipms << ipmText(InstrumentIpm::document(
             id, {InstrumentIpm::captureStep(), InstrumentIpm::findCassetteStep(0),
-                 serializedCommand(CheckCassetteOrientation, orientationRequest(truth))}));
+                 InstrumentIpm::orientationStep(truth)}));
     return ipms;
 }
 

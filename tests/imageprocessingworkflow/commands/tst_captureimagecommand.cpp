@@ -5,7 +5,7 @@
 
 #include "common/settings_camera.h"
 #include "imageprocessingworkflow/framework/pipelinecontext.h"
-#include "tests/imageprocessingworkflow/commands/chainfixture.h"
+#include "tests/support/simcamera/chainfixture.h"
 #include "tests/imageprocessingworkflow/commands/replyjson.h"
 #include "tests/support/scenes/scenerenderer.h"
 #include "tests/support/simcamera/simulatedcamera.h"

@@ -4,7 +4,7 @@
 #include <QJsonDocument>
 
 #include "imageprocessingworkflow/framework/pipelinecontext.h"
-#include "tests/imageprocessingworkflow/commands/chainfixture.h"
+#include "tests/support/simcamera/chainfixture.h"
 #include "tests/imageprocessingworkflow/commands/replyjson.h"
 #include "tests/support/programlogcapture.h"
 #include "tests/support/workflow/commandexchange.h"

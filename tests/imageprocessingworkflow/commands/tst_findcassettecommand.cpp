@@ -7,7 +7,7 @@
 #include "camera/flatfieldfiles.h"
 #include "imageprocessingworkflow/framework/pipelinecontext.h"
 #include "imageprocessingworkflow/framework/utility.h"
-#include "tests/imageprocessingworkflow/commands/chainfixture.h"
+#include "tests/support/simcamera/chainfixture.h"
 #include "tests/imageprocessingworkflow/commands/replyjson.h"
 #include "tests/support/programlogcapture.h"
 #include "tests/support/scenes/scenerenderer.h"

@@ -7,7 +7,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "imageprocessingworkflow/framework/pipelinecontext.h"
-#include "tests/imageprocessingworkflow/commands/chainfixture.h"
+#include "tests/support/simcamera/chainfixture.h"
 #include "tests/support/programlogcapture.h"
 #include "tests/support/scenes/scenerenderer.h"
 #include "tests/support/workflow/commandexchange.h"

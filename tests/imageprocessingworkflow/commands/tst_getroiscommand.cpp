@@ -8,7 +8,7 @@
 #include "imageprocessingworkflow/commands/getroiscommand.h"
 #include "imageprocessingworkflow/framework/pipelinecontext.h"
 #include "imageprocessingworkflow/framework/replyimages.h"
-#include "tests/imageprocessingworkflow/commands/chainfixture.h"
+#include "tests/support/simcamera/chainfixture.h"
 #include "tests/imageprocessingworkflow/commands/replyjson.h"
 #include "tests/support/programlogcapture.h"
 #include "tests/support/workflow/commandexchange.h"

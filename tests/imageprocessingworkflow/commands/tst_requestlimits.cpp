@@ -8,7 +8,7 @@
 #include "common/plainfilename.h"
 #include "imageprocessingworkflow/framework/pipelinecontext.h"
 #include "imageprocessingworkflow/framework/requestlimits.h"
-#include "tests/imageprocessingworkflow/commands/chainfixture.h"
+#include "tests/support/simcamera/chainfixture.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/programlogcapture.h"
 #include "tests/support/workflow/commandexchange.h"

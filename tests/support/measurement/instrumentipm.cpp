@@ -28,13 +28,32 @@ QString InstrumentIpm::findCassetteStep(int csp)
 QString InstrumentIpm::assayAreaStep(const QStringList& laneIds, int csp)
 {
     const std::vector<Simulation::SceneLane> lanes = Simulation::CassetteScene::instrumentWithCassette().lanes;
-    QJsonArray areas;
-    for (const QString& id : laneIds) {
-        const int lane = id.mid(4).toInt() - 1;
-        const cv::Rect rect = lanes.at(static_cast<size_t>(lane)).rect - cv::Point(csp, csp);
-        areas.append(QJsonObject{{"ID", id}, {"X", rect.x}, {"Y", rect.y}, {"W", rect.width}, {"H", rect.height}});
+    std::vector<std::pair<QString, cv::Rect>> areas;
+    for (const QString& id : laneIds)
+        areas.emplace_back(id, lanes.at(static_cast<size_t>(id.mid(4).toInt() - 1)).rect);
+    return assayAreaStep(areas, csp);
+}
+
+QString InstrumentIpm::assayAreaStep(const std::vector<std::pair<QString, cv::Rect>>& areas, int csp)
+{
+    QJsonArray rois;
+    for (const auto& area : areas) {
+        const cv::Rect rect = area.second - cv::Point(csp, csp);
+        rois.append(QJsonObject{{"ID", area.first}, {"X", rect.x}, {"Y", rect.y}, {"W", rect.width}, {"H", rect.height}});
     }
-    return serializedCommand(FindAssayArea, QJsonObject{{"V", "2.0.0"}, {"SM", 0}, {"IdRois", areas}});
+    return serializedCommand(FindAssayArea, QJsonObject{{"V", "2.0.0"}, {"SM", 0}, {"IdRois", rois}});
+}
+
+QString InstrumentIpm::orientationStep(const Simulation::SceneTruth& truth)
+{
+    const Simulation::SceneTruth::Code& code = truth.codes.at(0);
+    const cv::Point2f origin =
+        truth.cassette.center - 0.5f * cv::Point2f(truth.cassette.size.width, truth.cassette.size.height);
+    const cv::Point2f centre = code.symbol.center - origin;
+    const cv::Size2f size = code.symbol.size + cv::Size2f(2.0f * code.moduleSize, 2.0f * code.moduleSize);
+    return serializedCommand(CheckCassetteOrientation,
+                             QJsonObject{{"V", "1.0.0"}, {"T", 0}, {"X", centre.x - 0.5f * size.width},
+                                         {"Y", centre.y - 0.5f * size.height}, {"W", size.width}, {"H", size.height}});
 }
 
 QString InstrumentIpm::peakCurveStep(const QStringList& roiIds)

@@ -1,6 +1,7 @@
 #ifndef KT7TEST_INSTRUMENTIPM_H
 #define KT7TEST_INSTRUMENTIPM_H
 
+#include <utility>
 #include <vector>
 
 #include <QByteArray>
@@ -25,6 +26,11 @@ public:
     // One assay area per lane of the instrument's cassette, "Lane1" being
     // its first lane, with the areas' ids in the same order.
     static QString assayAreaStep(const QStringList& laneIds, int csp = Csp);
+    // Assay areas by id, each a rectangle in cassette coordinates.
+    static QString assayAreaStep(const std::vector<std::pair<QString, cv::Rect>>& areas, int csp = Csp);
+    // The orientation check with the drawn code as its reference, in the
+    // coordinates of the found cassette without a frame around it.
+    static QString orientationStep(const Simulation::SceneTruth& truth);
     static QString peakCurveStep(const QStringList& roiIds);
 
     // The checksummed document of the steps.

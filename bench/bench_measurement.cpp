@@ -1,0 +1,169 @@
+// A whole touch-screen measurement on the simulated instrument (incubation 0, one sample) through the
+// worker on its thread, split by the worker's steps, then each step alone: drawer check, cassette
+// orientation and barcode, the sample's IPM (capture, curves, PNG) with the linearity check, the PNG
+// encoding, the evaluation and the storing of the run. Aims on one core: the run at most 2 s, the
+// store at most 20 ms.
+#include <chrono>
+#include <cstdio>
+#include <mutex>
+#include <vector>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+
+#include <boost/log/core.hpp>
+#include <boost/log/expressions.hpp>
+#include <boost/log/trivial.hpp>
+
+#include "benchtiming.h"
+#include "common/hardwaresettings.h"
+#include "common/kt7settings.h"
+#include "datahandling/model/runinfo.h"
+#include "imageprocessingworkflow/commands/captureimagecommand.h"
+#include "imageprocessingworkflow/framework/utility.h"
+#include "ktmath/evaluation.h"
+#include "measurementworkflow/imageprocessingwrapper.h"
+#include "tests/support/measurement/measurementfixture.h"
+#include "tests/support/simcamera/camerabench.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Step = MeasurementSharedData::WorkstepType;
+
+const int kRuns = 7;
+const int kRounds = 7;
+
+// When the worker entered each step of one run.
+struct StepLog
+{
+    std::mutex mutex;
+    std::vector<std::pair<Step, Clock::time_point>> entries;
+
+    double between(Step from, Step to)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        Clock::time_point start {};
+        Clock::time_point end {};
+        for (const auto& entry : entries) {
+            if (entry.first == from && start == Clock::time_point {})
+                start = entry.second;
+            if (entry.first == to)
+                end = entry.second;
+        }
+        return std::chrono::duration<double, std::milli>(end - start).count();
+    }
+};
+
+double median(std::vector<double> values)
+{
+    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+    return values[values.size() / 2];
+}
+
+void print(const char* what, double ms)
+{
+    std::printf("  %-48s %9.2f ms\n", what, ms);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    boost::log::core::get()->set_filter(boost::log::trivial::severity >= boost::log::trivial::fatal);
+    // The worker and the commands log every step; only the figures are wanted here.
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+
+    KT7Test::MeasurementFixture fixture;
+    if (!fixture.isValid()) {
+        std::fprintf(stderr, "measurement fixture did not start\n");
+        return 1;
+    }
+    StepLog log;
+    fixture.worker().setWorkstepHook([&log](Step step) {
+        std::lock_guard<std::mutex> lock(log.mutex);
+        log.entries.emplace_back(step, Clock::now());
+    });
+
+    std::vector<double> whole, checks, sample, evaluateAndStore;
+    for (int run = 1; run <= kRuns; ++run) {
+        {
+            std::lock_guard<std::mutex> lock(log.mutex);
+            log.entries.clear();
+        }
+        fixture.recorder().clear();
+        const auto start = Clock::now();
+        if (!fixture.run(KT7Test::MeasurementFixture::method(0), KT7Test::MeasurementFixture::runData(run))
+            || !fixture.recorder().names().contains(QStringLiteral("newJsonResult"))) {
+            std::fprintf(stderr, "run %d failed\n", run);
+            return 1;
+        }
+        const auto end = Clock::now();
+        whole.push_back(std::chrono::duration<double, std::milli>(end - start).count());
+        {
+            std::lock_guard<std::mutex> lock(log.mutex);
+            log.entries.emplace_back(MeasurementSharedData::WorkstepDone, end);
+        }
+        checks.push_back(log.between(MeasurementSharedData::WorkstepRunStart, MeasurementSharedData::WorkstepMeasurement));
+        sample.push_back(log.between(MeasurementSharedData::WorkstepRawData, MeasurementSharedData::WorkstepEvaluation));
+        evaluateAndStore.push_back(log.between(MeasurementSharedData::WorkstepEvaluation, MeasurementSharedData::WorkstepDone));
+    }
+    std::printf("Whole measurement through the worker, median of %d runs:\n", kRuns);
+    print("run (queued start to processReady)", median(whole));
+    print("drawer, orientation and barcode checks", median(checks));
+    print("sample: climate, IPM, PNG, linearity check", median(sample));
+    print("evaluation, store, result JSON (to processReady)", median(evaluateAndStore));
+
+    // The steps alone, on this thread, median of kRounds.
+    MeasurementSharedData shared;
+    ImageProcessingWrapper wrapper;
+    wrapper.setSettings(fixture.bench().settings().hardwareSettings()->settingsImageProcessing());
+    shared.setIpwStopper(wrapper.getIpwStopper());
+    const auto poll = [&shared] { return shared.getStopMeasurement(); };
+    const auto callback = [] {};
+    const Method method = fixture.shared().runInfo()->methodData() ? *fixture.shared().runInfo()->methodData()
+                                                                   : Method();
+    const QStringList ipms = method.ipmTextList();
+    bool ok = true;
+    std::printf("Each step alone, median of %d rounds:\n", kRounds);
+    print("drawer check (capture, drawer test)", KT7Bench::medianMs(kRounds, [&] {
+              KT7ErrorInfo error;
+              bool inserted = false;
+              ok = wrapper.drawerDetection(inserted, error, QDeadlineTimer(), poll, false) && inserted && ok;
+          }));
+    print("orientation and barcode (capture, per IPM)", KT7Bench::medianMs(kRounds, [&] {
+              KT7ErrorInfo error;
+              bool orientationOk = false;
+              QList<QList<QString>> barcodes;
+              ok = wrapper.cassetteOrientationCheck(orientationOk, barcodes, error, ipms, true, true, QDeadlineTimer(),
+                                                    poll, callback)
+                  && ok;
+          }));
+    QByteArray png;
+    print("IPM: capture, curves, PNG, linearity check", KT7Bench::medianMs(kRounds, [&] {
+              KT7ErrorInfo error;
+              ImageProcessingWrapper::PeakCurveList curves;
+              ok = wrapper.scanCuveList(ipms.value(0), curves, png, error, poll, callback) && ok;
+          }));
+    const cv::Mat frame = KT7Test::MeasurementFixture::renderedFrame(KT7Test::MeasurementFixture::scene());
+    print("PNG of the frame alone (level 9)", KT7Bench::medianMs(kRounds, [&] {
+              ok = !KT7ImgProcWorkflow::Utility::matToPng(frame, 9).empty() && ok;
+          }));
+
+    RunInfo stored = *fixture.shared().runInfo();
+    Evaluation evaluation;
+    evaluation.Initialize(QString(), false, QString());
+    print("evaluation", KT7Bench::medianMs(kRounds, [&] {
+              ok = evaluation.AttachRawData(&stored) && evaluation.EvalData() == 0 && ok;
+              evaluation.DetachRawData();
+          }));
+    int runNo = 1000;
+    print("store in result.db", KT7Bench::medianMs(kRounds, [&] {
+              stored.runData()->setRunNumber(++runNo);
+              ok = fixture.services().results().resultToDb(stored) && ok;
+          }));
+    std::printf("PNG size %d bytes; %s\n", png.size(), ok ? "all steps succeeded" : "A STEP FAILED");
+    std::printf("Aims: run <= 2000 ms, store <= 20 ms\n");
+    return ok ? 0 : 1;
+}

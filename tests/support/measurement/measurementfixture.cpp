@@ -1,0 +1,275 @@
+#include "tests/support/measurement/measurementfixture.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QTimer>
+#include <QMetaObject>
+
+#include "common/hardwaresettings.h"
+#include "common/kt7settings.h"
+#include "common/settings_image_processing.h"
+#include "common/settingsdevice.h"
+#include "imageprocessingworkflow/commands/captureimagecommand.h"
+#include "imageprocessingworkflow/commands/ipmstore.h"
+#include "imageprocessingworkflow/framework/pipelinecontext.h"
+#include "simulation/instrumentmodel.h"
+#include "tests/support/codetext/codetextgenerator.h"
+#include "tests/support/measurement/instrumentipm.h"
+#include "tests/support/referencerun.h"
+#include "tests/support/simcamera/chainfixture.h"
+#include "tests/support/simcamera/instrumentbench.h"
+
+namespace KT7Test {
+
+const QString MeasurementFixture::SampleName = QStringLiteral("S1");
+const QString MeasurementFixture::RoiId = QStringLiteral("R1");
+const QString MeasurementFixture::Product = QStringLiteral("P-100");
+const QString MeasurementFixture::Lot = QStringLiteral("L42");
+const QString MeasurementFixture::UserId = QStringLiteral("operator");
+
+namespace {
+
+// The lane starts left of the method's scan range (10 mm, axis 250), so the
+// whole range lies on the curve: found-cassette x 200 is axis index 200.
+const cv::Rect kLane(InstrumentIpm::Csp + 201, 200, 850, 60);
+const double kMembrane = 900.0;
+
+} // namespace
+
+cv::Mat MeasurementFixture::renderedFrame(const Simulation::CassetteScene& scene)
+{
+    InstrumentBench bench(scene);
+    if (!bench.isValid())
+        return cv::Mat();
+    KT7ImgProcWorkflow::PipelineContext pipeline;
+    // As the IPM's capture takes it.
+    KT7ImgProcWorkflow::CaptureImageCommand capture(true, false);
+    capture.setColor(Global::Green);
+    if (!capture.execute(pipeline))
+        return cv::Mat();
+    return KT7ImgProcWorkflow::CaptureImageCommand::capturedImage(pipeline).clone();
+}
+
+WorkerRecorder::WorkerRecorder(MeasurementWorker* worker)
+{
+    connect(worker, &MeasurementWorker::status, this,
+            [this](int type, const QVariant& error) { add(QStringLiteral("status"), type, error); }, Qt::QueuedConnection);
+    connect(worker, &MeasurementWorker::incubationStart, this,
+            [this](int seconds, bool allowed) { add(QStringLiteral("incubationStart"), seconds, allowed); },
+            Qt::QueuedConnection);
+    connect(worker, &MeasurementWorker::incubationReady, this,
+            [this](bool ok) { add(QStringLiteral("incubationReady"), ok); }, Qt::QueuedConnection);
+    connect(worker, &MeasurementWorker::newJsonResult, this,
+            [this](const QJsonDocument& json) { add(QStringLiteral("newJsonResult"), QVariant::fromValue(json)); },
+            Qt::QueuedConnection);
+    connect(worker, &MeasurementWorker::processReady, this,
+            [this](bool ok) { add(QStringLiteral("processReady"), ok); }, Qt::QueuedConnection);
+}
+
+void WorkerRecorder::add(const QString& name, const QVariant& first, const QVariant& second)
+{
+    m_events.append({name, first, second});
+    emit recorded();
+}
+
+QStringList WorkerRecorder::names() const
+{
+    QStringList names;
+    for (const Event& event : m_events)
+        names << event.name;
+    return names;
+}
+
+QList<QPair<int, KT7ErrorInfo>> WorkerRecorder::statuses() const
+{
+    QList<QPair<int, KT7ErrorInfo>> statuses;
+    for (const Event& event : m_events) {
+        if (event.name == QLatin1String("status"))
+            statuses.append(qMakePair(event.first.toInt(), event.second.value<KT7ErrorInfo>()));
+    }
+    return statuses;
+}
+
+QJsonDocument WorkerRecorder::json() const
+{
+    for (const Event& event : m_events) {
+        if (event.name == QLatin1String("newJsonResult"))
+            return event.first.value<QJsonDocument>();
+    }
+    return QJsonDocument();
+}
+
+bool WorkerRecorder::waitForProcessReady(int timeoutMs)
+{
+    const auto done = [this] { return names().contains(QStringLiteral("processReady")); };
+    if (done())
+        return true;
+    QEventLoop loop;
+    QTimer timeout;
+    timeout.setSingleShot(true);
+    connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
+    connect(this, &WorkerRecorder::recorded, &loop, [&loop, &done] {
+        if (done())
+            loop.quit();
+    });
+    timeout.start(timeoutMs);
+    loop.exec();
+    return done();
+}
+
+Simulation::CassetteScene MeasurementFixture::scene(const QString& lot)
+{
+    Simulation::CassetteScene scene = Simulation::CassetteScene::instrumentWithCassette();
+    scene.window = cv::Rect(150, 150, 1000, 300);
+    scene.membrane = cv::Rect(180, 180, 940, 240);
+    scene.membraneGray = static_cast<int>(kMembrane);
+    Simulation::SceneLine t;
+    t.centre = 300;
+    t.depth = 0.25 * kMembrane;
+    Simulation::SceneLine c;
+    c.centre = 550;
+    c.depth = 0.50 * kMembrane;
+    scene.lanes = {{kLane, {t, c}}};
+    Simulation::SceneCode code = scene.codes.at(0);
+    code.text = CodeTextGenerator::cassette(Product, lot).toStdString();
+    code.centre = {1470.0, 300.0};
+    scene.codes = {code};
+    return scene;
+}
+
+QByteArray MeasurementFixture::ipm(const QString& id)
+{
+    const Simulation::InstrumentModel model(scene());
+    return InstrumentIpm::document(id, {InstrumentIpm::captureStep(), InstrumentIpm::findCassetteStep(),
+                                        InstrumentIpm::assayAreaStep({{RoiId, kLane}}),
+                                        InstrumentIpm::peakCurveStep({RoiId}), InstrumentIpm::orientationStep(model.truth())});
+}
+
+Method MeasurementFixture::method(int incubationSeconds)
+{
+    Method method = referenceMethod();
+    method.methodInfo().setMethodName(QStringLiteral("Reference"));
+    method.methodInfo().setProductId(Product);
+    method.methodInfo().setLotId(Lot);
+    MethodSampleList& sample = method.sampleList()[0];
+    sample.setSampleName(SampleName);
+    sample.setIncuTime(incubationSeconds);
+    method.scanList()[0].setRoiId(RoiId);
+    // The result file keys the matrix rows by number.
+    for (int row = 0; row < method.finalEvaluationMatrix().size(); ++row)
+        method.finalEvaluationMatrix()[row].setNo(row + 1);
+    // Protocol 0: the IPM texts come from the instrument's files.
+    ProtocolBase files;
+    files.setNumber(0);
+    files.setVersion(0);
+    method.protocolInfoList().append(files);
+    return method;
+}
+
+Method MeasurementFixture::method(const QList<int>& incubationSeconds)
+{
+    Method method = MeasurementFixture::method(incubationSeconds.value(0));
+    for (int no = 2; no <= incubationSeconds.size(); ++no) {
+        MethodSampleList sample = method.sampleList().at(0);
+        sample.setSampleNo(no);
+        sample.setSampleName(QStringLiteral("S%1").arg(no));
+        sample.setIncuTime(incubationSeconds.at(no - 1));
+        method.sampleList().append(sample);
+        MethodScanList scan = method.scanList().at(0);
+        scan.setScanNo(no);
+        scan.setSampleNo(no);
+        method.scanList().append(scan);
+    }
+    return method;
+}
+
+RunData MeasurementFixture::runData(int runNumber)
+{
+    RunData data;
+    data.setRunNumber(runNumber);
+    data.setUserId(UserId);
+    data.setDeviceId(QStringLiteral("device-1"));
+    data.setSerialNo(QStringLiteral("SN-1"));
+    return data;
+}
+
+MeasurementFixture::MeasurementFixture(const Simulation::CassetteScene& scene, Camera camera, int maxResults)
+{
+    if (camera == Replay) {
+        const cv::Mat frame = renderedFrame(scene);
+        m_chain = std::make_unique<ChainFixture>();
+        if (frame.empty() || !m_chain->isValid() || !m_chain->replay({frame}, ".png"))
+            return;
+    } else {
+        m_instrument = std::make_unique<InstrumentBench>(scene);
+        // As in the field: every capture checks the drawer.
+        if (!m_instrument->isValid()
+            || !m_instrument->settings().hardwareSettings()->settingsImageProcessing()->enableDrawerDetection(true))
+            return;
+    }
+    m_services = std::make_unique<MeasurementServiceCollection>(&bench().settings(), bench().root(), maxResults);
+    m_worker = new MeasurementWorker();
+    MeasurementSharedData* shared = m_worker->sharedData();
+    shared->setServices(m_services.get());
+    shared->setTemperaturSensor(m_services->temperatureSensor());
+    shared->setAmbientSensor(m_services->ambientSensor());
+    m_recorder = std::make_unique<WorkerRecorder>(m_worker);
+    m_valid = m_services->isValid() && m_worker->init()
+        && QDir().mkpath(bench().settings().settingsDevice()->folderMethod()) && saveIpm()
+        && saveIpm(QStringLiteral("S2"), ipm(QStringLiteral("S2"))) && saveIpm(QStringLiteral("S3"), ipm(QStringLiteral("S3")));
+    m_worker->moveToThread(&m_thread);
+}
+
+MeasurementFixture::~MeasurementFixture()
+{
+    if (m_worker)
+        m_worker->sharedData()->setStopMeasurement(MeasurementSharedData::StepUserStop);
+    m_thread.quit();
+    m_thread.wait();
+    delete m_worker;
+    m_recorder.reset();
+    m_services.reset();
+    m_chain.reset();
+    m_instrument.reset();
+}
+
+CameraBench& MeasurementFixture::bench()
+{
+    if (m_chain)
+        return m_chain->bench();
+    return *m_instrument;
+}
+
+bool MeasurementFixture::saveIpm(const QString& id, const QByteArray& document)
+{
+    return KT7ImgProcWorkflow::IpmStore::save(id, document);
+}
+
+void MeasurementFixture::start(const Method& method, const RunData& data, bool checkCassetteBarcode)
+{
+    if (!m_thread.isRunning())
+        m_thread.start();
+    m_worker->sharedData()->setMethod(&method);
+    QMetaObject::invokeMethod(m_worker, "processMeasurementRun", Qt::QueuedConnection,
+                              Q_ARG(QVariant, QVariant::fromValue(data)), Q_ARG(bool, checkCassetteBarcode));
+}
+
+bool MeasurementFixture::run(const Method& method, const RunData& data, bool checkCassetteBarcode)
+{
+    start(method, data, checkCassetteBarcode);
+    return m_recorder->waitForProcessReady();
+}
+
+bool MeasurementFixture::storedRun(RunInfo& run, int runNumber)
+{
+    return m_services->results().singleResultFromDb(run, runNumber);
+}
+
+int MeasurementFixture::storedRuns()
+{
+    bool ok = false;
+    const int count = m_services->results().resultCount(&ok);
+    return ok ? count : -1;
+}
+
+} // namespace KT7Test
