@@ -32,6 +32,8 @@
 #include "bench/benchtiming.h"
 #include "camera/camerainterfacecontroller.h"
 #include "camera/dummycamerainterface.h"
+#include "imageprocessingworkflow/commands/captureimagecommand.h"
+#include "imageprocessingworkflow/commands/findrectanglescommand.h"
 #include "imageprocessingworkflow/framework/commandtypes.h"
 #include "imageprocessingworkflow/framework/jsoncommandhandler.h"
 #include "imageprocessingworkflow/framework/pipelinecontext.h"
@@ -132,12 +134,33 @@ QString findCassette(int surrounding, const QString& cassetteId = QString(), boo
                                                        {"SC", false}, {"CID", cassetteId}});
 }
 
+QJsonObject findRectanglesRequest(int kernel)
+{
+    return QJsonObject{{"V", "1.0.0"}, {"RoiPosX", 0}, {"RoiPosY", 0}, {"RoiWidth", kFrameWidth},
+                       {"RoiHeight", kFrameHeight}, {"SmoothingKernelSize", kernel}, {"FindAreaOfInterest", true}};
+}
+
 QString findRectangles(int kernel)
 {
-    return serializedCommand(FindRectangles, QJsonObject{{"V", "1.0.0"}, {"RoiPosX", 0}, {"RoiPosY", 0},
-                                                         {"RoiWidth", kFrameWidth}, {"RoiHeight", kFrameHeight},
-                                                         {"SmoothingKernelSize", kernel},
-                                                         {"FindAreaOfInterest", true}});
+    return serializedCommand(FindRectangles, findRectanglesRequest(kernel));
+}
+
+const QJsonObject kMostAveragedCapture{{"V", "2.0.0"}, {"NAI", CaptureImageCommand::MaxAveragedImages}, {"FC", false},
+                                       {"UseGrayValueTarget", false}};
+
+// The most copies of the request one message may hold within the work budget.
+int mostAccepted(const AbstractCommand& command, const QJsonObject& request)
+{
+    const qint64 most = RequestLimits::MaxWorkPerMessage / command.estimatedWork(request);
+    return static_cast<int>(std::min<qint64>(most, RequestLimits::MaxCommandsPerMessage));
+}
+
+QStringList repeated(const QString& command, int count)
+{
+    QStringList commands;
+    for (int i = 0; i < count; ++i)
+        commands << command;
+    return commands;
 }
 
 QByteArray message(const QStringList& commands)
@@ -175,10 +198,16 @@ std::vector<Case> cases()
                     message({serializedCommand(GetIPMs, QJsonObject{{"V", "1.0.0"}, {"IpmIDs", manyIds}})})});
     list.push_back({"find rectangles, widest kernel, whole frame", {captured},
                     message({findRectangles(RequestLimits::MaxSmoothingKernelSize)})});
-    QStringList rectangles;
-    for (int i = 0; i < maxCommands; ++i)
-        rectangles << findRectangles(RequestLimits::MaxSmoothingKernelSize);
-    list.push_back({"find rectangles, widest kernel, most commands", {captured}, message(rectangles)});
+    const int widest = RequestLimits::MaxSmoothingKernelSize;
+    list.push_back({"find rectangles, widest kernel, most commands", {captured},
+                    message(repeated(findRectangles(widest),
+                                     mostAccepted(FindRectanglesCommand(), findRectanglesRequest(widest))))});
+    list.push_back({"find rectangles, widest kernel, 16 (refused)", {captured},
+                    message(repeated(findRectangles(widest), maxCommands))});
+    const QString mostAveraged = serializedCommand(CaptureImage, kMostAveragedCapture);
+    list.push_back({"capture, most frames, most commands", {},
+                    message(repeated(mostAveraged, mostAccepted(CaptureImageCommand(), kMostAveragedCapture)))});
+    list.push_back({"capture, most frames, 16 (refused)", {}, message(repeated(mostAveraged, maxCommands))});
     list.push_back({"find cassette, CSP at half the cassette", {captured}, message({findCassette(300)})});
     QStringList cassettes;
     for (int i = 0; i < maxCommands; ++i)
@@ -423,11 +452,7 @@ void mutateCommand(const Seed& seed, quint32 randomSeed)
     int accepted = 0;
     for (int round = 0; round < seed.rounds; ++round) {
         const QString command = serializedCommand(seed.tag, mutator.mutate(seed.request));
-        const int repeats = mutator.repeats();
-        QStringList commands;
-        for (int i = 0; i < repeats; ++i)
-            commands << command;
-        const Figures figures = measure(pipeline, seed.before, message(commands), 1);
+        const Figures figures = measure(pipeline, seed.before, message(repeated(command, mutator.repeats())), 1);
         if (figures.status == JsonCommandHandler::StatusCommandRefused)
             continue;
         ++accepted;

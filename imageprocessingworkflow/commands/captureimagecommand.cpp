@@ -20,6 +20,7 @@
 #include "imageprocessingworkflow/commands/recordimage.h"
 #include "imageprocessingworkflow/framework/jsonvalueconversion.h"
 #include "imageprocessingworkflow/framework/pipelinecontext.h"
+#include "imageprocessingworkflow/framework/requestlimits.h"
 
 namespace KT7ImgProcWorkflow {
 
@@ -137,6 +138,16 @@ bool CaptureImageCommand::fromJson(const QJsonObject& request)
     if (request.contains(grayTargetKey))
         m_useGrayValueTarget = JsonValueConversion::toBool(request.value(grayTargetKey));
     return true;
+}
+
+qint64 CaptureImageCommand::estimatedWork(const QJsonObject& request) const
+{
+    const qint64 frames = qBound<qint64>(1, requestInteger(request, "NAI", 1), MaxAveragedImages);
+    const QJsonValue grayValueTarget = request.value(QLatin1String("UseGrayValueTarget"));
+    const bool search = grayValueTarget.isUndefined() ? m_useGrayValueTarget : JsonValueConversion::toBool(grayValueTarget);
+    const qint64 extraFrames = frames - 1 + (search ? RequestLimits::GrayValueTargetFrames : 0);
+    return RequestLimits::regionWork(RequestLimits::FrameWidth, RequestLimits::FrameHeight,
+                                     RequestLimits::CapturePasses + extraFrames * RequestLimits::AveragedFramePasses);
 }
 
 bool CaptureImageCommand::run(PipelineContext& pipeline)

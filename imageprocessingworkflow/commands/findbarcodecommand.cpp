@@ -18,6 +18,7 @@
 #include "imageprocessingworkflow/commands/durationlog.h"
 #include "imageprocessingworkflow/commands/fixedtimecapture.h"
 #include "imageprocessingworkflow/framework/pipelinecontext.h"
+#include "imageprocessingworkflow/framework/requestlimits.h"
 
 namespace KT7ImgProcWorkflow {
 
@@ -48,6 +49,11 @@ FindBarcodeCommand::~FindBarcodeCommand() = default;
 bool FindBarcodeCommand::fromJson(const QJsonObject& request)
 {
     return commandVersionIsCompatible(request, "3.0.0");
+}
+
+qint64 FindBarcodeCommand::estimatedWork(const QJsonObject&) const
+{
+    return RequestLimits::BarcodeSearchWork;
 }
 
 void FindBarcodeCommand::setSearchArea(const cv::Mat& searchArea)

@@ -36,6 +36,7 @@ public:
     ~FindBarcodeCommand() override;
 
     bool fromJson(const QJsonObject& request) override;
+    qint64 estimatedWork(const QJsonObject& request) const override;
     int protocolCommandVersion() override { return 1; }
     TcpReply getTcpReply() override;
 

@@ -116,6 +116,12 @@ bool FindCassetteCommand::fromJson(const QJsonObject& request)
     return true;
 }
 
+qint64 FindCassetteCommand::estimatedWork(const QJsonObject&) const
+{
+    return RequestLimits::regionWork(RequestLimits::FrameWidth, RequestLimits::FrameHeight,
+                                     RequestLimits::CassetteSearchPasses);
+}
+
 bool FindCassetteCommand::fail(const std::string& logText)
 {
     BOOST_LOG_TRIVIAL(error) << logText;

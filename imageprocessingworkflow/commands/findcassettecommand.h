@@ -23,6 +23,7 @@ public:
     ~FindCassetteCommand() override;
 
     bool fromJson(const QJsonObject& request) override;
+    qint64 estimatedWork(const QJsonObject& request) const override;
     int protocolCommandVersion() override { return 1; }
     TcpReply getTcpReply() override;
 

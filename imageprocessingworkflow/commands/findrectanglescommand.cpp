@@ -13,6 +13,7 @@
 #include "imageprocessingworkflow/commands/captureimagecommand.h"
 #include "imageprocessingworkflow/commands/commandregistrar.h"
 #include "imageprocessingworkflow/commands/recordarray.h"
+#include "imageprocessingworkflow/framework/jsonvalueconversion.h"
 #include "imageprocessingworkflow/framework/requestlimits.h"
 
 namespace KT7ImgProcWorkflow {
@@ -63,6 +64,17 @@ bool FindRectanglesCommand::fromJson(const QJsonObject& request)
     if (!readBoolJsonProperty(request, QStringLiteral("FindAreaOfInterest"), m_findAreaOfInterest))
         BOOST_LOG_TRIVIAL(warning) << "FindAreaOfInterest set to default = false";
     return true;
+}
+
+qint64 FindRectanglesCommand::estimatedWork(const QJsonObject& request) const
+{
+    const qint64 kernel = JsonValueConversion::toBool(request.value(QLatin1String("FindAreaOfInterest")))
+        ? requestInteger(request, "SmoothingKernelSize", m_smoothingKernelSize)
+        : 0;
+    const qint64 work = RequestLimits::regionWork(requestInteger(request, "RoiWidth", 0),
+                                                  requestInteger(request, "RoiHeight", 0),
+                                                  RequestLimits::RectangleSearchPasses + kernel);
+    return std::max(work, RequestLimits::CommandWork);
 }
 
 bool FindRectanglesCommand::fail(const QString& message)

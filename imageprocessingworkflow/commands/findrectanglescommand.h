@@ -20,6 +20,7 @@ public:
     explicit FindRectanglesCommand(QObject* parent = nullptr);
 
     bool fromJson(const QJsonObject& request) override;
+    qint64 estimatedWork(const QJsonObject& request) const override;
     int protocolCommandVersion() override { return 1; }
     TcpReply getTcpReply() override;
 

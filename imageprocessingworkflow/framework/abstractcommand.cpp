@@ -36,6 +36,11 @@ bool AbstractCommand::execute(PipelineContext& pipeline)
     return run(pipeline);
 }
 
+qint64 AbstractCommand::estimatedWork(const QJsonObject&) const
+{
+    return RequestLimits::CommandWork;
+}
+
 QByteArray AbstractCommand::getJsonErrorMessage()
 {
     return JsonErrorMessage(static_cast<ImageProcessingWorkflowErrors>(m_errorCode), m_errorMessage)
@@ -183,6 +188,15 @@ bool AbstractCommand::readIntJsonProperty(const QJsonObject& request, const QStr
         out = ok ? static_cast<qint32>(number) : 0;
         return ok;
     });
+}
+
+qint64 AbstractCommand::requestInteger(const QJsonObject& request, const char* key, qint64 fallback)
+{
+    qint64 number = 0;
+    return JsonValueConversion::toInteger(request.value(QLatin1String(key)), std::numeric_limits<qint32>::min(),
+                                          std::numeric_limits<qint32>::max(), number)
+        ? number
+        : fallback;
 }
 
 } // namespace KT7ImgProcWorkflow

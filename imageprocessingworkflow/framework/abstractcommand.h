@@ -42,6 +42,10 @@ public:
     bool execute(PipelineContext& pipeline);
     // Reads the request (the "JI" object); starts with commandVersionIsCompatible.
     virtual bool fromJson(const QJsonObject& request) = 0;
+    // The work (RequestLimits, pixel passes) the request asks of run, read
+    // from the request alone, before fromJson and touching nothing; what it
+    // cannot read counts as the default, and fromJson refuses it later.
+    virtual qint64 estimatedWork(const QJsonObject& request) const;
     // The "V" of the command's replies.
     virtual int protocolCommandVersion() = 0;
     virtual QByteArray getJsonErrorMessage();
@@ -87,6 +91,9 @@ protected:
     bool readFloatJsonProperty(const QJsonObject& request, const QString& key, float& out) const;
     bool readUIntJsonProperty(const QJsonObject& request, const QString& key, quint32& out) const;
     bool readIntJsonProperty(const QJsonObject& request, const QString& key, qint32& out) const;
+    // For estimatedWork: the key's value as a 32-bit integer, or fallback,
+    // without a word in the log.
+    static qint64 requestInteger(const QJsonObject& request, const char* key, qint64 fallback);
 
 private:
     bool findProperty(const QJsonObject& request, const QString& key) const;

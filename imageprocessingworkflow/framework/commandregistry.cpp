@@ -39,6 +39,13 @@ void CommandRegistry::unregisterCommand(CommandTypes tag)
     m_factories.erase(tag);
 }
 
+CommandRegistry::Factory CommandRegistry::factory(CommandTypes tag) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto found = m_factories.find(tag);
+    return found == m_factories.end() ? Factory() : found->second;
+}
+
 std::unique_ptr<AbstractCommand> CommandRegistry::create(qint64 tag) const
 {
     if (!isCommandTag(tag))

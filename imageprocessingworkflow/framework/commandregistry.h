@@ -31,6 +31,8 @@ public:
     // Replaces an earlier factory of the tag; false for a tag that is no command tag.
     bool registerCommand(CommandTypes tag, Factory factory);
     void unregisterCommand(CommandTypes tag);
+    // The factory registered for the tag; empty when there is none.
+    Factory factory(CommandTypes tag) const;
 
     // A new command of the tag, or none when no command is registered for it.
     std::unique_ptr<AbstractCommand> create(qint64 tag) const;

@@ -14,6 +14,7 @@
 #include "common/cameralock.h"
 #include "imageprocessingworkflow/framework/abstractcommand.h"
 #include "imageprocessingworkflow/framework/checksumedjsonmessages.h"
+#include "imageprocessingworkflow/framework/commandregistry.h"
 #include "imageprocessingworkflow/framework/jsoncommandparser.h"
 #include "imageprocessingworkflow/framework/jsonerrormessage.h"
 #include "imageprocessingworkflow/framework/pipelinecontext.h"
@@ -31,6 +32,33 @@ const char kGenericError[] = "Generic Command Execution Error";
 bool isCaptureClass(const AbstractCommand* command)
 {
     return command->inherits(kCaptureClass);
+}
+
+// The message's commands as far as they can be read; false when one cannot,
+// which ends the list.
+bool decodeCommands(ChecksumedJsonMessages& messages, std::vector<DecodedCommand>& decoded)
+{
+    for (const QByteArray& serializedCommand : messages.serializedJsonMessages()) {
+        DecodedCommand command;
+        if (!JsonCommandParser::decodeJsonMessage(serializedCommand, command))
+            return false;
+        decoded.push_back(std::move(command));
+    }
+    return true;
+}
+
+// What the commands' requests ask of them together; a tag without a
+// command ends the count, as it ends the message.
+qint64 estimatedWork(const std::vector<DecodedCommand>& decoded)
+{
+    qint64 work = 0;
+    for (const DecodedCommand& command : decoded) {
+        const std::unique_ptr<AbstractCommand> estimator = CommandRegistry::instance().create(command.tag);
+        if (!estimator)
+            break;
+        work = RequestLimits::addWork(work, estimator->estimatedWork(command.request));
+    }
+    return work;
 }
 
 } // namespace
@@ -99,9 +127,20 @@ void JsonCommandHandler::handleMessage(const QByteArray& message)
         refuseCommand();
         return;
     }
+    std::vector<DecodedCommand> decoded;
+    const bool complete = decodeCommands(envelope, decoded);
+    // Counted before any of it runs: past the budget nothing runs at all.
+    const qint64 work = estimatedWork(decoded);
+    if (work > RequestLimits::MaxWorkPerMessage) {
+        BOOST_LOG_TRIVIAL(error) << "JsonCommandHandler: Message asks for " << work / RequestLimits::FramePixels
+                                 << " frame passes of work; at most "
+                                 << RequestLimits::MaxWorkPerMessage / RequestLimits::FramePixels << " are run!";
+        refuseCommand();
+        return;
+    }
     // The reply's bytes belong to the last command: all live until it is sent.
     std::vector<std::unique_ptr<AbstractCommand>> commands;
-    AbstractCommand* last = parseAndExecuteCommands(envelope, commands);
+    AbstractCommand* last = parseAndExecuteCommands(decoded, complete, commands);
     if (!last)
         return;
     // Image replies get their PNG bytes once, in Base64, in the reply text.
@@ -131,13 +170,13 @@ void JsonCommandHandler::refuseCommand()
                                QStringLiteral("Command could not be parsed"));
 }
 
-AbstractCommand* JsonCommandHandler::parseAndExecuteCommands(ChecksumedJsonMessages& messages,
+AbstractCommand* JsonCommandHandler::parseAndExecuteCommands(const std::vector<DecodedCommand>& decoded, bool complete,
                                                              std::vector<std::unique_ptr<AbstractCommand>>& commands)
 {
     JsonCommandParser parser;
     int barcodeSearches = 0;
-    for (const QByteArray& serializedCommand : messages.serializedJsonMessages()) {
-        ParsedCommand parsed = parser.deserializeJsonMessage(serializedCommand, nullptr);
+    for (const DecodedCommand& request : decoded) {
+        ParsedCommand parsed = parser.parseCommand(request.request, request.tag, nullptr);
         if (!parsed.command || !parsed.accepted) {
             refuseCommand();
             return nullptr;
@@ -163,6 +202,10 @@ AbstractCommand* JsonCommandHandler::parseAndExecuteCommands(ChecksumedJsonMessa
             sendCommandError(command);
             return nullptr;
         }
+    }
+    if (!complete) {
+        refuseCommand();
+        return nullptr;
     }
     return commands.empty() ? nullptr : commands.back().get();
 }

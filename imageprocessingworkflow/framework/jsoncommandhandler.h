@@ -15,14 +15,16 @@ namespace KT7ImgProcWorkflow {
 
 class AbstractCommand;
 class ChecksumedJsonMessages;
+struct DecodedCommand;
 class PipelineContext;
 class WorkflowControl;
 
 // Runs one checksummed command document per message and answers it with at
 // most one reply, always followed by one close: type 0 with the last
 // command's reply, 20 with byte 31 when the document or a command was
-// refused, 21 with the error reply of a failing command, nothing when a
-// command threw.
+// refused or the commands together ask for more work than a message may do
+// (RequestLimits), 21 with the error reply of a failing command, nothing
+// when a command threw.
 //
 // A message holds the camera lock from start to end, so a studio message
 // and an IPM run on the measurement worker never interleave: each sees the
@@ -54,7 +56,9 @@ public:
 
 private:
     void handleMessage(const QByteArray& message);
-    AbstractCommand* parseAndExecuteCommands(ChecksumedJsonMessages& messages,
+    // The commands run in turn; one that could not be read or parsed is
+    // refused in its turn, after the ones before it ran.
+    AbstractCommand* parseAndExecuteCommands(const std::vector<DecodedCommand>& decoded, bool complete,
                                              std::vector<std::unique_ptr<AbstractCommand>>& commands);
     // Type 20 with byte 31, status 50.
     void refuseCommand();

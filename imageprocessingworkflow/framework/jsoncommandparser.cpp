@@ -56,16 +56,26 @@ ParsedCommand JsonCommandParser::parseCommand(const QJsonObject& request, qint64
 ParsedCommand JsonCommandParser::deserializeJsonMessage(const QByteArray& serializedCommand,
                                                         ImageProcessingMethod* method)
 {
+    DecodedCommand decoded;
+    if (!decodeJsonMessage(serializedCommand, decoded))
+        return ParsedCommand();
+    return parseCommand(decoded.request, decoded.tag, method);
+}
+
+bool JsonCommandParser::decodeJsonMessage(const QByteArray& serializedCommand, DecodedCommand& decoded)
+{
     QJsonDocument item;
     if (!parseDocument(serializedCommand, "serializedJsonDocumentInstance", item))
-        return ParsedCommand();
+        return false;
     SerializedJsonInstance instance;
     if (!instance.fromJson(item.object()) || !instance.isValid())
-        return ParsedCommand();
+        return false;
     QJsonDocument request;
     if (!parseDocument(instance.jsonInstance(), "jsonInstanceDocument", request))
-        return ParsedCommand();
-    return parseCommand(request.object(), instance.tag(), method);
+        return false;
+    decoded.tag = instance.tag();
+    decoded.request = request.object();
+    return true;
 }
 
 bool JsonCommandParser::deserializeJsonMessages(ChecksumedJsonMessages& messages,

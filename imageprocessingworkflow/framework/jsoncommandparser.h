@@ -25,6 +25,13 @@ struct ParsedCommand
     std::unique_ptr<AbstractCommand> owned;
 };
 
+// One serialized command of a message read as far as its tag and request.
+struct DecodedCommand
+{
+    qint64 tag = 0;
+    QJsonObject request;
+};
+
 // Turns serialized commands into command objects and reads whole IPM
 // documents into methods. A fresh parser serves one message or one IPM and
 // keeps the error of its last refusal.
@@ -36,6 +43,8 @@ public:
 
     ParsedCommand parseCommand(const QJsonObject& request, qint64 tag, ImageProcessingMethod* method);
     ParsedCommand deserializeJsonMessage(const QByteArray& serializedCommand, ImageProcessingMethod* method);
+    // The tag and request of a serialized command; false (logged) when it holds none.
+    static bool decodeJsonMessage(const QByteArray& serializedCommand, DecodedCommand& decoded);
     // Every command of the envelope accepted; stops at the first refusal.
     // Commands without a slot in the method are checked and dropped.
     bool deserializeJsonMessages(ChecksumedJsonMessages& messages, ImageProcessingMethod* method);

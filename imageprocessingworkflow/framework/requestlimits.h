@@ -1,6 +1,8 @@
 #ifndef KT7IMGPROCWORKFLOW_REQUESTLIMITS_H
 #define KT7IMGPROCWORKFLOW_REQUESTLIMITS_H
 
+#include <limits>
+
 #include <QtGlobal>
 
 #include "network/messagetype.h"
@@ -24,6 +26,45 @@ struct RequestLimits
     // "Barcode/SearchDeadlineMilliseconds" (10 s unless set); a message runs
     // one, so that a message holds the camera for one deadline at most.
     static constexpr int MaxBarcodeSearchesPerMessage = 1;
+
+    // The work of a message is counted from its requests before any of it
+    // runs, in pixel passes: one pass of simple work (a kernel tap, an
+    // addition) over one pixel. A whole frame's pass takes about 1.7 ms on
+    // one core.
+    static constexpr int FrameWidth = 2592;
+    static constexpr int FrameHeight = 1944;
+    static constexpr qint64 FramePixels = qint64(FrameWidth) * FrameHeight;
+    // Under a second on one core, which leaves room for the reply's image
+    // within 2 s: a method's chain needs a ninth of it, a capture and three
+    // searches for rectangles at the widest kernel most of it.
+    static constexpr qint64 MaxWorkPerMessage = 450 * FramePixels;
+    // A command that reads results of the chain or a setting.
+    static constexpr qint64 CommandWork = FramePixels;
+    // A capture's set-up and first frame, and each averaged frame after it;
+    // a gray-value target search allows for a few frames more.
+    static constexpr int CapturePasses = 6;
+    static constexpr int AveragedFramePasses = 5;
+    static constexpr int GrayValueTargetFrames = 5;
+    // Cassette search: smoothing, contours and straightening of the frame.
+    static constexpr int CassetteSearchPasses = 24;
+    // Rectangle search: the region's own smoothing and the contour search,
+    // and one pass per kernel width of the area-of-interest smoothing.
+    static constexpr int RectangleSearchPasses = 16;
+    // A barcode search runs until its deadline: half of what a message may do.
+    static constexpr qint64 BarcodeSearchWork = MaxWorkPerMessage / 2;
+
+    // Passes over a region cut to the frame; a negative size is no region.
+    static qint64 regionWork(qint64 width, qint64 height, qint64 passes)
+    {
+        const qint64 area = qBound<qint64>(0, width, FrameWidth) * qBound<qint64>(0, height, FrameHeight);
+        return area * qBound<qint64>(0, passes, std::numeric_limits<qint64>::max() / FramePixels);
+    }
+    // A sum that stops at the largest number instead of wrapping.
+    static qint64 addWork(qint64 sum, qint64 work)
+    {
+        return work > std::numeric_limits<qint64>::max() - sum ? std::numeric_limits<qint64>::max() : sum + work;
+    }
+
     // No reply may outgrow what the link can frame.
     static constexpr qint64 MaxReplyBytes = KT7Connectivity::MaxFramePayloadSize;
 

@@ -5,6 +5,7 @@
 #include <boost/log/trivial.hpp>
 
 #include "tests/measurementworkflow/wrapperfixture.h"
+#include "tests/support/measurement/checkbench.h"
 #include "tests/support/measurement/instrumentipm.h"
 #include "tests/support/simcamera/instrumentbench.h"
 #include "tests/support/workflow/commandregistration.h"
@@ -34,6 +35,8 @@ private slots:
     void scanCuveListStopsAtAFailedIpm();
     void calibrationCheck_data();
     void calibrationCheck();
+    void calibrationCheckOnTheInstrument_data();
+    void calibrationCheckOnTheInstrument();
     void drawerDetection_data();
     void drawerDetection();
 };
@@ -156,6 +159,43 @@ void TestImageProcessingWrapperChecks::calibrationCheck()
     if (!result)
         compareError(error, QStringLiteral("XERA10-SF-0030"), code, QStringLiteral("stand-in"));
     QCOMPARE(step.callbacks, callbacks);
+}
+
+void TestImageProcessingWrapperChecks::calibrationCheckOnTheInstrument_data()
+{
+    QTest::addColumn<int>("deadGroup"); // 0: every LED lights
+    QTest::addColumn<bool>("card");
+    QTest::addColumn<bool>("result");
+    QTest::addColumn<QString>("moduleId");
+    QTest::addColumn<int>("number");
+    QTest::addColumn<int>("callbacks");
+
+    QTest::newRow("the chain passes") << 0 << true << true << "earlier" << 77 << 0;
+    QTest::newRow("a dead lighting group") << 2 << true << false << "XERA10-SF-0030" << 33 << 1;
+    QTest::newRow("no SD card after the captures") << 0 << false << false << "XERA10-SF-0009" << 26 << 1;
+}
+
+// The real initialization check, as the worker runs it at start-up.
+void TestImageProcessingWrapperChecks::calibrationCheckOnTheInstrument()
+{
+    QFETCH(int, deadGroup);
+    QFETCH(bool, card);
+    QFETCH(bool, result);
+    QFETCH(QString, moduleId);
+    QFETCH(int, number);
+    QFETCH(int, callbacks);
+
+    CheckBench bench(deadGroup == 0 ? Simulation::InstrumentOptics()
+                                    : CheckBench::efficiency(deadGroup, Global::Red, 0.0));
+    QVERIFY(bench.isValid());
+    bench.setCardPresent(card);
+    Step step;
+    KT7ErrorInfo error = earlierError();
+    QCOMPARE(step.wrapper.calibrationCheck(error, step.callback()), result);
+    compareError(error, moduleId, number);
+    QCOMPARE(step.callbacks, callbacks);
+    QCOMPARE(int(step.data.getStopMeasurement()), callbacks != 0 ? int(Exit::StepError) : 0);
+    QCOMPARE(bench.sdCardChecked(), deadGroup == 0);
 }
 
 void TestImageProcessingWrapperChecks::drawerDetection_data()

@@ -5,22 +5,18 @@
 
 #include "camera/drawercheck.h"
 #include "camera/workflowcontrol.h"
-#include "common/kt7settings.h"
 #include "common/settings_calibration.h"
 #include "common/settings_lighting.h"
-#include "common/settingsdevice.h"
-#include "common/settingsfilepath.h"
 #include "imageprocessingworkflow/calibration/initializationcheckcommand.h"
 #include "imageprocessingworkflow/framework/pipelinecontext.h"
-#include "tests/support/faketools.h"
 #include "tests/support/inifiletext.h"
+#include "tests/support/measurement/checkbench.h"
 #include "tests/support/programlogcapture.h"
-#include "tests/support/simcamera/instrumentbench.h"
 #include "tests/support/workflow/commandexchange.h"
 
 using namespace KT7ImgProcWorkflow;
+using KT7Test::CheckBench;
 using KT7Test::CommandAnswer;
-using KT7Test::InstrumentBench;
 
 namespace {
 
@@ -76,67 +72,6 @@ private:
     std::shared_ptr<State> m_state;
     DrawerCheck::Factory m_replaced;
 };
-
-// The instrument with the SD card's tools faked: the card listed and
-// mounted, or not listed at all.
-class CheckBench
-{
-public:
-    explicit CheckBench(const Simulation::InstrumentOptics& optics = Simulation::InstrumentOptics())
-        : instrument(Simulation::CassetteScene::instrument(), optics)
-        , tools(QStringList{QStringLiteral("blkid"), QStringLiteral("mount")})
-    {
-        setCardPresent(true);
-    }
-
-    bool isValid() const { return instrument.isValid() && tools.isValid(); }
-
-    void setCardPresent(bool present)
-    {
-        const SettingsFilePath* paths = instrument.settings().settingsFilePath();
-        const QByteArray device = paths->sdCardLocation().toUtf8();
-        tools.setOutput(QStringLiteral("blkid"), present ? device + ": UUID=\"b2\" TYPE=\"ext4\"\n" : QByteArray());
-        tools.setOutput(QStringLiteral("mount"), device + " on " + paths->sdCardMountPoint().toUtf8() + " type ext4 (rw)\n");
-    }
-
-    bool sdCardChecked() const { return !tools.calls(QStringLiteral("blkid")).isEmpty(); }
-
-    // Each colour's references set to what a capture at the gray-value
-    // target shows plus the offsets (5 %, 50 %, 90 %), and the check on.
-    bool setReferences(Global::Color color, double offset5, double offset50, double offset90)
-    {
-        SettingsCalibration& calibration = instrument.calibration();
-        // The 75 % patch is exposed to 120 over the dark level of 2; the others scale with their reflectance.
-        auto expected = [](double perMille) { return 2.0 + 118.0 * perMille / 750.0; };
-        return instrument.settings().settingsDevice()->writeInitCheckOnStartUp(true)
-               && calibration.setFivePercentGrayValueReferenceByColor(color, float(expected(50) + offset5))
-               && calibration.setFiftyPercentGrayValueReferenceByColor(color, float(expected(500) + offset50))
-               && calibration.setNinetyPercentGrayValueReferenceByColor(color, float(expected(900) + offset90));
-    }
-
-    bool setColors(const std::vector<Global::Color>& colors)
-    {
-        if (!instrument.calibration().setColorsForLinearityCheck(colors))
-            return false;
-        instrument.calibration().reloadSettings();
-        return true;
-    }
-
-    InstrumentBench instrument;
-    KT7Test::FakeTools tools;
-};
-
-Simulation::InstrumentOptics efficiency(int group, Global::Color color, double value)
-{
-    Simulation::InstrumentOptics optics;
-    if (group == 0) {
-        for (auto& each : optics.efficiency)
-            each[color] = value;
-    } else {
-        optics.efficiency[group - 1][color] = value;
-    }
-    return optics;
-}
 
 const QStringList phaseLines{QStringLiteral("LED Check successfully passed!"),
                              QStringLiteral("LED-Brightness Check & Adjustment successfully passed!"),
@@ -211,7 +146,7 @@ void TestInitializationCheckCommand::sdCardMissing()
 
 void TestInitializationCheckCommand::brokenGroupStopsBeforeAnyCapture()
 {
-    CheckBench bench(efficiency(2, Global::Red, 0.0));
+    CheckBench bench(CheckBench::efficiency(2, Global::Red, 0.0));
     QVERIFY(bench.isValid());
     const CaptureCounter counter;
     PipelineContext pipeline;
@@ -311,7 +246,7 @@ void TestInitializationCheckCommand::onlyTheListedColors()
 void TestInitializationCheckCommand::shortExposureIsAdjusted()
 {
     // Green at brightness 30 needs 18 000 µs, below the preferred 20 000.
-    CheckBench bench(efficiency(0, Global::Green, 5.0 / 3.0));
+    CheckBench bench(CheckBench::efficiency(0, Global::Green, 5.0 / 3.0));
     QVERIFY(bench.isValid());
     PipelineContext pipeline;
     InitializationCheckCommand check;

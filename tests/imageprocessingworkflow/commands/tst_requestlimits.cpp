@@ -57,6 +57,8 @@ private slots:
     void limitsOfOneCommand_data();
     void limitsOfOneCommand();
     void tooManyCommandsRunNone();
+    void workPastTheBudgetRunsNone_data();
+    void workPastTheBudgetRunsNone();
     void replyPastTheFrameLimitFails_data();
     void replyPastTheFrameLimitFails();
     void randomShapesAreRefusedOnlyPastALimit();
@@ -147,6 +149,50 @@ void TestRequestLimits::tooManyCommandsRunNone()
     const CommandAnswer answer = exchange(commands);
     QVERIFY(answer.refused());
     QCOMPARE(CaptureImageCommand::capturedImage(studioPipeline()).data, last.data);
+}
+
+void TestRequestLimits::workPastTheBudgetRunsNone_data()
+{
+    QTest::addColumn<QStringList>("commands");
+    QTest::addColumn<bool>("runs");
+
+    // Counted as searches over a whole frame, whatever the frame turns out to be.
+    QJsonObject widest = findRectangles(RequestLimits::MaxSmoothingKernelSize);
+    widest.insert("RoiWidth", 2592);
+    widest.insert("RoiHeight", 1944);
+    const QString rectangles = serializedCommand(FindRectangles, widest);
+    const QString mostFrames = serializedCommand(
+        CaptureImage, QJsonObject{{"V", "2.0.0"}, {"NAI", CaptureImageCommand::MaxAveragedImages}, {"FC", false}});
+    const QString barcode = serializedCommand(FindBarcode, QJsonObject{{"V", "3.0.0"}});
+    const QString unknown = serializedCommand(13, QJsonObject{{"V", "1.0.0"}});
+
+    QTest::newRow("a capture and three widest rectangle searches")
+        << QStringList{capture(), rectangles, rectangles, rectangles} << true;
+    QTest::newRow("a capture and four widest rectangle searches")
+        << QStringList{capture(), rectangles, rectangles, rectangles, rectangles} << false;
+    QTest::newRow("two captures of the most frames") << QStringList{mostFrames, mostFrames} << true;
+    QTest::newRow("three captures of the most frames") << QStringList{mostFrames, mostFrames, mostFrames} << false;
+    QTest::newRow("a capture, a barcode search and two widest rectangle searches")
+        << QStringList{capture(), barcode, rectangles, rectangles} << false;
+    // An unknown command ends the count and is refused in its turn, after
+    // the capture before it ran.
+    QTest::newRow("a capture, then an unknown tag before the rest")
+        << QStringList{capture(), unknown, rectangles, rectangles, rectangles, rectangles, rectangles} << true;
+}
+
+// A message's commands are counted together before any of them runs: past
+// the budget not even the capture at its head runs.
+void TestRequestLimits::workPastTheBudgetRunsNone()
+{
+    QFETCH(QStringList, commands);
+    QFETCH(bool, runs);
+    const bool unknownTag = commands.contains(serializedCommand(13, QJsonObject{{"V", "1.0.0"}}));
+    const cv::Mat before = CaptureImageCommand::capturedImage(studioPipeline());
+    const CommandAnswer answer = exchange(commands);
+    QCOMPARE(answer.refused(), !runs || unknownTag);
+    if (!answer.refused())
+        QVERIFY2(answer.type == 0 || (answer.type == 21 && answer.tag == JsonErrorReply), answer.payload.constData());
+    QCOMPARE(CaptureImageCommand::capturedImage(studioPipeline()).data != before.data, runs);
 }
 
 void TestRequestLimits::replyPastTheFrameLimitFails_data()

@@ -9,15 +9,20 @@ using KT7ImgProcWorkflow::CommandTypes;
 
 CommandRegistration::~CommandRegistration()
 {
-    for (CommandTypes tag : m_tags)
-        CommandRegistry::instance().unregisterCommand(tag);
+    for (auto it = m_replaced.crbegin(); it != m_replaced.crend(); ++it) {
+        if (it->second)
+            CommandRegistry::instance().registerCommand(it->first, it->second);
+        else
+            CommandRegistry::instance().unregisterCommand(it->first);
+    }
 }
 
 bool CommandRegistration::add(CommandTypes tag, CommandRegistry::Factory factory)
 {
+    CommandRegistry::Factory replaced = CommandRegistry::instance().factory(tag);
     if (!CommandRegistry::instance().registerCommand(tag, std::move(factory)))
         return false;
-    m_tags << tag;
+    m_replaced.append(qMakePair(tag, std::move(replaced)));
     return true;
 }
 

@@ -3,12 +3,14 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QPair>
 
 #include "imageprocessingworkflow/framework/commandregistry.h"
 
 namespace KT7Test {
 
-// Registers test commands for its lifetime and removes them afterwards.
+// Registers test commands for its lifetime; afterwards each tag has the
+// command it had before again (or none).
 class CommandRegistration
 {
 public:
@@ -22,7 +24,8 @@ public:
     bool addScripted(KT7ImgProcWorkflow::CommandTypes tag, const QByteArray& version = "1.0.0");
 
 private:
-    QList<KT7ImgProcWorkflow::CommandTypes> m_tags;
+    // The replaced factories, oldest first.
+    QList<QPair<KT7ImgProcWorkflow::CommandTypes, KT7ImgProcWorkflow::CommandRegistry::Factory>> m_replaced;
 };
 
 } // namespace KT7Test

@@ -9,6 +9,7 @@
 
 #include "tests/support/testsysroot.h"
 #include "tests/support/workflow/commandexchange.h"
+#include "tests/support/workflow/envelope.h"
 
 namespace KT7Test {
 
@@ -422,6 +423,30 @@ QVector<HostileRequest> blackLevelRequests()
     };
 }
 
+// Messages that ask for more work than one message may do: refused before
+// any of their commands runs.
+QVector<HostileRequest> messageWorkRequests()
+{
+    auto capture = [](const QJsonValue& grayValueTarget) {
+        return withVersion("2.0.0", {{QStringLiteral("NAI"), 32},
+                                     {QStringLiteral("FC"), false},
+                                     {QStringLiteral("UseGrayValueTarget"), grayValueTarget}});
+    };
+    const QJsonObject widestRectangleSearch =
+        withVersion("1.0.0", {{QStringLiteral("RoiPosX"), 0},
+                              {QStringLiteral("RoiPosY"), 0},
+                              {QStringLiteral("RoiWidth"), 2592},
+                              {QStringLiteral("RoiHeight"), 1944},
+                              {QStringLiteral("SmoothingKernelSize"), 101},
+                              {QStringLiteral("FindAreaOfInterest"), true}});
+    return {
+        {QStringLiteral("16 captures of 32 frames"), 0, capture(false), 16},
+        {QStringLiteral("3 captures of 32 frames at the gray-value target"), 0, capture(true), 3},
+        {QStringLiteral("16 rectangle searches at the widest kernel"), 27, widestRectangleSearch, 16},
+        {QStringLiteral("4 rectangle searches at the widest kernel"), 27, widestRectangleSearch, 4},
+    };
+}
+
 } // namespace
 
 QVector<HostileRequest> hostileRequests()
@@ -431,13 +456,16 @@ QVector<HostileRequest> hostileRequests()
            + lightingCheckRequests() + cassetteIdRequests() + setGrayValueTargetRequests()
            + getGrayValueTargetRequests() + linearityCheckRequests() + brightnessAdjustmentRequests()
            + initializationCheckRequests() + genericFlatfieldRequests() + cassetteFlatfieldRequests()
-           + gainCalibrationRequests() + cameraLinearityRequests() + blackLevelRequests();
+           + gainCalibrationRequests() + cameraLinearityRequests() + blackLevelRequests() + messageWorkRequests();
 }
 
 QString refusalProblem(const HostileRequest& request, const TestSysroot& root)
 {
     const QMap<QString, QByteArray> before = root.tree();
-    const CommandAnswer answer = exchange(request.tag, request.request);
+    QStringList commands;
+    for (int i = 0; i < request.copies; ++i)
+        commands << serializedCommand(request.tag, request.request);
+    const CommandAnswer answer = exchange(commands);
     QStringList problems;
     const bool parseError = answer.type == 20 && answer.payload == QByteArray(1, char(31));
     const bool errorReply = answer.type == 21 && answer.tag == 14;

@@ -18,6 +18,8 @@ struct HostileRequest
     QString name;
     qint64 tag;
     QJsonObject request;
+    // The command this many times in one message.
+    int copies = 1;
 };
 
 // Every known hostile request; each command's rows stand together in
