@@ -14,6 +14,14 @@ void MeasurementSharedData::setFlag(StepExitFlag& flag, ProcessStepExit value, c
     flag.store(value);
 }
 
+void MeasurementSharedData::setStopperAndFlag(StepExitFlag& flag, ProcessStepExit value, const char* name)
+{
+    // Cancel before the wake: a woken worker lets the cancel object continue,
+    // and a cancel arriving after that would cut its next task.
+    setIpwStopper(value);
+    setFlag(flag, value, name);
+}
+
 void MeasurementSharedData::setFlagError(StepExitFlag& flag, const char* name)
 {
     qDebug() << "MeasurementSharedData::" << name;
@@ -27,8 +35,7 @@ MeasurementSharedData::ProcessStepExit MeasurementSharedData::getStopCassetteDet
 
 void MeasurementSharedData::setStopCassetteDetection(ProcessStepExit value)
 {
-    setFlag(m_stopCassetteDetection, value, "setStopCassetteDetection");
-    setIpwStopper(value);
+    setStopperAndFlag(m_stopCassetteDetection, value, "setStopCassetteDetection");
 }
 
 void MeasurementSharedData::setCassetteDetectionError()
@@ -43,8 +50,7 @@ MeasurementSharedData::ProcessStepExit MeasurementSharedData::getEndIncubation()
 
 void MeasurementSharedData::setEndIncubation(ProcessStepExit value)
 {
-    setFlag(m_endIncubation, value, "setEndIncubation");
-    setIpwStopper(value);
+    setStopperAndFlag(m_endIncubation, value, "setEndIncubation");
 }
 
 void MeasurementSharedData::setIncubationError()
@@ -89,8 +95,7 @@ MeasurementSharedData::ProcessStepExit MeasurementSharedData::getStopMethodBarco
 
 void MeasurementSharedData::setStopMethodBarcodeDetection(ProcessStepExit value)
 {
-    setFlag(m_stopMethodBarcodeDetection, value, "setStopMethodBarcodeDetection");
-    setIpwStopper(value);
+    setStopperAndFlag(m_stopMethodBarcodeDetection, value, "setStopMethodBarcodeDetection");
 }
 
 void MeasurementSharedData::setStopMethodBarcodeDetectionError()

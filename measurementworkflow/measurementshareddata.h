@@ -104,6 +104,7 @@ public:
 
 private:
     void setFlag(StepExitFlag& flag, ProcessStepExit value, const char* name);
+    void setStopperAndFlag(StepExitFlag& flag, ProcessStepExit value, const char* name);
     void setFlagError(StepExitFlag& flag, const char* name);
 
     StepExitFlag m_stopCassetteDetection;

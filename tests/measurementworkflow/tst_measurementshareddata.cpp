@@ -68,6 +68,7 @@ private slots:
     void flagsWithoutCancelObject();
     void stopWakesAWaitingIncubation();
     void skipJustBeforeTheWaitEndsItPromptly();
+    void skipCancelsBeforeItWakes();
     void waitEndsAtTheDeadlineWithoutChange();
     void methodIsAFullCopy();
     void startsEmpty();
@@ -175,6 +176,28 @@ void TestMeasurementSharedData::skipJustBeforeTheWaitEndsItPromptly()
     QVERIFY(joined);
     QCOMPARE(wrong, 0);
     QCOMPARE(slow, 0);
+}
+
+void TestMeasurementSharedData::skipCancelsBeforeItWakes()
+{
+    MeasurementSharedData data;
+    WorkflowControl control;
+    data.setIpwStopper(&control);
+    int cancelledAfterRelease = 0;
+    for (int round = 0; round < 5000; ++round) {
+        data.setEndIncubation(MeasurementSharedData::StepContinue);
+        // As the worker does after its wait: woken by the skip, it lets the
+        // image processing continue. The skip's cancel must not land after that.
+        std::thread worker([&] {
+            data.waitForEndIncubation(QDeadlineTimer(kDeadlineMs));
+            data.setIpwStopper(MeasurementSharedData::StepContinue);
+        });
+        data.setEndIncubation(MeasurementSharedData::StepEndEarly);
+        worker.join();
+        if (!control.continueWithTask())
+            ++cancelledAfterRelease;
+    }
+    QCOMPARE(cancelledAfterRelease, 0);
 }
 
 void TestMeasurementSharedData::waitEndsAtTheDeadlineWithoutChange()
