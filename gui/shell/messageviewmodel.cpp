@@ -1,0 +1,6 @@
+#include "gui/shell/messageviewmodel.h"
+
+MessageViewModel::MessageViewModel(QObject* parent)
+    : AbstractViewModel(parent)
+{
+}
