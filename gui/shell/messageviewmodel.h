@@ -8,15 +8,16 @@
 #include "gui/shell/abstractviewmodel.h"
 
 // Stand-in for the message viewer's viewmodel with the signals the screen
-// controller connects; it shows nothing yet.
+// controller connects; it records the calls it receives (see
+// standinrecord.h) and shows nothing yet.
 class MessageViewModel : public AbstractViewModel
 {
     Q_OBJECT
 public:
     explicit MessageViewModel(QObject* parent = nullptr);
 
-    void deinit() override {}
-    void doInit() override {}
+    void deinit() override;
+    void doInit() override;
 
 signals:
     void back();

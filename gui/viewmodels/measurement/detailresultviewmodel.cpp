@@ -1,6 +1,6 @@
 #include "gui/viewmodels/measurement/detailresultviewmodel.h"
 
-#include "gui/viewmodels/measurement/standinrecord.h"
+#include "gui/shell/standinrecord.h"
 
 using ViewModelStandIn::record;
 using ViewModelStandIn::runList;

@@ -1,6 +1,6 @@
 #include "gui/viewmodels/system/infomenuviewmodel.h"
 
-#include "gui/viewmodels/measurement/standinrecord.h"
+#include "gui/shell/standinrecord.h"
 
 using ViewModelStandIn::record;
 

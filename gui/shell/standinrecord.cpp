@@ -1,4 +1,4 @@
-#include "gui/viewmodels/measurement/standinrecord.h"
+#include "gui/shell/standinrecord.h"
 
 #include <QDebug>
 #include <QObject>
