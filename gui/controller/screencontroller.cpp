@@ -151,6 +151,19 @@ void ScreenController::submit(const char* event)
     m_stateMachine->submitEvent(QString::fromLatin1(event));
 }
 
+template<typename ViewModel>
+void ScreenController::routeBackHome(ViewModel* viewModel)
+{
+    route(viewModel, &ViewModel::back, "back");
+    route(viewModel, &ViewModel::home, "backToHome");
+}
+
+template<typename... ViewModels>
+void ScreenController::showNotificationsOf(ViewModels*... viewModels)
+{
+    (connect(viewModels, &ViewModels::showNotification, this, &ScreenController::receivedNotification), ...);
+}
+
 template<typename ViewModel, typename... Args>
 void ScreenController::route(ViewModel* viewModel, void (ViewModel::*signal)(Args...), const char* event)
 {
@@ -323,19 +336,16 @@ void ScreenController::createSystemScreens()
     screenState("status", m_statusViewModel, false);
 
     m_infomenuViewModel = new InfoMenuViewModel(this);
-    route(m_infomenuViewModel, &InfoMenuViewModel::back, "back");
-    route(m_infomenuViewModel, &InfoMenuViewModel::home, "backToHome");
+    routeBackHome(m_infomenuViewModel);
     screenState("infomenu", m_infomenuViewModel, false);
 
     m_tempmenuViewModel = new TempMenuViewModel(this);
-    route(m_tempmenuViewModel, &TempMenuViewModel::back, "back");
-    route(m_tempmenuViewModel, &TempMenuViewModel::home, "backToHome");
+    routeBackHome(m_tempmenuViewModel);
     screenState("tempmenu", m_tempmenuViewModel, false);
 
     m_eventlogViewModel = new EventLogViewModel(this);
     auto* eventLog = m_eventlogViewModel;
-    route(eventLog, &EventLogViewModel::back, "back");
-    route(eventLog, &EventLogViewModel::home, "backToHome");
+    routeBackHome(eventLog);
     connect(eventLog, &EventLogViewModel::openExport, eventLog, [this](int exportType) {
         m_connectstatusViewModel->setExportType(exportType);
         submit("openExport");
@@ -347,33 +357,27 @@ void ScreenController::createSystemScreens()
     screenState("login", m_loginViewModel, false);
 
     m_networkViewModel = new NetworkViewModel(this);
-    route(m_networkViewModel, &NetworkViewModel::back, "back");
-    route(m_networkViewModel, &NetworkViewModel::home, "backToHome");
+    routeBackHome(m_networkViewModel);
     screenState("network", m_networkViewModel, false);
 
     m_connectViewModel = new ConnectViewModel(this);
-    route(m_connectViewModel, &ConnectViewModel::back, "back");
-    route(m_connectViewModel, &ConnectViewModel::home, "backToHome");
+    routeBackHome(m_connectViewModel);
     screenState("connect", m_connectViewModel, false);
 
     m_securityViewModel = new SecurityViewModel(this);
-    route(m_securityViewModel, &SecurityViewModel::back, "back");
-    route(m_securityViewModel, &SecurityViewModel::home, "backToHome");
+    routeBackHome(m_securityViewModel);
     screenState("security", m_securityViewModel, false);
 
     m_languageViewModel = new LanguageViewModel(this, m_languageTranslation);
-    route(m_languageViewModel, &LanguageViewModel::back, "back");
-    route(m_languageViewModel, &LanguageViewModel::home, "backToHome");
+    routeBackHome(m_languageViewModel);
     screenState("language", m_languageViewModel, false);
 
     m_brightnessViewModel = new BrightnessViewModel(this);
-    route(m_brightnessViewModel, &BrightnessViewModel::back, "back");
-    route(m_brightnessViewModel, &BrightnessViewModel::home, "backToHome");
+    routeBackHome(m_brightnessViewModel);
     screenState("brightness", m_brightnessViewModel, false);
 
     m_dateTimeViewModel = new DateTimeViewModel(this);
-    route(m_dateTimeViewModel, &DateTimeViewModel::back, "back");
-    route(m_dateTimeViewModel, &DateTimeViewModel::home, "backToHome");
+    routeBackHome(m_dateTimeViewModel);
     screenState("datetime", m_dateTimeViewModel, false);
 
     m_connectstatusViewModel = new ConnectStatusViewModel(this);
@@ -400,8 +404,7 @@ void ScreenController::createSystemScreens()
     screenState("loadNewTest", barcode, false);
 
     m_updatesoftwareViewModel = new UpdateSoftwareViewModel(this);
-    route(m_updatesoftwareViewModel, &UpdateSoftwareViewModel::back, "back");
-    route(m_updatesoftwareViewModel, &UpdateSoftwareViewModel::home, "backToHome");
+    routeBackHome(m_updatesoftwareViewModel);
     screenState("updatesoftware", m_updatesoftwareViewModel, false);
 
     m_settingsViewModel = new SettingsViewModel(this);
@@ -412,16 +415,14 @@ void ScreenController::createSystemScreens()
     screenState("settings", m_settingsViewModel, false);
 
     m_preferencesViewModel = new PreferencesViewModel(this);
-    route(m_preferencesViewModel, &PreferencesViewModel::back, "back");
-    route(m_preferencesViewModel, &PreferencesViewModel::home, "backToHome");
+    routeBackHome(m_preferencesViewModel);
     route(m_preferencesViewModel, &PreferencesViewModel::openLanguage, "openLanguage");
     route(m_preferencesViewModel, &PreferencesViewModel::openBrightness, "openBrightness");
     screenState("preferences", m_preferencesViewModel, false);
 
     m_communicationSettingsViewModel = new CommunicationSettingsViewModel(this);
     auto* communication = m_communicationSettingsViewModel;
-    route(communication, &CommunicationSettingsViewModel::back, "back");
-    route(communication, &CommunicationSettingsViewModel::home, "backToHome");
+    routeBackHome(communication);
     route(communication, &CommunicationSettingsViewModel::openNetwork, "openNetwork");
     route(communication, &CommunicationSettingsViewModel::openConnect, "openConnect");
     route(communication, &CommunicationSettingsViewModel::openSecurity, "openSecurity");
@@ -429,8 +430,7 @@ void ScreenController::createSystemScreens()
 
     m_adminareaViewModel = new AdminAreaViewModel(this);
     auto* admin = m_adminareaViewModel;
-    route(admin, &AdminAreaViewModel::back, "back");
-    route(admin, &AdminAreaViewModel::home, "backToHome");
+    routeBackHome(admin);
     route(admin, &AdminAreaViewModel::openOrderMode, "openOrderMode");
     route(admin, &AdminAreaViewModel::openUpdateSoftware, "openUpdateSoftware");
     route(admin, &AdminAreaViewModel::openManageData, "openManageData");
@@ -442,13 +442,11 @@ void ScreenController::createSystemScreens()
     screenState("adminarea", admin, false);
 
     m_orderModeViewModel = new OrderModeViewModel(this);
-    route(m_orderModeViewModel, &OrderModeViewModel::back, "back");
-    route(m_orderModeViewModel, &OrderModeViewModel::home, "backToHome");
+    routeBackHome(m_orderModeViewModel);
     screenState("ordermode", m_orderModeViewModel, false);
 
     m_shutDownViewModel = new ShutDownViewModel(this);
-    route(m_shutDownViewModel, &ShutDownViewModel::back, "back");
-    route(m_shutDownViewModel, &ShutDownViewModel::home, "backToHome");
+    routeBackHome(m_shutDownViewModel);
     screenState("shutDown", m_shutDownViewModel, false);
 
     if (m_eventListenerFilter) {
@@ -461,13 +459,11 @@ void ScreenController::createSystemScreens()
     }
 
     m_editUserViewModel = new EditUserViewModel(this);
-    route(m_editUserViewModel, &EditUserViewModel::back, "back");
-    route(m_editUserViewModel, &EditUserViewModel::home, "backToHome");
+    routeBackHome(m_editUserViewModel);
 
     m_reviewUserViewModel = new ReviewUserViewModel(this);
     auto* users = m_reviewUserViewModel;
-    route(users, &ReviewUserViewModel::back, "back");
-    route(users, &ReviewUserViewModel::home, "backToHome");
+    routeBackHome(users);
     // The password is handed on, never written anywhere.
     connect(users, &ReviewUserViewModel::openEditUser, users,
             [this](QString userId, QString userRole, QString userPass, bool editMode) {
@@ -493,8 +489,7 @@ void ScreenController::createSystemScreens()
         m_connectstatusViewModel->setExportType(exportType);
         submit("openRawdataExport");
     }, Qt::DirectConnection);
-    route(data, &ManageDataViewModel::back, "back");
-    route(data, &ManageDataViewModel::home, "backToHome");
+    routeBackHome(data);
     screenState("manageData", data, false);
     screenState("deleteMethods", m_updatetestViewModel, false);
     screenState("deleteResults", m_reviewResultViewModel, false);
@@ -521,28 +516,13 @@ void ScreenController::connectBackEnd()
     }
     connect(m_initializeViewModel, &InitializeViewModel::showNotificationComplete, this,
             &ScreenController::receivedNotificationComplete);
-
-    connect(m_initializeViewModel, &InitializeViewModel::showNotification, this, &ScreenController::receivedNotification);
-    connect(m_adminareaViewModel, &AdminAreaViewModel::showNotification, this, &ScreenController::receivedNotification);
-    connect(m_cassetteInsertViewModel, &CassetteInsertViewModel::showNotification, this, &ScreenController::receivedNotification);
-    connect(m_patientIdViewModel, &PatientIdViewModel::showNotification, this, &ScreenController::receivedNotification);
-    connect(m_testViewModel, &TestViewModel::showNotification, this, &ScreenController::receivedNotification);
-    connect(m_loginViewModel, &LoginViewModel::showNotification, this, &ScreenController::receivedNotification);
-    connect(m_editUserViewModel, &EditUserViewModel::showNotification, this, &ScreenController::receivedNotification);
-    connect(m_eventlogViewModel, &EventLogViewModel::showNotification, this, &ScreenController::receivedNotification);
-    connect(m_dateTimeViewModel, &DateTimeViewModel::showNotification, this, &ScreenController::receivedNotification);
-    connect(m_detailResultViewModel, &DetailResultViewModel::showNotification, this, &ScreenController::receivedNotification);
-    connect(m_readBarcodeViewModel, &ReadBarcodeViewModel::showNotification, this, &ScreenController::receivedNotification);
-    connect(m_selectTestViewModel, &SelectTestViewModel::showNotification, this, &ScreenController::receivedNotification);
-    connect(m_reviewResultViewModel, &ReviewResultViewModel::showNotification, this, &ScreenController::receivedNotification);
-    connect(m_updatetestViewModel, &UpdateTestViewModel::showNotification, this, &ScreenController::receivedNotification);
-    connect(m_securityViewModel, &SecurityViewModel::showNotification, this, &ScreenController::receivedNotification);
-    connect(m_networkViewModel, &NetworkViewModel::showNotification, this, &ScreenController::receivedNotification);
-    connect(m_connectViewModel, &ConnectViewModel::showNotification, this, &ScreenController::receivedNotification);
-    connect(m_messageViewModel, &MessageViewModel::showNotification, this, &ScreenController::receivedNotification);
-    connect(m_systemViewModel, &SystemViewModel::showNotification, this, &ScreenController::receivedNotification);
-    connect(m_connectstatusViewModel, &ConnectStatusViewModel::showNotification, this, &ScreenController::receivedNotification);
-    connect(m_updatesoftwareViewModel, &UpdateSoftwareViewModel::showNotification, this, &ScreenController::receivedNotification);
+    showNotificationsOf(m_initializeViewModel, m_adminareaViewModel, m_cassetteInsertViewModel,
+                        m_patientIdViewModel, m_testViewModel, m_loginViewModel, m_editUserViewModel,
+                        m_eventlogViewModel, m_dateTimeViewModel, m_detailResultViewModel,
+                        m_readBarcodeViewModel, m_selectTestViewModel, m_reviewResultViewModel,
+                        m_updatetestViewModel, m_securityViewModel, m_networkViewModel, m_connectViewModel,
+                        m_messageViewModel, m_systemViewModel, m_connectstatusViewModel,
+                        m_updatesoftwareViewModel);
 }
 
 void ScreenController::connectNotificationAnswers()

@@ -172,6 +172,12 @@ private:
     // A viewmodel signal that submits a chart event and nothing else.
     template<typename ViewModel, typename... Args>
     void route(ViewModel* viewModel, void (ViewModel::*signal)(Args...), const char* event);
+    // back() and home() to "back" and "backToHome".
+    template<typename ViewModel>
+    void routeBackHome(ViewModel* viewModel);
+    // Each one's showNotification to receivedNotification, in this order.
+    template<typename... ViewModels>
+    void showNotificationsOf(ViewModels*... viewModels);
     void screenState(const char* state, AbstractViewModel* viewModel, bool logged);
     void listState(const char* state, AbstractViewModel* viewModel);
     void logState(const char* state, bool active);

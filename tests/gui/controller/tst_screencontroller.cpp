@@ -18,13 +18,16 @@
 #include "datahandling/database/databaseeventlog.h"
 #include "gui/controller/screencontroller.h"
 #include "servicecollection/servicecollection.h"
+#include "tests/network/linkfixture.h"
 #include "tests/support/chartpaths.h"
 #include "tests/support/logcapture.h"
+#include "tests/support/network/framedclient.h"
 #include "tests/support/quickscene.h"
 #include "tests/support/scpibench/scpibench.h"
 
 using KT7Test::LogCapture;
 using KT7Test::ScpiBench;
+using KT7Test::ServiceContext;
 using KT7Test::pathTo;
 
 namespace {
@@ -142,6 +145,9 @@ private slots:
     void selectCurrentTest_data();
     void selectCurrentTest();
     void idleWatchdog();
+    void studioClientNotices();
+    void scpiParseErrorOverlay();
+    void scpiScreenshotCommand();
 
 private:
     // One running back end for all controllers: its collection starts slowly.
@@ -280,6 +286,13 @@ void TestScreenController::notificationSlots_data()
     QTest::newRow("system fatal") << system(Global::FATALERRORTYPE) << int(Global::FATALERRORTYPE) << "XERA10-SF-0007 : 3" << "error";
     QTest::newRow("system attention") << system(Global::ATTENTION) << int(Global::ATTENTION) << "XERA10-SF-0007 : 3" << "attention";
     QTest::newRow("complete error") << complete(Global::ERRORTYPE) << int(Global::ERRORTYPE) << "head" << "error";
+    QTest::newRow("initialize complete") << Raise([](ScreenController& c) {
+        emit c.getInitializeViewModel()->showNotificationComplete(
+            QVariant::fromValue(Notification(Global::ERRORTYPE, 7, "head", "text")));
+    }) << int(Global::ERRORTYPE) << "head" << "error";
+    QTest::newRow("viewmodel showNotification") << Raise([](ScreenController& c) {
+        emit c.getUpdateSoftwareViewModel()->showNotification(Global::ATTENTION, 7, "head", "text", "");
+    }) << int(Global::ATTENTION) << "head" << "attention";
     QTest::newRow("complete success") << complete(Global::SUCCESSTYPE) << int(Global::SUCCESSTYPE) << "head" << "success";
 }
 
@@ -590,6 +603,60 @@ void TestScreenController::idleWatchdog()
     emit screens.controller.getEventListenerFilter()->requestUserLogoff();
     screens.settle();
     QVERIFY(screens.active("login"));
+}
+
+void TestScreenController::studioClientNotices()
+{
+    Screens screens(*m_bench);
+    KT7Test::LinkFixture link;
+    ServiceContext* context = &m_bench->context();
+    NotificationHandler* handler = m_bench->services().notificationHandler();
+    // As the application context links the studio server to the screen.
+    QObject::connect(&link.server, &KT7Connectivity::TcpServer::remoteControlChanged, context,
+                     &ContextBase::onRemoteControlChanged);
+    const auto notices = QObject::connect(context, &ContextBase::showNotification, handler,
+                                          &NotificationHandler::emitNotification);
+    const quint16 port = link.start();
+    QVERIFY(port != 0);
+    NotificationViewModel* shown = screens.controller.getNotificationViewModel();
+    {
+        KT7Test::FramedClient studio(port);
+        QVERIFY(studio.waitForConnected());
+        QTRY_COMPARE_WITH_TIMEOUT(shown->getId(), 2035, 30000);
+        screens.settle();
+        QCOMPARE(shown->getType(), Global::ATTENTION);
+        QCOMPARE(shown->getHeader(), QString("Remote control"));
+        QCOMPARE(screens.overlayStates(), QStringList{"attention"});
+        shown->closeNotification();
+        screens.settle();
+        studio.disconnectFromServer();
+        QTRY_COMPARE_WITH_TIMEOUT(shown->getId(), 2036, 30000);
+    }
+    screens.settle();
+    QCOMPARE(shown->getHeader(), QString("Remote control stopped"));
+    QCOMPARE(screens.overlayStates(), QStringList{"attention"});
+    QObject::disconnect(notices);
+}
+
+void TestScreenController::scpiParseErrorOverlay()
+{
+    Screens screens(*m_bench);
+    QCOMPARE(m_bench->ask("SYS:NOTHING?"), QString("Err:70"));
+    screens.settle();
+    NotificationViewModel* shown = screens.controller.getNotificationViewModel();
+    QCOMPARE(shown->getHeader(), QString("XERA10-SF-0041 : 4"));
+    QCOMPARE(screens.overlayStates(), QStringList{"error"});
+}
+
+void TestScreenController::scpiScreenshotCommand()
+{
+    Screens screens(*m_bench);
+    KT7Test::QuickScene scene;
+    QVERIFY2(scene.load("import QtQuick 2.0\nRectangle { color: \"white\" }\n"), qPrintable(scene.errorString()));
+    screens.log.clear();
+    QCOMPARE(m_bench->ask("SYS:SCR \"shot\""), QString("Ok:"));
+    screens.settle();
+    QCOMPARE(screens.calls(), QStringList{"ConnectStatusViewModel::saveScreenShot(480x273, \"shot\")"});
 }
 
 QTEST_MAIN(TestScreenController)
