@@ -135,6 +135,7 @@ private slots:
     void notificationSlots();
     void systemHeaderKeepsInformation();
     void variantWithoutNotification();
+    void firstScreen();
     void viewModelSignals_data();
     void viewModelSignals();
     void stateHandlers_data();
@@ -352,6 +353,15 @@ void TestScreenController::variantWithoutNotification()
     QCOMPARE(screens.overlayStates(), QStringList{"attention"});
 }
 
+void TestScreenController::firstScreen()
+{
+    Screens screens(*m_bench);
+    QVERIFY(screens.active("init"));
+    // The flag was true from construction: setting it again says nothing.
+    QCOMPARE(screens.calls(), QStringList{"InitializeViewModel::doInit()"});
+    QCOMPARE(screens.log.count(QtDebugMsg, "entered the init state"), 1);
+}
+
 void TestScreenController::viewModelSignals_data()
 {
     QTest::addColumn<QString>("viewModel");
@@ -467,6 +477,8 @@ void TestScreenController::viewModelSignals()
     screens.log.clear();
     raise(screens.controller);
     QCOMPARE(screens.calls(false), calls);
+    // A password handed to the user editor is written nowhere.
+    QCOMPARE(screens.log.count(QtDebugMsg, "secret") + screens.log.count(QtInfoMsg, "secret"), 0);
 }
 
 void TestScreenController::stateHandlers_data()
