@@ -23,6 +23,7 @@ set(KT7_LAYOUT_FOLDERS
   gui/controls
   gui/viewmodels/measurement
   gui/viewmodels/system
+  gui/controller
   updater
 )
 

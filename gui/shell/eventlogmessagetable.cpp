@@ -31,7 +31,9 @@ const NotificationTableBase::NotificationTxt EventLogMessageTable::_msgTable[] =
 };
 const int EventLogMessageTable::_msgTableSize = static_cast<int>(std::size(_msgTable));
 
-// The 2011 row names a screen notification; in this catalogue it falls back to row 0.
+// Row by row the screen mapping with event-log numbers. The linearity
+// warning (error 14 of the image processing) is logged as the failed
+// linearity check; the screen shows it as maintenance recommended.
 const NotificationTableBase::Error2Notification EventLogMessageTable::_mappingTable[] = {
     {5003, Global::undefinded, "XERA10-SF-0030", 33},
     {5003, Global::initialization, "XERA10-SF-0005", 18},
@@ -67,7 +69,7 @@ const NotificationTableBase::Error2Notification EventLogMessageTable::_mappingTa
     {5001, Global::measurement, "XERA10-SF-0030", 3},
     {5014, Global::measurement, "XERA10-SF-0005", 3},
     {5014, Global::measurement, "XERA10-SF-0030", 5},
-    {2011, Global::undefinded, "XERA10-SF-0030", 14},
+    {5002, Global::undefinded, "XERA10-SF-0030", 14},
     {5008, Global::undefinded, "XERA10-SF-0011", 18},
     {5019, Global::measurementstart, "XERA10-SF-0005", 8},
     {5019, Global::measurementstart, "XERA10-SF-0005", 9},

@@ -86,7 +86,11 @@ void TestNotificationTables::eventLogLookup()
     QCOMPARE(type, Global::INFOTYPE);
     QCOMPARE(header, QStringLiteral("SW update performed from %1, %2 to  new %3 %4"));
     QVERIFY(text.isEmpty());
-    QCOMPARE(table.getMsgNo(QStringLiteral("XERA10-SF-0030"), 14, Global::measurement, 5000), 2011);
+    // The linearity warning has an event-log message of its own, not row 0's.
+    const int linearity = table.getMsgNo(QStringLiteral("XERA10-SF-0030"), 14, Global::measurement, 5000);
+    QCOMPARE(linearity, 5002);
+    table.getMsg(type, linearity, header, text);
+    QCOMPARE(header, QStringLiteral("Linearity check failed"));
 }
 
 QTEST_GUILESS_MAIN(TestNotificationTables)

@@ -1,0 +1,28 @@
+#ifndef UPDATETESTVIEWMODEL_H
+#define UPDATETESTVIEWMODEL_H
+
+#include <QObject>
+#include <QString>
+
+#include "common/global.h"
+#include "gui/shell/abstractviewmodel.h"
+
+// Stand-in with the signals, setters and getters the screen controller uses;
+// it records the calls it receives (see standinrecord.h) and does no screen work.
+class UpdateTestViewModel : public AbstractViewModel
+{
+    Q_OBJECT
+public:
+    explicit UpdateTestViewModel(QObject* parent = nullptr);
+
+    void deinit() override;
+    void doInit() override;
+
+signals:
+    void back();
+    void next();
+    void home();
+    void showNotification(Global::NotificationType type, int id, QString header, QString description, QString information);
+};
+
+#endif // UPDATETESTVIEWMODEL_H

@@ -1,0 +1,28 @@
+#ifndef EVENTLOGVIEWMODEL_H
+#define EVENTLOGVIEWMODEL_H
+
+#include <QObject>
+#include <QString>
+
+#include "common/global.h"
+#include "gui/shell/abstractviewmodel.h"
+
+// Stand-in with the signals, setters and getters the screen controller uses;
+// it records the calls it receives (see standinrecord.h) and does no screen work.
+class EventLogViewModel : public AbstractViewModel
+{
+    Q_OBJECT
+public:
+    explicit EventLogViewModel(QObject* parent = nullptr);
+
+    void deinit() override;
+    void doInit() override;
+
+signals:
+    void back();
+    void home();
+    void openExport(int exportType);
+    void showNotification(Global::NotificationType type, int id, QString header, QString description, QString information);
+};
+
+#endif // EVENTLOGVIEWMODEL_H

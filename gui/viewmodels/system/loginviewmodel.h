@@ -1,0 +1,26 @@
+#ifndef LOGINVIEWMODEL_H
+#define LOGINVIEWMODEL_H
+
+#include <QObject>
+#include <QString>
+
+#include "common/global.h"
+#include "gui/shell/abstractviewmodel.h"
+
+// Stand-in with the signals, setters and getters the screen controller uses;
+// it records the calls it receives (see standinrecord.h) and does no screen work.
+class LoginViewModel : public AbstractViewModel
+{
+    Q_OBJECT
+public:
+    explicit LoginViewModel(QObject* parent = nullptr);
+
+    void deinit() override;
+    void doInit() override;
+
+signals:
+    void next();
+    void showNotification(Global::NotificationType type, int id, QString header, QString description, QString information);
+};
+
+#endif // LOGINVIEWMODEL_H

@@ -1,0 +1,25 @@
+#ifndef ORDERMODEVIEWMODEL_H
+#define ORDERMODEVIEWMODEL_H
+
+#include <QObject>
+#include <QString>
+
+#include "gui/shell/abstractviewmodel.h"
+
+// Stand-in with the signals, setters and getters the screen controller uses;
+// it records the calls it receives (see standinrecord.h) and does no screen work.
+class OrderModeViewModel : public AbstractViewModel
+{
+    Q_OBJECT
+public:
+    explicit OrderModeViewModel(QObject* parent = nullptr);
+
+    void deinit() override;
+    void doInit() override;
+
+signals:
+    void back();
+    void home();
+};
+
+#endif // ORDERMODEVIEWMODEL_H

@@ -1,0 +1,25 @@
+#ifndef TEMPMENUVIEWMODEL_H
+#define TEMPMENUVIEWMODEL_H
+
+#include <QObject>
+#include <QString>
+
+#include "gui/shell/abstractviewmodel.h"
+
+// Stand-in with the signals, setters and getters the screen controller uses;
+// it records the calls it receives (see standinrecord.h) and does no screen work.
+class TempMenuViewModel : public AbstractViewModel
+{
+    Q_OBJECT
+public:
+    explicit TempMenuViewModel(QObject* parent = nullptr);
+
+    void deinit() override;
+    void doInit() override;
+
+signals:
+    void back();
+    void home();
+};
+
+#endif // TEMPMENUVIEWMODEL_H
