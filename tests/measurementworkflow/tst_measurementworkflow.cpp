@@ -5,12 +5,11 @@
 #include "common/instrumentrunnumber.h"
 #include "common/instrumentstatus.h"
 #include "common/kt7settings.h"
-#include "datahandling/model/datamodel.h"
 #include "datahandling/model/runinfo.h"
 #include "measurementworkflow/measurementworkflow.h"
 #include "tests/measurementworkflow/workerchecks.h"
 #include "tests/support/measurement/measurementfixture.h"
-#include "tests/support/measurement/workflowrecorder.h"
+#include "tests/measurementworkflow/workflowrig.h"
 
 using namespace KT7Test;
 
@@ -21,44 +20,6 @@ const QString kProcessFinished = QStringLiteral("processFinished");
 const QString kNotification = QStringLiteral("showNotification");
 // Long enough that a test always acts while the run waits.
 const int kLongIncubation = 60;
-
-void setState(int state)
-{
-    InstrumentStatus().setState(static_cast<InstrumentStatus::DeviceStatus>(state));
-}
-
-int state()
-{
-    return InstrumentStatus().state();
-}
-
-// The facade over the fixture's instrument and services, with the data
-// model holding the method of the run.
-struct Rig
-{
-    explicit Rig(const Method& method = MeasurementFixture::method(0))
-        : workflow(std::make_unique<MeasurementWorkflow>())
-        , recorder(workflow.get())
-    {
-        setState(InstrumentStatus::DeviceReady);
-        model.setCurrentMethod(QVariant::fromValue(method));
-        initialised = fixture.isValid() && workflow->init(&fixture.services(), &model);
-    }
-
-    // Stops what runs and waits for its end.
-    bool stop()
-    {
-        const int ends = recorder.count(kProcessFinished);
-        workflow->stopMeasurement();
-        return recorder.waitFor(kProcessFinished, ends + 1);
-    }
-
-    MeasurementFixture fixture;
-    DataModel model;
-    std::unique_ptr<MeasurementWorkflow> workflow;
-    WorkflowRecorder recorder;
-    bool initialised = false;
-};
 
 KT7ErrorInfo recordOf(int severity)
 {
@@ -103,7 +64,7 @@ void TestMeasurementWorkflow::init()
 
 void TestMeasurementWorkflow::startRun()
 {
-    Rig rig(MeasurementFixture::method(3));
+    WorkflowRig rig(MeasurementFixture::method(3));
     QVERIFY(rig.initialised);
     QVERIFY(rig.workflow->startRun());
     QCOMPARE(state(), int(InstrumentStatus::DeviceMeasuring));
@@ -164,7 +125,7 @@ void TestMeasurementWorkflow::incubationCountdown()
     QFETCH(QList<int>, percents);
     QFETCH(bool, finishedOk);
 
-    Rig rig;
+    WorkflowRig rig;
     QVERIFY(rig.initialised);
     QVERIFY(QMetaObject::invokeMethod(rig.workflow.get(), "incubationStart", Q_ARG(int, seconds), Q_ARG(bool, true)));
     QCOMPARE(rig.workflow->hasTestIncubationTime(), seconds > 0);
@@ -221,7 +182,7 @@ void TestMeasurementWorkflow::refusals()
     Method method = MeasurementFixture::method(kLongIncubation);
     if (action == QLatin1String("expired"))
         method.methodInfo().setExpiryDate(QStringLiteral("2001-02-03"));
-    Rig rig(method);
+    WorkflowRig rig(method);
     QVERIFY(rig.initialised);
     InstrumentRunnumber* runnumber = rig.fixture.services().runnumber();
     QVERIFY(runnumber);
@@ -293,7 +254,7 @@ void TestMeasurementWorkflow::workerStatus()
     QFETCH(bool, lastErrorSet);
 
     const Method method = MeasurementFixture::method(kLongIncubation);
-    Rig rig(method);
+    WorkflowRig rig(method);
     QVERIFY(rig.initialised);
     QVERIFY(touchScreen ? rig.workflow->startRun() : rig.workflow->startMeasurement(&method, 0));
     QVERIFY(rig.recorder.waitFor(kStatusChanged));
@@ -316,7 +277,7 @@ void TestMeasurementWorkflow::workerStatus()
 
 void TestMeasurementWorkflow::progressTick()
 {
-    Rig rig;
+    WorkflowRig rig;
     QVERIFY(rig.initialised);
     rig.workflow->startUpdateMeasurementProcess();
     for (int i = 0; i < 10; ++i)
@@ -352,7 +313,7 @@ void TestMeasurementWorkflow::initWithoutServices()
 
 void TestMeasurementWorkflow::secondInit()
 {
-    Rig rig;
+    WorkflowRig rig;
     QVERIFY(rig.initialised);
     MeasurementWorker* worker = rig.workflow->worker();
     QVERIFY(!rig.workflow->startMeasurement(nullptr, 0));
@@ -366,7 +327,7 @@ void TestMeasurementWorkflow::secondInit()
 
 void TestMeasurementWorkflow::destroyedDuringIncubation()
 {
-    Rig rig(MeasurementFixture::method(kLongIncubation));
+    WorkflowRig rig(MeasurementFixture::method(kLongIncubation));
     QVERIFY(rig.initialised);
     QVERIFY(rig.workflow->startRun());
     QVERIFY(rig.recorder.waitFor(kStatusChanged));
