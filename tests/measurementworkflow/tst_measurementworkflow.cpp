@@ -331,16 +331,7 @@ void TestMeasurementWorkflow::destroyedDuringIncubation()
     QVERIFY(rig.initialised);
     QVERIFY(rig.workflow->startRun());
     QVERIFY(rig.recorder.waitFor(kStatusChanged));
-    QPointer<QThread> thread = rig.workflow->findChild<QThread*>();
-    QPointer<MeasurementWorker> worker = rig.workflow->worker();
-    QVERIFY(thread && thread->isRunning() && worker);
-
-    QElapsedTimer clock;
-    clock.start();
-    rig.workflow.reset();
-    QVERIFY2(clock.elapsed() < 30000, qPrintable(QString::number(clock.elapsed())));
-    QVERIFY(!thread);
-    QVERIFY(!worker);
+    checkDestroyedPromptly(rig.workflow);
 }
 
 QTEST_MAIN(TestMeasurementWorkflow)

@@ -215,17 +215,10 @@ void TestMeasurementWorkflowCard::destroyedDuringTheSearch()
     const QString roi1 = ipmFor({QStringLiteral("roi-1")});
     WorkflowRig rig(MeasurementFixture::method(0), cardWith(packed({Gen::method(), Gen::ipm(roi1)})));
     QVERIFY(rig.initialised);
-    QPointer<QThread> thread = rig.workflow->findChild<QThread*>();
-    QPointer<MeasurementWorker> worker = rig.workflow->worker();
     QVERIFY(rig.workflow->readMethodFromBarcodeCard(QStringLiteral("reader")));
     QTRY_COMPARE_WITH_TIMEOUT(rig.workflow->workstep(), int(MeasurementSharedData::WorkstepMethodBarcodeCard), 60000);
     QTest::qWait(500);
-    QElapsedTimer clock;
-    clock.start();
-    rig.workflow.reset();
-    QVERIFY2(clock.elapsed() < 30000, qPrintable(QString::number(clock.elapsed())));
-    QVERIFY(!thread);
-    QVERIFY(!worker);
+    checkDestroyedPromptly(rig.workflow);
 }
 
 QTEST_MAIN(TestMeasurementWorkflowCard)

@@ -3,7 +3,11 @@
 
 #include <memory>
 
+#include <QElapsedTimer>
+#include <QPointer>
 #include <QString>
+#include <QThread>
+#include <QtTest>
 
 #include "common/instrumentstatus.h"
 #include "datahandling/model/datamodel.h"
@@ -21,6 +25,21 @@ inline void setState(int state)
 inline int state()
 {
     return InstrumentStatus().state();
+}
+
+// Destroys the facade while its job runs: it returns within a few seconds
+// and takes its worker and thread with it.
+inline void checkDestroyedPromptly(std::unique_ptr<MeasurementWorkflow>& workflow)
+{
+    QPointer<QThread> thread = workflow->findChild<QThread*>();
+    QPointer<MeasurementWorker> worker = workflow->worker();
+    QVERIFY(thread && thread->isRunning() && worker);
+    QElapsedTimer clock;
+    clock.start();
+    workflow.reset();
+    QVERIFY2(clock.elapsed() < 30000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(!thread);
+    QVERIFY(!worker);
 }
 
 // The facade over the fixture's instrument and services, with the data

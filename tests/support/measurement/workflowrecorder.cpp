@@ -1,10 +1,8 @@
 #include "tests/support/measurement/workflowrecorder.h"
 
-#include <QEventLoop>
-#include <QTimer>
-
 #include "common/instrumentstatus.h"
 #include "measurementworkflow/measurementworkflow.h"
+#include "tests/support/measurement/recorderwait.h"
 
 namespace KT7Test {
 
@@ -60,20 +58,7 @@ QStringList WorkflowRecorder::names() const
 
 bool WorkflowRecorder::waitFor(const QString& name, int count, int timeoutMs)
 {
-    const auto done = [this, &name, count] { return this->count(name) >= count; };
-    if (done())
-        return true;
-    QEventLoop loop;
-    QTimer timeout;
-    timeout.setSingleShot(true);
-    connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
-    connect(this, &WorkflowRecorder::recorded, &loop, [&loop, &done] {
-        if (done())
-            loop.quit();
-    });
-    timeout.start(timeoutMs);
-    loop.exec();
-    return done();
+    return waitUntilRecorded(this, [this, &name, count] { return this->count(name) >= count; }, timeoutMs);
 }
 
 bool WorkflowRecorder::allOnOwnThread() const
