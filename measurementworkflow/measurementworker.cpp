@@ -234,9 +234,7 @@ void MeasurementWorker::processMeasurementRun(const QVariant& data, bool checkCa
             break;
         }
     } catch (...) {
-        qCritical() << "MeasurementWorker::processMeasurementRun: exception" << lastError().moduleId()
-                    << lastError().number() << lastError().text();
-        catchAll(QStringLiteral("Exception during measurement run"));
+        catchAll("processMeasurementRun", QStringLiteral("Exception during measurement run"));
         m_shared.setStopMeasurement(MeasurementSharedData::StepError);
         handOver = false;
     }
@@ -508,10 +506,12 @@ void MeasurementWorker::emitWarning()
     emit status(StatusWarning, QVariant::fromValue(*m_error));
 }
 
-void MeasurementWorker::catchAll(const QString& context)
+void MeasurementWorker::catchAll(const char* job, const QString& context)
 {
     if (!m_error)
         m_error = std::make_unique<KT7ErrorInfo>(noError());
+    qCritical().noquote() << QStringLiteral("MeasurementWorker::%1: exception").arg(QLatin1String(job))
+                          << m_error->moduleId() << m_error->number() << m_error->text();
     try {
         throw;
     } catch (const std::exception& e) {
@@ -543,9 +543,7 @@ void MeasurementWorker::startRawDataRetieval(const QVariant& data, int measureme
                 success = processMeasurement(false) && (measurementMode <= 0 || processResultEvaluation());
         }
     } catch (...) {
-        qCritical() << "MeasurementWorker::startRawDataRetieval: exception" << lastError().moduleId()
-                    << lastError().number() << lastError().text();
-        catchAll(QStringLiteral("Exception during measurement from PelStudio"));
+        catchAll("startRawDataRetieval", QStringLiteral("Exception during measurement from PelStudio"));
         m_shared.setStopMeasurement(MeasurementSharedData::StepError);
         success = false;
     }
@@ -569,9 +567,7 @@ void MeasurementWorker::processCalibrationCheck(bool enabled)
         try {
             passed = m_wrapper->calibrationCheck(*m_error, measurementError());
         } catch (...) {
-            qCritical() << "MeasurementWorker::processCalibrationCheck: exception" << lastError().moduleId()
-                        << lastError().number() << lastError().text();
-            catchAll(QStringLiteral("Exception during initialization check"));
+            catchAll("processCalibrationCheck", QStringLiteral("Exception during initialization check"));
             m_shared.setStopMeasurement(MeasurementSharedData::StepError);
             passed = false;
         }
@@ -594,15 +590,13 @@ void MeasurementWorker::processMethodBarcodeCardDetection(const QString& userId)
     QThread::msleep(100);
     qInfo() << "MeasurementWorker::processMethodBarcodeCardDetection: start";
     m_shared.setStopMethodBarcodeDetection(MeasurementSharedData::StepContinue);
-    setWorkstep(MeasurementSharedData::WorkstepMethodBarcodeCard);
     Method method;
     bool success = false;
     try {
+        setWorkstep(MeasurementSharedData::WorkstepMethodBarcodeCard);
         success = readMethodCard(method);
     } catch (...) {
-        qCritical() << "MeasurementWorker::processMethodBarcodeCardDetection: exception" << lastError().moduleId()
-                    << lastError().number() << lastError().text();
-        catchAll(QStringLiteral("Exception during barcode detection"));
+        catchAll("processMethodBarcodeCardDetection", QStringLiteral("Exception during barcode detection"));
         m_shared.setStopMethodBarcodeDetection(MeasurementSharedData::StepError);
         success = false;
     }

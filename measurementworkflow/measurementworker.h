@@ -102,7 +102,8 @@ private:
     void resetError();
     void lastErrorEmit(bool ok, StatusType type);
     void emitWarning();
-    void catchAll(const QString& context);
+    // Records the exception being handled; called from a catch block only.
+    void catchAll(const char* job, const QString& context);
     qint64 runElapsed() const;
     MeasurementSharedData::StopPoll measurementPoll();
     MeasurementSharedData::ErrorCallback measurementError();

@@ -103,7 +103,8 @@ void TestMeasurementWorkflow::startRun()
     QVERIFY(rig.workflow->runInfo());
     QCOMPARE(rig.workflow->runInfo()->runData()->runNumber(), runNumber);
     QCOMPARE(rig.workflow->runInfo()->resultData()->MethodResult(), QStringLiteral("POSITIVE"));
-    QCOMPARE(rig.workflow->workstep(), int(MeasurementSharedData::WorkstepDone));
+    // The worker marks the job done right after its last report.
+    QTRY_COMPARE_WITH_TIMEOUT(rig.workflow->workstep(), int(MeasurementSharedData::WorkstepDone), 30000);
     QVERIFY(rig.recorder.allOnOwnThread());
 }
 

@@ -147,7 +147,8 @@ void TestMeasurementWorkflowCard::cards()
     const QString reported = worker.statuses().isEmpty() ? QString() : worker.statuses().at(0).second.errorMessage();
     QVERIFY2(rig.recorder.events(kProcessFinished).at(0).first.toBool() == read, qPrintable(reported));
     QCOMPARE(state(), int(read ? InstrumentStatus::DeviceReady : InstrumentStatus::DeviceError));
-    QCOMPARE(rig.workflow->workstep(), int(MeasurementSharedData::WorkstepDone));
+    // The worker marks the job done right after its last report.
+    QTRY_COMPARE_WITH_TIMEOUT(rig.workflow->workstep(), int(MeasurementSharedData::WorkstepDone), 30000);
     const Method* current = rig.model.currentMethod();
     if (read) {
         QCOMPARE(current->methodInfo().methodName(), QStringLiteral("CRP"));

@@ -1,5 +1,7 @@
 #include <QtTest>
 
+#include <stdexcept>
+
 #include "common/kt7settings.h"
 #include "common/settingsdevice.h"
 #include "datahandling/model/runinfo.h"
@@ -53,6 +55,8 @@ private slots:
     void remoteRun();
     void remoteRunWithoutScans();
     void remoteRunStopped();
+    void exceptions_data();
+    void exceptions();
 };
 
 void TestMeasurementWorkflowJobs::initTestCase()
@@ -101,7 +105,8 @@ void TestMeasurementWorkflowJobs::calibrationCheck()
         QCOMPARE(error.number(), 26);
         QCOMPARE(int(error.mode()), int(Global::initialization));
     }
-    QCOMPARE(rig.workflow->workstep(), int(MeasurementSharedData::WorkstepDone));
+    // The worker marks the job done right after its last report.
+    QTRY_COMPARE_WITH_TIMEOUT(rig.workflow->workstep(), int(MeasurementSharedData::WorkstepDone), 30000);
     QCOMPARE(rig.recorder.count(kNotification), 0);
     QVERIFY(rig.recorder.allOnOwnThread());
 }
@@ -124,17 +129,10 @@ void TestMeasurementWorkflowJobs::destroyedDuringCalibrationCheck()
     CalibrationRig rig(true);
     QVERIFY(rig.initialised);
     rig.bench.instrument.settings().settingsDevice()->setInitCheckOnStartUp(true);
-    QPointer<QThread> thread = rig.workflow->findChild<QThread*>();
-    QPointer<MeasurementWorker> worker = rig.workflow->worker();
     QVERIFY(rig.workflow->startCalibration());
     // Well inside the chain's first captures.
     QTest::qWait(300);
-    QElapsedTimer clock;
-    clock.start();
-    rig.workflow.reset();
-    QVERIFY2(clock.elapsed() < 30000, qPrintable(QString::number(clock.elapsed())));
-    QVERIFY(!thread);
-    QVERIFY(!worker);
+    checkDestroyedPromptly(rig.workflow);
 }
 
 void TestMeasurementWorkflowJobs::remoteRun_data()
@@ -232,6 +230,53 @@ void TestMeasurementWorkflowJobs::remoteRunStopped()
     QCOMPARE(state(), int(InstrumentStatus::DeviceError));
     QVERIFY(rig.workflow->runInfo());
     QCOMPARE(rig.workflow->runInfo()->runData()->userId(), QStringLiteral("EXTERNAL"));
+}
+
+void TestMeasurementWorkflowJobs::exceptions_data()
+{
+    QTest::addColumn<QString>("job");
+    QTest::addColumn<int>("step"); // where the seam throws
+    QTest::addColumn<QString>("context");
+
+    QTest::newRow("remote run") << "remote" << int(MeasurementSharedData::WorkstepIncubation)
+                                << "Exception during measurement from PelStudio";
+    QTest::newRow("method card") << "card" << int(MeasurementSharedData::WorkstepMethodBarcodeCard)
+                                 << "Exception during barcode detection";
+}
+
+// A job that throws ends as a failure with message 16, and the thread lives on.
+void TestMeasurementWorkflowJobs::exceptions()
+{
+    QFETCH(QString, job);
+    QFETCH(int, step);
+    QFETCH(QString, context);
+
+    const Method method = MeasurementFixture::method(0);
+    WorkflowRig rig;
+    QVERIFY(rig.initialised);
+    rig.workflow->worker()->setWorkstepHook([step](MeasurementSharedData::WorkstepType entered) {
+        if (entered == step)
+            throw std::runtime_error("test seam");
+    });
+    WorkerRecorder worker(rig.workflow->worker());
+    QVERIFY(job == QLatin1String("remote") ? rig.workflow->startMeasurement(&method, 1)
+                                           : rig.workflow->readMethodFromBarcodeCard(QStringLiteral("reader")));
+    QVERIFY(rig.recorder.waitFor(kProcessFinished));
+    QVERIFY(worker.waitForProcessReady());
+    QCOMPARE(rig.recorder.events(kProcessFinished).at(0).first.toBool(), false);
+    QCOMPARE(worker.statuses().size(), 1);
+    const KT7ErrorInfo error = worker.statuses().at(0).second;
+    QCOMPARE(error.number(), 16);
+    QVERIFY2(error.text().contains(QStringLiteral("test seam")) && error.text().contains(context),
+             qPrintable(error.text()));
+    QCOMPARE(state(), int(InstrumentStatus::DeviceError));
+    QCOMPARE(rig.recorder.count(kNotification), 1);
+
+    // The next job runs.
+    rig.workflow->worker()->setWorkstepHook(nullptr);
+    setState(InstrumentStatus::DeviceReady);
+    QVERIFY(rig.workflow->startCalibration());
+    QVERIFY(rig.recorder.waitFor(kCalibrationFinished));
 }
 
 QTEST_MAIN(TestMeasurementWorkflowJobs)
