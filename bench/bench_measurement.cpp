@@ -1,8 +1,9 @@
 // A whole touch-screen measurement on the simulated instrument (incubation 0, one sample) through the
 // worker on its thread, split by the worker's steps, then each step alone: drawer check, cassette
 // orientation and barcode, the sample's IPM (capture, curves, PNG) with the linearity check, the PNG
-// encoding, the evaluation and the storing of the run. Aims on one core: the run at most 2 s, the
-// store at most 20 ms.
+// encoding, the evaluation and the storing of the run; and the same run from the facade's startRun
+// to its processFinished, whose difference to the worker's run is the facade's share. Aims on one
+// core: the run at most 2 s, the store at most 20 ms.
 #include <chrono>
 #include <cstdio>
 #include <mutex>
@@ -16,14 +17,19 @@
 #include <boost/log/trivial.hpp>
 
 #include "benchtiming.h"
+#include "common/instrumentrunnumber.h"
+#include "common/instrumentstatus.h"
 #include "common/hardwaresettings.h"
 #include "common/kt7settings.h"
+#include "datahandling/model/datamodel.h"
 #include "datahandling/model/runinfo.h"
 #include "imageprocessingworkflow/commands/captureimagecommand.h"
 #include "imageprocessingworkflow/framework/utility.h"
 #include "ktmath/evaluation.h"
 #include "measurementworkflow/imageprocessingwrapper.h"
+#include "measurementworkflow/measurementworkflow.h"
 #include "tests/support/measurement/measurementfixture.h"
+#include "tests/support/measurement/workflowrecorder.h"
 #include "tests/support/simcamera/camerabench.h"
 
 namespace {
@@ -64,6 +70,37 @@ double median(std::vector<double> values)
 void print(const char* what, double ms)
 {
     std::printf("  %-48s %9.2f ms\n", what, ms);
+}
+
+double millisecondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// The run through the facade: header, claim, the worker's run, the relays.
+bool facadeRuns(KT7Test::MeasurementFixture& fixture, std::vector<double>& runs, std::vector<double>& startCalls)
+{
+    DataModel model;
+    model.setCurrentMethod(QVariant::fromValue(KT7Test::MeasurementFixture::method(0)));
+    // Clear of the run numbers the worker's runs stored.
+    if (!fixture.services().runnumber()->setRunnumber(5000))
+        return false;
+    MeasurementWorkflow workflow;
+    KT7Test::WorkflowRecorder recorder(&workflow);
+    if (!workflow.init(&fixture.services(), &model))
+        return false;
+    const QString finished = QStringLiteral("processFinished");
+    for (int run = 1; run <= kRuns; ++run) {
+        InstrumentStatus().setState(InstrumentStatus::DeviceReady);
+        recorder.clear();
+        const auto start = Clock::now();
+        const bool started = workflow.startRun();
+        startCalls.push_back(millisecondsSince(start));
+        if (!started || !recorder.waitFor(finished) || !recorder.events(finished).at(0).first.toBool())
+            return false;
+        runs.push_back(millisecondsSince(start));
+    }
+    return true;
 }
 
 } // namespace
@@ -114,6 +151,16 @@ int main(int argc, char** argv)
     print("drawer, orientation and barcode checks", median(checks));
     print("sample: climate, IPM, PNG, linearity check", median(sample));
     print("evaluation, store, result JSON (to processReady)", median(evaluateAndStore));
+
+    std::vector<double> throughFacade, startCalls;
+    if (!facadeRuns(fixture, throughFacade, startCalls)) {
+        std::fprintf(stderr, "run through the facade failed\n");
+        return 1;
+    }
+    std::printf("The same run through the facade, median of %d runs:\n", kRuns);
+    print("run (startRun to processFinished)", median(throughFacade));
+    print("startRun call (header, claim, method copy)", median(startCalls));
+    print("facade's share (facade run less worker run)", median(throughFacade) - median(whole));
 
     // The steps alone, on this thread, median of kRounds.
     MeasurementSharedData shared;

@@ -8,6 +8,7 @@
 #include <QDeadlineTimer>
 #include <QDebug>
 #include <QMutexLocker>
+#include <QThread>
 #include <QWaitCondition>
 
 #include "common/hardwaresettings.h"
@@ -22,6 +23,7 @@
 #include "datahandling/protocol/protocolhandling.h"
 #include "measurementworkflow/imageprocessingwrapper.h"
 #include "measurementworkflow/measurementworkflow_global.h"
+#include "measurementworkflow/methodcardanalysis.h"
 #include "measurementworkflow/rawdataretrieval.h"
 
 using Exit = MeasurementSharedData::ProcessStepExit;
@@ -142,6 +144,11 @@ MeasurementSharedData::ErrorCallback MeasurementWorker::measurementError()
     return [this] { m_shared.setMeasurementError(); };
 }
 
+MeasurementSharedData::StopPoll MeasurementWorker::methodBarcodePoll()
+{
+    return [this] { return m_shared.getStopMethodBarcodeDetection(); };
+}
+
 void MeasurementWorker::setTestSampleId(const QString& testSampleId)
 {
     if (!m_run || !m_run->runData()) {
@@ -187,7 +194,7 @@ void MeasurementWorker::processMeasurementRun(const QVariant& data, bool checkCa
         Failure failure = Failure::None;
         QList<QList<QString>> barcodes;
         if (!startIncubationTime(runMethod, m_run->runData()->incuTimeSwitchOff()) || !setIpmTextFromFile(runMethod)
-            || !drawerCheck() || !cassetteCheck(barcodes, checkCassetteBarcode)
+            || !drawerCheck(measurementPoll(), measurementError()) || !cassetteCheck(barcodes, checkCassetteBarcode)
             || (checkCassetteBarcode && !setBarcodeProt11(barcodes, runMethod))) {
             failure = Failure::Early;
         } else {
@@ -227,9 +234,7 @@ void MeasurementWorker::processMeasurementRun(const QVariant& data, bool checkCa
             break;
         }
     } catch (...) {
-        qCritical() << "MeasurementWorker::processMeasurementRun: exception" << lastError().moduleId()
-                    << lastError().number() << lastError().text();
-        catchAll(QStringLiteral("Exception during measurement run"));
+        catchAll("processMeasurementRun", QStringLiteral("Exception during measurement run"));
         m_shared.setStopMeasurement(MeasurementSharedData::StepError);
         handOver = false;
     }
@@ -293,11 +298,12 @@ bool MeasurementWorker::setIpmTextFromFile(Method& method)
     return true;
 }
 
-bool MeasurementWorker::drawerCheck()
+bool MeasurementWorker::drawerCheck(const MeasurementSharedData::StopPoll& poll,
+                                    const MeasurementSharedData::ErrorCallback& onError)
 {
     bool inserted = false;
-    if (!m_wrapper->drawerDetection(inserted, *m_error, QDeadlineTimer(), measurementPoll(), false)) {
-        m_shared.setMeasurementError();
+    if (!m_wrapper->drawerDetection(inserted, *m_error, QDeadlineTimer(), poll, false)) {
+        onError();
         return false;
     }
     return inserted;
@@ -500,10 +506,12 @@ void MeasurementWorker::emitWarning()
     emit status(StatusWarning, QVariant::fromValue(*m_error));
 }
 
-void MeasurementWorker::catchAll(const QString& context)
+void MeasurementWorker::catchAll(const char* job, const QString& context)
 {
     if (!m_error)
         m_error = std::make_unique<KT7ErrorInfo>(noError());
+    qCritical().noquote() << QStringLiteral("MeasurementWorker::%1: exception").arg(QLatin1String(job))
+                          << m_error->moduleId() << m_error->number() << m_error->text();
     try {
         throw;
     } catch (const std::exception& e) {
@@ -515,4 +523,119 @@ void MeasurementWorker::catchAll(const QString& context)
     } catch (...) {
         m_errorTable.error(m_error.get(), Msg::UnknownError, context);
     }
+}
+
+void MeasurementWorker::startRawDataRetieval(const QVariant& data, int measurementMode)
+{
+    bool success = false;
+    try {
+        setWorkstep(MeasurementSharedData::WorkstepMeasurement);
+        m_shared.setRunInfo(nullptr);
+        const Method method = m_shared.method();
+        initMeasurementRun(data, method);
+        Method& runMethod = *m_run->methodData();
+        if (runMethod.sampleList().isEmpty() || runMethod.scanList().isEmpty())
+            m_errorTable.error(m_error.get(), Msg::MethodDataNotAvailable, QStringLiteral("scan, sample"));
+        if (setIpmTextFromFile(runMethod) && startIncubationTime(runMethod, m_run->runData()->incuTimeSwitchOff())) {
+            if (!drawerCheck(measurementPoll(), measurementError()))
+                emit incubationReady(false); // ends the facade's countdown
+            else
+                success = processMeasurement(false) && (measurementMode <= 0 || processResultEvaluation());
+        }
+    } catch (...) {
+        catchAll("startRawDataRetieval", QStringLiteral("Exception during measurement from PelStudio"));
+        m_shared.setStopMeasurement(MeasurementSharedData::StepError);
+        success = false;
+    }
+    m_shared.setRunInfo(m_run.get());
+    m_error->setMode(Global::measurement);
+    if (success) {
+        emit status(StatusWarning, QVariant());
+    } else {
+        if (const RunInfo* run = m_shared.runInfo(); run && run->runData())
+            m_error->setUser(run->runData()->userId());
+        emit status(StatusError, QVariant::fromValue(*m_error));
+    }
+    emit processReady(success);
+    m_shared.setWorkstep(MeasurementSharedData::WorkstepDone);
+}
+
+void MeasurementWorker::processCalibrationCheck(bool enabled)
+{
+    bool passed = true;
+    if (enabled) {
+        try {
+            passed = m_wrapper->calibrationCheck(*m_error, measurementError());
+        } catch (...) {
+            catchAll("processCalibrationCheck", QStringLiteral("Exception during initialization check"));
+            m_shared.setStopMeasurement(MeasurementSharedData::StepError);
+            passed = false;
+        }
+    }
+    if (passed) {
+        emit processCalibrationCheckReady(true, QVariant());
+    } else if (m_shared.getStopMeasurement() == MeasurementSharedData::StepError) {
+        m_error->setMode(Global::initialization);
+        emit processCalibrationCheckReady(false, QVariant::fromValue(*m_error));
+    } else {
+        emit processCalibrationCheckReady(false, QVariant());
+    }
+    m_shared.setWorkstep(MeasurementSharedData::WorkstepDone);
+    qInfo() << "MeasurementWorker::processCalibrationCheck: ready";
+}
+
+void MeasurementWorker::processMethodBarcodeCardDetection(const QString& userId)
+{
+    // The card has just been put in; the drawer settles first.
+    QThread::msleep(100);
+    qInfo() << "MeasurementWorker::processMethodBarcodeCardDetection: start";
+    m_shared.setStopMethodBarcodeDetection(MeasurementSharedData::StepContinue);
+    Method method;
+    bool success = false;
+    try {
+        setWorkstep(MeasurementSharedData::WorkstepMethodBarcodeCard);
+        success = readMethodCard(method);
+    } catch (...) {
+        catchAll("processMethodBarcodeCardDetection", QStringLiteral("Exception during barcode detection"));
+        m_shared.setStopMethodBarcodeDetection(MeasurementSharedData::StepError);
+        success = false;
+    }
+    emit methodFromBarcodeCardDetected(success ? QVariant::fromValue(method) : QVariant());
+    m_error->setUser(userId);
+    if (!success && m_shared.getStopMethodBarcodeDetection() == MeasurementSharedData::StepError) {
+        m_error->setMode(Global::barcodecard);
+        emit status(StatusError, QVariant::fromValue(*m_error));
+    }
+    emit processReady(success);
+    m_shared.setWorkstep(MeasurementSharedData::WorkstepDone);
+    qInfo() << "MeasurementWorker::processMethodBarcodeCardDetection: ready";
+}
+
+bool MeasurementWorker::readMethodCard(Method& method)
+{
+    const auto cardError = [this] { m_shared.setStopMethodBarcodeDetectionError(); };
+    if (!drawerCheck(methodBarcodePoll(), [] {})) {
+        methodCardReadingFailed();
+        return false;
+    }
+    QList<QString> codes;
+    if (m_shared.getStopMethodBarcodeDetection() == MeasurementSharedData::StepContinue) {
+        if (!m_wrapper->barcodeList(codes, *m_error, methodBarcodePoll())) {
+            methodCardReadingFailed();
+            return false;
+        }
+        if (codes.isEmpty())
+            m_errorTable.error(m_error.get(), Msg::MethodNotFound, QStringLiteral("(Barcode"));
+    }
+    // A cancel after the drawer check ends the reading with an empty method.
+    if (m_shared.getStopMethodBarcodeDetection() != MeasurementSharedData::StepContinue)
+        return true;
+    return MethodCardAnalysis(*m_protocols, *m_wrapper, m_errorTable).analyse(method, codes, *m_error, cardError);
+}
+
+void MeasurementWorker::methodCardReadingFailed()
+{
+    const Exit flag = m_shared.getStopMethodBarcodeDetection();
+    if (flag != MeasurementSharedData::StepEndEarly && flag != MeasurementSharedData::StepUserStop)
+        m_shared.setStopMethodBarcodeDetection(MeasurementSharedData::StepError);
 }

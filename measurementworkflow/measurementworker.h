@@ -64,6 +64,11 @@ public slots:
     void processMeasurementRun(const QVariant& data, bool checkCassetteBarcode);
     void setTestSampleId(const QString& testSampleId);
     void initMeasurementRun(const QVariant& runData, const Method& method);
+    // The remote run: raw data of every sample, evaluated for a mode above
+    // 0; nothing is stored and no JSON is built.
+    void startRawDataRetieval(const QVariant& data, int measurementMode);
+    void processCalibrationCheck(bool enabled);
+    void processMethodBarcodeCardDetection(const QString& userId);
 
 signals:
     void status(int status, QVariant error);
@@ -71,6 +76,8 @@ signals:
     void incubationReady(bool ok);
     void processReady(bool status);
     void newJsonResult(QJsonDocument result);
+    void processCalibrationCheckReady(bool status, QVariant error);
+    void methodFromBarcodeCardDetected(const QVariant& method);
 
 private:
     enum class Failure { None, Early, Late, Final };
@@ -78,7 +85,9 @@ private:
     // The run's steps, each true on success.
     bool startIncubationTime(const Method& method, bool switchOff);
     bool setIpmTextFromFile(Method& method);
-    bool drawerCheck();
+    bool drawerCheck(const MeasurementSharedData::StopPoll& poll, const MeasurementSharedData::ErrorCallback& onError);
+    bool readMethodCard(Method& method);
+    void methodCardReadingFailed();
     bool cassetteCheck(QList<QList<QString>>& barcodes, bool checkCassetteBarcode);
     bool setBarcodeProt11(const QList<QList<QString>>& barcodes, Method& method);
     bool processMeasurement(bool checkCassetteBarcode);
@@ -93,10 +102,12 @@ private:
     void resetError();
     void lastErrorEmit(bool ok, StatusType type);
     void emitWarning();
-    void catchAll(const QString& context);
+    // Records the exception being handled; called from a catch block only.
+    void catchAll(const char* job, const QString& context);
     qint64 runElapsed() const;
     MeasurementSharedData::StopPoll measurementPoll();
     MeasurementSharedData::ErrorCallback measurementError();
+    MeasurementSharedData::StopPoll methodBarcodePoll();
 
     std::unique_ptr<KT7ErrorInfo> m_error;
     std::unique_ptr<RunInfo> m_run;

@@ -1,8 +1,6 @@
 #include "tests/support/measurement/measurementfixture.h"
 
 #include <QDir>
-#include <QEventLoop>
-#include <QTimer>
 #include <QMetaObject>
 
 #include "common/hardwaresettings.h"
@@ -15,6 +13,7 @@
 #include "simulation/instrumentmodel.h"
 #include "tests/support/codetext/codetextgenerator.h"
 #include "tests/support/measurement/instrumentipm.h"
+#include "tests/support/measurement/recorderwait.h"
 #include "tests/support/referencerun.h"
 #include "tests/support/simcamera/chainfixture.h"
 #include "tests/support/simcamera/instrumentbench.h"
@@ -101,20 +100,7 @@ QJsonDocument WorkerRecorder::json() const
 
 bool WorkerRecorder::waitForProcessReady(int timeoutMs)
 {
-    const auto done = [this] { return names().contains(QStringLiteral("processReady")); };
-    if (done())
-        return true;
-    QEventLoop loop;
-    QTimer timeout;
-    timeout.setSingleShot(true);
-    connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
-    connect(this, &WorkerRecorder::recorded, &loop, [&loop, &done] {
-        if (done())
-            loop.quit();
-    });
-    timeout.start(timeoutMs);
-    loop.exec();
-    return done();
+    return waitUntilRecorded(this, [this] { return names().contains(QStringLiteral("processReady")); }, timeoutMs);
 }
 
 Simulation::CassetteScene MeasurementFixture::scene(const QString& lot)

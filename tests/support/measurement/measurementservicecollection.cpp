@@ -6,6 +6,7 @@
 
 #include <QFile>
 
+#include "common/instrumentrunnumber.h"
 #include "common/kt7settings.h"
 #include "common/settings_system.h"
 #include "tests/support/fakei2cbus.h"
@@ -35,7 +36,10 @@ MeasurementServiceCollection::MeasurementServiceCollection(KT7Settings* settings
         && m_ambient.init(m_bus.bus.get(), AmbientSensorAddress);
 
     m_dongle = std::make_unique<Hardware::ExternalTemperatureSensor>(m_hidraw, 50);
-    m_valid = sensors && m_dongle->init() && openResults();
+    // The run counter comes with the installation.
+    InstrumentRunnumber* numbers = runnumber();
+    const bool counter = numbers && (numbers->runnumber() >= 0 || numbers->create(0));
+    m_valid = sensors && counter && m_dongle->init() && openResults();
 }
 
 MeasurementServiceCollection::~MeasurementServiceCollection()

@@ -1,0 +1,283 @@
+#include <QtTest>
+
+#include <stdexcept>
+
+#include "common/kt7settings.h"
+#include "common/settingsdevice.h"
+#include "datahandling/model/runinfo.h"
+#include "tests/measurementworkflow/workerchecks.h"
+#include "tests/measurementworkflow/workflowrig.h"
+#include "tests/support/measurement/checkbench.h"
+
+using namespace KT7Test;
+
+namespace {
+
+const QString kCalibrationFinished = QStringLiteral("calibrationFinished");
+const QString kProcessFinished = QStringLiteral("processFinished");
+const QString kNotification = QStringLiteral("showNotification");
+
+// The start-up check through the facade, on the instrument with the SD
+// card's tools faked.
+struct CalibrationRig
+{
+    explicit CalibrationRig(bool card)
+        : services(&bench.instrument.settings(), bench.instrument.root())
+        , workflow(std::make_unique<MeasurementWorkflow>())
+        , recorder(workflow.get())
+    {
+        setState(InstrumentStatus::DeviceReady);
+        bench.setCardPresent(card);
+        initialised = bench.isValid() && services.isValid() && workflow->init(&services, &model);
+    }
+
+    CheckBench bench;
+    MeasurementServiceCollection services;
+    DataModel model;
+    std::unique_ptr<MeasurementWorkflow> workflow;
+    WorkflowRecorder recorder;
+    bool initialised = false;
+};
+
+} // namespace
+
+// The worker's remote run and start-up check, started through the facade.
+class TestMeasurementWorkflowJobs : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void calibrationCheck_data();
+    void calibrationCheck();
+    void calibrationCheckRefusedWhileMeasuring();
+    void destroyedDuringCalibrationCheck();
+    void remoteRun_data();
+    void remoteRun();
+    void remoteRunWithoutScans();
+    void remoteRunStopped();
+    void exceptions_data();
+    void exceptions();
+};
+
+void TestMeasurementWorkflowJobs::initTestCase()
+{
+    quietSearches();
+}
+
+void TestMeasurementWorkflowJobs::calibrationCheck_data()
+{
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<bool>("card");
+    QTest::addColumn<bool>("passed");
+
+    QTest::newRow("disabled") << false << false << true;
+    QTest::newRow("enabled, the chain passes") << true << true << true;
+    QTest::newRow("enabled, SD card missing") << true << false << false;
+}
+
+void TestMeasurementWorkflowJobs::calibrationCheck()
+{
+    QFETCH(bool, enabled);
+    QFETCH(bool, card);
+    QFETCH(bool, passed);
+
+    CalibrationRig rig(card);
+    QVERIFY(rig.initialised);
+    // With the start-up check on, the linearity check compares against the
+    // references measured on this instrument.
+    QVERIFY(rig.bench.setColors({Global::Green}) && rig.bench.setReferences(Global::Green, 0.0, 0.0, 0.0));
+    rig.bench.instrument.settings().settingsDevice()->setInitCheckOnStartUp(enabled);
+    QVERIFY(rig.workflow->startCalibration());
+    QCOMPARE(state(), int(InstrumentStatus::DeviceMeasuring));
+    QVERIFY(rig.recorder.waitFor(kCalibrationFinished));
+
+    const WorkflowRecorder::Event finished = rig.recorder.events(kCalibrationFinished).at(0);
+    QVERIFY2(finished.first.toBool() == passed, qPrintable(finished.second.value<KT7ErrorInfo>().errorMessage()));
+    QCOMPARE(state(), int(passed ? InstrumentStatus::DeviceReady : InstrumentStatus::DeviceError));
+    QCOMPARE(rig.bench.sdCardChecked(), enabled);
+    if (!enabled)
+        QVERIFY(!rig.bench.instrument.video().names().contains(QStringLiteral("VIDIOC_DQBUF")));
+    if (passed) {
+        QVERIFY(!finished.second.isValid());
+    } else {
+        const KT7ErrorInfo error = finished.second.value<KT7ErrorInfo>();
+        QCOMPARE(error.moduleId(), QStringLiteral("XERA10-SF-0009"));
+        QCOMPARE(error.number(), 26);
+        QCOMPARE(int(error.mode()), int(Global::initialization));
+    }
+    // The worker marks the job done right after its last report.
+    QTRY_COMPARE_WITH_TIMEOUT(rig.workflow->workstep(), int(MeasurementSharedData::WorkstepDone), 30000);
+    QCOMPARE(rig.recorder.count(kNotification), 0);
+    QVERIFY(rig.recorder.allOnOwnThread());
+}
+
+void TestMeasurementWorkflowJobs::calibrationCheckRefusedWhileMeasuring()
+{
+    CalibrationRig rig(true);
+    QVERIFY(rig.initialised);
+    setState(InstrumentStatus::DeviceMeasuring);
+    QVERIFY(!rig.workflow->startCalibration());
+    QCOMPARE(rig.workflow->lastError()->number(), 6);
+    QCOMPARE(rig.recorder.count(kNotification), 1);
+    QTest::qWait(200);
+    QCOMPARE(rig.recorder.count(kCalibrationFinished), 0);
+    QVERIFY(!rig.bench.sdCardChecked());
+}
+
+void TestMeasurementWorkflowJobs::destroyedDuringCalibrationCheck()
+{
+    CalibrationRig rig(true);
+    QVERIFY(rig.initialised);
+    rig.bench.instrument.settings().settingsDevice()->setInitCheckOnStartUp(true);
+    QVERIFY(rig.workflow->startCalibration());
+    // Well inside the chain's first captures.
+    QTest::qWait(300);
+    checkDestroyedPromptly(rig.workflow);
+}
+
+void TestMeasurementWorkflowJobs::remoteRun_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("evaluated");
+
+    QTest::newRow("mode 0, raw data only") << 0 << false;
+    QTest::newRow("mode 1, evaluated") << 1 << true;
+}
+
+void TestMeasurementWorkflowJobs::remoteRun()
+{
+    QFETCH(int, mode);
+    QFETCH(bool, evaluated);
+
+    const Method method = MeasurementFixture::method(1);
+    WorkflowRig rig;
+    QVERIFY(rig.initialised);
+    WorkerRecorder worker(rig.workflow->worker());
+    QVERIFY(rig.workflow->startMeasurement(&method, mode));
+    QCOMPARE(state(), int(InstrumentStatus::DeviceMeasuring));
+    QVERIFY(rig.recorder.waitFor(kProcessFinished));
+    QVERIFY(worker.waitForProcessReady());
+
+    QCOMPARE(worker.names(), (QStringList {"incubationStart", "incubationReady", "status", "processReady"}));
+    const WorkerRecorder::Event status = worker.events().at(2);
+    QCOMPARE(status.first.toInt(), int(MeasurementWorker::StatusWarning));
+    QVERIFY(!status.second.isValid());
+    QCOMPARE(rig.recorder.events(kProcessFinished).at(0).first.toBool(), true);
+    QCOMPARE(state(), int(InstrumentStatus::DeviceReady));
+    QCOMPARE(rig.recorder.count(QStringLiteral("newJsonResult")), 0);
+    QCOMPARE(rig.recorder.count(kNotification), 0);
+    QCOMPARE(rig.fixture.storedRuns(), 0);
+
+    const RunInfo* run = rig.workflow->runInfo();
+    QVERIFY(run);
+    QCOMPARE(run->runData()->userId(), QStringLiteral("EXTERNAL"));
+    QCOMPARE(run->runData()->runNumber(), rig.workflow->runNumber());
+    QCOMPARE(run->rawData()->scans().size(), 1);
+    QCOMPARE(run->rawData()->scans().at(0).scanData().size(), int(Scan::AxisPoints));
+    QCOMPARE(run->resultData()->MethodResult() == QStringLiteral("POSITIVE"), evaluated);
+    QCOMPARE(run->resultData()->ParameterResult().isEmpty(), !evaluated);
+    QVERIFY(rig.recorder.allOnOwnThread());
+}
+
+void TestMeasurementWorkflowJobs::remoteRunWithoutScans()
+{
+    Method method = MeasurementFixture::method(0);
+    method.scanList().clear();
+    WorkflowRig rig;
+    QVERIFY(rig.initialised);
+    WorkerRecorder worker(rig.workflow->worker());
+    QVERIFY(rig.workflow->startMeasurement(&method, 1));
+    QVERIFY(rig.recorder.waitFor(kProcessFinished));
+    QVERIFY(worker.waitForProcessReady());
+
+    QCOMPARE(worker.statuses().size(), 1);
+    const KT7ErrorInfo error = worker.statuses().at(0).second;
+    QCOMPARE(worker.statuses().at(0).first, int(MeasurementWorker::StatusError));
+    QCOMPARE(error.number(), 20);
+    QVERIFY2(error.text().contains(QStringLiteral("scan, sample")), qPrintable(error.text()));
+    QCOMPARE(int(error.mode()), int(Global::measurement));
+    QCOMPARE(error.user(), QStringLiteral("EXTERNAL"));
+    // A remote run's failure is shown.
+    const QList<WorkflowRecorder::Event> notifications = rig.recorder.events(kNotification);
+    QCOMPARE(notifications.size(), 1);
+    QCOMPARE(notifications.at(0).first.value<KT7ErrorInfo>().number(), 20);
+    QCOMPARE(rig.workflow->lastError()->number(), 20);
+    QCOMPARE(rig.recorder.events(kProcessFinished).at(0).first.toBool(), false);
+    QCOMPARE(state(), int(InstrumentStatus::DeviceError));
+    QVERIFY(rig.workflow->runInfo());
+    QVERIFY(rig.workflow->runInfo()->rawData()->scans().isEmpty());
+}
+
+void TestMeasurementWorkflowJobs::remoteRunStopped()
+{
+    const Method method = MeasurementFixture::method(60);
+    WorkflowRig rig;
+    QVERIFY(rig.initialised);
+    WorkerRecorder worker(rig.workflow->worker());
+    QVERIFY(rig.workflow->startMeasurement(&method, 1));
+    QVERIFY(rig.recorder.waitFor(QStringLiteral("incubationStatusChanged")));
+    QVERIFY(rig.stop());
+    QVERIFY(worker.waitForProcessReady());
+
+    QCOMPARE(worker.statuses().size(), 1);
+    QCOMPARE(worker.statuses().at(0).first, int(MeasurementWorker::StatusError));
+    // Nothing went wrong: the record is what it was.
+    const KT7ErrorInfo error = worker.statuses().at(0).second;
+    QCOMPARE(error.text(), QStringLiteral("NoError"));
+    QCOMPARE(int(error.mode()), int(Global::measurement));
+    QCOMPARE(rig.recorder.count(QStringLiteral("incubationFinished")), 1);
+    QCOMPARE(rig.recorder.events(kProcessFinished).at(0).first.toBool(), false);
+    QCOMPARE(state(), int(InstrumentStatus::DeviceError));
+    QVERIFY(rig.workflow->runInfo());
+    QCOMPARE(rig.workflow->runInfo()->runData()->userId(), QStringLiteral("EXTERNAL"));
+}
+
+void TestMeasurementWorkflowJobs::exceptions_data()
+{
+    QTest::addColumn<QString>("job");
+    QTest::addColumn<int>("step"); // where the seam throws
+    QTest::addColumn<QString>("context");
+
+    QTest::newRow("remote run") << "remote" << int(MeasurementSharedData::WorkstepIncubation)
+                                << "Exception during measurement from PelStudio";
+    QTest::newRow("method card") << "card" << int(MeasurementSharedData::WorkstepMethodBarcodeCard)
+                                 << "Exception during barcode detection";
+}
+
+// A job that throws ends as a failure with message 16, and the thread lives on.
+void TestMeasurementWorkflowJobs::exceptions()
+{
+    QFETCH(QString, job);
+    QFETCH(int, step);
+    QFETCH(QString, context);
+
+    const Method method = MeasurementFixture::method(0);
+    WorkflowRig rig;
+    QVERIFY(rig.initialised);
+    rig.workflow->worker()->setWorkstepHook([step](MeasurementSharedData::WorkstepType entered) {
+        if (entered == step)
+            throw std::runtime_error("test seam");
+    });
+    WorkerRecorder worker(rig.workflow->worker());
+    QVERIFY(job == QLatin1String("remote") ? rig.workflow->startMeasurement(&method, 1)
+                                           : rig.workflow->readMethodFromBarcodeCard(QStringLiteral("reader")));
+    QVERIFY(rig.recorder.waitFor(kProcessFinished));
+    QVERIFY(worker.waitForProcessReady());
+    QCOMPARE(rig.recorder.events(kProcessFinished).at(0).first.toBool(), false);
+    QCOMPARE(worker.statuses().size(), 1);
+    const KT7ErrorInfo error = worker.statuses().at(0).second;
+    QCOMPARE(error.number(), 16);
+    QVERIFY2(error.text().contains(QStringLiteral("test seam")) && error.text().contains(context),
+             qPrintable(error.text()));
+    QCOMPARE(state(), int(InstrumentStatus::DeviceError));
+    QCOMPARE(rig.recorder.count(kNotification), 1);
+
+    // The next job runs.
+    rig.workflow->worker()->setWorkstepHook(nullptr);
+    setState(InstrumentStatus::DeviceReady);
+    QVERIFY(rig.workflow->startCalibration());
+    QVERIFY(rig.recorder.waitFor(kCalibrationFinished));
+}
+
+QTEST_MAIN(TestMeasurementWorkflowJobs)
+#include "tst_measurementworkflowjobs.moc"
