@@ -36,12 +36,7 @@ const int kLastRun = 21;
 // the instrument writes it.
 QString curvePoints(int first, int last)
 {
-    const RunInfo run = KT7Test::fixtureRun(kLastRun);
-    const QVector<double>& curve = run.rawData()->scans().at(0).scanData();
-    QString text;
-    for (int i = first; i < last; ++i)
-        text += QString::number(curve.at(i), 'g', 6) + QLatin1Char(';');
-    return text;
+    return ScpiBench::curvePoints(KT7Test::fixtureRun(kLastRun), first, last);
 }
 
 QString zeros(int count)

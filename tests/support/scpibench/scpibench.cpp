@@ -3,6 +3,8 @@
 #include "common/instrumentrunnumber.h"
 #include "common/instrumentstatus.h"
 #include "common/kt7settings.h"
+#include "datahandling/model/rawdata.h"
+#include "datahandling/model/runinfo.h"
 #include "network/commandhandlerfactory.h"
 #include "network/messagetype.h"
 #include "scpicom/scpihandler.h"
@@ -13,23 +15,34 @@
 namespace KT7Test {
 
 ScpiBench::ScpiBench(const std::function<void(ScpiBench&)>& prepare)
+    : m_bench(std::make_unique<ServiceBench>())
 {
-    if (!m_bench.isValid())
+    if (!m_bench->isValid())
         return;
-    m_devices = std::make_unique<FakeInstrumentDevices>(m_bench.root());
+    m_devices = std::make_unique<FakeInstrumentDevices>(m_bench->root());
     if (!m_devices->isValid())
         return;
     // The run counter comes with an installed instrument.
-    if (!m_bench.editSettings([](KT7Settings& settings) { settings.runnumber()->create(20); }))
+    if (!m_bench->editSettings([](KT7Settings& settings) { settings.runnumber()->create(20); }))
         return;
     if (prepare)
         prepare(*this);
     InstrumentStatus().setState(InstrumentStatus::DeviceNotSet);
     // A device that a test made fail fails the start; the rest is wired all the same.
-    m_services = m_bench.create(m_devices->layers());
-    m_bench.init(*m_services);
+    m_services = m_bench->create(m_devices->layers());
+    m_bench->init(*m_services);
     m_workflow.setRunnumber(m_services->runnumber());
-    m_context = std::make_unique<ServiceContext>(m_services.get(), &m_workflow, &m_scpi);
+    connectStudio(m_services.get(), &m_workflow);
+}
+
+ScpiBench::ScpiBench(ServiceCollectionBase& services, MeasurementWorkflowBase& workflow)
+{
+    connectStudio(&services, &workflow);
+}
+
+void ScpiBench::connectStudio(ServiceCollectionBase* services, MeasurementWorkflowBase* workflow)
+{
+    m_context = std::make_unique<ServiceContext>(services, workflow, &m_scpi);
     m_scpi.initialize(m_context.get());
 
     ScpiHandlerFactory::setScpiParser(&m_scpi);
@@ -50,6 +63,15 @@ ScpiBench::~ScpiBench()
     ScpiHandlerFactory::setScpiParser(nullptr);
     ScpiHandler::setScpiParser(nullptr);
     InstrumentStatus().setState(InstrumentStatus::DeviceNotSet);
+}
+
+QString ScpiBench::curvePoints(const RunInfo& run, int first, int last)
+{
+    const QVector<double>& curve = run.rawData()->scans().at(0).scanData();
+    QString text;
+    for (int i = first; i < last; ++i)
+        text += QString::number(curve.at(i), 'g', 6) + QLatin1Char(';');
+    return text;
 }
 
 QString ScpiBench::ask(const QString& line)

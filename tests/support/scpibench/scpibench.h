@@ -13,7 +13,10 @@
 #include "tests/support/servicebench/fakeinstrumentdevices.h"
 #include "tests/support/servicebench/servicebench.h"
 
+class MeasurementWorkflowBase;
+class RunInfo;
 class ServiceCollection;
+class ServiceCollectionBase;
 
 namespace KT7Test {
 
@@ -29,6 +32,10 @@ class ScpiBench
 public:
     // prepare may change the devices or the settings before the collection starts.
     explicit ScpiBench(const std::function<void(ScpiBench&)>& prepare = {});
+    // The same path over a collection and a workflow of the test's own (the
+    // real measurement workflow, say); no sysroot, devices or stand-in of
+    // the bench's: bench(), devices() and services() are not to be used.
+    ScpiBench(ServiceCollectionBase& services, MeasurementWorkflowBase& workflow);
     ~ScpiBench();
     ScpiBench(const ScpiBench&) = delete;
     ScpiBench& operator=(const ScpiBench&) = delete;
@@ -37,7 +44,11 @@ public:
     // One command line as a type-2 frame; its answer, or "<no answer>".
     QString ask(const QString& line);
 
-    ServiceBench& bench() { return m_bench; }
+    // The curve of the run's first scan from point first to point last - 1,
+    // as the instrument writes it.
+    static QString curvePoints(const RunInfo& run, int first, int last);
+
+    ServiceBench& bench() { return *m_bench; }
     FakeInstrumentDevices& devices() { return *m_devices; }
     ServiceCollection& services() { return *m_services; }
     StandInWorkflow& workflow() { return m_workflow; }
@@ -45,7 +56,9 @@ public:
     ScpiCom& scpi() { return m_scpi; }
 
 private:
-    ServiceBench m_bench;
+    void connectStudio(ServiceCollectionBase* services, MeasurementWorkflowBase* workflow);
+
+    std::unique_ptr<ServiceBench> m_bench;
     std::unique_ptr<FakeInstrumentDevices> m_devices;
     std::unique_ptr<ServiceCollection> m_services;
     StandInWorkflow m_workflow;
