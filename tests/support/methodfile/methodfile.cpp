@@ -1,6 +1,8 @@
 #include "tests/support/methodfile/methodfile.h"
 
 #include <QDate>
+#include <QSqlQuery>
+#include <QVariant>
 
 #include "datahandling/model/method.h"
 #include "datahandling/protocol/protocolhandling.h"
@@ -23,11 +25,26 @@ bool parsedMethod(const MethodRow& row, Method& method)
     return true;
 }
 
-bool storeMethods(DataBaseMethod& db, const QList<MethodRow>& rows)
+bool storeMethods(DataBaseMethod& db, QSqlDatabase connection, const QList<MethodRow>& rows)
 {
     for (const MethodRow& row : rows) {
+        const QDate expiry = QDate::fromString(row.expiry, Qt::ISODate);
+        const bool passed = !row.expiry.isEmpty() && (!expiry.isValid() || expiry < QDate::currentDate());
+        MethodRow stored = row;
+        if (passed)
+            stored.expiry = QStringLiteral("2099-12-31");
         Method method;
-        if (!parsedMethod(row, method) || !db.methodToDb(method, false, false))
+        if (!parsedMethod(stored, method) || !db.methodToDb(method, false, false))
+            return false;
+        if (!passed)
+            continue;
+        QSqlQuery query(connection);
+        query.prepare(QStringLiteral("UPDATE methodlist SET expirydate = :expiry "
+                                     "WHERE lotid = :lot AND productid = :product"));
+        query.bindValue(QStringLiteral(":expiry"), row.expiry);
+        query.bindValue(QStringLiteral(":lot"), row.lot);
+        query.bindValue(QStringLiteral(":product"), row.product);
+        if (!query.exec() || query.numRowsAffected() < 1)
             return false;
     }
     return true;

@@ -26,8 +26,11 @@ struct MethodRow
 // The code generator's method with the row's header, read by the protocol
 // parser as a card's text would be; false when the parser refuses it.
 bool parsedMethod(const MethodRow& row, Method& method);
-// Parses and stores each row in order (no replacing); false at the first failure.
-bool storeMethods(DataBaseMethod& db, const QList<MethodRow>& rows);
+// Parses and stores each row in order (no replacing); false at the first
+// failure. The database takes no expired method, so a row whose expiry has
+// passed (or is no date) is stored as valid and then given its expiry text
+// in the file, as time would have done.
+bool storeMethods(DataBaseMethod& db, QSqlDatabase connection, const QList<MethodRow>& rows);
 // ISO text of today plus days.
 QString isoDay(int days);
 
@@ -43,6 +46,7 @@ public:
     bool isOpen() const { return m_open; }
     DataBaseMethod& db() { return *m_db; }
     QSqlDatabase connection() const;
+    bool store(const QList<MethodRow>& rows) { return storeMethods(*m_db, connection(), rows); }
 
 private:
     QTemporaryDir m_dir;

@@ -91,7 +91,7 @@ void TestMethodListModels::loadInstalled()
 {
     m_file = std::make_unique<KT7Test::MethodFile>();
     QVERIFY(m_file->isOpen());
-    QVERIFY(KT7Test::storeMethods(m_file->db(), kInstalled));
+    QVERIFY(m_file->store(kInstalled));
     m_model->addMethods(m_file->db().getMethodListFiltered());
     QCOMPARE(m_model->rowCount(), kInstalled.size());
 }
