@@ -24,6 +24,7 @@ constexpr double kDefaultFactor = 20.0;
 BarcodeInsertViewModel::BarcodeInsertViewModel(QObject* parent)
     : AbstractViewModel(parent)
     , m_dilutionList(new DilutionListModel)
+    , m_statusTimer(this)
 {
     m_statusTimer.setInterval(ProgressRing::IntervalMs);
     connect(this, &BarcodeInsertViewModel::currentDilutionSelection, this,

@@ -18,6 +18,7 @@
 
 ReadBarcodeViewModel::ReadBarcodeViewModel(QObject* parent)
     : AbstractViewModel(parent)
+    , m_statusTimer(this)
 {
     m_statusTimer.setInterval(ProgressRing::IntervalMs);
     connect(this, &ReadBarcodeViewModel::readBarcodeButtonClicked, this, &ReadBarcodeViewModel::readBarcodeConfirmed);
@@ -146,7 +147,15 @@ void ReadBarcodeViewModel::storeCurrentMethod()
     const QString name = info.methodName();
     const QString productId = info.productId();
     const QString lotId = info.lotId();
-    handler->getNotification(notification, 3001, name, paddedLotId(name, lotId));
+    // The text has no place markers: only the header takes name and lot.
+    Global::NotificationType type = Global::SUCCESSTYPE;
+    QString header;
+    QString text;
+    if (handler->notificationTable())
+        handler->notificationTable()->getMsg(type, 3001, header, text);
+    header = NotificationHandler::createMessage(header, name, paddedLotId(name, lotId));
+    handler->setNotification(notification, type, 3001, header, text);
+    emit handler->logNotification(QVariant::fromValue(notification));
     emit showNotification(notification.type(), notification.number(), notification.header(), notification.text(),
                           notification.information());
     emit selectCurrentTest(productId, lotId);
