@@ -5,12 +5,7 @@
 #include "common/businesslogiccollectionbase.h"
 #include "common/contextbase.h"
 #include "common/datacollectionbase.h"
-#include "common/guisettings.h"
-#include "common/kt7settings.h"
-#include "common/measurementworkflowbase.h"
-#include "common/servicecollectionbase.h"
 #include "datahandling/model/method.h"
-#include "gui/viewmodels/measurement/progressring.h"
 
 namespace {
 
@@ -24,27 +19,21 @@ constexpr double kDefaultFactor = 20.0;
 BarcodeInsertViewModel::BarcodeInsertViewModel(QObject* parent)
     : AbstractViewModel(parent)
     , m_dilutionList(new DilutionListModel)
-    , m_statusTimer(this)
+    , m_reading(this)
 {
-    m_statusTimer.setInterval(ProgressRing::IntervalMs);
     connect(this, &BarcodeInsertViewModel::currentDilutionSelection, this,
             &BarcodeInsertViewModel::onCurrentDilutionSelection);
     connect(this, &BarcodeInsertViewModel::readBarcodeBtnClicked, this, &BarcodeInsertViewModel::onReadBarcodeBtn);
     connect(this, &BarcodeInsertViewModel::continueBtnClicked, this, &BarcodeInsertViewModel::onContinueBtn);
     connect(this, &BarcodeInsertViewModel::cancelBtnClicked, this, &BarcodeInsertViewModel::onCancelBtn);
     connect(this, &BarcodeInsertViewModel::startingPosition, this, &BarcodeInsertViewModel::onStartingPosition);
-    connect(&m_statusTimer, &QTimer::timeout, this, &BarcodeInsertViewModel::statusUpdate);
+    connect(&m_reading, &MethodCardReading::tick, this, &BarcodeInsertViewModel::statusUpdate);
+    connect(&m_reading, &MethodCardReading::finished, this, &BarcodeInsertViewModel::barcodeCardDetected);
 }
 
 BarcodeInsertViewModel::~BarcodeInsertViewModel()
 {
     delete m_dilutionList;
-}
-
-MeasurementWorkflowBase* BarcodeInsertViewModel::workflow() const
-{
-    BusinessLogicCollectionBase* logic = m_context ? m_context->businessLogic() : nullptr;
-    return logic ? logic->measurementwf() : nullptr;
 }
 
 DataCollectionBase* BarcodeInsertViewModel::data() const
@@ -96,11 +85,7 @@ void BarcodeInsertViewModel::setBackToDilution(bool backToDilution)
 void BarcodeInsertViewModel::doInit()
 {
     qDebug().noquote() << "doInit - BarcodeInsertViewModel";
-    if (MeasurementWorkflowBase* wf = workflow()) {
-        disconnect(m_finished);
-        m_finished = connect(wf, &MeasurementWorkflowBase::processFinished, this,
-                             &BarcodeInsertViewModel::barcodeCardDetected);
-    }
+    m_reading.attach(m_context);
     if (m_backToDilution)
         onContinueBtn();
 }
@@ -108,43 +93,32 @@ void BarcodeInsertViewModel::doInit()
 void BarcodeInsertViewModel::deinit()
 {
     qDebug().noquote() << "deinit - BarcodeInsertViewModel";
-    disconnect(m_finished);
+    m_reading.detach();
     clear();
 }
 
 void BarcodeInsertViewModel::onReadBarcodeBtn()
 {
     setReadBarcodeConfirmed(true);
-    BusinessLogicCollectionBase* logic = m_context ? m_context->businessLogic() : nullptr;
-    ServiceCollectionBase* services = logic ? logic->services() : nullptr;
-    const KT7Settings* settings = services ? services->settings() : nullptr;
-    const QString user = settings ? settings->guiSettings()->currentUser() : QString();
-    MeasurementWorkflowBase* wf = workflow();
-    if (!wf || !wf->readMethodFromBarcodeCard(user)) {
+    if (!m_reading.start())
         emit back();
-        return;
-    }
-    if (!m_statusTimer.isActive())
-        m_statusTimer.start();
 }
 
 void BarcodeInsertViewModel::statusUpdate()
 {
-    m_progressInPercent = ProgressRing::next(m_progressInPercent);
+    m_progressInPercent = MethodCardReading::nextProgress(m_progressInPercent);
     emit testStatusUpdated(m_progressInPercent);
 }
 
 void BarcodeInsertViewModel::onCancelBtn()
 {
-    m_statusTimer.stop();
-    if (MeasurementWorkflowBase* wf = workflow())
-        wf->readMethodFromBarcodeCardCanceled();
+    m_reading.cancel();
     emit back();
 }
 
 void BarcodeInsertViewModel::barcodeCardDetected(bool status)
 {
-    m_statusTimer.stop();
+    m_reading.stopTicks();
     setBarcodeDetected(true);
     if (!status)
         emit back();
@@ -152,7 +126,7 @@ void BarcodeInsertViewModel::barcodeCardDetected(bool status)
 
 void BarcodeInsertViewModel::onContinueBtn()
 {
-    m_statusTimer.stop();
+    m_reading.stopTicks();
     setContinueConfirmed(true);
     setShowOnlyDilution(true);
     resetUserData();
@@ -201,7 +175,7 @@ void BarcodeInsertViewModel::onStartingPosition()
 
 void BarcodeInsertViewModel::clear()
 {
-    m_statusTimer.stop();
+    m_reading.stopTicks();
     m_barcodeDetected = false;
     m_readBarcodeConfirmed = false;
     m_continueConfirmed = false;

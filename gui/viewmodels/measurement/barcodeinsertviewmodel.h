@@ -3,13 +3,12 @@
 
 #include <QObject>
 #include <QString>
-#include <QTimer>
 
 #include "gui/shell/abstractviewmodel.h"
 #include "gui/viewmodels/measurement/dilutionlistmodel.h"
+#include "gui/viewmodels/measurement/methodcardreading.h"
 
 class DataCollectionBase;
-class MeasurementWorkflowBase;
 
 // Reads a method card for the coming run without storing it, then offers
 // the specimen and dilution choices of the method read.
@@ -77,7 +76,6 @@ private slots:
     void private_GoToHome();
 
 private:
-    MeasurementWorkflowBase* workflow() const;
     DataCollectionBase* data() const;
     void resetUserData();
     void clear();
@@ -91,8 +89,7 @@ private:
     int m_progressInPercent = 0;
     bool m_backToDilution = false;
     DilutionListModel* m_dilutionList;
-    QTimer m_statusTimer;
-    QMetaObject::Connection m_finished;
+    MethodCardReading m_reading;
 };
 
 #endif // BARCODEINSERTVIEWMODEL_H

@@ -5,49 +5,35 @@
 #include "common/businesslogiccollectionbase.h"
 #include "common/contextbase.h"
 #include "common/datacollectionbase.h"
-#include "common/guisettings.h"
 #include "common/kt7errorinfo.h"
 #include "common/kt7settings.h"
-#include "common/measurementworkflowbase.h"
 #include "common/notificationhandler.h"
 #include "common/servicecollectionbase.h"
 #include "common/settings_system.h"
 #include "datahandling/database/databasemethod.h"
 #include "datahandling/model/method.h"
-#include "gui/viewmodels/measurement/progressring.h"
 
 ReadBarcodeViewModel::ReadBarcodeViewModel(QObject* parent)
     : AbstractViewModel(parent)
-    , m_statusTimer(this)
+    , m_reading(this)
 {
-    m_statusTimer.setInterval(ProgressRing::IntervalMs);
     connect(this, &ReadBarcodeViewModel::readBarcodeButtonClicked, this, &ReadBarcodeViewModel::readBarcodeConfirmed);
     connect(this, &ReadBarcodeViewModel::readBarcodeCanceledClicked, this,
             &ReadBarcodeViewModel::onReadBarcodeCanceled);
-    connect(&m_statusTimer, &QTimer::timeout, this, &ReadBarcodeViewModel::statusUpdate);
-}
-
-MeasurementWorkflowBase* ReadBarcodeViewModel::workflow() const
-{
-    BusinessLogicCollectionBase* logic = m_context ? m_context->businessLogic() : nullptr;
-    return logic ? logic->measurementwf() : nullptr;
+    connect(&m_reading, &MethodCardReading::tick, this, &ReadBarcodeViewModel::statusUpdate);
+    connect(&m_reading, &MethodCardReading::finished, this, &ReadBarcodeViewModel::barcodeCardDetected);
 }
 
 void ReadBarcodeViewModel::doInit()
 {
     qDebug().noquote() << "doInit - ReadBarcodeViewModel";
-    if (MeasurementWorkflowBase* wf = workflow()) {
-        disconnect(m_finished);
-        m_finished = connect(wf, &MeasurementWorkflowBase::processFinished, this,
-                             &ReadBarcodeViewModel::barcodeCardDetected);
-    }
+    m_reading.attach(m_context);
 }
 
 void ReadBarcodeViewModel::deinit()
 {
     qDebug().noquote() << "deinit - ReadBarcodeViewModel";
-    m_statusTimer.stop();
-    disconnect(m_finished);
+    m_reading.detach();
     setBarcodeDetected(false);
     setReadBarcodeConfirmed(false);
     m_progressInPercent = 0;
@@ -72,36 +58,26 @@ void ReadBarcodeViewModel::setReadBarcodeConfirmed(bool readBarcodeConfirmed)
 void ReadBarcodeViewModel::readBarcodeConfirmed()
 {
     setReadBarcodeConfirmed(true);
-    MeasurementWorkflowBase* wf = workflow();
-    BusinessLogicCollectionBase* logic = m_context ? m_context->businessLogic() : nullptr;
-    ServiceCollectionBase* services = logic ? logic->services() : nullptr;
-    const KT7Settings* settings = services ? services->settings() : nullptr;
-    const QString user = settings ? settings->guiSettings()->currentUser() : QString();
-    if (wf && wf->readMethodFromBarcodeCard(user)) {
-        if (!m_statusTimer.isActive())
-            m_statusTimer.start();
-        return;
-    }
-    emit back();
+    // A refusal is reported by the workflow itself.
+    if (!m_reading.start())
+        emit back();
 }
 
 void ReadBarcodeViewModel::statusUpdate()
 {
-    m_progressInPercent = ProgressRing::next(m_progressInPercent);
+    m_progressInPercent = MethodCardReading::nextProgress(m_progressInPercent);
     emit testStatusUpdated(m_progressInPercent);
 }
 
 void ReadBarcodeViewModel::onReadBarcodeCanceled()
 {
-    m_statusTimer.stop();
-    if (MeasurementWorkflowBase* wf = workflow())
-        wf->readMethodFromBarcodeCardCanceled();
+    m_reading.cancel();
     emit back();
 }
 
 void ReadBarcodeViewModel::barcodeCardDetected(bool status)
 {
-    m_statusTimer.stop();
+    m_reading.stopTicks();
     setBarcodeDetected(true);
     if (!status) {
         // The workflow has told the operator why.

@@ -3,12 +3,10 @@
 
 #include <QObject>
 #include <QString>
-#include <QTimer>
 
 #include "common/global.h"
 #include "gui/shell/abstractviewmodel.h"
-
-class MeasurementWorkflowBase;
+#include "gui/viewmodels/measurement/methodcardreading.h"
 
 // Reads a method barcode card through the measurement workflow, stores the
 // method read and hands it to the test selection.
@@ -54,14 +52,12 @@ private slots:
     void onReadBarcodeCanceled();
 
 private:
-    MeasurementWorkflowBase* workflow() const;
     void storeCurrentMethod();
 
     bool m_barcodeDetected = false;
     bool m_readBarcodeConfirmed = false;
     int m_progressInPercent = 0;
-    QTimer m_statusTimer;
-    QMetaObject::Connection m_finished;
+    MethodCardReading m_reading;
 };
 
 #endif // READBARCODEVIEWMODEL_H

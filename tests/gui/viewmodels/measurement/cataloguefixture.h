@@ -20,6 +20,15 @@
 
 namespace KT7Test {
 
+// The texts of a role, row by row.
+inline QStringList column(const QAbstractItemModel* model, int role)
+{
+    QStringList values;
+    for (int row = 0; row < model->rowCount(); ++row)
+        values << model->data(model->index(row, 0), role).toString();
+    return values;
+}
+
 // The installed tests behind the screens: a running service collection whose
 // method database holds at most MaxMethods rows, the data model and the
 // stand-in workflow, joined by a context; raised notifications go to the

@@ -6,9 +6,11 @@
 #include "gui/viewmodels/measurement/methodlistmodel.h"
 #include "gui/viewmodels/measurement/methodlistsearchmodel.h"
 #include "gui/viewmodels/measurement/testsearchmodel.h"
+#include "tests/gui/viewmodels/measurement/cataloguefixture.h"
 #include "tests/support/methodfile/methodfile.h"
 
 using KT7Test::MethodRow;
+using KT7Test::column;
 
 namespace {
 
@@ -18,14 +20,6 @@ QList<Test*> tests(int count, const QString& prefix = QStringLiteral("T"))
     for (int i = 0; i < count; ++i)
         list << new Test(prefix + QString::number(i), "L" + QString::number(i), "P", QString(), false, nullptr);
     return list;
-}
-
-QStringList column(const QAbstractItemModel& model, int role)
-{
-    QStringList values;
-    for (int row = 0; row < model.rowCount(); ++row)
-        values << model.data(model.index(row, 0), role).toString();
-    return values;
 }
 
 QStringList names(const QList<QObject*>& items)
@@ -190,7 +184,7 @@ void TestMethodListModels::lotsOfOneProduct()
     QCOMPARE(changed.count(), term.isEmpty() ? 0 : 1);
     proxy.setSearchTerm(term);
     QCOMPARE(changed.count(), term.isEmpty() ? 0 : 1);
-    QCOMPARE(column(proxy, MethodListModel::LotIdRole), lots);
+    QCOMPARE(column(&proxy, MethodListModel::LotIdRole), lots);
 }
 
 void TestMethodListModels::searchTable_data()
@@ -217,7 +211,7 @@ void TestMethodListModels::searchTable()
     proxy.setSourceModel(m_model.get());
     proxy.sort(0, Qt::AscendingOrder);
     proxy.setSearchTerm(term);
-    QCOMPARE(column(proxy, MethodListModel::NameRole), found);
+    QCOMPARE(column(&proxy, MethodListModel::NameRole), found);
 }
 
 void TestMethodListModels::searchOrdersByName()
@@ -229,7 +223,7 @@ void TestMethodListModels::searchOrdersByName()
     // Equal names keep the order they came in.
     m_model->addMethods({new Test("b", "L1", "P", "", false, nullptr), new Test("B", "L2", "P", "", false, nullptr),
                          new Test("b", "L3", "P", "", false, nullptr), new Test("A", "L4", "P", "", false, nullptr)});
-    QCOMPARE(column(proxy, MethodListModel::LotIdRole), (QStringList{"L4", "L2", "L1", "L3"}));
+    QCOMPARE(column(&proxy, MethodListModel::LotIdRole), (QStringList{"L4", "L2", "L1", "L3"}));
     m_model->clearMethods();
     QCOMPARE(proxy.rowCount(), 0);
 }
@@ -256,7 +250,7 @@ void TestMethodListModels::selectionFlags()
         proxy.itemAt(row)->setProperty("selected", true);
     QVERIFY(proxy.selectedAll());
     QVERIFY(!proxy.selectedNone());
-    QCOMPARE(names(proxy.getSelectedItems()), column(proxy, MethodListModel::NameRole));
+    QCOMPARE(names(proxy.getSelectedItems()), column(&proxy, MethodListModel::NameRole));
 
     proxy.unSelectAll();
     QVERIFY(!proxy.selectedAll());

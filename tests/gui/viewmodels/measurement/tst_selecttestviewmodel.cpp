@@ -28,14 +28,6 @@ QList<MethodRow> installed()
     };
 }
 
-QStringList strings(const QAbstractItemModel* model, int role)
-{
-    QStringList values;
-    for (int row = 0; row < model->rowCount(); ++row)
-        values << model->data(model->index(row, 0), role).toString();
-    return values;
-}
-
 } // namespace
 
 class TestSelectTestViewModel : public QObject
@@ -85,7 +77,7 @@ void TestSelectTestViewModel::listsOnOpen()
     m_viewModel->init(m_fixture->context.get());
     // Yesterday's test is gone from the database and never listed.
     QVERIFY(!m_fixture->stored("B1", "LB-old"));
-    QVERIFY(!strings(m_viewModel->getMethodList(), MethodListModel::LotIdRole).contains("LB-old"));
+    QVERIFY(!KT7Test::column(m_viewModel->getMethodList(), MethodListModel::LotIdRole).contains("LB-old"));
     QCOMPARE(m_viewModel->getMethodList()->rowCount(), 6);
     // Product tiles by character code.
     QCOMPARE(m_viewModel->getOnlyTestList()->stringList(), (QStringList{"A1", "B1", "a1", "a10"}));
@@ -101,10 +93,10 @@ void TestSelectTestViewModel::productTileShowsItsLots()
     QCOMPARE(shown.count(), 1);
     m_viewModel->getMethodList()->setSearchTerm("a1");
     // Either case of the id, not a longer id; one product's lots in database order.
-    QCOMPARE(strings(m_viewModel->getMethodList(), MethodListModel::LotIdRole),
+    QCOMPARE(KT7Test::column(m_viewModel->getMethodList(), MethodListModel::LotIdRole),
              (QStringList{"LA-none", "LA-2", "La-today", "La-2"}));
     m_viewModel->getMethodList()->setSearchTerm("B1");
-    QCOMPARE(strings(m_viewModel->getMethodList(), MethodListModel::LotIdRole), QStringList{"LB-1"});
+    QCOMPARE(KT7Test::column(m_viewModel->getMethodList(), MethodListModel::LotIdRole), QStringList{"LB-1"});
 }
 
 void TestSelectTestViewModel::validChoice_data()
@@ -159,7 +151,7 @@ void TestSelectTestViewModel::refusedChoices()
     QFETCH(int, number);
     QFETCH(QString, header);
     m_viewModel->init(m_fixture->context.get());
-    QVERIFY(strings(m_viewModel->getMethodList(), MethodListModel::LotIdRole).contains(lot));
+    QVERIFY(KT7Test::column(m_viewModel->getMethodList(), MethodListModel::LotIdRole).contains(lot));
     const QString before = m_fixture->model.currentMethod()->methodInfo().lotId();
     const int rows = m_fixture->logged(number);
     QSignalSpy next(m_viewModel.get(), &SelectTestViewModel::next);

@@ -26,10 +26,7 @@ QList<MethodRow> installed()
 
 QStringList names(const QAbstractItemModel* model)
 {
-    QStringList values;
-    for (int row = 0; row < model->rowCount(); ++row)
-        values << model->data(model->index(row, 0), MethodListModel::NameRole).toString();
-    return values;
+    return KT7Test::column(model, MethodListModel::NameRole);
 }
 
 } // namespace
