@@ -1,7 +1,6 @@
 #include "gui/viewmodels/measurement/selecttestviewmodel.h"
 
 #include <QDebug>
-#include <QStringListModel>
 
 #include "common/businesslogiccollectionbase.h"
 #include "common/contextbase.h"

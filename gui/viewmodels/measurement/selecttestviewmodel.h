@@ -4,13 +4,13 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QStringListModel>
 
 #include "common/global.h"
 #include "gui/shell/abstractviewmodel.h"
 #include "gui/viewmodels/measurement/methodlistmodel.h"
 #include "gui/viewmodels/measurement/testsearchmodel.h"
 
-class QStringListModel;
 class DataBaseMethod;
 
 // The choice of product, then lot, of the installed tests for a measurement.
