@@ -215,45 +215,54 @@ void TestKT7Context::initOnTheDesktop()
 
 void TestKT7Context::error_data()
 {
-    QTest::addColumn<QString>("failure");
+    QTest::addColumn<bool>("hostLinkFails");
+    QTest::addColumn<bool>("eventLogBlocked");
+    QTest::addColumn<bool>("cameraFails");
+    QTest::addColumn<bool>("started");
     QTest::addColumn<QString>("moduleId");
-    QTest::addColumn<bool>("other");  // number other than 1
+    QTest::addColumn<bool>("otherNumber"); // a number other than 1
     QTest::addColumn<bool>("error");
 
-    // The host link's own failure: the context's module.
-    QTest::newRow("own module") << "host link" << "XERA10-SF-0006" << true << false;
-    // The event log's folder blocked: the services fail with their record number 1.
-    QTest::newRow("other module, number 1") << "event log" << "XERA10-SF-0007" << false << false;
-    QTest::newRow("other module, number 2") << "camera" << "XERA10-SF-0008" << true << true;
+    // The host link without its certificate writes the context's own module.
+    QTest::newRow("own module") << true << false << false << true << "XERA10-SF-0006" << true << false;
+    // The services fail on the event log with their record number 1.
+    QTest::newRow("other module, number 1") << false << true << false << false << "XERA10-SF-0007" << false << false;
+    QTest::newRow("other module, number 2") << false << false << true << false << "XERA10-SF-0008" << true << true;
+    // The host link's record does not hide a failed back end.
+    QTest::newRow("back end and host link failed") << true << false << true << false << "XERA10-SF-0008" << true
+                                                   << true;
 }
 
 void TestKT7Context::error()
 {
-    QFETCH(QString, failure);
+    QFETCH(bool, hostLinkFails);
+    QFETCH(bool, eventLogBlocked);
+    QFETCH(bool, cameraFails);
+    QFETCH(bool, started);
     QFETCH(QString, moduleId);
-    QFETCH(bool, other);
+    QFETCH(bool, otherNumber);
     QFETCH(bool, error);
 
     ContextBench bench(ContextBench::Camera::Hardware);
     QVERIFY(bench.isValid());
-    if (failure == QLatin1String("host link")) {
+    if (hostLinkFails) {
         // Switched on, with no client certificate anywhere.
         QVERIFY(bench.editSettings([](KT7Settings& settings) {
             settings.guiSettings()->setConnectDisabled(false);
             settings.guiSettings()->setConnectIp(QStringLiteral("127.0.0.1"));
         }));
-    } else if (failure == QLatin1String("event log")) {
+    }
+    if (eventLogBlocked) {
         QVERIFY(bench.root().writeFile(QStringLiteral("/media/sdcard/kt/blocked"), "x"));
         QVERIFY(bench.editSettings([](KT7Settings& settings) {
             settings.settingsDevice()->setEventLogPath(QStringLiteral("/media/sdcard/kt/blocked/event_log/"));
         }));
     }
-    std::unique_ptr<KT7Context> context =
-        failure == QLatin1String("camera") ? bench.create() : desktopContext(bench);
-    const bool started = bench.init(*context);
-    QCOMPARE(started, failure == QLatin1String("host link"));
+    // Off the desktop the hardware camera finds no sensor.
+    std::unique_ptr<KT7Context> context = cameraFails ? bench.create() : desktopContext(bench);
+    QCOMPARE(bench.init(*context), started);
     QCOMPARE(context->lastError()->moduleId(), moduleId);
-    QCOMPARE(context->lastError()->number() != 1, other);
+    QCOMPARE(context->lastError()->number() != 1, otherNumber);
     QCOMPARE(context->error(), error);
 }
 
