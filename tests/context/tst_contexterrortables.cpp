@@ -53,7 +53,7 @@ void TestContextErrorTables::contextMessages_data()
     QTest::newRow("host link not started") << 6 << "Connect handling is not initialized";
     QTest::newRow("reply time-out") << 9 << "Network reply timout exceeded (200)";
     QTest::newRow("last row") << 13 << "Internal connect server error %1";
-    QTest::newRow("past the table") << 14 << "Not found %1";
+    QTest::newRow("past the table") << 14 << "Not found 14";
 }
 
 void TestContextErrorTables::contextMessages()
@@ -77,7 +77,7 @@ void TestContextErrorTables::businessLogicMessages_data()
 
     QTest::newRow("start failed: %2 stays") << 2 << "sensor gone" << "Initialize sensor gone %2";
     QTest::newRow("a %2 in the argument stays too") << 2 << "50%2" << "Initialize 50%2 %2";
-    QTest::newRow("not in the table") << 7 << "x" << "Not found x";
+    QTest::newRow("not in the table: row 0 names the number") << 7 << "x" << "Not found 7";
 }
 
 void TestContextErrorTables::businessLogicMessages()
