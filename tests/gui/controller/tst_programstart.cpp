@@ -35,6 +35,8 @@ namespace {
 // What the program did with its context.
 struct ContextRecord
 {
+    // Whether the deletion waits for the power-off to arrive at its fake.
+    bool awaitPowerOff = false;
     QStringList settingsPaths;
     bool shutdownBeforeDeletion = false;
 };
@@ -46,7 +48,7 @@ class WatchedContext : public KT7Context
 public:
     WatchedContext(NotificationTableBase* notifications, NotificationTableBase* eventLog,
                    ContextRecord& record, const FakeTools& tools)
-        : KT7Context(nullptr, notifications, eventLog)
+        : KT7Context(nullptr, notifications, eventLog, testSetup())
         , m_record(record)
         , m_tools(tools)
     {
@@ -56,7 +58,7 @@ public:
         // A detached start reaches the fake's log a moment later.
         QElapsedTimer waited;
         waited.start();
-        while (m_tools.calls("shutdown").isEmpty() && waited.elapsed() < 20000)
+        while (m_record.awaitPowerOff && m_tools.calls("shutdown").isEmpty() && waited.elapsed() < 20000)
             QThread::msleep(20);
         m_record.shutdownBeforeDeletion = !m_tools.calls("shutdown").isEmpty();
     }
@@ -69,6 +71,14 @@ public:
     }
 
 private:
+    // The studio server on a free port: other tests may hold the instrument's.
+    static ContextSetup testSetup()
+    {
+        ContextSetup setup;
+        setup.studioPort = 0;
+        return setup;
+    }
+
     ContextRecord& m_record;
     const FakeTools& m_tools;
 };
@@ -213,6 +223,7 @@ private slots:
     void failedBackEndStillShowsTheInterface();
     void brokenMainWindow();
     void powerButtonThenYes();
+    void closingTheWindowPowersOff();
     void abortEndsWithStatusOne();
     void uncaughtExceptionEndsWith255();
 };
@@ -249,7 +260,7 @@ void TestProgramStart::settingsArgument()
 void TestProgramStart::failedBackEndStillShowsTheInterface()
 {
     // No platform: the board's devices, which this machine lacks. Never the simulated ones.
-    ProgramRun program(QByteArray());
+    ProgramRun program{QByteArray()};
     QVERIFY(program.tools.isValid());
     ProgramOptions options;
     QString shown;
@@ -279,7 +290,7 @@ void TestProgramStart::brokenMainWindow()
     QCOMPARE(program.run({}, options), -1);
     QVERIFY(!looped);
     QVERIFY(program.programLog.errors().contains("Initialize UI failed"));
-    QCOMPARE(log.count(QtCriticalMsg, "exit"), 0);
+    QVERIFY(log.messages(QtCriticalMsg).filter(QRegularExpression("^exit -?\\d+$")).isEmpty());
     QVERIFY(program.noPowerOff());
 }
 
@@ -288,6 +299,7 @@ void TestProgramStart::powerButtonThenYes()
     ProgramRun program("desktop");
     QVERIFY(program.tools.isValid());
     LogCapture log;
+    program.record.awaitPowerOff = true;
     ProgramOptions options;
     options.beforeEventLoop = [](ProgramParts& parts) {
         limitRun(parts);
@@ -304,6 +316,20 @@ void TestProgramStart::powerButtonThenYes()
     QVERIFY(program.record.shutdownBeforeDeletion);
     QCOMPARE(program.tools.calls("shutdown"), (QList<QStringList>{{"-h", "now"}}));
     QCOMPARE(log.messages(QtCriticalMsg).last(), QString("exit 0"));
+}
+
+void TestProgramStart::closingTheWindowPowersOff()
+{
+    ProgramRun program("desktop");
+    QVERIFY(program.tools.isValid());
+    program.record.awaitPowerOff = true;
+    ProgramOptions options;
+    options.beforeEventLoop = [](ProgramParts& parts) {
+        limitRun(parts);
+        whenShown(parts, "Initialize", [&parts] { windowOf(parts)->close(); });
+    };
+    QCOMPARE(program.run({}, options), 0);
+    QVERIFY(program.record.shutdownBeforeDeletion);
 }
 
 void TestProgramStart::abortEndsWithStatusOne()
