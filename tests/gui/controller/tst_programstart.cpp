@@ -19,6 +19,7 @@
 #include "gui/controller/screencontroller.h"
 #include "tests/support/faketools.h"
 #include "tests/support/logcapture.h"
+#include "tests/support/programprocess.h"
 #include "tests/support/programlogcapture.h"
 #include "tests/support/quickscene.h"
 #include "tests/support/testsysroot.h"
@@ -189,27 +190,15 @@ public:
     ProgramLogCapture programLog;
 };
 
-// Starts KT7Main over the sysroot and waits for its first screen.
-bool startProgram(QProcess& program, const QString& workingFolder)
+// An application object for the tests that start programs: the program's
+// runs make their own.
+struct TestApplication
 {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("KT7_PLATFORM", "desktop");
-    program.setProcessEnvironment(environment);
-    program.setWorkingDirectory(workingFolder);
-    program.setProcessChannelMode(QProcess::MergedChannels);
-    program.start(KT7_MAIN_PROGRAM, QStringList());
-    if (!program.waitForStarted(30000))
-        return false;
-    QByteArray output;
-    QElapsedTimer waited;
-    waited.start();
-    while (!output.contains("First screen shown") && waited.elapsed() < 180000) {
-        if (!program.waitForReadyRead(1000) && program.state() != QProcess::Running)
-            return false;
-        output += program.readAll();
-    }
-    return output.contains("First screen shown");
-}
+    int argc = 1;
+    char name[32] = "tst_programstart";
+    char* argv[2] = {name, nullptr};
+    QCoreApplication application{argc, argv};
+};
 
 } // namespace
 
@@ -334,15 +323,13 @@ void TestProgramStart::closingTheWindowPowersOff()
 
 void TestProgramStart::abortEndsWithStatusOne()
 {
-    int argc = 1;
-    char name[] = "tst_programstart";
-    char* argv[] = {name, nullptr};
-    QCoreApplication application(argc, argv);
+    TestApplication application;
     TestSysroot sysroot;
     FakeTools tools;
     QVERIFY(tools.isValid());
     QProcess program;
-    QVERIFY2(startProgram(program, sysroot.root()), program.readAll().constData());
+    QByteArray output;
+    QVERIFY2(KT7Test::startDesktopProgram(program, KT7_MAIN_PROGRAM, sysroot.root(), output), output.constData());
     ::kill(program.processId(), SIGABRT);
     QVERIFY(program.waitForFinished(60000));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
@@ -353,10 +340,7 @@ void TestProgramStart::abortEndsWithStatusOne()
 
 void TestProgramStart::uncaughtExceptionEndsWith255()
 {
-    int argc = 1;
-    char name[] = "tst_programstart";
-    char* argv[] = {name, nullptr};
-    QCoreApplication application(argc, argv);
+    TestApplication application;
     QProcess program;
     program.setProcessChannelMode(QProcess::MergedChannels);
     program.start(KT7_THROWING_LOOP, QStringList());
