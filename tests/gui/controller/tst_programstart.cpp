@@ -7,12 +7,14 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QThread>
 #include <QTimer>
 
+#include "common/printerhandling.h"
 #include "common/servicecollectionbase.h"
 #include "context/kt7context.h"
 #include "gui/controller/programmain.h"
@@ -213,6 +215,7 @@ private slots:
     void brokenMainWindow();
     void powerButtonThenYes();
     void closingTheWindowPowersOff();
+    void desktopLabelPaintedIntoImage();
     void abortEndsWithStatusOne();
     void uncaughtExceptionEndsWith255();
 };
@@ -319,6 +322,37 @@ void TestProgramStart::closingTheWindowPowersOff()
     };
     QCOMPARE(program.run({}, options), 0);
     QVERIFY(program.record.shutdownBeforeDeletion);
+}
+
+void TestProgramStart::desktopLabelPaintedIntoImage()
+{
+    // The printer's tools as the desktop run has them, behind the test's fakes.
+    QTemporaryDir runData;
+    QCOMPARE(QProcess::execute(KT7_SOURCE_DIR "/scripts/prepare-run-data", {runData.path()}), 0);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", runData.path().toLocal8Bit() + "/bin:" + path);
+    ProgramRun program("desktop");
+    QVERIFY(program.tools.isValid());
+    ProgramOptions options;
+    int printed = -1;
+    options.beforeEventLoop = [&printed](ProgramParts& parts) {
+        limitRun(parts);
+        whenShown(parts, "Initialize", [&parts, &printed] {
+            QObject::connect(parts.context.printer(), &PrinterHandling::finished, [&parts, &printed](int state) {
+                printed = state;
+                cleanModeQuit(parts);
+            });
+            QImage label(300, 120, QImage::Format_RGB32);
+            label.fill(Qt::white);
+            parts.context.printer()->asyncStartPrintImage(label);
+        });
+    };
+    const int result = program.run({}, options);
+    qputenv("PATH", path);
+    QCOMPARE(result, 0);
+    QCOMPARE(printed, int(PrinterHandling::PrintDone));
+    const QDir labels(program.sysroot.path("/media/sdcard/kt/labels"));
+    QCOMPARE(labels.entryList({"dymo-*.png"}, QDir::Files).size(), 1);
 }
 
 void TestProgramStart::abortEndsWithStatusOne()
