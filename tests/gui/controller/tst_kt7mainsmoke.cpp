@@ -2,12 +2,13 @@
 
 #include <csignal>
 
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QScreen>
 
 #include "tests/support/faketools.h"
+#include "tests/support/programprocess.h"
+#include "tests/support/quickscene.h"
 #include "tests/support/testsysroot.h"
 
 using KT7Test::FakeTools;
@@ -42,27 +43,12 @@ void TestKt7MainSmoke::startsToTheFirstScreenAndEndsOnTerm()
     QCOMPARE(QProcess::execute(KT7_SOURCE_DIR "/scripts/prepare-run-data", {sysroot.root()}), 0);
 
     QProcess program;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("KT7_PLATFORM", "desktop");
-    program.setProcessEnvironment(environment);
-    program.setWorkingDirectory(sysroot.root());
-    program.setProcessChannelMode(QProcess::MergedChannels);
-    program.start(KT7_MAIN_PROGRAM, QStringList());
-    QVERIFY(program.waitForStarted(30000));
     QByteArray output;
-    QElapsedTimer waited;
-    waited.start();
-    while (!output.contains("First screen shown") && waited.elapsed() < 240000
-           && program.state() == QProcess::Running) {
-        program.waitForReadyRead(500);
-        output += program.readAll();
-    }
-    QVERIFY2(output.contains("First screen shown"), output.constData());
+    QVERIFY2(KT7Test::startDesktopProgram(program, KT7_MAIN_PROGRAM, sysroot.root(), output), output.constData());
 
     // Without a window manager the window sits at the top left of the display.
     const QImage display = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
-    QDir(QCoreApplication::applicationDirPath()).mkpath("screenshots");
-    display.copy(0, 0, 640, 360).save(QCoreApplication::applicationDirPath() + "/screenshots/kt7main-first-screen.png");
+    KT7Test::QuickScene::saveScreenshot(display.copy(0, 0, 640, 360), "kt7main-first-screen");
     // The start screen's background: the common gradient from top to bottom of 480 x 273.
     QVERIFY2(near(display.pixelColor(240, 0), QColor("#1562AD")), qPrintable(display.pixelColor(240, 0).name()));
     QVERIFY2(near(display.pixelColor(240, 272), QColor("#2EA0F4")), qPrintable(display.pixelColor(240, 272).name()));

@@ -7,18 +7,21 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QThread>
 #include <QTimer>
 
+#include "common/printerhandling.h"
 #include "common/servicecollectionbase.h"
 #include "context/kt7context.h"
 #include "gui/controller/programmain.h"
 #include "gui/controller/screencontroller.h"
 #include "tests/support/faketools.h"
 #include "tests/support/logcapture.h"
+#include "tests/support/programprocess.h"
 #include "tests/support/programlogcapture.h"
 #include "tests/support/quickscene.h"
 #include "tests/support/testsysroot.h"
@@ -35,6 +38,8 @@ namespace {
 // What the program did with its context.
 struct ContextRecord
 {
+    // Whether the deletion waits for the power-off to arrive at its fake.
+    bool awaitPowerOff = false;
     QStringList settingsPaths;
     bool shutdownBeforeDeletion = false;
 };
@@ -46,7 +51,7 @@ class WatchedContext : public KT7Context
 public:
     WatchedContext(NotificationTableBase* notifications, NotificationTableBase* eventLog,
                    ContextRecord& record, const FakeTools& tools)
-        : KT7Context(nullptr, notifications, eventLog)
+        : KT7Context(nullptr, notifications, eventLog, testSetup())
         , m_record(record)
         , m_tools(tools)
     {
@@ -56,7 +61,7 @@ public:
         // A detached start reaches the fake's log a moment later.
         QElapsedTimer waited;
         waited.start();
-        while (m_tools.calls("shutdown").isEmpty() && waited.elapsed() < 20000)
+        while (m_record.awaitPowerOff && m_tools.calls("shutdown").isEmpty() && waited.elapsed() < 20000)
             QThread::msleep(20);
         m_record.shutdownBeforeDeletion = !m_tools.calls("shutdown").isEmpty();
     }
@@ -69,6 +74,14 @@ public:
     }
 
 private:
+    // The studio server on a free port: other tests may hold the instrument's.
+    static ContextSetup testSetup()
+    {
+        ContextSetup setup;
+        setup.studioPort = 0;
+        return setup;
+    }
+
     ContextRecord& m_record;
     const FakeTools& m_tools;
 };
@@ -179,27 +192,15 @@ public:
     ProgramLogCapture programLog;
 };
 
-// Starts KT7Main over the sysroot and waits for its first screen.
-bool startProgram(QProcess& program, const QString& workingFolder)
+// An application object for the tests that start programs: the program's
+// runs make their own.
+struct TestApplication
 {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("KT7_PLATFORM", "desktop");
-    program.setProcessEnvironment(environment);
-    program.setWorkingDirectory(workingFolder);
-    program.setProcessChannelMode(QProcess::MergedChannels);
-    program.start(KT7_MAIN_PROGRAM, QStringList());
-    if (!program.waitForStarted(30000))
-        return false;
-    QByteArray output;
-    QElapsedTimer waited;
-    waited.start();
-    while (!output.contains("First screen shown") && waited.elapsed() < 180000) {
-        if (!program.waitForReadyRead(1000) && program.state() != QProcess::Running)
-            return false;
-        output += program.readAll();
-    }
-    return output.contains("First screen shown");
-}
+    int argc = 1;
+    char name[32] = "tst_programstart";
+    char* argv[2] = {name, nullptr};
+    QCoreApplication application{argc, argv};
+};
 
 } // namespace
 
@@ -213,6 +214,8 @@ private slots:
     void failedBackEndStillShowsTheInterface();
     void brokenMainWindow();
     void powerButtonThenYes();
+    void closingTheWindowPowersOff();
+    void desktopLabelPaintedIntoImage();
     void abortEndsWithStatusOne();
     void uncaughtExceptionEndsWith255();
 };
@@ -249,7 +252,7 @@ void TestProgramStart::settingsArgument()
 void TestProgramStart::failedBackEndStillShowsTheInterface()
 {
     // No platform: the board's devices, which this machine lacks. Never the simulated ones.
-    ProgramRun program(QByteArray());
+    ProgramRun program{QByteArray()};
     QVERIFY(program.tools.isValid());
     ProgramOptions options;
     QString shown;
@@ -279,7 +282,7 @@ void TestProgramStart::brokenMainWindow()
     QCOMPARE(program.run({}, options), -1);
     QVERIFY(!looped);
     QVERIFY(program.programLog.errors().contains("Initialize UI failed"));
-    QCOMPARE(log.count(QtCriticalMsg, "exit"), 0);
+    QVERIFY(log.messages(QtCriticalMsg).filter(QRegularExpression("^exit -?\\d+$")).isEmpty());
     QVERIFY(program.noPowerOff());
 }
 
@@ -288,6 +291,7 @@ void TestProgramStart::powerButtonThenYes()
     ProgramRun program("desktop");
     QVERIFY(program.tools.isValid());
     LogCapture log;
+    program.record.awaitPowerOff = true;
     ProgramOptions options;
     options.beforeEventLoop = [](ProgramParts& parts) {
         limitRun(parts);
@@ -306,17 +310,60 @@ void TestProgramStart::powerButtonThenYes()
     QCOMPARE(log.messages(QtCriticalMsg).last(), QString("exit 0"));
 }
 
+void TestProgramStart::closingTheWindowPowersOff()
+{
+    ProgramRun program("desktop");
+    QVERIFY(program.tools.isValid());
+    program.record.awaitPowerOff = true;
+    ProgramOptions options;
+    options.beforeEventLoop = [](ProgramParts& parts) {
+        limitRun(parts);
+        whenShown(parts, "Initialize", [&parts] { windowOf(parts)->close(); });
+    };
+    QCOMPARE(program.run({}, options), 0);
+    QVERIFY(program.record.shutdownBeforeDeletion);
+}
+
+void TestProgramStart::desktopLabelPaintedIntoImage()
+{
+    // The printer's tools as the desktop run has them, behind the test's fakes.
+    QTemporaryDir runData;
+    QCOMPARE(QProcess::execute(KT7_SOURCE_DIR "/scripts/prepare-run-data", {runData.path()}), 0);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", runData.path().toLocal8Bit() + "/bin:" + path);
+    ProgramRun program("desktop");
+    QVERIFY(program.tools.isValid());
+    ProgramOptions options;
+    int printed = -1;
+    options.beforeEventLoop = [&printed](ProgramParts& parts) {
+        limitRun(parts);
+        whenShown(parts, "Initialize", [&parts, &printed] {
+            QObject::connect(parts.context.printer(), &PrinterHandling::finished, [&parts, &printed](int state) {
+                printed = state;
+                cleanModeQuit(parts);
+            });
+            QImage label(300, 120, QImage::Format_RGB32);
+            label.fill(Qt::white);
+            parts.context.printer()->asyncStartPrintImage(label);
+        });
+    };
+    const int result = program.run({}, options);
+    qputenv("PATH", path);
+    QCOMPARE(result, 0);
+    QCOMPARE(printed, int(PrinterHandling::PrintDone));
+    const QDir labels(program.sysroot.path("/media/sdcard/kt/labels"));
+    QCOMPARE(labels.entryList({"dymo-*.png"}, QDir::Files).size(), 1);
+}
+
 void TestProgramStart::abortEndsWithStatusOne()
 {
-    int argc = 1;
-    char name[] = "tst_programstart";
-    char* argv[] = {name, nullptr};
-    QCoreApplication application(argc, argv);
+    TestApplication application;
     TestSysroot sysroot;
     FakeTools tools;
     QVERIFY(tools.isValid());
     QProcess program;
-    QVERIFY2(startProgram(program, sysroot.root()), program.readAll().constData());
+    QByteArray output;
+    QVERIFY2(KT7Test::startDesktopProgram(program, KT7_MAIN_PROGRAM, sysroot.root(), output), output.constData());
     ::kill(program.processId(), SIGABRT);
     QVERIFY(program.waitForFinished(60000));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
@@ -327,10 +374,7 @@ void TestProgramStart::abortEndsWithStatusOne()
 
 void TestProgramStart::uncaughtExceptionEndsWith255()
 {
-    int argc = 1;
-    char name[] = "tst_programstart";
-    char* argv[] = {name, nullptr};
-    QCoreApplication application(argc, argv);
+    TestApplication application;
     QProcess program;
     program.setProcessChannelMode(QProcess::MergedChannels);
     program.start(KT7_THROWING_LOOP, QStringList());

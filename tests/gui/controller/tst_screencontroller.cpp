@@ -159,9 +159,7 @@ void TestScreenController::initTestCase()
 {
     m_bench = std::make_unique<ScpiBench>();
     QVERIFY(m_bench->isValid());
-    // As the application context links them: what is raised is logged.
-    QObject::connect(m_bench->services().notificationHandler(), &NotificationHandler::logNotification,
-                     m_bench->services().eventLogMsgHandler(), &EventLogMsgHandler::guiNotificationtoEventLog);
+    m_bench->logNotifications();
 }
 
 void TestScreenController::cleanupTestCase()

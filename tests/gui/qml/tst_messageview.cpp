@@ -8,8 +8,6 @@
 #include <QSqlQuery>
 #include <QStringListModel>
 
-#include "common/eventlogmsghandler.h"
-#include "common/notificationhandler.h"
 #include "datahandling/database/databaseeventlog.h"
 #include "gui/shell/messageviewmodel.h"
 #include "servicecollection/servicecollection.h"
@@ -54,8 +52,7 @@ void TestMessageView::initTestCase()
     qRegisterMetaType<Global::NotificationType>("Global::NotificationType");
     m_bench = std::make_unique<ScpiBench>();
     QVERIFY(m_bench->isValid());
-    QObject::connect(m_bench->services().notificationHandler(), &NotificationHandler::logNotification,
-                     m_bench->services().eventLogMsgHandler(), &EventLogMsgHandler::guiNotificationtoEventLog);
+    m_bench->logNotifications();
 }
 
 void TestMessageView::cleanupTestCase()

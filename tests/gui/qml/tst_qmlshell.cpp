@@ -6,9 +6,6 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 
-#include "common/eventlogmsghandler.h"
-#include "common/notificationhandler.h"
-#include "servicecollection/servicecollection.h"
 #include "tests/support/chartpaths.h"
 #include "tests/support/scpibench/scpibench.h"
 #include "tests/support/shellscene/shellscene.h"
@@ -68,8 +65,7 @@ void TestQmlShell::initTestCase()
 {
     m_bench = std::make_unique<ScpiBench>();
     QVERIFY(m_bench->isValid());
-    QObject::connect(m_bench->services().notificationHandler(), &NotificationHandler::logNotification,
-                     m_bench->services().eventLogMsgHandler(), &EventLogMsgHandler::guiNotificationtoEventLog);
+    m_bench->logNotifications();
 }
 
 void TestQmlShell::cleanupTestCase()
