@@ -1,11 +1,10 @@
 #include <memory>
 
-#include <sys/stat.h>
-
 #include <QtTest>
 
 #include "hardware/externaltemperatuesensor.h"
 #include "hardware/hardwareerror.h"
+#include "tests/support/dongleplug.h"
 #include "tests/support/fakehidraw.h"
 #include "tests/support/fakei2cbus.h"
 #include "tests/support/logcapture.h"
@@ -43,11 +42,12 @@ private slots:
 
 private:
     ExternalTemperatureSensor* makeSensor(unsigned long minimumWaitMs);
-    bool plugIn(const QString& name, int vendor = 0x0403);
+    bool plugIn(const QString& name, int vendor = KT7Test::DonglePlug::dongleVendor);
     void unplug(const QString& name);
 
     std::unique_ptr<KT7Test::TestSysroot> m_root;
     std::shared_ptr<FakeHidraw> m_fake;
+    std::unique_ptr<KT7Test::DonglePlug> m_plug;
     std::unique_ptr<ExternalTemperatureSensor> m_sensor;
 };
 
@@ -57,11 +57,13 @@ void TestExternalTemperatureSensor::init()
     QVERIFY(m_root->isValid());
     QVERIFY(m_root->mkpath(QStringLiteral("/dev")));
     m_fake = std::make_shared<FakeHidraw>();
+    m_plug.reset(new KT7Test::DonglePlug(*m_root, m_fake));
 }
 
 void TestExternalTemperatureSensor::cleanup()
 {
     m_sensor.reset();
+    m_plug.reset();
     m_fake.reset();
     m_root.reset();
 }
@@ -74,17 +76,12 @@ ExternalTemperatureSensor* TestExternalTemperatureSensor::makeSensor(unsigned lo
 
 bool TestExternalTemperatureSensor::plugIn(const QString& name, int vendor)
 {
-    // A FIFO stands in for the device node: the scan lists system files only.
-    const QString path = m_root->path(QStringLiteral("/dev/") + name);
-    m_fake->addNode(path, vendor);
-    return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
+    return m_plug->plugIn(name, vendor);
 }
 
 void TestExternalTemperatureSensor::unplug(const QString& name)
 {
-    const QString path = m_root->path(QStringLiteral("/dev/") + name);
-    m_fake->removeNode(path);
-    QFile::remove(path);
+    m_plug->unplug(name);
 }
 
 void TestExternalTemperatureSensor::initTwice()

@@ -72,6 +72,8 @@ private slots:
     void keepAlive();
     void offlineAtStart();
     void disabled();
+    void closed_data();
+    void closed();
     void sessionRequired();
     void listenFailureIsFinal();
     void singleFactoryInstance();
@@ -389,6 +391,47 @@ void TestTcpServer::disabled()
     QCOMPARE(link.server.serverPort(), quint16(0));
     QVERIFY(link.server.findChildren<QTcpServer*>().isEmpty());
     QCOMPARE(counts.size(), 0);
+}
+
+void TestTcpServer::closed_data()
+{
+    QTest::addColumn<bool>("online");
+    QTest::newRow("listening, a client connected") << true;
+    QTest::newRow("still waiting for the network") << false;
+}
+
+void TestTcpServer::closed()
+{
+    QFETCH(bool, online);
+
+    ScriptedHandlerFactory factory;
+    factory.install();
+    LinkFixture link(online);
+    const quint16 port = link.start();
+    QCOMPARE(port != 0, online);
+    std::unique_ptr<FramedClient> client;
+    if (online) {
+        client = std::make_unique<FramedClient>(port);
+        QVERIFY(client->waitForConnected());
+        QVERIFY(client->waitUntil([&] { return link.server.clientCount() == 1; }));
+    }
+    QSignalSpy counts(&link.server, &TcpServer::remoteControlChanged);
+
+    // The connections go at once and uncounted; the network coming never starts it again.
+    link.server.close();
+    QCOMPARE(link.server.serverPort(), quint16(0));
+    QCOMPARE(link.server.clientCount(), 0);
+    QVERIFY(link.server.findChildren<QTcpServer*>().isEmpty());
+    if (client)
+        QVERIFY(client->waitForClose());
+    link.online->setOnline(true);
+    QCOMPARE(link.server.serverPort(), quint16(0));
+    QCOMPARE(counts.size(), 0);
+    if (online) {
+        QTcpSocket again;
+        again.connectToHost(QHostAddress::LocalHost, port);
+        QVERIFY(!again.waitForConnected(2000));
+    }
 }
 
 void TestTcpServer::sessionRequired()

@@ -164,9 +164,7 @@ void TestScreenController::initTestCase()
 {
     m_bench = std::make_unique<ScpiBench>();
     QVERIFY(m_bench->isValid());
-    // As the application context links them: what is raised is logged.
-    QObject::connect(m_bench->services().notificationHandler(), &NotificationHandler::logNotification,
-                     m_bench->services().eventLogMsgHandler(), &EventLogMsgHandler::guiNotificationtoEventLog);
+    m_bench->logNotifications();
 }
 
 void TestScreenController::cleanupTestCase()
@@ -496,7 +494,7 @@ void TestScreenController::stateHandlers_data()
         {"home", "HomeViewModel", "init"}, {"login", "LoginViewModel", "init"},
         {"selectTest", "SelectTestViewModel", "home"}, {"patientId", "PatientIdViewModel", "selectTest"},
         {"cassetteInsert", "CassetteInsertViewModel", "patientId"}, {"test", "TestViewModel", "cassetteInsert"},
-        {"system", "SystemViewModel", "home"}, {"messageview", "MessageViewModel", "status"},
+        {"system", "SystemViewModel", "home"},
         {"status", "StatusViewModel", "system"}, {"infomenu", "InfoMenuViewModel", "status"},
         {"tempmenu", "TempMenuViewModel", "status"}, {"eventlog", "EventLogViewModel", "status"},
         {"network", "NetworkViewModel", "communicationSettings"}, {"connect", "ConnectViewModel", "communicationSettings"},

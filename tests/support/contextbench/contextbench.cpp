@@ -7,8 +7,11 @@
 
 #include "common/hardwaresettings.h"
 #include "common/kt7settings.h"
+#include "common/guisettings.h"
 #include "common/settings_camera.h"
+#include "common/settings_system.h"
 #include "context/kt7context.h"
+#include "tests/support/hosttls/hostcertificates.h"
 #include "tests/support/network/switchedonlinestate.h"
 
 namespace KT7Test {
@@ -41,6 +44,22 @@ ContextBench::ContextBench(Camera camera, const QString& frames)
 
 ContextBench::~ContextBench() = default;
 
+bool ContextBench::linkHost(const HostCertificates& certificates, quint16 port)
+{
+    QFile pfx(certificates.pfxWithLaboratoryCa());
+    if (!pfx.open(QIODevice::ReadOnly)
+        || !root().writeFile(QStringLiteral("/opt/Device/cfg_factory/ssl/ZuvKt7Connect.pfx"), pfx.readAll()))
+        return false;
+    bool passphrase = false;
+    return m_bench.editSettings([port, &passphrase](KT7Settings& settings) {
+        passphrase = settings.settingsSystem()->setConnectSSLCertificatePassphrase(
+            QString::fromLatin1(HostCertificates::passphrase()));
+        settings.guiSettings()->setConnectDisabled(false);
+        settings.guiSettings()->setConnectIp(QStringLiteral("127.0.0.1"));
+        settings.guiSettings()->setConnectPort(port);
+    }) && passphrase;
+}
+
 std::unique_ptr<KT7Context> ContextBench::create(ContextSetup setup)
 {
     if (!setup.onlineState)
@@ -49,6 +68,11 @@ std::unique_ptr<KT7Context> ContextBench::create(ContextSetup setup)
     if (setup.studioPort == KT7Connectivity::TcpServer::StudioPort)
         setup.studioPort = 0;
     return std::make_unique<KT7Context>(nullptr, m_bench.notifications(), m_bench.eventLogMessages(), setup);
+}
+
+bool ContextBench::init(KT7Context& context) const
+{
+    return m_bench.init(context);
 }
 
 QString ContextBench::replayFolder() const

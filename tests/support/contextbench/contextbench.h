@@ -14,6 +14,7 @@ class KT7Settings;
 
 namespace KT7Test {
 
+class HostCertificates;
 class SwitchedOnlineState;
 
 // What KT7Context needs around it in a test: the service bench (sysroot,
@@ -37,10 +38,14 @@ public:
     FakeTools& tools() { return m_bench.tools(); }
     bool editSettings(const std::function<void(KT7Settings&)>& edit) { return m_bench.editSettings(edit); }
 
+    // Switches the host link on towards 127.0.0.1:port with the
+    // instrument's certificate of the laboratory CA; false when not written.
+    bool linkHost(const HostCertificates& certificates, quint16 port);
+
     // A context on the platform's devices unless the setup names others; the
     // studio server on a free port behind an online state that is switched on.
     std::unique_ptr<KT7Context> create(ContextSetup setup = ContextSetup());
-    bool init(KT7Context& context) const { return m_bench.init(context); }
+    bool init(KT7Context& context) const;
     // The online state of the last context made, owned by its server.
     SwitchedOnlineState* online() const { return m_online; }
     // The camera's folder on disk.

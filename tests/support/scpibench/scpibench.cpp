@@ -1,8 +1,10 @@
 #include "tests/support/scpibench/scpibench.h"
 
+#include "common/eventlogmsghandler.h"
 #include "common/instrumentrunnumber.h"
 #include "common/instrumentstatus.h"
 #include "common/kt7settings.h"
+#include "common/notificationhandler.h"
 #include "datahandling/model/rawdata.h"
 #include "datahandling/model/runinfo.h"
 #include "network/messagetype.h"
@@ -48,6 +50,12 @@ void ScpiBench::connectStudio(ServiceCollectionBase* services, MeasurementWorkfl
         return;
     m_client = std::make_unique<FramedClient>(port);
     m_valid = m_client->waitForConnected();
+}
+
+void ScpiBench::logNotifications()
+{
+    QObject::connect(m_services->notificationHandler(), &NotificationHandler::logNotification,
+                     m_services->eventLogMsgHandler(), &EventLogMsgHandler::guiNotificationtoEventLog);
 }
 
 ScpiBench::~ScpiBench()

@@ -41,6 +41,9 @@ public:
     ScpiBench& operator=(const ScpiBench&) = delete;
 
     bool isValid() const { return m_valid; }
+    // As the application context links them: every notification raised is
+    // also written to the event log.
+    void logNotifications();
     // One command line as a type-2 frame; its answer, or "<no answer>".
     QString ask(const QString& line);
 

@@ -1,0 +1,30 @@
+#include "tests/support/programprocess.h"
+
+#include <QElapsedTimer>
+#include <QProcessEnvironment>
+
+namespace KT7Test {
+
+bool startDesktopProgram(QProcess& program, const QString& programPath, const QString& folder,
+                         QByteArray& output)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("KT7_PLATFORM", "desktop");
+    program.setProcessEnvironment(environment);
+    program.setWorkingDirectory(folder);
+    program.setProcessChannelMode(QProcess::MergedChannels);
+    program.start(programPath, QStringList());
+    if (!program.waitForStarted(30000))
+        return false;
+    // A sanitizer build on a loaded machine takes its time.
+    QElapsedTimer waited;
+    waited.start();
+    while (!output.contains("First screen shown") && waited.elapsed() < 240000
+           && program.state() == QProcess::Running) {
+        program.waitForReadyRead(500);
+        output += program.readAll();
+    }
+    return output.contains("First screen shown");
+}
+
+} // namespace KT7Test

@@ -1,0 +1,19 @@
+#ifndef KT7TEST_PROGRAMPROCESS_H
+#define KT7TEST_PROGRAMPROCESS_H
+
+#include <QByteArray>
+#include <QProcess>
+#include <QString>
+
+namespace KT7Test {
+
+// Starts the instrument program on the desktop platform (KT7_PLATFORM=desktop,
+// output and errors merged) in the folder given, the system root of the test,
+// and waits until it logs its first screen. The output read so far is kept in
+// output. False when it did not start, ended, or showed nothing in time.
+bool startDesktopProgram(QProcess& program, const QString& programPath, const QString& folder,
+                         QByteArray& output);
+
+} // namespace KT7Test
+
+#endif // KT7TEST_PROGRAMPROCESS_H
