@@ -11,7 +11,9 @@ class ScpiCom;
 class PrinterHandling;
 class Exporter;
 class ExportHandling;
+namespace KT7Connectivity {
 class ConnectHandling;
+}
 class KT7ErrorInfo;
 
 // The application context as the screens see it.
@@ -37,7 +39,7 @@ public:
     virtual ExportHandling* exportHandling() = 0;
     virtual const KT7ErrorInfo* lastError() const = 0;
     virtual bool error() const = 0;
-    virtual ConnectHandling* testConnectServer() = 0;
+    virtual KT7Connectivity::ConnectHandling* testConnectServer() = 0;
 
 public slots:
     virtual bool handleScpiCommandMethod(const QString& inputCommand, QVariant* method,

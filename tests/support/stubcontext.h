@@ -27,7 +27,7 @@ public:
     ExportHandling* exportHandling() override { return nullptr; }
     const KT7ErrorInfo* lastError() const override { return nullptr; }
     bool error() const override { return false; }
-    ConnectHandling* testConnectServer() override { return nullptr; }
+    KT7Connectivity::ConnectHandling* testConnectServer() override { return nullptr; }
     bool handleScpiCommandMethod(const QString&, QVariant*, bool*) override { return false; }
     void onRemoteControlChanged(int) override {}
 

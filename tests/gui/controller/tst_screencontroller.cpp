@@ -32,6 +32,9 @@ using KT7Test::pathTo;
 
 namespace {
 
+// What a real screen's viewmodel writes when its state is entered or left.
+const QRegularExpression kRealScreen("^(doInit|deinit) - (\\w+)$");
+
 // A controller on the service collection of a running bench, the chart
 // started and settled, every stand-in call and flag change in one log.
 class Screens
@@ -45,6 +48,10 @@ public:
         QObject::connect(&controller, &ScreenController::currentStateInitializedChanged,
                          [](bool flag) { qDebug().noquote() << "flag" << (flag ? "true" : "false"); });
         controller.init(&bench.context());
+        // The real home screen's flag, in the stand-ins' words.
+        QObject::connect(controller.getHomeViewModel(), &HomeViewModel::initCheckChanged, [](bool flag) {
+            qDebug().noquote() << QString("stand-in HomeViewModel::setInitCheck(%1)").arg(flag ? "true" : "false");
+        });
         settle();
     }
 
@@ -74,6 +81,8 @@ public:
                 lines << "event " + line.mid(event + 16).remove('"').trimmed().section(' ', 0, 0);
             else if (line.startsWith("flag ") && withScreens)
                 lines << line;
+            else if (kRealScreen.match(line).hasMatch() && withScreens)
+                lines << kRealScreen.match(line).captured(2) + "::" + kRealScreen.match(line).captured(1) + "()";
             else if (line.startsWith("stand-in ")
                      && (withScreens || !(line.endsWith("doInit()") || line.endsWith("deinit()"))))
                 lines << QString(line).remove("stand-in ");
@@ -384,8 +393,8 @@ void TestScreenController::viewModelSignals_data()
         << Raise([](ScreenController& c) { emit c.getInitializeViewModel()->openLogin(true); })
         << QStringList{"HomeViewModel::setInitCheck(true)", "event openLogin"};
     QTest::newRow("initialize next") << "initializeViewModel"
-        << Raise([](ScreenController& c) { emit c.getInitializeViewModel()->next(false); })
-        << QStringList{"HomeViewModel::setInitCheck(false)", "event next"};
+        << Raise([](ScreenController& c) { emit c.getInitializeViewModel()->next(true); })
+        << QStringList{"HomeViewModel::setInitCheck(true)", "event next"};
     QTest::newRow("home startFastTrack") << "homeViewModel"
         << Raise([](ScreenController& c) { emit c.getHomeViewModel()->startFastTrack(); })
         << QStringList{"SelectTestViewModel::prepareSelectionMode()", "event startFastTrack"};
