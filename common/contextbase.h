@@ -11,10 +11,10 @@ class ScpiCom;
 class PrinterHandling;
 class Exporter;
 class ExportHandling;
+class KT7ErrorInfo;
 namespace KT7Connectivity {
 class ConnectHandling;
 }
-class KT7ErrorInfo;
 
 // The application context as the screens see it.
 class ContextBase : public QObject

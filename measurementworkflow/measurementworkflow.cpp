@@ -51,6 +51,13 @@ MeasurementWorkflow::MeasurementWorkflow(QObject* parent)
 
 MeasurementWorkflow::~MeasurementWorkflow()
 {
+    stopWorker();
+}
+
+void MeasurementWorkflow::stopWorker()
+{
+    m_measurementTimer.stop();
+    m_incubationTimer.stop();
     if (!m_worker)
         return;
     QThread* thread = m_worker->thread();

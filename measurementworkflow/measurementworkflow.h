@@ -32,6 +32,9 @@ public:
     MeasurementWorkflow& operator=(const MeasurementWorkflow&) = delete;
 
     bool init(ServiceCollectionBase* services, DataCollectionBase* dataModel) override;
+    // What the destructor does, for an owner that must know the worker gone
+    // before it destroys what the worker uses (the camera). Nothing runs afterwards.
+    void stopWorker();
     bool startMeasurement(const Method* method, int measurementMode) override;
     void stopMeasurement() override;
     bool startRun() override;

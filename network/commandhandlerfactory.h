@@ -15,6 +15,8 @@ public:
 
     void setScpiHandlerFactory(IScpiHandlerFactory* factory) { m_scpiHandlerFactory = factory; }
     void setJsonCommandHandlerFactory(IJsonCommandHandlerFactory* factory) { m_jsonCommandHandlerFactory = factory; }
+    IScpiHandlerFactory* scpiHandlerFactory() const { return m_scpiHandlerFactory; }
+    IJsonCommandHandlerFactory* jsonCommandHandlerFactory() const { return m_jsonCommandHandlerFactory; }
 
     // A new handler without parent, or null (logged) without a factory.
     IScpiHandler* createScpiHandlerInstance() const;

@@ -55,6 +55,18 @@ void TcpServer::initialize(bool studioLinkDisabled)
         qCritical().noquote() << QStringLiteral("Network not yet available. Delaying start of server...");
 }
 
+void TcpServer::close()
+{
+    // A later online notice must not start it again.
+    m_started = true;
+    m_onlineState->disconnect(this);
+    // The connections are the listener's children; their ends are not counted.
+    QTcpServer* server = m_server;
+    m_server = nullptr;
+    delete server;
+    m_clientCount = 0;
+}
+
 quint16 TcpServer::serverPort() const
 {
     return m_server && m_server->isListening() ? m_server->serverPort() : 0;
@@ -94,6 +106,8 @@ void TcpServer::onSessionOpened()
 
 void TcpServer::onNewConnection()
 {
+    if (!m_server)
+        return;
     QTcpSocket* socket = m_server->nextPendingConnection();
     if (!socket)
         return;
@@ -111,6 +125,8 @@ void TcpServer::onNewConnection()
 
 void TcpServer::onCloseConnection()
 {
+    if (!m_server)
+        return;
     --m_clientCount;
     qCritical() << "socket geschlossen" << m_clientCount;
     if (!m_server->hasPendingConnections() && m_clientCount <= 0) {

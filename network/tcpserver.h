@@ -24,6 +24,9 @@ public:
 
     // True keeps the studio link off for the whole run.
     void initialize(bool studioLinkDisabled);
+    // Stops listening and drops every connection with its handlers at once,
+    // for good; no remoteControlChanged follows.
+    void close();
 
     // The port listened on; 0 while not listening.
     quint16 serverPort() const;

@@ -10,6 +10,7 @@ class ScpiHandlerFactory : public KT7Connectivity::IScpiHandlerFactory
 {
 public:
     static void setScpiParser(ScpiCom* parser);
+    static ScpiCom* scpiParser() { return _scpiParser; }
 
     // A handler without parent; the caller owns it.
     KT7Connectivity::IScpiHandler* createScpiHandlerInstance() override;

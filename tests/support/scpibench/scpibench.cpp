@@ -5,9 +5,7 @@
 #include "common/kt7settings.h"
 #include "datahandling/model/rawdata.h"
 #include "datahandling/model/runinfo.h"
-#include "network/commandhandlerfactory.h"
 #include "network/messagetype.h"
-#include "scpicom/scpihandler.h"
 #include "servicecollection/servicecollection.h"
 #include "tests/network/linkfixture.h"
 #include "tests/support/network/framedclient.h"
@@ -43,10 +41,7 @@ ScpiBench::ScpiBench(ServiceCollectionBase& services, MeasurementWorkflowBase& w
 void ScpiBench::connectStudio(ServiceCollectionBase* services, MeasurementWorkflowBase* workflow)
 {
     m_context = std::make_unique<ServiceContext>(services, workflow, &m_scpi);
-    m_scpi.initialize(m_context.get());
-
-    ScpiHandlerFactory::setScpiParser(&m_scpi);
-    KT7Connectivity::CommandHandlerFactory::instance().setScpiHandlerFactory(&m_factory);
+    m_studioLink.open(m_scpi, m_context.get());
     m_link = std::make_unique<LinkFixture>();
     const quint16 port = m_link->start();
     if (port == 0)
@@ -59,9 +54,7 @@ ScpiBench::~ScpiBench()
 {
     m_client.reset();
     m_link.reset();
-    KT7Connectivity::CommandHandlerFactory::instance().setScpiHandlerFactory(nullptr);
-    ScpiHandlerFactory::setScpiParser(nullptr);
-    ScpiHandler::setScpiParser(nullptr);
+    m_studioLink.close();
     InstrumentStatus().setState(InstrumentStatus::DeviceNotSet);
 }
 

@@ -7,7 +7,7 @@
 #include <QString>
 
 #include "scpicom/scpicom.h"
-#include "scpicom/scpihandlerfactory.h"
+#include "scpicom/scpistudiolink.h"
 #include "tests/support/scpibench/servicecontext.h"
 #include "tests/support/scpibench/standinworkflow.h"
 #include "tests/support/servicebench/fakeinstrumentdevices.h"
@@ -64,7 +64,7 @@ private:
     StandInWorkflow m_workflow;
     ScpiCom m_scpi;
     std::unique_ptr<ServiceContext> m_context;
-    ScpiHandlerFactory m_factory;
+    ScpiStudioLink m_studioLink;
     std::unique_ptr<LinkFixture> m_link;
     std::unique_ptr<FramedClient> m_client;
     bool m_valid = false;

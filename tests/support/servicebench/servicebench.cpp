@@ -45,16 +45,16 @@ std::unique_ptr<ServiceCollection> ServiceBench::create(const Services::DeviceLa
     return std::make_unique<ServiceCollection>(nullptr, &m_notifications, &m_eventLogMessages, devices);
 }
 
-bool ServiceBench::init(ServiceCollection& services)
+ServiceBench::StartArguments ServiceBench::startArguments() const
 {
-    return services.init(m_root.path(QString::fromLatin1(kFilePathSettings)), QString::fromLatin1(kVersion),
-                         QString::fromLatin1(kModuleId), QString::fromLatin1(kApplicationFolder));
+    return StartArguments{m_root.path(QString::fromLatin1(kFilePathSettings)), QString::fromLatin1(kVersion),
+                          QString::fromLatin1(kModuleId), QString::fromLatin1(kApplicationFolder)};
 }
 
 bool ServiceBench::initSettings(KT7Settings& settings)
 {
-    settings.init(m_root.path(QString::fromLatin1(kFilePathSettings)), QString::fromLatin1(kVersion),
-                  QString::fromLatin1(kModuleId), QString::fromLatin1(kApplicationFolder));
+    const StartArguments arguments = startArguments();
+    settings.init(arguments.filePathSettings, arguments.version, arguments.moduleId, arguments.applicationFolder);
     return settings.settingsDevice() && settings.hardwareSettings();
 }
 

@@ -4,6 +4,8 @@
 #include <functional>
 #include <memory>
 
+#include <QString>
+
 #include "gui/shell/eventlogmessagetable.h"
 #include "gui/shell/notificationtable.h"
 #include "servicecollection/devicelayers.h"
@@ -29,13 +31,31 @@ public:
 
     bool isValid() const { return m_valid; }
     TestSysroot& root() { return m_root; }
+    const TestSysroot& root() const { return m_root; }
     FakeTools& tools() { return m_tools; }
+    NotificationTable* notifications() { return &m_notifications; }
+    EventLogMessageTable* eventLogMessages() { return &m_eventLogMessages; }
 
     // On the platform's devices, or on the given layers.
     std::unique_ptr<ServiceCollection> create();
     std::unique_ptr<ServiceCollection> create(const Services::DeviceLayers& devices);
-    // init with the arguments main hands over.
-    bool init(ServiceCollection& services);
+    // The arguments main hands over to init.
+    struct StartArguments
+    {
+        QString filePathSettings;
+        QString version;
+        QString moduleId;
+        QString applicationFolder;
+    };
+    StartArguments startArguments() const;
+    // init with those arguments, of a service collection, a business logic or a context.
+    template<typename Component>
+    bool init(Component& component) const
+    {
+        const StartArguments arguments = startArguments();
+        return component.init(arguments.filePathSettings, arguments.version, arguments.moduleId,
+                              arguments.applicationFolder);
+    }
 
     // Changes the settings files before a start, through a settings root of
     // its own; false when they could not be loaded.
