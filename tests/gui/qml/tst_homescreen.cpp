@@ -4,22 +4,19 @@
 #include "common/guisettings.h"
 #include "gui/viewmodels/measurement/homeviewmodel.h"
 #include "tests/gui/qml/screentest.h"
-#include "tests/support/screencontext/screencontext.h"
+#include "tests/support/screencontext/screencontexttest.h"
 
 using KT7Test::PseudoTranslator;
 using KT7Test::ScreenContext;
 using KT7Test::ScreenKit;
 
-class TestHomeScreen : public QObject
+class TestHomeScreen : public KT7Test::ScreenContextTest
 {
     Q_OBJECT
 public:
     static void initMain() { ScreenKit::initMain(); }
 
 private slots:
-    void initTestCase();
-    void init();
-    void cleanupTestCase();
     void header();
     void buttons_data();
     void buttons();
@@ -27,35 +24,17 @@ private slots:
     void hostAndUpdateIcons();
     void textsAreTranslated();
 
-private:
-    std::unique_ptr<ScreenContext> m_context;
 };
-
-void TestHomeScreen::initTestCase()
-{
-    m_context = std::make_unique<ScreenContext>();
-    QVERIFY(m_context->isValid());
-}
-
-void TestHomeScreen::init()
-{
-    QVERIFY(m_context->reset());
-}
-
-void TestHomeScreen::cleanupTestCase()
-{
-    m_context.reset();
-}
 
 void TestHomeScreen::header()
 {
     // Stored data shows as it is, markup included.
-    m_context->gui().setCurrentUser("<b>anna</b>");
-    m_context->gui().setDateFormat("dd.MM.yyyy");
+    context().gui().setCurrentUser("<b>anna</b>");
+    context().gui().setDateFormat("dd.MM.yyyy");
     HomeViewModel home;
     home.setInitCheck(true);
-    home.init(m_context.get());
-    ScreenKit kit(m_context.get());
+    home.init(&context());
+    ScreenKit kit(&context());
     QVERIFY2(kit.load("Home", &home), qPrintable(kit.problem()));
     QQuickItem* user = KT7_FIND(kit, "userName");
     QVERIFY(user);
@@ -94,11 +73,11 @@ void TestHomeScreen::buttons()
     QFETCH(QString, control);
     QFETCH(QString, signal);
     QFETCH(bool, held);
-    m_context->gui().setCurrentUser("anna");
+    context().gui().setCurrentUser("anna");
     HomeViewModel home;
     home.setInitCheck(true);
-    home.init(m_context.get());
-    ScreenKit kit(m_context.get());
+    home.init(&context());
+    ScreenKit kit(&context());
     QVERIFY2(kit.load("Home", &home), qPrintable(kit.problem()));
     const QByteArray signature = QMetaObject::normalizedSignature(qPrintable(signal));
     QSignalSpy spy(&home, ("2" + signature).constData());
@@ -113,8 +92,8 @@ void TestHomeScreen::buttons()
     QTRY_COMPARE(spy.count(), 1);
     QCOMPARE(fastTrack.count() + login.count(), signature == "reviewResults()" || signature == "openSystem()" ? 0 : 1);
     if (control == "logoutButton") {
-        QCOMPARE(m_context->eventLog().last().number, 5003);
-        QCOMPARE(m_context->eventLog().last().action, QStringLiteral("User anna logged out"));
+        QCOMPARE(context().eventLog().last().number, 5003);
+        QCOMPARE(context().eventLog().last().action, QStringLiteral("User anna logged out"));
     }
     home.deinit();
     QCOMPARE(kit.warnings(), QStringList());
@@ -123,10 +102,10 @@ void TestHomeScreen::buttons()
 void TestHomeScreen::closedWays()
 {
     // The check failed and user access control is off.
-    m_context->gui().setUacActive(false);
+    context().gui().setUacActive(false);
     HomeViewModel home;
-    home.init(m_context.get());
-    ScreenKit kit(m_context.get());
+    home.init(&context());
+    ScreenKit kit(&context());
     QVERIFY2(kit.load("Home", &home), qPrintable(kit.problem()));
     QSignalSpy fastTrack(&home, &HomeViewModel::startFastTrack);
     QSignalSpy login(&home, &HomeViewModel::openLogin);
@@ -148,11 +127,11 @@ void TestHomeScreen::closedWays()
 
 void TestHomeScreen::hostAndUpdateIcons()
 {
-    m_context->gui().setConnectDisabled(false);
+    context().gui().setConnectDisabled(false);
     HomeViewModel home;
     home.setInitCheck(true);
-    home.init(m_context.get());
-    ScreenKit kit(m_context.get());
+    home.init(&context());
+    ScreenKit kit(&context());
     QVERIFY2(kit.load("Home", &home), qPrintable(kit.problem()));
     // Enabled, no answer yet: the error picture.
     QCOMPARE(home.getConnectStatus(), 2);
@@ -174,8 +153,8 @@ void TestHomeScreen::textsAreTranslated()
     KT7Test::PseudoLanguage pseudo;
     QVERIFY(pseudo.isLoaded());
     HomeViewModel home;
-    home.init(m_context.get());
-    ScreenKit kit(m_context.get());
+    home.init(&context());
+    ScreenKit kit(&context());
     QVERIFY2(kit.load("Home", &home), qPrintable(kit.problem()));
     QCOMPARE(ScreenKit::child(KT7_FIND(kit, "resultsButton"), "label")->property("text").toString(),
              PseudoTranslator::mark("Results"));

@@ -3,27 +3,23 @@
 
 #include "gui/viewmodels/measurement/initializeviewmodel.h"
 #include "tests/gui/qml/screentest.h"
-#include "tests/support/screencontext/screencontext.h"
+#include "tests/support/screencontext/screencontexttest.h"
 
 using KT7Test::ScreenContext;
 using KT7Test::ScreenKit;
 
-class TestInitializeScreen : public QObject
+class TestInitializeScreen : public KT7Test::ScreenContextTest
 {
     Q_OBJECT
 public:
     static void initMain() { ScreenKit::initMain(); }
 
 private slots:
-    void initTestCase();
-    void cleanupTestCase();
     void splashAndRing();
     void ringFollowsProgress_data();
     void ringFollowsProgress();
     void nothingToPress();
 
-private:
-    std::unique_ptr<ScreenContext> m_context;
 };
 
 namespace {
@@ -48,23 +44,12 @@ void advance(InitializeViewModel& viewModel, int ticks)
 
 } // namespace
 
-void TestInitializeScreen::initTestCase()
-{
-    m_context = std::make_unique<ScreenContext>();
-    QVERIFY(m_context->isValid());
-}
-
-void TestInitializeScreen::cleanupTestCase()
-{
-    m_context.reset();
-}
-
 void TestInitializeScreen::splashAndRing()
 {
-    QVERIFY(m_context->reset());
+    QVERIFY(context().reset());
     InitializeViewModel viewModel;
-    viewModel.init(m_context.get());
-    ScreenKit kit(m_context.get());
+    viewModel.init(&context());
+    ScreenKit kit(&context());
     QVERIFY2(kit.load("Initialize", &viewModel), qPrintable(kit.problem()));
     QVERIFY(KT7_FIND(kit, "splash"));
     QVERIFY(KT7_FIND(kit, "progressRing"));
@@ -95,7 +80,7 @@ void TestInitializeScreen::ringFollowsProgress()
     QFETCH(int, ticks);
     QFETCH(QString, step);
     InitializeViewModel viewModel;
-    ScreenKit kit(m_context.get());
+    ScreenKit kit(&context());
     QVERIFY2(kit.load("Initialize", &viewModel), qPrintable(kit.problem()));
     advance(viewModel, ticks);
     QCOMPARE(shownStep(kit), step);
@@ -108,7 +93,7 @@ void TestInitializeScreen::ringFollowsProgress()
 void TestInitializeScreen::nothingToPress()
 {
     InitializeViewModel viewModel;
-    ScreenKit kit(m_context.get());
+    ScreenKit kit(&context());
     QVERIFY2(kit.load("Initialize", &viewModel), qPrintable(kit.problem()));
     QSignalSpy next(&viewModel, &InitializeViewModel::next);
     QSignalSpy login(&viewModel, &InitializeViewModel::openLogin);

@@ -7,7 +7,7 @@
 #include "gui/viewmodels/system/loginviewmodel.h"
 #include "servicecollection/servicecollection.h"
 #include "tests/gui/qml/screentest.h"
-#include "tests/support/screencontext/screencontext.h"
+#include "tests/support/screencontext/screencontexttest.h"
 
 using KT7Test::PseudoTranslator;
 using KT7Test::ScreenContext;
@@ -23,50 +23,43 @@ QQuickItem* input(QQuickItem* field)
     return ScreenKit::child(field, "input");
 }
 
+// Touches the field, takes back erase characters and types text.
+bool typeInto(ScreenKit& kit, const QString& field, int erase, const QString& text)
+{
+    QQuickItem* item = kit.find(field);
+    if (!item)
+        return false;
+    kit.tap(item);
+    return QTest::qWaitFor([item] { return input(item)->hasActiveFocus(); }, 5000) && kit.erase(erase)
+           && kit.type(text);
+}
+
 } // namespace
 
-class TestLoginScreen : public QObject
+class TestLoginScreen : public KT7Test::ScreenContextTest
 {
     Q_OBJECT
 public:
     static void initMain() { ScreenKit::initMain(); }
 
 private slots:
-    void initTestCase();
-    void init();
-    void cleanupTestCase();
     void fields();
     void wrongThenRightPassword();
     void confirmAfterUserIdChecksNothing();
     void textsAreTranslated();
 
 private:
-    std::unique_ptr<ScreenContext> m_context;
+    void prepare(ScreenContext& context) override
+    {
+        QVERIFY(context.collection().databaseUser()->insertUserToDb(User("anna", "Lab user", false, nullptr), "x7"));
+    }
 };
-
-void TestLoginScreen::initTestCase()
-{
-    qRegisterMetaType<Global::NotificationType>();
-    m_context = std::make_unique<ScreenContext>();
-    QVERIFY(m_context->isValid());
-    QVERIFY(m_context->collection().databaseUser()->insertUserToDb(User("anna", "Lab user", false, nullptr), "x7"));
-}
-
-void TestLoginScreen::init()
-{
-    QVERIFY(m_context->reset());
-}
-
-void TestLoginScreen::cleanupTestCase()
-{
-    m_context.reset();
-}
 
 void TestLoginScreen::fields()
 {
     LoginViewModel login;
-    login.init(m_context.get());
-    ScreenKit kit(m_context.get());
+    login.init(&context());
+    ScreenKit kit(&context());
     QVERIFY2(kit.load("Login", &login), qPrintable(kit.problem()));
     QVERIFY(KT7_FIND(kit, "title"));
     QVERIFY(KT7_FIND(kit, "userIdCaption"));
@@ -93,20 +86,17 @@ void TestLoginScreen::fields()
 
 void TestLoginScreen::wrongThenRightPassword()
 {
-    m_context->gui().setCurrentUser("anna");
+    context().gui().setCurrentUser("anna");
     LoginViewModel login;
-    login.init(m_context.get());
-    ScreenKit kit(m_context.get());
+    login.init(&context());
+    ScreenKit kit(&context());
     QVERIFY2(kit.load("Login", &login), qPrintable(kit.problem()));
     QSignalSpy next(&login, &LoginViewModel::next);
     QSignalSpy shown(&login, &LoginViewModel::showNotification);
 
     // The user id: anna becomes ADMIN.
+    QVERIFY2(typeInto(kit, "userIdField", 4, "ADMIN"), qPrintable(kit.problem()));
     QQuickItem* userId = KT7_FIND(kit, "userIdField");
-    kit.tap(userId);
-    QTRY_VERIFY(input(userId)->hasActiveFocus());
-    QVERIFY2(kit.erase(4), qPrintable(kit.problem()));
-    QVERIFY2(kit.type("ADMIN"), qPrintable(kit.problem()));
     QCOMPARE(input(userId)->property("text").toString(), QStringLiteral("ADMIN"));
     QVERIFY(!ScreenKit::child(kit.screen(), "passwordField")->isVisible());
     QVERIFY2(kit.screenshot("login-typing-user"), qPrintable(kit.problem()));
@@ -114,11 +104,9 @@ void TestLoginScreen::wrongThenRightPassword()
     QCOMPARE(next.count() + shown.count(), 0);
 
     // A wrong password first.
+    QVERIFY2(typeInto(kit, "passwordField", 0, "1234"), qPrintable(kit.problem()));
     QQuickItem* password = KT7_FIND(kit, "passwordField");
-    kit.tap(password);
-    QTRY_VERIFY(input(password)->hasActiveFocus());
     QVERIFY(!ScreenKit::child(kit.screen(), "userIdField")->isVisible());
-    QVERIFY2(kit.type("1234"), qPrintable(kit.problem()));
     QCOMPARE(input(password)->property("text").toString(), QStringLiteral("1234"));
     const QString bullets = input(password)->property("displayText").toString();
     QCOMPARE(bullets.size(), 4);
@@ -129,49 +117,42 @@ void TestLoginScreen::wrongThenRightPassword()
     QTRY_COMPARE(shown.count(), 1);
     QCOMPARE(shown.first().at(1).toInt(), 2025);
     QCOMPARE(next.count(), 0);
-    QCOMPARE(m_context->gui().currentUser(), QStringLiteral("anna"));
+    QCOMPARE(context().gui().currentUser(), QStringLiteral("anna"));
 
     // Then the right one. The screen is made anew after the overlay and
     // offers the current user again.
     QVERIFY(kit.reload());
     userId = KT7_FIND(kit, "userIdField");
     QCOMPARE(input(userId)->property("text").toString(), QStringLiteral("anna"));
-    kit.tap(userId);
-    QTRY_VERIFY(input(userId)->hasActiveFocus());
-    QVERIFY2(kit.erase(4), qPrintable(kit.problem()));
-    QVERIFY2(kit.type("ADMIN"), qPrintable(kit.problem()));
+    QVERIFY2(typeInto(kit, "userIdField", 4, "ADMIN"), qPrintable(kit.problem()));
     kit.tap(KT7_FIND(kit, "confirmButton"));
+    QVERIFY2(typeInto(kit, "passwordField", 0, kAdminPassword), qPrintable(kit.problem()));
     password = KT7_FIND(kit, "passwordField");
-    kit.tap(password);
-    QTRY_VERIFY(input(password)->hasActiveFocus());
-    QVERIFY2(kit.type(kAdminPassword), qPrintable(kit.problem()));
     QCOMPARE(input(password)->property("text").toString(), kAdminPassword);
     kit.tap(KT7_FIND(kit, "confirmButton"));
     QTRY_COMPARE(next.count(), 1);
-    QCOMPARE(m_context->gui().currentUser(), QStringLiteral("ADMIN"));
-    QCOMPARE(m_context->gui().currentRole(), QStringLiteral("Administrator"));
-    QCOMPARE(m_context->eventLog().last().number, 5002);
+    QCOMPARE(context().gui().currentUser(), QStringLiteral("ADMIN"));
+    QCOMPARE(context().gui().currentRole(), QStringLiteral("Administrator"));
+    QCOMPARE(context().eventLog().last().number, 5002);
     QCOMPARE(kit.warnings(), QStringList());
 }
 
 void TestLoginScreen::confirmAfterUserIdChecksNothing()
 {
     LoginViewModel login;
-    login.init(m_context.get());
-    ScreenKit kit(m_context.get());
+    login.init(&context());
+    ScreenKit kit(&context());
     QVERIFY2(kit.load("Login", &login), qPrintable(kit.problem()));
     QSignalSpy next(&login, &LoginViewModel::next);
     QSignalSpy shown(&login, &LoginViewModel::showNotification);
-    QQuickItem* userId = KT7_FIND(kit, "userIdField");
-    kit.tap(userId);
-    QTRY_VERIFY(input(userId)->hasActiveFocus());
-    QVERIFY2(kit.type("x"), qPrintable(kit.problem()));
+    QVERIFY2(typeInto(kit, "userIdField", 0, "x"), qPrintable(kit.problem()));
+    QQuickItem* userId = ScreenKit::child(kit.screen(), "userIdField");
     kit.tap(KT7_FIND(kit, "confirmButton"));
     QTRY_VERIFY(!input(userId)->hasActiveFocus());
     QVERIFY(!kit.find("confirmButton"));
     QVERIFY(KT7_FIND(kit, "passwordField"));
     QCOMPARE(next.count() + shown.count(), 0);
-    QCOMPARE(m_context->eventLog().size(), 0);
+    QCOMPARE(context().eventLog().size(), 0);
     QCOMPARE(kit.warnings(), QStringList());
 }
 
@@ -180,12 +161,12 @@ void TestLoginScreen::textsAreTranslated()
     KT7Test::PseudoLanguage pseudo;
     QVERIFY(pseudo.isLoaded());
     LoginViewModel login;
-    login.init(m_context.get());
-    ScreenKit kit(m_context.get());
+    login.init(&context());
+    ScreenKit kit(&context());
     QVERIFY2(kit.load("Login", &login), qPrintable(kit.problem()));
     QQuickItem* userId = KT7_FIND(kit, "userIdField");
     kit.tap(userId);
-    QTRY_VERIFY(KT7_FIND(kit, "confirmButton"));
+    QTRY_VERIFY(kit.find("confirmButton"));
     const QStringList texts = kit.shownTexts();
     for (const char* text : {"Login", "User ID: ", "Confirm"})
         QVERIFY2(texts.contains(PseudoTranslator::mark(text)), qPrintable(texts.join('|')));

@@ -10,7 +10,7 @@
 #include "tests/support/chartpaths.h"
 #include "tests/support/hosttls/hosttlsserver.h"
 #include "tests/support/logcapture.h"
-#include "tests/support/screencontext/screencontext.h"
+#include "tests/support/screencontext/screencontexttest.h"
 
 using KT7Connectivity::ConnectHandling;
 using KT7Test::HostReply;
@@ -29,13 +29,10 @@ void runStatusCycle(ConnectHandling* link)
 
 } // namespace
 
-class TestHomeViewModel : public QObject
+class TestHomeViewModel : public KT7Test::ScreenContextTest
 {
     Q_OBJECT
 private slots:
-    void initTestCase();
-    void init();
-    void cleanupTestCase();
     void dateAndTime();
     void user_data();
     void user();
@@ -45,30 +42,11 @@ private slots:
     void logout();
     void startWorkflowReachesFastTrack();
 
-private:
-    // One collection for all cases: it starts slowly.
-    std::unique_ptr<ScreenContext> m_context;
 };
-
-void TestHomeViewModel::initTestCase()
-{
-    m_context = std::make_unique<ScreenContext>();
-    QVERIFY(m_context->isValid());
-}
-
-void TestHomeViewModel::init()
-{
-    QVERIFY(m_context->reset());
-}
-
-void TestHomeViewModel::cleanupTestCase()
-{
-    m_context.reset();
-}
 
 void TestHomeViewModel::dateAndTime()
 {
-    ScreenContext& context = *m_context;
+    ScreenContext& context = context();
     context.gui().setDateFormat("dd.MM.yyyy");
     HomeViewModel home;
     QSignalSpy ticks(&home, &HomeViewModel::currentDateTimeChanged);
@@ -105,7 +83,7 @@ void TestHomeViewModel::user()
     QFETCH(QString, user);
     QFETCH(QString, role);
     QFETCH(bool, logOutEnabled);
-    ScreenContext& context = *m_context;
+    ScreenContext& context = context();
     if (uac.isValid())
         context.gui().setUacActive(uac.toBool());
     if (!storedUser.isEmpty()) {
@@ -138,7 +116,7 @@ void TestHomeViewModel::withoutDataModel()
 
 void TestHomeViewModel::hostLinkOff()
 {
-    ScreenContext& context = *m_context;
+    ScreenContext& context = context();
     HomeViewModel home;
     home.init(&context);
     QCOMPARE(home.getConnectStatus(), 0);
@@ -148,7 +126,7 @@ void TestHomeViewModel::hostLinkOff()
 
 void TestHomeViewModel::hostStatusFollowsAnswers()
 {
-    ScreenContext& context = *m_context;
+    ScreenContext& context = context();
     KT7Test::HostTlsServer* host = context.startHost();
     QVERIFY(host);
     // The first check fails: the host answers with an error.
@@ -203,7 +181,7 @@ void TestHomeViewModel::hostStatusFollowsAnswers()
 
 void TestHomeViewModel::logout()
 {
-    ScreenContext& context = *m_context;
+    ScreenContext& context = context();
     context.gui().setCurrentUser("anna");
     HomeViewModel home;
     QSignalSpy login(&home, &HomeViewModel::openLogin);
@@ -222,7 +200,7 @@ void TestHomeViewModel::logout()
 
 void TestHomeViewModel::startWorkflowReachesFastTrack()
 {
-    ScreenContext& context = *m_context;
+    ScreenContext& context = context();
     ScreenController controller;
     QVERIFY(controller.init(&context));
     Uistatemachine* chart = controller.getStateMachine();

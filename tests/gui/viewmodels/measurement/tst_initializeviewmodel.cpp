@@ -11,7 +11,7 @@
 #include "gui/viewmodels/measurement/initializeviewmodel.h"
 #include "servicecollection/servicecollection.h"
 #include "servicecollection/systemactions.h"
-#include "tests/support/screencontext/screencontext.h"
+#include "tests/support/screencontext/screencontexttest.h"
 
 using KT7Test::ScreenContext;
 
@@ -69,13 +69,10 @@ QVariant errorRecord(const QString& module, int number)
 
 } // namespace
 
-class TestInitializeViewModel : public QObject
+class TestInitializeViewModel : public KT7Test::ScreenContextTest
 {
     Q_OBJECT
 private slots:
-    void initTestCase();
-    void init();
-    void cleanupTestCase();
     void outcome_data();
     void outcome();
     void checkNotStarted_data();
@@ -93,26 +90,7 @@ private slots:
     void deinitStopsListening();
     void withoutContext();
 
-private:
-    // One collection for all cases: it starts slowly.
-    std::unique_ptr<ScreenContext> m_context;
 };
-
-void TestInitializeViewModel::initTestCase()
-{
-    m_context = std::make_unique<ScreenContext>();
-    QVERIFY(m_context->isValid());
-}
-
-void TestInitializeViewModel::init()
-{
-    QVERIFY(m_context->reset());
-}
-
-void TestInitializeViewModel::cleanupTestCase()
-{
-    m_context.reset();
-}
 
 void TestInitializeViewModel::outcome_data()
 {
@@ -149,7 +127,7 @@ void TestInitializeViewModel::outcome()
     QFETCH(QStringList, navigation);
     QFETCH(int, shown);
     QFETCH(QString, text);
-    StartUp startUp(*m_context);
+    StartUp startUp(context());
     if (uacOff)
         startUp.context.gui().setUacActive(false);
     startUp.viewModel.init(&startUp.context);
@@ -185,7 +163,7 @@ void TestInitializeViewModel::checkNotStarted()
 {
     QFETCH(bool, backEndError);
     QFETCH(int, checks);
-    StartUp startUp(*m_context);
+    StartUp startUp(context());
     startUp.context.setBackEndError(backEndError);
     startUp.context.workflow().setResult("startCalibration", false);
     QSignalSpy ring(&startUp.viewModel, &InitializeViewModel::testStatusUpdated);
@@ -225,7 +203,7 @@ void TestInitializeViewModel::updateReport()
     QFETCH(QByteArray, content);
     QFETCH(int, number);
     QFETCH(QString, header);
-    StartUp startUp(*m_context);
+    StartUp startUp(context());
     if (present)
         QVERIFY(startUp.context.root().writeFile(kUpdateResult, content));
 
@@ -257,7 +235,7 @@ void TestInitializeViewModel::cassetteChecks()
     QFETCH(QVariant, stored);
     QFETCH(bool, barcode);
     QFETCH(bool, orientationKey);
-    StartUp startUp(*m_context);
+    StartUp startUp(context());
     GuiSettings& gui = startUp.context.gui();
     if (stored.isValid())
         gui.setCheckCassetteBarcode(stored.toBool());
@@ -288,7 +266,7 @@ void TestInitializeViewModel::sshStop()
     QFETCH(QString, serialNo);
     QFETCH(QVariant, disabled);
     QFETCH(bool, stopped);
-    StartUp startUp(*m_context);
+    StartUp startUp(context());
     startUp.context.collection().settings()->settingsDevice()->setSerialNo(serialNo);
     if (disabled.isValid())
         startUp.context.gui().setSshServiceDisabled(disabled.toBool());
@@ -311,7 +289,7 @@ void TestInitializeViewModel::sshStop()
 
 void TestInitializeViewModel::brightnessApplied()
 {
-    StartUp startUp(*m_context);
+    StartUp startUp(context());
     SettingsSystem* system = startUp.context.collection().settings()->settingsSystem();
     QVERIFY(startUp.context.root().writeFile("/sys/class/backlight/backlight/brightness", "20\n"));
     QVERIFY(system->setBrightnessTarget(20));
@@ -350,7 +328,7 @@ void TestInitializeViewModel::ring()
 
 void TestInitializeViewModel::ringTurnsWhileChecking()
 {
-    StartUp startUp(*m_context);
+    StartUp startUp(context());
     QSignalSpy updates(&startUp.viewModel, &InitializeViewModel::testStatusUpdated);
     startUp.viewModel.init(&startUp.context);
     QVERIFY(updates.wait(5000));
@@ -363,7 +341,7 @@ void TestInitializeViewModel::ringTurnsWhileChecking()
 
 void TestInitializeViewModel::deinitStopsListening()
 {
-    StartUp startUp(*m_context);
+    StartUp startUp(context());
     startUp.viewModel.init(&startUp.context);
     startUp.viewModel.deinit();
     emit startUp.context.workflow().calibrationFinished(true, QVariant());

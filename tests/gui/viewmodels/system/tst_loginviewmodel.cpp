@@ -12,7 +12,7 @@
 #include "servicecollection/servicecollection.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/programlogcapture.h"
-#include "tests/support/screencontext/screencontext.h"
+#include "tests/support/screencontext/screencontexttest.h"
 
 using KT7Test::ScreenContext;
 
@@ -39,13 +39,10 @@ struct LoginScreen
 
 } // namespace
 
-class TestLoginViewModel : public QObject
+class TestLoginViewModel : public KT7Test::ScreenContextTest
 {
     Q_OBJECT
 private slots:
-    void initTestCase();
-    void init();
-    void cleanupTestCase();
     void offersCurrentUser();
     void check_data();
     void check();
@@ -53,41 +50,27 @@ private slots:
     void withoutServices();
 
 private:
-    // One collection for all cases: it starts slowly. Its user database
-    // holds the administrator (password from the device setting) and three
-    // lab users.
-    std::unique_ptr<ScreenContext> m_context;
-};
-
-void TestLoginViewModel::initTestCase()
-{
-    qRegisterMetaType<Global::NotificationType>();
-    m_context = std::make_unique<ScreenContext>([](ScreenContext& context) {
+    // The administrator's password comes from the device setting.
+    void editSettings(ScreenContext& context) override
+    {
         QVERIFY(context.bench().editSettings([](KT7Settings& settings) {
             QSettings device(settings.settingsDevice()->filePath(), QSettings::IniFormat);
             device.setValue("User/defaultAdminPassword", kAdminPassword);
         }));
-    });
-    QVERIFY(m_context->isValid());
-    DataBaseUser* users = m_context->collection().databaseUser();
-    QVERIFY(users->insertUserToDb(User("anna", "Lab user", false, nullptr), ""));
-    QVERIFY(users->insertUserToDb(User("ben", "Lab user", false, nullptr), "ben's secret"));
-    QVERIFY(users->insertUserToDb(User("o'brien \"ob\"", "Lab user", false, nullptr), "pa\"ss'; --"));
-}
-
-void TestLoginViewModel::init()
-{
-    QVERIFY(m_context->reset());
-}
-
-void TestLoginViewModel::cleanupTestCase()
-{
-    m_context.reset();
-}
+    }
+    // Three lab users beside the administrator.
+    void prepare(ScreenContext& context) override
+    {
+        DataBaseUser* users = context.collection().databaseUser();
+        QVERIFY(users->insertUserToDb(User("anna", "Lab user", false, nullptr), ""));
+        QVERIFY(users->insertUserToDb(User("ben", "Lab user", false, nullptr), "ben's secret"));
+        QVERIFY(users->insertUserToDb(User("o'brien \"ob\"", "Lab user", false, nullptr), "pa\"ss'; --"));
+    }
+};
 
 void TestLoginViewModel::offersCurrentUser()
 {
-    ScreenContext& context = *m_context;
+    ScreenContext& context = this->context();
     LoginViewModel viewModel;
     QSignalSpy locale(&viewModel, &LoginViewModel::keyboardLocaleChanged);
     QSignalSpy user(&viewModel, &LoginViewModel::userNameChanged);
@@ -128,7 +111,7 @@ void TestLoginViewModel::check()
     QFETCH(QString, user);
     QFETCH(QString, password);
     QFETCH(QString, role);
-    LoginScreen screen(*m_context);
+    LoginScreen screen(context());
     QCOMPARE(screen.viewModel.getUserName(), QStringLiteral("ben"));
     const int rowsBefore = screen.context.eventLog().size();
 
@@ -164,7 +147,7 @@ void TestLoginViewModel::passwordWrittenNowhere()
 {
     KT7Test::LogCapture log;
     KT7Test::ProgramLogCapture programLog;
-    LoginScreen screen(*m_context);
+    LoginScreen screen(context());
     emit screen.viewModel.checkLoginData("ADMIN", "Wrong-Secret-1");
     emit screen.viewModel.checkLoginData("ADMIN", kAdminPassword);
     QCOMPARE(screen.next.count(), 1);
