@@ -90,10 +90,15 @@ QImage QuickScene::screenshot(const QString& name)
     // Asynchronous images and the first frame must have arrived.
     QTest::qWait(50);
     const QImage image = m_view.grabWindow();
+    saveScreenshot(image, name);
+    return image;
+}
+
+void QuickScene::saveScreenshot(const QImage& image, const QString& name)
+{
     const QDir folder(QCoreApplication::applicationDirPath());
     folder.mkpath(QStringLiteral("screenshots"));
     image.save(folder.filePath(QStringLiteral("screenshots/%1.png").arg(name)));
-    return image;
 }
 
 } // namespace KT7Test

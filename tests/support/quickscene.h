@@ -44,6 +44,8 @@ public:
     // A picture of the window; saved under the test program's folder in
     // "screenshots/<name>.png" for a person to look at.
     QImage screenshot(const QString& name);
+    // Saves a picture as "screenshots/<name>.png" under the test program's folder.
+    static void saveScreenshot(const QImage& image, const QString& name);
 
 private:
     QQuickView m_view;

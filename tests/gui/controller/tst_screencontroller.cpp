@@ -499,7 +499,7 @@ void TestScreenController::stateHandlers_data()
         {"home", "HomeViewModel", "init"}, {"login", "LoginViewModel", "init"},
         {"selectTest", "SelectTestViewModel", "home"}, {"patientId", "PatientIdViewModel", "selectTest"},
         {"cassetteInsert", "CassetteInsertViewModel", "patientId"}, {"test", "TestViewModel", "cassetteInsert"},
-        {"system", "SystemViewModel", "home"}, {"messageview", "MessageViewModel", "status"},
+        {"system", "SystemViewModel", "home"},
         {"status", "StatusViewModel", "system"}, {"infomenu", "InfoMenuViewModel", "status"},
         {"tempmenu", "TempMenuViewModel", "status"}, {"eventlog", "EventLogViewModel", "status"},
         {"network", "NetworkViewModel", "communicationSettings"}, {"connect", "ConnectViewModel", "communicationSettings"},

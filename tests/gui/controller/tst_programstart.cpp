@@ -1,0 +1,350 @@
+#include <QtTest>
+
+#include <csignal>
+#include <functional>
+#include <memory>
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QThread>
+#include <QTimer>
+
+#include "common/servicecollectionbase.h"
+#include "context/kt7context.h"
+#include "gui/controller/programmain.h"
+#include "gui/controller/screencontroller.h"
+#include "tests/support/faketools.h"
+#include "tests/support/logcapture.h"
+#include "tests/support/programlogcapture.h"
+#include "tests/support/quickscene.h"
+#include "tests/support/testsysroot.h"
+
+using Kt7Startup::ProgramOptions;
+using Kt7Startup::ProgramParts;
+using KT7Test::FakeTools;
+using KT7Test::LogCapture;
+using KT7Test::ProgramLogCapture;
+using KT7Test::TestSysroot;
+
+namespace {
+
+// What the program did with its context.
+struct ContextRecord
+{
+    QStringList settingsPaths;
+    bool shutdownBeforeDeletion = false;
+};
+
+// The program's own context, watched: the settings path it is given, and
+// whether the power-off had been started when the program deletes it.
+class WatchedContext : public KT7Context
+{
+public:
+    WatchedContext(NotificationTableBase* notifications, NotificationTableBase* eventLog,
+                   ContextRecord& record, const FakeTools& tools)
+        : KT7Context(nullptr, notifications, eventLog)
+        , m_record(record)
+        , m_tools(tools)
+    {
+    }
+    ~WatchedContext() override
+    {
+        // A detached start reaches the fake's log a moment later.
+        QElapsedTimer waited;
+        waited.start();
+        while (m_tools.calls("shutdown").isEmpty() && waited.elapsed() < 20000)
+            QThread::msleep(20);
+        m_record.shutdownBeforeDeletion = !m_tools.calls("shutdown").isEmpty();
+    }
+
+    bool init(const QString& settings, const QString& version, const QString& moduleId,
+              const QString& folder) override
+    {
+        m_record.settingsPaths << settings;
+        return KT7Context::init(settings, version, moduleId, folder);
+    }
+
+private:
+    ContextRecord& m_record;
+    const FakeTools& m_tools;
+};
+
+// Sets KT7_PLATFORM for one test and restores the previous state.
+class PlatformVariable
+{
+public:
+    explicit PlatformVariable(const QByteArray& value)
+        : m_had(qEnvironmentVariableIsSet("KT7_PLATFORM"))
+        , m_previous(qgetenv("KT7_PLATFORM"))
+    {
+        if (value.isNull())
+            qunsetenv("KT7_PLATFORM");
+        else
+            qputenv("KT7_PLATFORM", value);
+    }
+    ~PlatformVariable()
+    {
+        if (m_had)
+            qputenv("KT7_PLATFORM", m_previous);
+        else
+            qunsetenv("KT7_PLATFORM");
+    }
+
+private:
+    bool m_had;
+    QByteArray m_previous;
+};
+
+QQuickWindow* windowOf(const ProgramParts& parts)
+{
+    const QList<QObject*> roots = parts.engine.rootObjects();
+    return roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(roots.first());
+}
+
+QString screenName(const ProgramParts& parts)
+{
+    QQuickWindow* window = windowOf(parts);
+    QQuickItem* loader = window ? KT7Test::QuickScene::find(window->contentItem(), "screenLoader") : nullptr;
+    QQuickItem* screen = loader ? loader->property("item").value<QQuickItem*>() : nullptr;
+    return screen ? screen->property("name").toString() : QString();
+}
+
+// Runs the action once the window shows the named screen.
+void whenShown(ProgramParts& parts, const QString& name, const std::function<void()>& action)
+{
+    auto* poll = new QTimer(&parts.application);
+    ProgramParts* shown = &parts;
+    QObject::connect(poll, &QTimer::timeout, [poll, shown, name, action] {
+        if (screenName(*shown) != name)
+            return;
+        poll->deleteLater();
+        poll->stop();
+        action();
+    });
+    poll->start(50);
+}
+
+// Ends a program that never gets where the test expects.
+void limitRun(ProgramParts& parts)
+{
+    QGuiApplication* application = &parts.application;
+    QTimer::singleShot(180000, application, [application] { application->exit(99); });
+}
+
+// Clean mode: the flag off, then a plain quit.
+void cleanModeQuit(ProgramParts& parts)
+{
+    parts.context.setDoShutdownSystem(false);
+    parts.application.quit();
+}
+
+// Everything of one in-process run of the program.
+class ProgramRun
+{
+public:
+    explicit ProgramRun(const QByteArray& platform)
+        : m_platform(platform)
+    {
+    }
+
+    int run(QList<QByteArray> arguments, ProgramOptions options = ProgramOptions())
+    {
+        options.makeContext = [this](NotificationTableBase* notifications, NotificationTableBase* eventLog) {
+            return new WatchedContext(notifications, eventLog, record, tools);
+        };
+        arguments.prepend(QCoreApplication::applicationFilePath().toLocal8Bit());
+        std::vector<char*> argv;
+        for (QByteArray& argument : arguments)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        int argc = arguments.size();
+        return Kt7Startup::programMain(argc, argv.data(), options);
+    }
+
+    // The power-off command never ran (a detached start would have arrived by now).
+    bool noPowerOff() const
+    {
+        QThread::msleep(300);
+        return tools.calls("shutdown").isEmpty();
+    }
+
+    TestSysroot sysroot;
+    FakeTools tools;
+    PlatformVariable m_platform;
+    ContextRecord record;
+    ProgramLogCapture programLog;
+};
+
+// Starts KT7Main over the sysroot and waits for its first screen.
+bool startProgram(QProcess& program, const QString& workingFolder)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("KT7_PLATFORM", "desktop");
+    program.setProcessEnvironment(environment);
+    program.setWorkingDirectory(workingFolder);
+    program.setProcessChannelMode(QProcess::MergedChannels);
+    program.start(KT7_MAIN_PROGRAM, QStringList());
+    if (!program.waitForStarted(30000))
+        return false;
+    QByteArray output;
+    QElapsedTimer waited;
+    waited.start();
+    while (!output.contains("First screen shown") && waited.elapsed() < 180000) {
+        if (!program.waitForReadyRead(1000) && program.state() != QProcess::Running)
+            return false;
+        output += program.readAll();
+    }
+    return output.contains("First screen shown");
+}
+
+} // namespace
+
+class TestProgramStart : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void settingsArgument_data();
+    void settingsArgument();
+    void failedBackEndStillShowsTheInterface();
+    void brokenMainWindow();
+    void powerButtonThenYes();
+    void abortEndsWithStatusOne();
+    void uncaughtExceptionEndsWith255();
+};
+
+void TestProgramStart::settingsArgument_data()
+{
+    QTest::addColumn<QList<QByteArray>>("arguments");
+    QTest::addColumn<QString>("settingsPath");
+    QTest::newRow("none") << QList<QByteArray>() << QString();
+    QTest::newRow("one") << QList<QByteArray>{"/nowhere/filepath.ini"} << "/nowhere/filepath.ini";
+    QTest::newRow("two") << QList<QByteArray>{"/nowhere/first.ini", "-reverse"} << "/nowhere/first.ini";
+}
+
+void TestProgramStart::settingsArgument()
+{
+    QFETCH(QList<QByteArray>, arguments);
+    QFETCH(QString, settingsPath);
+    ProgramRun program("desktop");
+    QVERIFY(program.tools.isValid());
+    ProgramOptions options;
+    bool looped = false;
+    options.beforeEventLoop = [&looped](ProgramParts& parts) {
+        looped = true;
+        limitRun(parts);
+        whenShown(parts, "Initialize", [&parts] { cleanModeQuit(parts); });
+    };
+    QCOMPARE(program.run(arguments, options), 0);
+    QVERIFY(looped);
+    QCOMPARE(program.record.settingsPaths, QStringList{settingsPath});
+    // Clean mode: no power-off.
+    QVERIFY(program.noPowerOff());
+}
+
+void TestProgramStart::failedBackEndStillShowsTheInterface()
+{
+    // No platform: the board's devices, which this machine lacks. Never the simulated ones.
+    ProgramRun program(QByteArray());
+    QVERIFY(program.tools.isValid());
+    ProgramOptions options;
+    QString shown;
+    options.beforeEventLoop = [&shown](ProgramParts& parts) {
+        limitRun(parts);
+        whenShown(parts, "Initialize", [&parts, &shown] {
+            shown = screenName(parts);
+            cleanModeQuit(parts);
+        });
+    };
+    QCOMPARE(program.run({}, options), 0);
+    QCOMPARE(shown, QString("Initialize"));
+    QCOMPARE(program.programLog.errors().filter("Initialize context failed").size(), 1);
+    QVERIFY(program.programLog.errors().filter("Initialize context failed").first().startsWith(
+        "Initialize context failedXERA10-SF-"));
+}
+
+void TestProgramStart::brokenMainWindow()
+{
+    ProgramRun program("desktop");
+    QVERIFY(program.tools.isValid());
+    LogCapture log;
+    ProgramOptions options;
+    options.mainQml = QUrl("qrc:/brokenshell/main.qml");
+    bool looped = false;
+    options.beforeEventLoop = [&looped](ProgramParts&) { looped = true; };
+    QCOMPARE(program.run({}, options), -1);
+    QVERIFY(!looped);
+    QVERIFY(program.programLog.errors().contains("Initialize UI failed"));
+    QCOMPARE(log.count(QtCriticalMsg, "exit"), 0);
+    QVERIFY(program.noPowerOff());
+}
+
+void TestProgramStart::powerButtonThenYes()
+{
+    ProgramRun program("desktop");
+    QVERIFY(program.tools.isValid());
+    LogCapture log;
+    ProgramOptions options;
+    options.beforeEventLoop = [](ProgramParts& parts) {
+        limitRun(parts);
+        whenShown(parts, "Initialize", [&parts] {
+            emit parts.context.services()->requestToQuit();
+            whenShown(parts, "Notification", [&parts] {
+                // "Yes": 102 wide, 135 from the right edge, 20 from the top.
+                QTest::mouseClick(windowOf(parts), Qt::LeftButton, Qt::NoModifier,
+                                  QPoint(480 - 135 - 51, 20 + 16));
+            });
+        });
+    };
+    QCOMPARE(program.run({}, options), 0);
+    QVERIFY(program.record.shutdownBeforeDeletion);
+    QCOMPARE(program.tools.calls("shutdown"), (QList<QStringList>{{"-h", "now"}}));
+    QCOMPARE(log.messages(QtCriticalMsg).last(), QString("exit 0"));
+}
+
+void TestProgramStart::abortEndsWithStatusOne()
+{
+    int argc = 1;
+    char name[] = "tst_programstart";
+    char* argv[] = {name, nullptr};
+    QCoreApplication application(argc, argv);
+    TestSysroot sysroot;
+    FakeTools tools;
+    QVERIFY(tools.isValid());
+    QProcess program;
+    QVERIFY2(startProgram(program, sysroot.root()), program.readAll().constData());
+    ::kill(program.processId(), SIGABRT);
+    QVERIFY(program.waitForFinished(60000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 1);
+    QVERIFY(program.readAll().contains("SIGABRT received."));
+    QVERIFY(tools.calls("shutdown").isEmpty());
+}
+
+void TestProgramStart::uncaughtExceptionEndsWith255()
+{
+    int argc = 1;
+    char name[] = "tst_programstart";
+    char* argv[] = {name, nullptr};
+    QCoreApplication application(argc, argv);
+    QProcess program;
+    program.setProcessChannelMode(QProcess::MergedChannels);
+    program.start(KT7_THROWING_LOOP, QStringList());
+    QVERIFY(program.waitForFinished(60000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 255);
+    QVERIFY(program.readAll().contains("Terminate called. Unhandled exception. Program is terminated now"));
+}
+
+// The program makes its own application object for each run.
+int main(int argc, char** argv)
+{
+    TestProgramStart test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_programstart.moc"

@@ -1,0 +1,224 @@
+#include <QtTest>
+
+#include <memory>
+
+#include <QFile>
+#include <QQuickItem>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QStringListModel>
+
+#include "common/eventlogmsghandler.h"
+#include "common/notificationhandler.h"
+#include "datahandling/database/databaseeventlog.h"
+#include "gui/shell/messageviewmodel.h"
+#include "servicecollection/servicecollection.h"
+#include "tests/support/chartpaths.h"
+#include "tests/support/scpibench/scpibench.h"
+#include "tests/support/shellscene/shellscene.h"
+#include "tests/support/stubcontext.h"
+
+using KT7Test::ScpiBench;
+using KT7Test::ShellScene;
+using KT7Test::pathTo;
+
+class TestMessageView : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+    void listsTheCatalogueAscending_data();
+    void listsTheCatalogueAscending();
+    void leavingEmptiesTheList();
+    void tappedNumberWithArguments_data();
+    void tappedNumberWithArguments();
+    void editedFileReadOnReentry();
+    void withoutServicesNothingIsShown();
+
+private:
+    void writeArguments(const QByteArray& json);
+    // Scrolls the number into view and taps its tile.
+    void tapNumber(const QString& number);
+    int eventLogRows();
+
+    std::unique_ptr<ScpiBench> m_bench;
+    std::unique_ptr<ShellScene> m_scene;
+};
+
+void TestMessageView::initTestCase()
+{
+    qRegisterMetaType<Global::NotificationType>("Global::NotificationType");
+    m_bench = std::make_unique<ScpiBench>();
+    QVERIFY(m_bench->isValid());
+    QObject::connect(m_bench->services().notificationHandler(), &NotificationHandler::logNotification,
+                     m_bench->services().eventLogMsgHandler(), &EventLogMsgHandler::guiNotificationtoEventLog);
+}
+
+void TestMessageView::cleanupTestCase()
+{
+    m_bench.reset();
+    QFile::remove(MessageViewModel::argumentFilePath());
+}
+
+void TestMessageView::init()
+{
+    QFile::remove(MessageViewModel::argumentFilePath());
+    m_scene = std::make_unique<ShellScene>(m_bench->context());
+    QCOMPARE(m_scene->initResult(), 0);
+}
+
+void TestMessageView::cleanup()
+{
+    const QString warnings = m_scene->warningText();
+    m_scene.reset();
+    QVERIFY2(warnings.isEmpty(), qPrintable(warnings));
+}
+
+void TestMessageView::writeArguments(const QByteArray& json)
+{
+    QFile file(MessageViewModel::argumentFilePath());
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(json), qint64(json.size()));
+}
+
+void TestMessageView::tapNumber(const QString& number)
+{
+    QQuickItem* grid = m_scene->find("notificationGrid");
+    QVERIFY(grid);
+    const QStringList numbers = m_scene->controller().getMessageViewModel()->getNotificationList()->stringList();
+    // GridView.Beginning
+    QVERIFY(QMetaObject::invokeMethod(grid, "positionViewAtIndex", Q_ARG(int, numbers.indexOf(number)),
+                                      Q_ARG(int, 0)));
+    QQuickItem* tile = nullptr;
+    QTRY_VERIFY((tile = m_scene->find("tile" + number)) && tile->isVisible());
+    m_scene->tap(tile);
+}
+
+int TestMessageView::eventLogRows()
+{
+    QSqlQuery query(QSqlDatabase::database(m_bench->services().databaseEventLog()->connectionName()));
+    return query.exec("SELECT COUNT(*) FROM eventlog") && query.next() ? query.value(0).toInt() : -1;
+}
+
+void TestMessageView::listsTheCatalogueAscending_data()
+{
+    QTest::addColumn<QByteArray>("arguments");
+    QTest::newRow("no file") << QByteArray();
+    QTest::newRow("arguments") << QByteArray(R"({"2022": ["USB"], "3001": ["a", "b"], "5008": [1, 2, 3]})");
+    QTest::newRow("malformed") << QByteArray("{\"2022\": [");
+}
+
+void TestMessageView::listsTheCatalogueAscending()
+{
+    QFETCH(QByteArray, arguments);
+    if (!arguments.isEmpty())
+        writeArguments(arguments);
+    m_scene->submit(pathTo("messageview"));
+    QVERIFY(m_scene->waitForScreen("MessageView"));
+    const QStringList numbers = m_scene->controller().getMessageViewModel()->getNotificationList()->stringList();
+    QCOMPARE(numbers.size(), 70);
+    QStringList sorted = numbers;
+    std::sort(sorted.begin(), sorted.end(), [](const QString& a, const QString& b) { return a.toInt() < b.toInt(); });
+    QCOMPARE(numbers, sorted);
+    QCOMPARE(numbers.first(), QString("1001"));
+    QCOMPARE(numbers.last(), QString("5008"));
+    QCOMPARE(numbers.mid(4, 2), (QStringList{"2000", "2001"}));
+    QQuickItem* first = m_scene->find("tile1001");
+    QVERIFY(first && first->isVisible());
+    QCOMPARE(first->size(), QSizeF(420, 36));
+    m_scene->grab("messageview");
+}
+
+void TestMessageView::leavingEmptiesTheList()
+{
+    m_scene->submit(pathTo("messageview"));
+    QVERIFY(m_scene->waitForScreen("MessageView"));
+    m_scene->tap(m_scene->find("backButton"));
+    QVERIFY(m_scene->waitForScreen("Status"));
+    QCOMPARE(m_scene->controller().getMessageViewModel()->getNotificationList()->rowCount(), 0);
+}
+
+void TestMessageView::tappedNumberWithArguments_data()
+{
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<QString>("panel");
+    QTest::addColumn<int>("id");
+    QTest::addColumn<QString>("header");
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<int>("rows");
+    QTest::newRow("2022, one argument") << "2022" << "attentionPanel" << 2022 << "Host transfer error" << "" << 1;
+    QTest::newRow("3001, two arguments")
+        << "3001" << "successPanel" << 3001 << "Lot 7 \n Flu A"
+        << "New Test loaded successfully. Please remove barcode card from drawer." << 1;
+    QTest::newRow("three arguments") << "5004" << "attentionPanel" << 0 << "" << "" << 0;
+    QTest::newRow("no list") << "5002" << "infoPanel" << 5002 << "User %1 logged in" << "" << 1;
+    QTest::newRow("no string") << "5007" << "successPanel" << 5007 << "Language changed successfully to " << "" << 1;
+    QTest::newRow("no key") << "1001" << "errorPanel" << 1001 << "Reader Initialization Check failed."
+                            << "Call service." << 1;
+}
+
+void TestMessageView::tappedNumberWithArguments()
+{
+    QFETCH(QString, number);
+    QFETCH(QString, panel);
+    QFETCH(int, id);
+    QFETCH(QString, header);
+    QFETCH(QString, description);
+    QFETCH(int, rows);
+    writeArguments(R"({"2022": ["Host"], "3001": ["Lot 7", "Flu A"], "5004": ["a", "b", "c"],
+                       "5002": "not a list", "5007": [3]})");
+    m_scene->submit(pathTo("messageview"));
+    QVERIFY(m_scene->waitForScreen("MessageView"));
+    const int before = eventLogRows();
+    tapNumber(number);
+    QVERIFY(m_scene->waitForScreen("Notification"));
+    NotificationViewModel* shown = m_scene->controller().getNotificationViewModel();
+    QCOMPARE(shown->getId(), id);
+    QCOMPARE(shown->getHeader(), header);
+    QCOMPARE(shown->getDescription(), description);
+    QVERIFY(m_scene->find(panel));
+    QTRY_COMPARE(eventLogRows(), before + rows);
+    // Nothing more arrives later.
+    QTest::qWait(100);
+    QCOMPARE(eventLogRows(), before + rows);
+    m_scene->grab("messageview-" + number);
+}
+
+void TestMessageView::editedFileReadOnReentry()
+{
+    writeArguments(R"({"2022": ["First"]})");
+    m_scene->submit(pathTo("messageview"));
+    QVERIFY(m_scene->waitForScreen("MessageView"));
+    writeArguments(R"({"2022": ["Second"]})");
+    tapNumber("2022");
+    QVERIFY(m_scene->waitForScreen("Notification"));
+    QCOMPARE(m_scene->controller().getNotificationViewModel()->getHeader(), QString("First transfer error"));
+    m_scene->tap(m_scene->find("closeButton"));
+    QVERIFY(m_scene->waitForScreen("MessageView"));
+    m_scene->tap(m_scene->find("backButton"));
+    QVERIFY(m_scene->waitForScreen("Status"));
+    m_scene->submit({"openMessageView"});
+    QVERIFY(m_scene->waitForScreen("MessageView"));
+    tapNumber("2022");
+    QVERIFY(m_scene->waitForScreen("Notification"));
+    QCOMPARE(m_scene->controller().getNotificationViewModel()->getHeader(), QString("Second transfer error"));
+}
+
+void TestMessageView::withoutServicesNothingIsShown()
+{
+    MessageViewModel viewModel;
+    QSignalSpy shown(&viewModel, &MessageViewModel::showNotification);
+    viewModel.setNotification("2022");
+    KT7Test::StubContext empty;
+    viewModel.init(&empty);
+    QCOMPARE(viewModel.getNotificationList()->rowCount(), 70);
+    viewModel.setNotification("2022");
+    QCOMPARE(shown.count(), 0);
+}
+
+KT7_SHELL_TEST_MAIN(TestMessageView)
+#include "tst_messageview.moc"
