@@ -13,9 +13,6 @@ using KT7Test::ScreenKit;
 class TestHomeScreen : public KT7Test::ScreenContextTest
 {
     Q_OBJECT
-public:
-    static void initMain() { ScreenKit::initMain(); }
-
 private slots:
     void header();
     void buttons_data();
@@ -170,5 +167,5 @@ void TestHomeScreen::textsAreTranslated()
     QCOMPARE(kit.warnings(), QStringList());
 }
 
-QTEST_MAIN(TestHomeScreen)
+KT7_SHELL_TEST_MAIN(TestHomeScreen)
 #include "tst_homescreen.moc"

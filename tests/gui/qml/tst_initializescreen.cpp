@@ -11,9 +11,6 @@ using KT7Test::ScreenKit;
 class TestInitializeScreen : public KT7Test::ScreenContextTest
 {
     Q_OBJECT
-public:
-    static void initMain() { ScreenKit::initMain(); }
-
 private slots:
     void splashAndRing();
     void ringFollowsProgress_data();
@@ -103,5 +100,5 @@ void TestInitializeScreen::nothingToPress()
     QCOMPARE(kit.warnings(), QStringList());
 }
 
-QTEST_MAIN(TestInitializeScreen)
+KT7_SHELL_TEST_MAIN(TestInitializeScreen)
 #include "tst_initializescreen.moc"

@@ -39,9 +39,6 @@ bool typeInto(ScreenKit& kit, const QString& field, int erase, const QString& te
 class TestLoginScreen : public KT7Test::ScreenContextTest
 {
     Q_OBJECT
-public:
-    static void initMain() { ScreenKit::initMain(); }
-
 private slots:
     void fields();
     void wrongThenRightPassword();
@@ -145,6 +142,7 @@ void TestLoginScreen::confirmAfterUserIdChecksNothing()
     QVERIFY2(kit.load("Login", &login), qPrintable(kit.problem()));
     QSignalSpy next(&login, &LoginViewModel::next);
     QSignalSpy shown(&login, &LoginViewModel::showNotification);
+    const int logged = context().eventLog().size();
     QVERIFY2(typeInto(kit, "userIdField", 0, "x"), qPrintable(kit.problem()));
     QQuickItem* userId = ScreenKit::child(kit.screen(), "userIdField");
     kit.tap(KT7_FIND(kit, "confirmButton"));
@@ -152,7 +150,7 @@ void TestLoginScreen::confirmAfterUserIdChecksNothing()
     QVERIFY(!kit.find("confirmButton"));
     QVERIFY(KT7_FIND(kit, "passwordField"));
     QCOMPARE(next.count() + shown.count(), 0);
-    QCOMPARE(context().eventLog().size(), 0);
+    QCOMPARE(context().eventLog().size(), logged);
     QCOMPARE(kit.warnings(), QStringList());
 }
 
@@ -176,5 +174,5 @@ void TestLoginScreen::textsAreTranslated()
     QCOMPARE(kit.warnings(), QStringList());
 }
 
-QTEST_MAIN(TestLoginScreen)
+KT7_SHELL_TEST_MAIN(TestLoginScreen)
 #include "tst_loginscreen.moc"

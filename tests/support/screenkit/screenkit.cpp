@@ -1,37 +1,20 @@
 #include "tests/support/screenkit/screenkit.h"
 
 #include <QDir>
-#include <QQmlApplicationEngine>
-#include <QQmlContext>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
 
-#include "gui/controller/screencontroller.h"
-#include "gui/controls/uicontrolsresources.h"
-#include "gui/qml/shellresources.h"
-#include "gui/shell/languagetranslation.h"
+
+// Outside any namespace, as Q_INIT_RESOURCE requires.
+static void initScreenKitResources()
+{
+    Q_INIT_RESOURCE(screenkit);
+}
 
 namespace KT7Test {
 
 namespace {
-
-// The program's window around one screen; the loader makes it with its
-// viewmodel as the shell does.
-const QByteArray kWindow =
-    "import QtQuick 2.9\n"
-    "import QtQuick.Controls 2.2\n"
-    "ApplicationWindow {\n"
-    "    objectName: 'window'\n"
-    "    visible: true\n"
-    "    width: 480\n"
-    "    height: 273\n"
-    "    flags: Qt.MSWindowsFixedSizeDialogHint\n"
-    "    function show(source, name, viewModel) {\n"
-    "        loader.setSource(source, { 'name': name, 'viewModel': viewModel })\n"
-    "    }\n"
-    "    Loader { id: loader; objectName: 'screenLoader'; anchors.fill: parent }\n"
-    "}\n";
 
 const int kTouchPoint = 0;
 
@@ -66,64 +49,34 @@ void collect(QQuickItem* parent, QList<QQuickItem*>& items)
 
 } // namespace
 
-void ScreenKit::initMain()
-{
-    Kt7Controls::registerResources();
-    Kt7Qml::registerResources();
-    qputenv("QT_IM_MODULE", "qtvirtualkeyboard");
-    qputenv("QT_VIRTUALKEYBOARD_STYLE", Kt7Controls::keyboardStyle());
-    qputenv("QT_VIRTUALKEYBOARD_LAYOUT_PATH", Kt7Controls::keyboardLayoutPath());
-}
-
 QString ScreenKit::artifactFolder()
 {
     return QStringLiteral(KT7_TEST_ARTIFACTS "/screens");
 }
 
 ScreenKit::ScreenKit(ContextBase* context)
-    : m_controller(std::make_unique<ScreenController>())
-    , m_translation(std::make_unique<LanguageTranslation>(nullptr, context))
-    , m_engine(std::make_unique<QQmlApplicationEngine>())
-    , m_touch(QTest::createTouchDevice())
+    : m_touch(QTest::createTouchDevice())
 {
-    m_engine->addImportPath(QString::fromLatin1(Kt7Controls::importPath()));
-    m_engine->addImportPath(QString::fromLatin1(Kt7Controls::keyboardImportPath()));
-    QObject::connect(m_engine.get(), &QQmlEngine::warnings, [this](const QList<QQmlError>& warnings) {
-        for (const QQmlError& warning : warnings)
-            m_qmlWarnings << warning.toString();
-    });
-    QQmlContext* root = m_engine->rootContext();
-    root->setContextProperty(QStringLiteral("screenController"), m_controller.get());
-    root->setContextProperty(QStringLiteral("languageTranslation"), m_translation.get());
-    root->setContextProperty(QStringLiteral("ICON_PATH"), QStringLiteral("qrc:/UIControls/images/ico/"));
-    root->setContextProperty(QStringLiteral("GUI_SAME_TEST_AGAIN"), false);
-    root->setContextProperty(QStringLiteral("WIN32"), false);
+    initScreenKitResources();
+    m_scene = std::make_unique<ShellScene>(*context, QUrl(QStringLiteral("qrc:/kt7test/ScreenWindow.qml")));
+    m_window = m_scene->window();
 }
 
-ScreenKit::~ScreenKit()
-{
-    // The screen goes before its engine and the objects it binds to.
-    m_engine.reset();
-}
+ScreenKit::~ScreenKit() = default;
 
 bool ScreenKit::load(const QString& screen, QObject* viewModel)
 {
     m_screen = screen;
     m_viewModel = viewModel;
     if (!m_window) {
-        m_engine->loadData(kWindow, QUrl(QStringLiteral("qrc:/kt7test/ScreenWindow.qml")));
-        const QList<QObject*> roots = m_engine->rootObjects();
-        m_window = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(roots.first());
-        if (!m_window) {
-            m_problem = QStringLiteral("window not made: ") + m_qmlWarnings.join(QLatin1Char('\n'));
-            return false;
-        }
-        // Xvfb has no window manager: without activation the keyboard types nothing.
-        m_window->requestActivate();
-        if (!QTest::qWaitForWindowExposed(m_window) || !QTest::qWaitForWindowActive(m_window)) {
-            m_problem = QStringLiteral("window not shown");
-            return false;
-        }
+        m_problem = QStringLiteral("window not made: ") + m_scene->warningText();
+        return false;
+    }
+    // Xvfb has no window manager: without activation the keyboard types nothing.
+    m_window->requestActivate();
+    if (!QTest::qWaitForWindowExposed(m_window) || !QTest::qWaitForWindowActive(m_window)) {
+        m_problem = QStringLiteral("window not shown");
+        return false;
     }
     return reload();
 }
@@ -135,7 +88,7 @@ bool ScreenKit::reload()
                               Q_ARG(QVariant, m_screen),
                               Q_ARG(QVariant, QVariant::fromValue(m_viewModel.data())));
     if (!screen()) {
-        m_problem = QStringLiteral("screen %1 not made: %2").arg(m_screen, m_qmlWarnings.join(QLatin1Char('\n')));
+        m_problem = QStringLiteral("screen %1 not made: %2").arg(m_screen, m_scene->warningText());
         return false;
     }
     return true;
@@ -363,7 +316,9 @@ bool ScreenKit::screenshot(const QString& name)
 
 QStringList ScreenKit::warnings() const
 {
-    QStringList all = m_qmlWarnings;
+    QStringList all;
+    for (const QQmlError& warning : m_scene->warnings())
+        all << warning.toString();
     for (const QString& line : m_log.messages(QtWarningMsg)) {
         if (line.contains(QLatin1String("qrc:")) || line.contains(QLatin1String(".qml")))
             all << line;

@@ -11,32 +11,28 @@
 #include <QStringList>
 
 #include "tests/support/logcapture.h"
+#include "tests/support/shellscene/shellscene.h"
 
 class ContextBase;
-class LanguageTranslation;
-class QQmlApplicationEngine;
 class QQuickItem;
-
 class QTouchDevice;
-class ScreenController;
 
 namespace KT7Test {
 
 // One screen of the program in a real Qt Quick scene, driven as a person
-// would: the program's window of 480 x 273 with its import paths, context
-// properties and on-screen keyboard, the screen made from the program's
-// resources with its viewmodel, one touch device. Needs a display (tests
-// registered as SCREEN run under Xvfb) and initMain() before the application.
+// would: the shell's scene (the real screen controller, the program's
+// import paths, context properties and on-screen keyboard) with a window of
+// 480 x 273 that shows one screen, made from the program's resources with a
+// viewmodel of the test's own; one touch device. Needs a display (tests
+// registered as SCREEN run under Xvfb) and a KT7_SHELL_TEST_MAIN.
 class ScreenKit
 {
 public:
-    // The keyboard's module, style and layouts and the program's resources;
-    // call from the test's initMain.
-    static void initMain();
     // Where screenshots go: "<build>/test-artifacts/screens".
     static QString artifactFolder();
 
     explicit ScreenKit(ContextBase* context);
+    ScreenController& controller() { return m_scene->controller(); }
     ~ScreenKit();
     ScreenKit(const ScreenKit&) = delete;
     ScreenKit& operator=(const ScreenKit&) = delete;
@@ -86,12 +82,9 @@ private:
     bool overlapsNamedControl(QQuickItem* item, QString* other) const;
 
     LogCapture m_log;
-    std::unique_ptr<ScreenController> m_controller;
-    std::unique_ptr<LanguageTranslation> m_translation;
-    std::unique_ptr<QQmlApplicationEngine> m_engine;
+    std::unique_ptr<ShellScene> m_scene;
     QPointer<QQuickWindow> m_window;
     QTouchDevice* m_touch = nullptr;
-    QStringList m_qmlWarnings;
     QString m_screen;
     QPointer<QObject> m_viewModel;
     QString m_problem;

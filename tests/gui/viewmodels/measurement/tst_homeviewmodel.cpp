@@ -46,7 +46,7 @@ private slots:
 
 void TestHomeViewModel::dateAndTime()
 {
-    ScreenContext& context = context();
+    ScreenContext& context = this->context();
     context.gui().setDateFormat("dd.MM.yyyy");
     HomeViewModel home;
     QSignalSpy ticks(&home, &HomeViewModel::currentDateTimeChanged);
@@ -83,7 +83,7 @@ void TestHomeViewModel::user()
     QFETCH(QString, user);
     QFETCH(QString, role);
     QFETCH(bool, logOutEnabled);
-    ScreenContext& context = context();
+    ScreenContext& context = this->context();
     if (uac.isValid())
         context.gui().setUacActive(uac.toBool());
     if (!storedUser.isEmpty()) {
@@ -116,7 +116,7 @@ void TestHomeViewModel::withoutDataModel()
 
 void TestHomeViewModel::hostLinkOff()
 {
-    ScreenContext& context = context();
+    ScreenContext& context = this->context();
     HomeViewModel home;
     home.init(&context);
     QCOMPARE(home.getConnectStatus(), 0);
@@ -126,7 +126,7 @@ void TestHomeViewModel::hostLinkOff()
 
 void TestHomeViewModel::hostStatusFollowsAnswers()
 {
-    ScreenContext& context = context();
+    ScreenContext& context = this->context();
     KT7Test::HostTlsServer* host = context.startHost();
     QVERIFY(host);
     // The first check fails: the host answers with an error.
@@ -181,7 +181,7 @@ void TestHomeViewModel::hostStatusFollowsAnswers()
 
 void TestHomeViewModel::logout()
 {
-    ScreenContext& context = context();
+    ScreenContext& context = this->context();
     context.gui().setCurrentUser("anna");
     HomeViewModel home;
     QSignalSpy login(&home, &HomeViewModel::openLogin);
@@ -200,7 +200,7 @@ void TestHomeViewModel::logout()
 
 void TestHomeViewModel::startWorkflowReachesFastTrack()
 {
-    ScreenContext& context = context();
+    ScreenContext& context = this->context();
     ScreenController controller;
     QVERIFY(controller.init(&context));
     Uistatemachine* chart = controller.getStateMachine();
