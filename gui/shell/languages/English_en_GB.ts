@@ -60,4 +60,25 @@
         <translation type="unfinished"></translation>
     </message>
 </context>
+<context>
+    <name>NotificationPanel</name>
+    <message>
+        <location filename="../../qml/NotificationPanel.qml" line="51"/>
+        <source>No</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../qml/NotificationPanel.qml" line="64"/>
+        <source>Yes</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>main</name>
+    <message>
+        <location filename="../../qml/main.qml" line="20"/>
+        <source>Main Application</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
 </TS>
