@@ -52,18 +52,24 @@ void TestKt7MainSmoke::startsToTheFirstScreenAndEndsOnTerm()
     QByteArray output;
     QElapsedTimer waited;
     waited.start();
-    while (!output.contains("First screen shown") && waited.elapsed() < 240000
+    // The back end starts without error, so the start-up check passes and login follows.
+    while (!output.contains("Screen loaded: Login") && waited.elapsed() < 240000
            && program.state() == QProcess::Running) {
         program.waitForReadyRead(500);
         output += program.readAll();
     }
-    QVERIFY2(output.contains("First screen shown"), output.constData());
+    QVERIFY2(output.contains("First screen shown: Initialize"), output.constData());
+    QVERIFY2(output.contains("Screen loaded: Login"), output.constData());
 
     // Without a window manager the window sits at the top left of the display.
-    const QImage display = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+    QImage display;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        near((display = QGuiApplication::primaryScreen()->grabWindow(0).toImage()).pixelColor(240, 272),
+             QColor("#2EA0F4")),
+        30000);
     QDir(QCoreApplication::applicationDirPath()).mkpath("screenshots");
-    display.copy(0, 0, 640, 360).save(QCoreApplication::applicationDirPath() + "/screenshots/kt7main-first-screen.png");
-    // The start screen's background: the common gradient from top to bottom of 480 x 273.
+    display.copy(0, 0, 640, 360).save(QCoreApplication::applicationDirPath() + "/screenshots/kt7main-login.png");
+    // The login screen's background: the common gradient from top to bottom of 480 x 273.
     QVERIFY2(near(display.pixelColor(240, 0), QColor("#1562AD")), qPrintable(display.pixelColor(240, 0).name()));
     QVERIFY2(near(display.pixelColor(240, 272), QColor("#2EA0F4")), qPrintable(display.pixelColor(240, 272).name()));
     QVERIFY(near(display.pixelColor(479, 136), display.pixelColor(0, 136)));

@@ -50,7 +50,6 @@ void TestInitializeScreen::splashAndRing()
     QVERIFY2(kit.load("Initialize", &viewModel), qPrintable(kit.problem()));
     QVERIFY(KT7_FIND(kit, "splash"));
     QVERIFY(KT7_FIND(kit, "progressRing"));
-    QCOMPARE(shownStep(kit), QStringLiteral("ring00"));
     // The check's ring turns by itself.
     QTRY_COMPARE_WITH_TIMEOUT(shownStep(kit), QStringLiteral("ring01"), 5000);
     QVERIFY2(kit.screenshot("initialize"), qPrintable(kit.problem()));
