@@ -36,6 +36,8 @@ ApplicationWindow {
         // Nothing before the chart has entered both regions (the screens come second).
         active: screenController.currentStateInitialized && window.stateMachine.screens
         onLoaded: {
+            if (item)
+                console.info("Screen loaded: " + item.name)
             if (item && !window.firstScreenShown)
                 window.firstScreenPending = true
         }

@@ -6,7 +6,7 @@
 namespace KT7Test {
 
 bool startDesktopProgram(QProcess& program, const QString& programPath, const QString& folder,
-                         QByteArray& output)
+                         QByteArray& output, const QByteArray& awaited)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("KT7_PLATFORM", "desktop");
@@ -19,12 +19,12 @@ bool startDesktopProgram(QProcess& program, const QString& programPath, const QS
     // A sanitizer build on a loaded machine takes its time.
     QElapsedTimer waited;
     waited.start();
-    while (!output.contains("First screen shown") && waited.elapsed() < 240000
+    while (!output.contains(awaited) && waited.elapsed() < 240000
            && program.state() == QProcess::Running) {
         program.waitForReadyRead(500);
         output += program.readAll();
     }
-    return output.contains("First screen shown");
+    return output.contains(awaited);
 }
 
 } // namespace KT7Test

@@ -9,10 +9,11 @@ namespace KT7Test {
 
 // Starts the instrument program on the desktop platform (KT7_PLATFORM=desktop,
 // output and errors merged) in the folder given, the system root of the test,
-// and waits until it logs its first screen. The output read so far is kept in
-// output. False when it did not start, ended, or showed nothing in time.
+// and waits until it logs the line given (its first screen by default). The
+// output read so far is kept in output. False when it did not start, ended, or
+// did not log the line in time.
 bool startDesktopProgram(QProcess& program, const QString& programPath, const QString& folder,
-                         QByteArray& output);
+                         QByteArray& output, const QByteArray& awaited = "First screen shown");
 
 } // namespace KT7Test
 

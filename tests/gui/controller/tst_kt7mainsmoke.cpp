@@ -44,12 +44,20 @@ void TestKt7MainSmoke::startsToTheFirstScreenAndEndsOnTerm()
 
     QProcess program;
     QByteArray output;
-    QVERIFY2(KT7Test::startDesktopProgram(program, KT7_MAIN_PROGRAM, sysroot.root(), output), output.constData());
+    // The back end starts without error, so the start-up check passes and login follows.
+    QVERIFY2(KT7Test::startDesktopProgram(program, KT7_MAIN_PROGRAM, sysroot.root(), output,
+                                          "Screen loaded: Login"),
+             output.constData());
+    QVERIFY2(output.contains("First screen shown: Initialize"), output.constData());
 
     // Without a window manager the window sits at the top left of the display.
-    const QImage display = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
-    KT7Test::QuickScene::saveScreenshot(display.copy(0, 0, 640, 360), "kt7main-first-screen");
-    // The start screen's background: the common gradient from top to bottom of 480 x 273.
+    QImage display;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        near((display = QGuiApplication::primaryScreen()->grabWindow(0).toImage()).pixelColor(240, 272),
+             QColor("#2EA0F4")),
+        30000);
+    KT7Test::QuickScene::saveScreenshot(display.copy(0, 0, 640, 360), "kt7main-login");
+    // The login screen's background: the common gradient from top to bottom of 480 x 273.
     QVERIFY2(near(display.pixelColor(240, 0), QColor("#1562AD")), qPrintable(display.pixelColor(240, 0).name()));
     QVERIFY2(near(display.pixelColor(240, 272), QColor("#2EA0F4")), qPrintable(display.pixelColor(240, 272).name()));
     QVERIFY(near(display.pixelColor(479, 136), display.pixelColor(0, 136)));

@@ -255,16 +255,20 @@ void TestProgramStart::failedBackEndStillShowsTheInterface()
     ProgramRun program{QByteArray()};
     QVERIFY(program.tools.isValid());
     ProgramOptions options;
-    QString shown;
-    options.beforeEventLoop = [&shown](ProgramParts& parts) {
+    int shown = 0;
+    bool stillStarting = false;
+    options.beforeEventLoop = [&shown, &stillStarting](ProgramParts& parts) {
         limitRun(parts);
-        whenShown(parts, "Initialize", [&parts, &shown] {
-            shown = screenName(parts);
+        // The start-up screen reports the failed start and goes nowhere.
+        whenShown(parts, "Notification", [&parts, &shown, &stillStarting] {
+            shown = parts.controller.getNotificationViewModel()->getId();
+            stillStarting = parts.controller.getStateMachine()->isActive("init");
             cleanModeQuit(parts);
         });
     };
     QCOMPARE(program.run({}, options), 0);
-    QCOMPARE(shown, QString("Initialize"));
+    QCOMPARE(shown, 1001);
+    QVERIFY(stillStarting);
     QCOMPARE(program.programLog.errors().filter("Initialize context failed").size(), 1);
     QVERIFY(program.programLog.errors().filter("Initialize context failed").first().startsWith(
         "Initialize context failedXERA10-SF-"));
@@ -295,7 +299,7 @@ void TestProgramStart::powerButtonThenYes()
     ProgramOptions options;
     options.beforeEventLoop = [](ProgramParts& parts) {
         limitRun(parts);
-        whenShown(parts, "Initialize", [&parts] {
+        whenShown(parts, "Login", [&parts] {
             emit parts.context.services()->requestToQuit();
             whenShown(parts, "Notification", [&parts] {
                 // "Yes": 102 wide, 135 from the right edge, 20 from the top.

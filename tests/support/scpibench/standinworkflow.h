@@ -54,7 +54,8 @@ public:
     void startUpdateMeasurementProcess() override {}
     int getTestProgressInPercent() const override { return 0; }
     int runNumber() const override { return m_runNumber; }
-    bool startCalibration() override { return false; }
+    // The check is under way until the test emits calibrationFinished.
+    bool startCalibration() override { return true; }
     const KT7ErrorInfo* lastError() const override { return nullptr; }
     int workstep() override { return 0; }
     void onReadMethodFromBarcodeCardDetected(const QVariant&) override {}

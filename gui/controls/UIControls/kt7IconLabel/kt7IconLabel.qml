@@ -8,6 +8,8 @@ Row {
     property alias textFont: label.font
     property alias textColor: label.color
     property alias textElide: label.elide
+    // Text.PlainText for entered or stored data.
+    property alias textFormat: label.textFormat
     property alias textWidth: label.width
     property alias iconSource: icon.source
     property alias iconWidth: icon.width

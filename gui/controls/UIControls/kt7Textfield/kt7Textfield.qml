@@ -11,6 +11,10 @@ FocusScope {
     property alias placeholderText: placeholder.text
     property color placeholderTextColor: Core.colors.bodyfont_customer
     property url iconSource: ""
+    // Password fields: TextInput.Password and the hints for sensitive data.
+    property alias echoMode: input.echoMode
+    property alias inputMethodHints: input.inputMethodHints
+    readonly property alias editing: input.activeFocus
 
     implicitWidth: 218
     implicitHeight: 30
