@@ -4,10 +4,12 @@
 
 namespace KT7Test {
 
-ServiceContext::ServiceContext(ServiceCollectionBase* services, MeasurementWorkflowBase* workflow, ScpiCom* scpi)
+ServiceContext::ServiceContext(ServiceCollectionBase* services, MeasurementWorkflowBase* workflow, ScpiCom* scpi,
+                               DataCollectionBase* data, PrinterHandling* printer)
     : StubContext(services)
-    , m_logic(services, workflow)
+    , m_logic(services, workflow, data)
     , m_scpi(scpi)
+    , m_printer(printer)
 {
 }
 

@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include "common/kt7errorinfo.h"
 #include "common/measurementworkflowbase.h"
 #include "datahandling/model/runinfo.h"
 
@@ -29,12 +30,18 @@ public:
     int starts() const { return m_starts; }
     int stops() const { return m_stops; }
     int lastMode() const { return m_lastMode; }
+    // The screens' road: startRun answers as told and is counted; the
+    // error record is what a failed run leaves.
+    void setStartRunAnswer(bool accepted) { m_startRunAnswer = accepted; }
+    int runStarts() const { return m_runStarts; }
+    void setLastError(const KT7ErrorInfo& error) { m_lastError = error; }
+    void setRunNumber(int runNumber) { m_runNumber = runNumber; }
     const Method* lastMethod() const { return m_lastMethod; }
 
     bool init(ServiceCollectionBase*, DataCollectionBase*) override { return true; }
     bool startMeasurement(const Method* method, int measurementMode) override;
     void stopMeasurement() override { ++m_stops; }
-    bool startRun() override { return false; }
+    bool startRun() override { ++m_runStarts; return m_startRunAnswer; }
     void setTestSampleId(const QString&) override {}
     bool readMethodFromBarcodeCard(const QString&) override { return false; }
     void readMethodFromBarcodeCardCanceled() override {}
@@ -49,7 +56,7 @@ public:
     int getTestProgressInPercent() const override { return 0; }
     int runNumber() const override { return m_runNumber; }
     bool startCalibration() override { return false; }
-    const KT7ErrorInfo* lastError() const override { return nullptr; }
+    const KT7ErrorInfo* lastError() const override { return &m_lastError; }
     int workstep() override { return 0; }
     void onReadMethodFromBarcodeCardDetected(const QVariant&) override {}
 
@@ -61,6 +68,9 @@ private:
     int m_lastMode = -1;
     int m_starts = 0;
     int m_stops = 0;
+    bool m_startRunAnswer = false;
+    int m_runStarts = 0;
+    KT7ErrorInfo m_lastError;
 };
 
 } // namespace KT7Test
