@@ -6,7 +6,6 @@ import ViewModel 1.0
 // the measurement; on the second attempt with the seconds left.
 BaseScreen {
     id: screen
-    name: "CassetteInsert"
 
     property CassetteInsertViewModel cassetteInsertViewModel: viewModel
     readonly property var pictures: cassetteInsertViewModel.mode === 0

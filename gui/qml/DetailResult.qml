@@ -7,7 +7,6 @@ import ViewModel 1.0
 // and handed to the viewmodel, which prints it.
 BaseScreen {
     id: screen
-    name: "Result"
 
     property DetailResultViewModel detailResultViewModel: viewModel
     property bool showBackIcon: false

@@ -8,7 +8,6 @@ import ViewModel 1.0
 // by "Continue".
 BaseScreen {
     id: screen
-    name: "PatientId"
 
     property PatientIdViewModel patientIdViewModel: viewModel
 

@@ -6,7 +6,6 @@ import ViewModel 1.0
 // down, and the close button that asks to cancel the workflow.
 BaseScreen {
     id: screen
-    name: "Test"
 
     property TestViewModel testViewModel: viewModel
 

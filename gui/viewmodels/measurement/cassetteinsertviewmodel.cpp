@@ -5,6 +5,7 @@
 #include "common/datacollectionbase.h"
 #include "datahandling/model/method.h"
 #include "datahandling/model/rundata.h"
+#include "gui/shell/handovertrace.h"
 #include "gui/viewmodels/measurement/measuringroad.h"
 
 namespace {
@@ -32,6 +33,8 @@ void CassetteInsertViewModel::setMode(int mode)
 
 void CassetteInsertViewModel::setStartMeasurementAgainActive(bool startMeasurementAgainActive)
 {
+    ViewModelTrace::handOver(this, QStringLiteral("setStartMeasurementAgainActive(%1)")
+                                       .arg(startMeasurementAgainActive ? "true" : "false"));
     if (m_startMeasurementAgainActive == startMeasurementAgainActive)
         return;
     m_startMeasurementAgainActive = startMeasurementAgainActive;
@@ -93,5 +96,9 @@ void CassetteInsertViewModel::deinit()
         m_timer.stop();
         qDebug() << "--- Stop count down ---";
     }
-    setStartMeasurementAgainActive(false);
+    // Not a hand-over: the state is left.
+    if (m_startMeasurementAgainActive) {
+        m_startMeasurementAgainActive = false;
+        emit startMeasurementAgainActiveChanged(false);
+    }
 }

@@ -12,6 +12,8 @@
 #include "common/settingsdevice.h"
 #include "common/systempath.h"
 #include "datahandling/database/databaseresult.h"
+#include "gui/shell/handovertrace.h"
+#include "gui/shell/standinrecord.h"
 #include "gui/viewmodels/measurement/measuringroad.h"
 
 namespace {
@@ -90,11 +92,13 @@ void DetailResultViewModel::setTemperature(const QString& temperature)
 
 void DetailResultViewModel::setResult(int runNo)
 {
+    ViewModelTrace::handOver(this, QStringLiteral("setResult(%1)").arg(runNo));
     m_runNumber = runNo;
 }
 
 void DetailResultViewModel::setResultsToPrint(QVector<int> listRunNo)
 {
+    ViewModelTrace::handOver(this, QStringLiteral("setResultsToPrint(%1)").arg(ViewModelStandIn::runList(listRunNo)));
     m_listRunNo = listRunNo;
 }
 

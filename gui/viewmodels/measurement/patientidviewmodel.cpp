@@ -66,6 +66,7 @@ bool PatientIdViewModel::dongleMissing() const
 
 void PatientIdViewModel::deinit()
 {
+    qDebug() << __func__ << "-" << metaObject()->className();
 }
 
 void PatientIdViewModel::onShowNotification()

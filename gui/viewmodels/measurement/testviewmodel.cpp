@@ -6,6 +6,7 @@
 #include "common/kt7errorinfo.h"
 #include "common/measurementworkflowbase.h"
 #include "common/notificationhandler.h"
+#include "gui/shell/handovertrace.h"
 #include "gui/viewmodels/measurement/measuringroad.h"
 
 namespace {
@@ -48,6 +49,8 @@ QString TestViewModel::getDurationInSecondsAsString() const
 
 void TestViewModel::setIsTryMeasurementAgainAllowed(bool isTryMeasurementAgainAllowed)
 {
+    ViewModelTrace::handOver(this, QStringLiteral("setIsTryMeasurementAgainAllowed(%1)")
+                                       .arg(isTryMeasurementAgainAllowed ? "true" : "false"));
     m_isTryMeasurementAgainAllowed = isTryMeasurementAgainAllowed;
 }
 
