@@ -11,11 +11,21 @@ BaseScreen {
     property DetailResultViewModel detailResultViewModel: viewModel
     property bool showBackIcon: false
 
+    // The result block is drawn for a light face.
+    Rectangle {
+        x: 50
+        y: 6
+        width: 242
+        height: 212
+        radius: 10
+        color: Core.colors.bodyfont_fff
+    }
+
     KT7Result {
         objectName: "result"
         x: 58
         y: 12
-        width: 230
+        width: 226
         name: detailResultViewModel.name
         result: detailResultViewModel.mainResult
         values: detailResultViewModel.values
