@@ -119,6 +119,17 @@ int RoadBench::labelCount() const
     return m_painted;
 }
 
+void addSampleIdRows()
+{
+    QTest::addColumn<QString>("sampleId");
+    QTest::newRow("separator") << QStringLiteral("A;B");
+    QTest::newRow("quote") << QStringLiteral("O'Brien \"7\"");
+    QTest::newRow("markup") << QStringLiteral("<b>x</b>");
+    QTest::newRow("200 characters") << QString(200, QLatin1Char('7'));
+    QTest::newRow("umlauts") << QStringLiteral("Ärzt-ß 1");
+    QTest::newRow("blanks kept") << QStringLiteral("  S-001 ");
+}
+
 int shownNumber(const QSignalSpy& spy, int index)
 {
     if (spy.isEmpty())

@@ -71,6 +71,10 @@ private:
     bool m_valid = false;
 };
 
+// The column "sampleId" with free texts a sample id may hold: separators,
+// quotes, markup, 200 characters, umlauts, blanks around it.
+void addSampleIdRows();
+
 // showNotification(type, number, header, text, information) of a viewmodel, by column.
 int shownNumber(const QSignalSpy& spy, int index = -1);
 QString shownInformation(const QSignalSpy& spy, int index = -1);

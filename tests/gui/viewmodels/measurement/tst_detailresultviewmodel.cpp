@@ -60,8 +60,15 @@ private:
     void setTemperature(const QString& value, const QString& unit);
     void setExternal(bool on);
     // Acts as the screen: every change of the progress text prints the run shown.
-    void printOnProgress(DetailResultViewModel& viewModel, QList<int>& printed, QList<qint64>& startedAt,
-                         const QElapsedTimer& clock);
+    struct Labels
+    {
+        Labels() { clock.start(); }
+        QElapsedTimer clock;
+        // Run numbers in the order their labels started, and when.
+        QList<int> printed;
+        QList<qint64> startedAt;
+    };
+    void printOnProgress(DetailResultViewModel& viewModel, Labels& labels);
 
     std::unique_ptr<RoadBench> m_road;
 };
@@ -169,12 +176,7 @@ void TestDetailResultViewModel::missingRunGoesBack()
 
 void TestDetailResultViewModel::sampleIdShownUnchanged_data()
 {
-    QTest::addColumn<QString>("sampleId");
-    QTest::newRow("separator") << QStringLiteral("A;B");
-    QTest::newRow("quote") << QStringLiteral("O'Brien \"7\"");
-    QTest::newRow("markup") << QStringLiteral("<b>x</b>");
-    QTest::newRow("200 characters") << QString(200, QLatin1Char('7'));
-    QTest::newRow("umlauts") << QStringLiteral("Ärzt-ß 1");
+    addSampleIdRows();
 }
 
 void TestDetailResultViewModel::sampleIdShownUnchanged()
@@ -292,16 +294,15 @@ void TestDetailResultViewModel::screenFailureIsReported()
     viewModel.deinit();
 }
 
-void TestDetailResultViewModel::printOnProgress(DetailResultViewModel& viewModel, QList<int>& printed,
-                                                QList<qint64>& startedAt, const QElapsedTimer& clock)
+void TestDetailResultViewModel::printOnProgress(DetailResultViewModel& viewModel, Labels& labels)
 {
     connect(&viewModel, &DetailResultViewModel::batchCountChanged, &viewModel,
-            [&viewModel, &printed, &startedAt, &clock](const QString& text) {
+            [&viewModel, &labels](const QString& text) {
                 if (text.isEmpty())
                     return;
                 QCOMPARE(text, QStringLiteral("just printing: %1").arg(viewModel.getRunNumber()));
-                printed << viewModel.getRunNumber();
-                startedAt << clock.elapsed();
+                labels.printed << viewModel.getRunNumber();
+                labels.startedAt << labels.clock.elapsed();
                 viewModel.printResult(QVariant::fromValue(grabbedTemplate()));
             });
 }
@@ -309,14 +310,11 @@ void TestDetailResultViewModel::printOnProgress(DetailResultViewModel& viewModel
 void TestDetailResultViewModel::batchOfThree()
 {
     DetailResultViewModel viewModel;
-    QList<int> printed;
-    QList<qint64> startedAt;
+    Labels labels;
     QList<qint64> endedAt;
-    QElapsedTimer clock;
-    clock.start();
-    printOnProgress(viewModel, printed, startedAt, clock);
+    printOnProgress(viewModel, labels);
     connect(&m_road->printer(), &PrinterHandling::finished, &viewModel,
-            [&endedAt, &clock] { endedAt << clock.elapsed(); });
+            [&endedAt, &labels] { endedAt << labels.clock.elapsed(); });
     QSignalSpy shown(&viewModel, &DetailResultViewModel::showNotification);
     QSignalSpy back(&viewModel, &DetailResultViewModel::back);
 
@@ -327,10 +325,11 @@ void TestDetailResultViewModel::batchOfThree()
     emit viewModel.checkBatchPrinting();
 
     QTRY_VERIFY_WITH_TIMEOUT(back.count() == 1, 3 * kPrintTimeoutMs);
-    QCOMPARE(printed, (QList<int>{5, 2, 4}));
+    QCOMPARE(labels.printed, (QList<int>{5, 2, 4}));
     QCOMPARE(endedAt.size(), 3);
     for (int i = 1; i < 3; ++i)
-        QVERIFY2(startedAt.at(i) - endedAt.at(i - 1) >= 1500, qPrintable(QString::number(startedAt.at(i) - endedAt.at(i - 1))));
+        QVERIFY2(labels.startedAt.at(i) - endedAt.at(i - 1) >= 1500,
+                 qPrintable(QString::number(labels.startedAt.at(i) - endedAt.at(i - 1))));
     QCOMPARE(shown.count(), 1);
     QCOMPARE(shownNumber(shown), 3002);
     QVERIFY(!viewModel.getManualPrinting());
@@ -341,11 +340,8 @@ void TestDetailResultViewModel::batchOfThree()
 void TestDetailResultViewModel::batchStopsOnFailure()
 {
     DetailResultViewModel viewModel;
-    QList<int> printed;
-    QList<qint64> startedAt;
-    QElapsedTimer clock;
-    clock.start();
-    printOnProgress(viewModel, printed, startedAt, clock);
+    Labels labels;
+    printOnProgress(viewModel, labels);
     // The printer goes away after the first label.
     connect(&m_road->printer(), &PrinterHandling::finished, &viewModel, [this] {
         m_road->bench().tools().setOutput(QStringLiteral("lsusb"), QByteArray());
@@ -360,18 +356,15 @@ void TestDetailResultViewModel::batchStopsOnFailure()
     QCOMPARE(shownNumber(shown), 2020);
     QCOMPARE(shown.count(), 1);
     QVERIFY(!viewModel.getManualPrinting());
-    QCOMPARE(printed, (QList<int>{1, 2}));
+    QCOMPARE(labels.printed, (QList<int>{1, 2}));
     viewModel.deinit();
 }
 
 void TestDetailResultViewModel::nextBatchMayStartWithTheLastLabel()
 {
     DetailResultViewModel viewModel;
-    QList<int> printed;
-    QList<qint64> startedAt;
-    QElapsedTimer clock;
-    clock.start();
-    printOnProgress(viewModel, printed, startedAt, clock);
+    Labels labels;
+    printOnProgress(viewModel, labels);
     QSignalSpy back(&viewModel, &DetailResultViewModel::back);
 
     viewModel.setResultsToPrint({6});
@@ -384,7 +377,7 @@ void TestDetailResultViewModel::nextBatchMayStartWithTheLastLabel()
     viewModel.init(&m_road->context());
     emit viewModel.checkBatchPrinting();
     QTRY_VERIFY_WITH_TIMEOUT(back.count() == 2, 2 * kPrintTimeoutMs);
-    QCOMPARE(printed, (QList<int>{6, 6, 3}));
+    QCOMPARE(labels.printed, (QList<int>{6, 6, 3}));
     viewModel.deinit();
 }
 

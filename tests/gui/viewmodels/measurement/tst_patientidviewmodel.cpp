@@ -87,13 +87,7 @@ void TestPatientIdViewModel::dongleCheck()
 
 void TestPatientIdViewModel::sampleIdReachesTheRun_data()
 {
-    QTest::addColumn<QString>("sampleId");
-    QTest::newRow("separator") << QStringLiteral("A;B");
-    QTest::newRow("quote") << QStringLiteral("O'Brien \"7\"");
-    QTest::newRow("markup") << QStringLiteral("<b>x</b>");
-    QTest::newRow("200 characters") << QString(200, QLatin1Char('7'));
-    QTest::newRow("umlauts") << QStringLiteral("Ärzt-ß 1");
-    QTest::newRow("blanks kept") << QStringLiteral("  S-001 ");
+    addSampleIdRows();
 }
 
 void TestPatientIdViewModel::sampleIdReachesTheRun()
