@@ -29,6 +29,7 @@ private slots:
     void sampleIdToResultAndLabel();
     void secondAttemptShowsTheCountDown();
     void continueOnlyWithText();
+    void cancelQuestionOnTheRunningTest();
 
 private:
     bool visible(const QString& objectName) const;
@@ -171,6 +172,32 @@ void TestMeasuringScreens::continueOnlyWithText()
     QTest::keyClick(m_scene->window(), Qt::Key_Backspace);
     QTRY_VERIFY(!visible(QStringLiteral("continueButton")));
     QCOMPARE(m_scene->controller().getPatientIdViewModel()->getPatientId(), QString());
+}
+
+void TestMeasuringScreens::cancelQuestionOnTheRunningTest()
+{
+    m_scene->submit(pathTo(QStringLiteral("test")));
+    QVERIFY(m_scene->waitForScreen(QStringLiteral("Test")));
+    const int runs = m_road->workflow().runStarts();
+    const int stops = m_road->workflow().stops();
+    NotificationViewModel* overlay = m_scene->controller().getNotificationViewModel();
+
+    // "No": the screen comes back over the same run.
+    m_scene->tap(m_scene->find(QStringLiteral("closeButton")));
+    QTRY_VERIFY(m_scene->chart()->isActive(QStringLiteral("warning")));
+    QCOMPARE(overlay->getId(), 2013);
+    overlay->closeNotification();
+    QVERIFY(m_scene->waitForScreen(QStringLiteral("Test")));
+    QCOMPARE(m_road->workflow().runStarts(), runs);
+    QCOMPARE(m_road->workflow().stops(), stops);
+
+    // "Yes": the run is asked to stop and the chart goes home.
+    m_scene->tap(m_scene->find(QStringLiteral("closeButton")));
+    QTRY_VERIFY(m_scene->chart()->isActive(QStringLiteral("warning")));
+    overlay->confirmNotification();
+    QTRY_VERIFY(m_scene->chart()->isActive(QStringLiteral("home")));
+    QVERIFY(m_road->workflow().stops() > stops);
+    QCOMPARE(m_road->workflow().runStarts(), runs);
 }
 
 KT7_SHELL_TEST_MAIN(TestMeasuringScreens)
