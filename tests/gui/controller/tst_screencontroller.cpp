@@ -9,6 +9,7 @@
 #include <QMetaProperty>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QRegularExpression>
 #include <QSqlQuery>
@@ -17,6 +18,7 @@
 #include "common/notification.h"
 #include "common/notificationhandler.h"
 #include "datahandling/database/databaseeventlog.h"
+#include "datahandling/database/databaseresult.h"
 #include "gui/controller/screencontroller.h"
 #include "servicecollection/servicecollection.h"
 #include "tests/network/linkfixture.h"
@@ -24,6 +26,7 @@
 #include "tests/support/logcapture.h"
 #include "tests/support/network/framedclient.h"
 #include "tests/support/quickscene.h"
+#include "tests/support/resultfixture/resultfixture.h"
 #include "tests/support/scpibench/scpibench.h"
 
 using KT7Test::LogCapture;
@@ -45,6 +48,8 @@ public:
         QLoggingCategory::setFilterRules("qt.scxml.statemachine.debug=true");
         QObject::connect(&controller, &ScreenController::currentStateInitializedChanged,
                          [](bool flag) { qDebug().noquote() << "flag" << (flag ? "true" : "false"); });
+        // The written running-test screen starts a run on entry.
+        bench.workflow().setStartRunAnswer(true);
         controller.init(&bench.context());
         // The real home screen's flag, in the stand-ins' words.
         QObject::connect(controller.getHomeViewModel(), &HomeViewModel::initCheckChanged, [](bool flag) {
@@ -86,6 +91,8 @@ public:
             else if (line.startsWith("stand-in ")
                      && (withScreens || !(line.endsWith("doInit()") || line.endsWith("deinit()"))))
                 lines << QString(line).remove("stand-in ");
+            else if (line.startsWith("hand-over "))
+                lines << QString(line).remove("hand-over ");
         }
         return lines;
     }
@@ -169,6 +176,8 @@ void TestScreenController::initTestCase()
     m_bench = std::make_unique<ScpiBench>();
     QVERIFY(m_bench->isValid());
     m_bench->logNotifications();
+    // The result screen shows a stored run: the workflow's and the one the review list opens.
+    QVERIFY(m_bench->services().databaseResult()->resultToDb(KT7Test::fixtureRun(m_bench->workflow().runNumber())));
 }
 
 void TestScreenController::cleanupTestCase()
@@ -537,6 +546,8 @@ void TestScreenController::stateHandlers()
     QStringList path = pathTo(state);
     const QString last = path.takeLast();
     screens.submit(path);
+    if (state == "reviewResultDetail")
+        screens.controller.getDetailResultViewModel()->setResult(screens.bench.workflow().runNumber());
     screens.log.clear();
     screens.submit({last});
     QVERIFY(screens.active(state));

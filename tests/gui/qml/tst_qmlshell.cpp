@@ -6,7 +6,11 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 
+#include "datahandling/database/databaseresult.h"
+#include "servicecollection/servicecollection.h"
 #include "tests/support/chartpaths.h"
+#include "tests/support/printtemplate.h"
+#include "tests/support/resultfixture/resultfixture.h"
 #include "tests/support/scpibench/scpibench.h"
 #include "tests/support/shellscene/shellscene.h"
 
@@ -66,6 +70,11 @@ void TestQmlShell::initTestCase()
     m_bench = std::make_unique<ScpiBench>();
     QVERIFY(m_bench->isValid());
     m_bench->logNotifications();
+    // The written running-test screen starts a run on entry.
+    m_bench->workflow().setStartRunAnswer(true);
+    // The result screen shows the workflow's stored run and fills the label template.
+    QVERIFY(m_bench->services().databaseResult()->resultToDb(KT7Test::fixtureRun(m_bench->workflow().runNumber())));
+    QVERIFY(KT7Test::installPrintTemplate(m_bench->bench().root()));
 }
 
 void TestQmlShell::cleanupTestCase()
@@ -149,6 +158,9 @@ void TestQmlShell::stateScreens()
     QFETCH(QString, state);
     QFETCH(QString, name);
     QFETCH(QString, viewModel);
+    // As the review list hands its choice over.
+    if (state == "reviewResultDetail")
+        m_scene->controller().getDetailResultViewModel()->setResult(m_bench->workflow().runNumber());
     m_scene->submit(pathTo(state));
     QVERIFY(m_scene->chart()->isActive(state));
     QVERIFY2(m_scene->waitForScreen(name), qPrintable(m_scene->screenName()));

@@ -5,10 +5,11 @@
 namespace KT7Test {
 
 ServiceContext::ServiceContext(ServiceCollectionBase* services, MeasurementWorkflowBase* workflow, ScpiCom* scpi,
-                               DataCollectionBase* data)
+                               DataCollectionBase* data, PrinterHandling* printer)
     : StubContext(services)
     , m_logic(services, workflow, data)
     , m_scpi(scpi)
+    , m_printer(printer)
 {
 }
 

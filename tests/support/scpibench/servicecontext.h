@@ -14,17 +14,20 @@ class ServiceContext : public StubContext
 {
 public:
     ServiceContext(ServiceCollectionBase* services, MeasurementWorkflowBase* workflow, ScpiCom* scpi,
-                   DataCollectionBase* data = nullptr);
+                   DataCollectionBase* data = nullptr, PrinterHandling* printer = nullptr);
 
     const BusinessLogicCollectionBase* businessLogic() const override { return &m_logic; }
     BusinessLogicCollectionBase* businessLogic() override { return &m_logic; }
     const ScpiCom* scpiParser() const override { return m_scpi; }
     ScpiCom* scpiParser() override { return m_scpi; }
+    const PrinterHandling* printer() const override { return m_printer; }
+    PrinterHandling* printer() override { return m_printer; }
     void onRemoteControlChanged(int remoteCount) override;
 
 private:
     ServiceLogic m_logic;
     ScpiCom* m_scpi;
+    PrinterHandling* m_printer;
 };
 
 } // namespace KT7Test

@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include "common/kt7errorinfo.h"
 #include "common/measurementworkflowbase.h"
 #include "datahandling/model/runinfo.h"
 
@@ -35,12 +36,18 @@ public:
     int cardReads() const { return m_cardReads; }
     int cardCancels() const { return m_cardCancels; }
     QString cardReader() const { return m_cardReader; }
+    // The screens' road: startRun answers as told and is counted; the
+    // error record is what a failed run leaves.
+    void setStartRunAnswer(bool accepted) { m_startRunAnswer = accepted; }
+    int runStarts() const { return m_runStarts; }
+    void setLastError(const KT7ErrorInfo& error) { m_lastError = error; }
+    void setRunNumber(int runNumber) { m_runNumber = runNumber; }
     const Method* lastMethod() const { return m_lastMethod; }
 
     bool init(ServiceCollectionBase*, DataCollectionBase*) override { return true; }
     bool startMeasurement(const Method* method, int measurementMode) override;
     void stopMeasurement() override { ++m_stops; }
-    bool startRun() override { return false; }
+    bool startRun() override { ++m_runStarts; return m_startRunAnswer; }
     void setTestSampleId(const QString&) override {}
     bool readMethodFromBarcodeCard(const QString& user) override;
     void readMethodFromBarcodeCardCanceled() override { ++m_cardCancels; }
@@ -56,7 +63,7 @@ public:
     int runNumber() const override { return m_runNumber; }
     // The check is under way until the test emits calibrationFinished.
     bool startCalibration() override { return true; }
-    const KT7ErrorInfo* lastError() const override { return nullptr; }
+    const KT7ErrorInfo* lastError() const override { return &m_lastError; }
     int workstep() override { return 0; }
     void onReadMethodFromBarcodeCardDetected(const QVariant&) override {}
 
@@ -72,6 +79,9 @@ private:
     int m_cardReads = 0;
     int m_cardCancels = 0;
     QString m_cardReader;
+    bool m_startRunAnswer = false;
+    int m_runStarts = 0;
+    KT7ErrorInfo m_lastError;
 };
 
 } // namespace KT7Test
