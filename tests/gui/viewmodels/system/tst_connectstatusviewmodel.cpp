@@ -69,6 +69,7 @@ void TestConnectStatusViewModel::initTestCase()
 {
     // The back end on the simulated instrument, as on a PC.
     qputenv("KT7_PLATFORM", "desktop");
+    qRegisterMetaType<Global::NotificationType>("Global::NotificationType");
     QVERIFY(m_keys.isValid());
     QVERIFY(KT7Test::makeExportCertificate(m_keys.filePath(QStringLiteral("key.pem")),
                                            m_keys.filePath(QStringLiteral("cert.pem"))));
@@ -216,6 +217,7 @@ void TestConnectStatusViewModel::transfers()
     QCOMPARE(finished(), number);
     QCOMPARE(m_notifications->count(), 1);
     const QList<QVariant> shown = m_notifications->first();
+    QCOMPARE(shown.at(0).toInt(), int(number == 3003 ? Global::SUCCESSTYPE : Global::ATTENTION));
     QVERIFY2(shown.at(2).toString().contains(header), qPrintable(shown.at(2).toString()));
     if (!information.isEmpty())
         QCOMPARE(shown.at(4).toString(), information);
@@ -421,6 +423,7 @@ void TestConnectStatusViewModel::screenShots()
     QCOMPARE(files, QStringList());
     QCOMPARE(m_notifications->count(), 1);
     const QList<QVariant> shown = m_notifications->first();
+    QCOMPARE(shown.at(0).toInt(), int(Global::ATTENTION));
     QCOMPARE(shown.at(1).toInt(), 2034);
     QCOMPARE(shown.at(2).toString(), QStringLiteral("Create screenshot failed"));
     QCOMPARE(shown.at(3).toString(), message);
