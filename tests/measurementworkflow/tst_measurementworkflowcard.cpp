@@ -18,21 +18,14 @@ const QString kNotification = QStringLiteral("showNotification");
 // The sample of the generated method and the ROI of its scan.
 const QString kSample = QStringLiteral("Serum");
 
-// An IPM of the sample measuring lanes of these ids.
 QString ipmFor(const QStringList& rois)
 {
-    std::vector<std::pair<QString, cv::Rect>> areas;
-    for (int i = 0; i < rois.size(); ++i)
-        areas.emplace_back(rois.at(i), cv::Rect(InstrumentIpm::Csp + 200, 200 + 80 * i, 800, 60));
-    return QString::fromUtf8(InstrumentIpm::document(
-        kSample, {InstrumentIpm::captureStep(), InstrumentIpm::findCassetteStep(), InstrumentIpm::assayAreaStep(areas)}));
+    return InstrumentIpm::sampleIpm(kSample, rois);
 }
 
-// The card's lines packed and cut into codes, as the printed cards carry them.
 QStringList packed(const QStringList& lines, int pieces = 3)
 {
-    const std::vector<QString> parts = Gen::split(Gen::compress(lines.join(QLatin1Char('\n'))), pieces);
-    return QStringList(parts.begin(), parts.end());
+    return InstrumentIpm::packedCard(lines, pieces);
 }
 
 // The generated method with a second scan on "roi-2" in its sample.
@@ -63,15 +56,7 @@ QString withWrongChecksum()
 
 Simulation::CassetteScene cardWith(const QStringList& texts, bool drawerHome = true)
 {
-    std::vector<Simulation::SceneCode> codes;
-    for (int i = 0; i < texts.size(); ++i) {
-        codes.push_back(InstrumentIpm::cardCode(texts.at(i), 500.0 + 750.0 * i, 720.0));
-        // The largest symbols of a card are printed small, as on the instrument's cards.
-        codes.back().moduleSize = 7;
-    }
-    Simulation::CassetteScene scene = InstrumentIpm::cardScene(codes);
-    scene.drawDisc = drawerHome;
-    return scene;
+    return InstrumentIpm::cardWith(texts, drawerHome);
 }
 
 } // namespace

@@ -6,9 +6,10 @@
 
 namespace KT7Test {
 
-// A service collection that hands out only the settings root and the result
-// database it is given and the real, process-wide instrument status; every
-// other accessor returns null and every operation does nothing.
+// A service collection that hands out only the settings root, the databases
+// and the notification handler it is given and the real, process-wide
+// instrument status; every other accessor returns null and every operation
+// does nothing.
 class StubServiceCollection : public ServiceCollectionBase
 {
 public:
@@ -16,6 +17,8 @@ public:
 
     void setSettings(KT7Settings* settings) { m_settings = settings; }
     void setDatabaseResult(DataBaseResult* results) { m_results = results; }
+    void setDatabaseMethod(DataBaseMethod* methods) { m_methods = methods; }
+    void setNotificationHandler(NotificationHandler* handler) { m_handler = handler; }
 
     bool init(const QString&, const QString&, const QString&, const QString&) override { return true; }
     const KT7Settings* settings() const override { return m_settings; }
@@ -26,14 +29,14 @@ public:
     KT7ErrorInfo* lastError() override { return nullptr; }
     const InstrumentRunnumber* runnumber() const override { return nullptr; }
     InstrumentRunnumber* runnumber() override { return nullptr; }
-    const DataBaseMethod* databaseMethod() const override { return nullptr; }
-    DataBaseMethod* databaseMethod() override { return nullptr; }
+    const DataBaseMethod* databaseMethod() const override { return m_methods; }
+    DataBaseMethod* databaseMethod() override { return m_methods; }
     const DataBaseResult* databaseResult() const override { return m_results; }
     DataBaseResult* databaseResult() override { return m_results; }
     const DataBaseUser* databaseUser() const override { return nullptr; }
     DataBaseUser* databaseUser() override { return nullptr; }
-    const NotificationHandler* notificationHandler() const override { return nullptr; }
-    NotificationHandler* notificationHandler() override { return nullptr; }
+    const NotificationHandler* notificationHandler() const override { return m_handler; }
+    NotificationHandler* notificationHandler() override { return m_handler; }
     const EventLogMsgHandler* eventLogMsgHandler() const override { return nullptr; }
     EventLogMsgHandler* eventLogMsgHandler() override { return nullptr; }
     const DatabaseEventLog* databaseEventLog() const override { return nullptr; }
@@ -59,6 +62,8 @@ public:
 private:
     KT7Settings* m_settings;
     DataBaseResult* m_results = nullptr;
+    DataBaseMethod* m_methods = nullptr;
+    NotificationHandler* m_handler = nullptr;
     InstrumentStatus m_status;
 };
 

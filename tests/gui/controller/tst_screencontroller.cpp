@@ -10,6 +10,7 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QSqlDatabase>
+#include <QRegularExpression>
 #include <QSqlQuery>
 
 #include "common/eventlogmsghandler.h"
@@ -62,18 +63,22 @@ public:
     }
     Uistatemachine* chart() { return controller.getStateMachine(); }
     bool active(const QString& state) { return chart()->isActive(state); }
-    // The stand-ins' calls, the flag changes and the submitted chart events
-    // since the last clear; without the screens' init and deinit when only
-    // hand-overs count.
+    // The stand-ins' calls, the real viewmodels' init and deinit lines, the
+    // flag changes and the submitted chart events since the last clear;
+    // without the screens' init and deinit when only hand-overs count.
     QStringList calls(bool withScreens = true) const
     {
+        static const QRegularExpression lifecycle(QStringLiteral("^(doInit|deinit) - (\\w+)$"));
         QStringList lines;
         for (const QString& line : log.messages(QtDebugMsg)) {
             const int event = line.indexOf("submitting event");
+            const QRegularExpressionMatch step = lifecycle.match(line);
             if (event >= 0)
                 lines << "event " + line.mid(event + 16).remove('"').trimmed().section(' ', 0, 0);
             else if (line.startsWith("flag ") && withScreens)
                 lines << line;
+            else if (step.hasMatch() && withScreens)
+                lines << step.captured(2) + "::" + step.captured(1) + "()";
             else if (line.startsWith("stand-in ")
                      && (withScreens || !(line.endsWith("doInit()") || line.endsWith("deinit()"))))
                 lines << QString(line).remove("stand-in ");
@@ -384,9 +389,10 @@ void TestScreenController::viewModelSignals_data()
     QTest::newRow("initialize next") << "initializeViewModel"
         << Raise([](ScreenController& c) { emit c.getInitializeViewModel()->next(false); })
         << QStringList{"HomeViewModel::setInitCheck(false)", "event next"};
+    // The hand-overs to the real test selection are checked by their effect (selectCurrentTest).
     QTest::newRow("home startFastTrack") << "homeViewModel"
         << Raise([](ScreenController& c) { emit c.getHomeViewModel()->startFastTrack(); })
-        << QStringList{"SelectTestViewModel::prepareSelectionMode()", "event startFastTrack"};
+        << QStringList{"event startFastTrack"};
     plain("homeViewModel", {"reviewResults", "openSystem", "openLogin"}, {"reviewResult", "openSystem", "openLogin"});
     plain("barcodeInsertViewModel", {"back", "next"}, {"back", "next"});
     plain("selectTestViewModel", {"back", "next", "loadTest"}, {"back", "next", "loadTest"});
@@ -436,7 +442,7 @@ void TestScreenController::viewModelSignals_data()
     plain("readBarcodeViewModel", {"back"}, {"back"});
     QTest::newRow("readBarcode selectCurrentTest") << "readBarcodeViewModel"
         << Raise([](ScreenController& c) { emit c.getReadBarcodeViewModel()->selectCurrentTest("P1", "L2"); })
-        << QStringList{"SelectTestViewModel::setCurrentMethodOnStart(P1, L2)", "event back"};
+        << QStringList{"event back"};
     plain("updatesoftwareViewModel", backHome, backToHome);
     plain("settingsViewModel", {"openPreferences", "openAdminArea", "back", "backToHome"}, {"openPreferences", "openAdminArea", "back", "backToHome"});
     plain("preferencesViewModel", {"back", "home", "openLanguage", "openBrightness"}, {"back", "backToHome", "openLanguage", "openBrightness"});
@@ -593,10 +599,28 @@ void TestScreenController::selectCurrentTest()
     QFETCH(QString, to);
     Screens screens(*m_bench);
     screens.goTo(from);
+    SelectTestViewModel* selection = screens.controller.getSelectTestViewModel();
+    // What the selection screen would read when it is created.
+    QStringList seen;
+    QObject::connect(&screens.controller, &ScreenController::currentStateInitializedChanged, [&](bool initialized) {
+        if (initialized && screens.active("selectTest"))
+            seen << QString("%1 %2 %3").arg(selection->selectTestOnStartActive()).arg(selection->getCurProductId(),
+                                                                                     selection->getCurLotId());
+    });
     emit screens.controller.getReadBarcodeViewModel()->selectCurrentTest("P", "L");
     screens.settle();
     QVERIFY(screens.active(to));
-    QCOMPARE(screens.calls().value(0), QString("SelectTestViewModel::setCurrentMethodOnStart(P, L)"));
+    QVERIFY(selection->selectTestOnStartActive());
+    QCOMPARE(selection->getCurProductId(), QString("P"));
+    QCOMPARE(selection->getCurLotId(), QString("L"));
+    QCOMPARE(seen, to == "selectTest" ? QStringList{"1 P L"} : QStringList{});
+    // START on the home screen drops an old preselection before the screen opens.
+    screens.submit({screens.active("selectTest") ? "back" : "backToHome"});
+    QVERIFY(screens.active("home"));
+    emit screens.controller.getHomeViewModel()->startFastTrack();
+    screens.settle();
+    QVERIFY(screens.active("selectTest"));
+    QCOMPARE(seen.value(seen.size() - 1), QString("0  "));
 }
 
 void TestScreenController::idleWatchdog()

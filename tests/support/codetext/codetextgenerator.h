@@ -33,6 +33,8 @@ public:
     enum MethodField {
         ExpiryField = 4,
         NameField = 5,
+        ProductField = 6,
+        LotField = 7,
         SampleCountField = 8,
         SampleNameField = 9,
         DilutionFactorField = 11,

@@ -6,6 +6,7 @@
 #include "common/global.h"
 #include "imageprocessingworkflow/commands/curvetype.h"
 #include "imageprocessingworkflow/framework/commandtypes.h"
+#include "tests/support/codetext/codetextgenerator.h"
 #include "tests/support/workflow/envelope.h"
 
 namespace KT7Test {
@@ -95,6 +96,33 @@ Simulation::SceneCode InstrumentIpm::cardCode(const QString& text, double x, dou
     code.black = 60;
     code.white = 900;
     return code;
+}
+
+Simulation::CassetteScene InstrumentIpm::cardWith(const QStringList& codes, bool drawerHome)
+{
+    std::vector<Simulation::SceneCode> symbols;
+    for (int i = 0; i < codes.size(); ++i) {
+        symbols.push_back(cardCode(codes.at(i), 500.0 + 750.0 * i, 720.0));
+        symbols.back().moduleSize = 7;
+    }
+    Simulation::CassetteScene scene = cardScene(symbols);
+    scene.drawDisc = drawerHome;
+    return scene;
+}
+
+QStringList InstrumentIpm::packedCard(const QStringList& lines, int pieces)
+{
+    const std::vector<QString> parts =
+        CodeTextGenerator::split(CodeTextGenerator::compress(lines.join(QLatin1Char('\n'))), pieces);
+    return QStringList(parts.begin(), parts.end());
+}
+
+QString InstrumentIpm::sampleIpm(const QString& sample, const QStringList& rois)
+{
+    std::vector<std::pair<QString, cv::Rect>> areas;
+    for (int i = 0; i < rois.size(); ++i)
+        areas.emplace_back(rois.at(i), cv::Rect(Csp + 200, 200 + 80 * i, 800, 60));
+    return QString::fromUtf8(document(sample, {captureStep(), findCassetteStep(), assayAreaStep(areas)}));
 }
 
 } // namespace KT7Test

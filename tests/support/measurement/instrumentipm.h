@@ -43,6 +43,13 @@ public:
     static Simulation::CassetteScene cardScene(const std::vector<Simulation::SceneCode>& codes);
     // A DataMatrix code of the card at the frame point.
     static Simulation::SceneCode cardCode(const QString& text, double x, double y);
+    // A card carrying the codes in a row, their largest symbols printed
+    // small as on the instrument's cards; drawerHome draws the disc.
+    static Simulation::CassetteScene cardWith(const QStringList& codes, bool drawerHome = true);
+    // The card's lines packed and cut into codes, as the printed cards carry them.
+    static QStringList packedCard(const QStringList& lines, int pieces = 3);
+    // An IPM of the sample measuring lanes of these ids, as one line.
+    static QString sampleIpm(const QString& sample, const QStringList& rois);
 };
 
 } // namespace KT7Test

@@ -204,11 +204,12 @@ bool exec(QSqlDatabase db, const QString& statement)
     return query.exec(statement);
 }
 
-bool refuse(QSqlDatabase db, const QString& event, const QString& table)
+bool refuse(QSqlDatabase db, const QString& event, const QString& table, const QString& condition)
 {
-    return exec(db, QStringLiteral("CREATE TRIGGER refuse BEFORE %1 ON %2 BEGIN "
+    const QString when = condition.isEmpty() ? QString() : QStringLiteral(" WHEN ") + condition;
+    return exec(db, QStringLiteral("CREATE TRIGGER refuse BEFORE %1 ON %2%3 BEGIN "
                                    "SELECT RAISE(ABORT, 'refused by test'); END")
-                        .arg(event, table));
+                        .arg(event, table, when));
 }
 
 bool dropRefusal(QSqlDatabase db)

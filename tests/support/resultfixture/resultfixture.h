@@ -28,8 +28,9 @@ QMap<QString, int> tableCounts(QSqlDatabase db);
 QVariant scalar(QSqlDatabase db, const QString& statement);
 bool exec(QSqlDatabase db, const QString& statement);
 // A trigger "refuse" that fails every INSERT or DELETE (event) on the table
-// with the text "refused by test"; dropRefusal removes it.
-bool refuse(QSqlDatabase db, const QString& event, const QString& table);
+// with the text "refused by test", or only the rows that meet the condition
+// (an SQL expression over NEW or OLD); dropRefusal removes it.
+bool refuse(QSqlDatabase db, const QString& event, const QString& table, const QString& condition = QString());
 bool dropRefusal(QSqlDatabase db);
 
 // A result file in a temporary folder, opened under a connection name of

@@ -4,9 +4,10 @@
 
 namespace KT7Test {
 
-ServiceContext::ServiceContext(ServiceCollectionBase* services, MeasurementWorkflowBase* workflow, ScpiCom* scpi)
+ServiceContext::ServiceContext(ServiceCollectionBase* services, MeasurementWorkflowBase* workflow, ScpiCom* scpi,
+                               DataCollectionBase* data)
     : StubContext(services)
-    , m_logic(services, workflow)
+    , m_logic(services, workflow, data)
     , m_scpi(scpi)
 {
 }

@@ -6,14 +6,15 @@
 
 namespace KT7Test {
 
-// An application context over a running service collection, a workflow and
-// an SCPI dispatcher. The remote-control notices go out as the context's
+// An application context over a running service collection, a workflow, an
+// SCPI dispatcher and, when given, a data model. The remote-control notices go out as the context's
 // "Remote control started" and "... stopped" records (module
 // "XERA10-SF-0006", numbers 2 and 3).
 class ServiceContext : public StubContext
 {
 public:
-    ServiceContext(ServiceCollectionBase* services, MeasurementWorkflowBase* workflow, ScpiCom* scpi);
+    ServiceContext(ServiceCollectionBase* services, MeasurementWorkflowBase* workflow, ScpiCom* scpi,
+                   DataCollectionBase* data = nullptr);
 
     const BusinessLogicCollectionBase* businessLogic() const override { return &m_logic; }
     BusinessLogicCollectionBase* businessLogic() override { return &m_logic; }

@@ -2,9 +2,11 @@
 
 namespace KT7Test {
 
-ServiceLogic::ServiceLogic(ServiceCollectionBase* services, MeasurementWorkflowBase* workflow)
+ServiceLogic::ServiceLogic(ServiceCollectionBase* services, MeasurementWorkflowBase* workflow,
+                           DataCollectionBase* data)
     : m_services(services)
     , m_workflow(workflow)
+    , m_data(data)
 {
 }
 

@@ -5,12 +5,13 @@
 
 namespace KT7Test {
 
-// A business-logic collection of a given service collection and workflow;
-// no data model and no JSON command handlers.
+// A business-logic collection of a given service collection, workflow and,
+// when given, data model; no JSON command handlers.
 class ServiceLogic : public BusinessLogicCollectionBase
 {
 public:
-    ServiceLogic(ServiceCollectionBase* services, MeasurementWorkflowBase* workflow);
+    ServiceLogic(ServiceCollectionBase* services, MeasurementWorkflowBase* workflow,
+                 DataCollectionBase* data = nullptr);
 
     bool init(const QString&, const QString&, const QString&, const QString&) override { return true; }
     const MeasurementWorkflowBase* measurementwf() const override { return m_workflow; }
@@ -18,12 +19,13 @@ public:
     const ServiceCollectionBase* services() const override { return m_services; }
     ServiceCollectionBase* services() override { return m_services; }
     KT7Connectivity::IJsonCommandHandlerFactory* jsonComandHandlerFactory() override { return nullptr; }
-    const DataCollectionBase* datahandling() const override { return nullptr; }
-    DataCollectionBase* datahandling() override { return nullptr; }
+    const DataCollectionBase* datahandling() const override { return m_data; }
+    DataCollectionBase* datahandling() override { return m_data; }
 
 private:
     ServiceCollectionBase* m_services;
     MeasurementWorkflowBase* m_workflow;
+    DataCollectionBase* m_data;
 };
 
 } // namespace KT7Test

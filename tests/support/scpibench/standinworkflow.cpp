@@ -10,6 +10,13 @@ StandInWorkflow::StandInWorkflow(InstrumentRunnumber* runnumber)
 {
 }
 
+bool StandInWorkflow::readMethodFromBarcodeCard(const QString& user)
+{
+    ++m_cardReads;
+    m_cardReader = user;
+    return m_cardReadAccepted;
+}
+
 bool StandInWorkflow::startMeasurement(const Method* method, int measurementMode)
 {
     InstrumentStatus status;

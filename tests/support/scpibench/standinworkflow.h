@@ -16,7 +16,9 @@ namespace KT7Test {
 // start takes the next run number and sets the instrument measuring (refused
 // while measuring or without a run number) and drops the last run; the test
 // ends the run with finishRun, which hands over the run record as the
-// worker does. Every start and stop is counted.
+// worker does. Every start and stop is counted. A method card read is
+// accepted or refused as the test sets it and ends only when the test
+// emits processFinished; reads and cancels are counted.
 class StandInWorkflow : public MeasurementWorkflowBase
 {
 public:
@@ -29,6 +31,10 @@ public:
     int starts() const { return m_starts; }
     int stops() const { return m_stops; }
     int lastMode() const { return m_lastMode; }
+    void setCardReadAccepted(bool accepted) { m_cardReadAccepted = accepted; }
+    int cardReads() const { return m_cardReads; }
+    int cardCancels() const { return m_cardCancels; }
+    QString cardReader() const { return m_cardReader; }
     const Method* lastMethod() const { return m_lastMethod; }
 
     bool init(ServiceCollectionBase*, DataCollectionBase*) override { return true; }
@@ -36,8 +42,8 @@ public:
     void stopMeasurement() override { ++m_stops; }
     bool startRun() override { return false; }
     void setTestSampleId(const QString&) override {}
-    bool readMethodFromBarcodeCard(const QString&) override { return false; }
-    void readMethodFromBarcodeCardCanceled() override {}
+    bool readMethodFromBarcodeCard(const QString& user) override;
+    void readMethodFromBarcodeCardCanceled() override { ++m_cardCancels; }
     void skipIncubation() override {}
     void stopIncubation() override {}
     int getIncubationDurationInSeconds() const override { return 0; }
@@ -61,6 +67,10 @@ private:
     int m_lastMode = -1;
     int m_starts = 0;
     int m_stops = 0;
+    bool m_cardReadAccepted = false;
+    int m_cardReads = 0;
+    int m_cardCancels = 0;
+    QString m_cardReader;
 };
 
 } // namespace KT7Test

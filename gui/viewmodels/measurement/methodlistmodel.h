@@ -1,0 +1,38 @@
+#ifndef METHODLISTMODEL_H
+#define METHODLISTMODEL_H
+
+#include <QAbstractListModel>
+#include <QList>
+
+class Test;
+
+// The installed tests as a list; owns its items and deletes them when cleared.
+class MethodListModel : public QAbstractListModel
+{
+    Q_OBJECT
+public:
+    enum Roles {
+        NameRole = Qt::UserRole + 1,
+        ProductIdRole,
+        LotIdRole,
+        ExpiryDateRole,
+        ObjectRole
+    };
+
+    explicit MethodListModel(QObject* parent = nullptr);
+    ~MethodListModel() override;
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    // The display role, "object" and any other user role give the item itself.
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    void clearMethods();
+    // Takes ownership of the items.
+    void addMethods(const QList<Test*>& list);
+
+private:
+    QList<Test*> m_items;
+};
+
+#endif // METHODLISTMODEL_H
