@@ -1,18 +1,86 @@
 #include "gui/viewmodels/system/connectstatusviewmodel.h"
 
-#include "gui/shell/standinrecord.h"
+#include <QDateTime>
+#include <QDebug>
+#include <QFileInfo>
+#include <QImage>
+#include <QSaveFile>
+#include <QTimer>
+#include <QTransform>
 
-using ViewModelStandIn::record;
-using ViewModelStandIn::runList;
+#include "common/contextbase.h"
+#include "common/guisettings.h"
+#include "common/kt7settings.h"
+#include "common/notificationhandler.h"
+#include "common/plainfilename.h"
+#include "common/printerhandling.h"
+#include "common/savefilecommit.h"
+#include "common/servicecollectionbase.h"
+#include "common/settings_system.h"
+#include "common/settingsdevice.h"
+#include "datahandling/database/databaseeventlog.h"
+#include "gui/viewmodels/system/resultexporttext.h"
+#include "servicecollection/exporthandling.h"
+
+namespace {
+
+QString stamp()
+{
+    QString text = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    return text.replace(QLatin1Char(':'), QLatin1Char('-')).replace(QLatin1Char(' '), QLatin1Char('_'));
+}
+
+} // namespace
 
 ConnectStatusViewModel::ConnectStatusViewModel(QObject* parent)
     : AbstractViewModel(parent)
 {
+    connect(&m_stick, &UsbStickPoll::tick, this, &ConnectStatusViewModel::updateTestStatus);
+}
+
+void ConnectStatusViewModel::doInit()
+{
+    qDebug().noquote() << "doInit - ConnectStatusViewModel";
+    ServiceCollectionBase* services = m_context ? m_context->services() : nullptr;
+    const bool settings = services && services->settings();
+    if (settings) {
+        m_dateFormat = services->settings()->guiSettings()->dateFormat();
+        m_serialNo = services->settings()->settingsDevice()->serialNo();
+    }
+    if (m_context) {
+        m_stick.setExportHandling(m_context->exportHandling());
+        if (ExportHandling* handling = m_stick.exportHandling())
+            connect(handling, &ExportHandling::exportFinished, this,
+                    [this](bool success) { onExportFinished(success); }, Qt::UniqueConnection);
+    }
+    setTransferActive(false);
+    setUsbConnected(false);
+    if (settings)
+        m_stick.start();
+}
+
+void ConnectStatusViewModel::deinit()
+{
+    qDebug().noquote() << "deinit - ConnectStatusViewModel";
+    ++m_visit;
+    if (m_context) {
+        if (ExportHandling* handling = m_stick.exportHandling()) {
+            handling->disconnect(this);
+            handling->terminateProcess();
+        }
+        m_stick.unmount();
+    }
+    m_stick.stop();
+    m_stick.reset();
+    m_progress = 0;
+    m_usbConnected = false;
+    m_transferActive = false;
+    m_exportType = 0;
+    m_archiveWatch = false;
 }
 
 void ConnectStatusViewModel::setExportType(int exportType)
 {
-    record(this, QString("setExportType(%1)").arg(QString::number(exportType)));
     if (m_exportType == exportType)
         return;
     m_exportType = exportType;
@@ -21,21 +89,235 @@ void ConnectStatusViewModel::setExportType(int exportType)
 
 void ConnectStatusViewModel::setListRunNo(const QVector<int>& listRunNo)
 {
-    record(this, QString("setListRunNo(%1)").arg(runList(listRunNo)));
     m_listRunNo = listRunNo;
 }
 
-void ConnectStatusViewModel::saveScreenShot(QPixmap& image, const QString& fileName)
+void ConnectStatusViewModel::setUsbConnected(bool usbConnected)
 {
-    record(this, QString("saveScreenShot(%1x%2, \"%3\")").arg(image.width()).arg(image.height()).arg(fileName));
+    if (m_usbConnected == usbConnected)
+        return;
+    m_usbConnected = usbConnected;
+    emit usbConnectedChanged(m_usbConnected);
 }
 
-void ConnectStatusViewModel::deinit()
+void ConnectStatusViewModel::setTransferActive(bool transferActive)
 {
-    record(this, "deinit()");
+    if (m_transferActive == transferActive)
+        return;
+    m_transferActive = transferActive;
+    emit transferActiveChanged(m_transferActive);
 }
 
-void ConnectStatusViewModel::doInit()
+void ConnectStatusViewModel::updateTestStatus()
 {
-    record(this, "doInit()");
+    if (m_progress > 100) {
+        m_progress = 0;
+        emit testStatusUpdated(m_progress);
+        return;
+    }
+    m_progress += 10;
+    if (m_usbConnected) {
+        if (!m_transferActive) {
+            setTransferActive(true);
+            const int visit = m_visit;
+            QTimer::singleShot(StartDelayMs, this, [this, visit] {
+                if (visit == m_visit)
+                    startTransfer();
+            });
+        }
+        if (m_archiveWatch)
+            watchingUsbConnected();
+    } else {
+        switch (m_stick.recognize()) {
+        case UsbStickPoll::Sticks::One:
+            setUsbConnected(true);
+            break;
+        case UsbStickPoll::Sticks::Several:
+            onShowNotification(false, tr("More than one usb memory stick recognized"));
+            break;
+        case UsbStickPoll::Sticks::None:
+            break;
+        }
+    }
+    emit testStatusUpdated(m_progress);
+}
+
+void ConnectStatusViewModel::startTransfer()
+{
+    switch (m_exportType) {
+    case 0:
+        startExportResults();
+        break;
+    case 1:
+        startExportEventlog();
+        break;
+    case 2:
+        startExportRawdata();
+        break;
+    default:
+        break;
+    }
+}
+
+bool ConnectStatusViewModel::mountForTransfer()
+{
+    if (m_stick.mount())
+        return true;
+    m_stick.unmount();
+    onShowNotification(false);
+    return false;
+}
+
+void ConnectStatusViewModel::startExportResults()
+{
+    QString results;
+    QString rawData;
+    createExportResult(m_listRunNo, results);
+    createExportRawData(m_listRunNo, rawData);
+    if (!mountForTransfer())
+        return;
+    ExportHandling* handling = m_stick.exportHandling();
+    // One stamp for both files.
+    const QFileInfo path(handling->exportResultPath(m_serialNo));
+    const QString folder = path.absolutePath() + QLatin1Char('/');
+    const bool saved = !path.fileName().isEmpty()
+                       && handling->saveFile(results, folder + QStringLiteral("results_") + path.fileName())
+                       && handling->saveFile(rawData, folder + QStringLiteral("rawdata_") + path.fileName());
+    m_stick.unmount();
+    onShowNotification(saved && m_stick.deviceStillThere());
+}
+
+void ConnectStatusViewModel::startExportEventlog()
+{
+    if (!mountForTransfer())
+        return;
+    ExportHandling* handling = m_stick.exportHandling();
+    ServiceCollectionBase* services = m_context ? m_context->services() : nullptr;
+    DatabaseEventLog* eventLog = services ? services->databaseEventLog() : nullptr;
+    const QString path = handling->exportEventLogPath(m_serialNo);
+    const bool exported =
+        eventLog && !path.isEmpty() && handling->isUsbConnected() && eventLog->exportEventLog2Csv(path);
+    m_stick.unmount();
+    onShowNotification(exported && m_stick.deviceStillThere());
+}
+
+void ConnectStatusViewModel::startExportRawdata()
+{
+    if (!mountForTransfer())
+        return;
+    m_archiveWatch = true;
+    // A refused start has reported its end already.
+    m_stick.exportHandling()->exportRawData();
+}
+
+void ConnectStatusViewModel::onExportFinished(bool success)
+{
+    m_archiveWatch = false;
+    m_stick.unmount();
+    onShowNotification(success && m_stick.deviceStillThere());
+}
+
+void ConnectStatusViewModel::watchingUsbConnected()
+{
+    if (!m_stick.deviceStillThere())
+        m_stick.exportHandling()->terminateProcess();
+}
+
+void ConnectStatusViewModel::onShowNotification(bool success, const QString& information)
+{
+    QString label;
+    switch (m_exportType) {
+    case 0:
+        label = tr("Result data");
+        emit back();
+        break;
+    case 1:
+        label = tr("Event log");
+        emit goToEventLog();
+        break;
+    case 2:
+        label = tr("Raw data");
+        emit goToRawdataExport();
+        break;
+    default:
+        break;
+    }
+    ServiceCollectionBase* services = m_context ? m_context->services() : nullptr;
+    NotificationHandler* handler = services ? services->notificationHandler() : nullptr;
+    if (!handler)
+        return;
+    Notification notification;
+    handler->getNotification(notification, success ? 3003 : 2022, label);
+    emit showNotification(notification.type(), notification.number(), notification.header(), notification.text(),
+                          information.isEmpty() ? notification.information() : information);
+}
+
+void ConnectStatusViewModel::createExportResult(const QVector<int>& listRunNo, QString& output)
+{
+    ServiceCollectionBase* services = m_context ? m_context->services() : nullptr;
+    if (!services || !services->settings()) {
+        output.clear();
+        return;
+    }
+    const ResultExportText text(services->databaseResult(), m_dateFormat,
+                                services->settings()->settingsDevice()->serialNo());
+    output = text.results(listRunNo);
+}
+
+void ConnectStatusViewModel::createExportRawData(const QVector<int>& listRunNo, QString& output)
+{
+    ServiceCollectionBase* services = m_context ? m_context->services() : nullptr;
+    if (!services || !services->settings()) {
+        output.clear();
+        return;
+    }
+    KT7Settings* settings = services->settings();
+    const ResultExportText text(services->databaseResult(), m_dateFormat, settings->settingsDevice()->serialNo());
+    output = text.rawData(listRunNo, settings->settingsSystem()->getOptionExternalTemperatureSensor());
+}
+
+void ConnectStatusViewModel::printResult(QVariant image)
+{
+    PrinterHandling* printer = m_context ? m_context->printer() : nullptr;
+    if (!printer)
+        return;
+    const QImage flipped = image.value<QImage>().mirrored(true, false).transformed(QTransform().rotate(180));
+    printer->asyncStartPrintImage(flipped);
+}
+
+void ConnectStatusViewModel::refuseScreenShot(const QString& message)
+{
+    emit showNotification(Global::ATTENTION, 2034, tr("Create screenshot failed"), message, QString());
+}
+
+void ConnectStatusViewModel::saveScreenShot(QPixmap& image, const QString& name)
+{
+    ExportHandling* handling = m_context ? m_context->exportHandling() : nullptr;
+    const QString fileName = stamp() + QLatin1Char('_') + (name.isEmpty() ? QStringLiteral("image") : name);
+    // A running transfer owns the stick: unmounting it would cut the transfer.
+    if (!handling || m_transferActive || m_archiveWatch || !Kt7Util::PlainFileName::isValid(fileName + ".png")) {
+        refuseScreenShot(tr("USB stick not detected"));
+        return;
+    }
+    UsbStickPoll stick;
+    stick.setExportHandling(handling);
+    if (stick.recognize() != UsbStickPoll::Sticks::One) {
+        refuseScreenShot(tr("USB stick not detected"));
+        return;
+    }
+    if (!stick.mount()) {
+        stick.unmount();
+        refuseScreenShot(tr("USB stick could not be mounted"));
+        return;
+    }
+    QString message = tr("No image found");
+    bool saved = false;
+    if (!image.isNull()) {
+        message = tr("Save operation failed");
+        QSaveFile file(handling->mountPoint() + QLatin1Char('/') + fileName + QStringLiteral(".png"));
+        saved = file.open(QIODevice::WriteOnly) && image.save(&file, "PNG") && Kt7Util::SaveFileCommit::commit(file);
+    }
+    stick.unmount();
+    if (!saved)
+        refuseScreenShot(message);
 }

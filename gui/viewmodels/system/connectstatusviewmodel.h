@@ -2,23 +2,42 @@
 #define CONNECTSTATUSVIEWMODEL_H
 
 #include <QObject>
-#include <QString>
-#include <QVector>
 #include <QPixmap>
+#include <QString>
+#include <QVariant>
+#include <QVector>
 
 #include "common/global.h"
 #include "gui/shell/abstractviewmodel.h"
+#include "gui/viewmodels/system/usbstickpoll.h"
 
-// Stand-in with the signals, setters and getters the screen controller uses;
-// it records the calls it receives (see standinrecord.h) and does no screen work.
+// Puts selected results (type 0), the event log (1) or a raw-data archive
+// (2) on the one USB stick present, then reports and leaves the screen.
+// Also saves remote screenshots on the stick.
 class ConnectStatusViewModel : public AbstractViewModel
 {
     Q_OBJECT
+    Q_PROPERTY(int progressInPercent READ getProgressInPercent NOTIFY testStatusUpdated)
+    Q_PROPERTY(bool usbConnected READ getUsbConnected WRITE setUsbConnected NOTIFY usbConnectedChanged)
+    Q_PROPERTY(bool transferActive READ getTransferActive WRITE setTransferActive NOTIFY transferActiveChanged)
+    Q_PROPERTY(int exportType READ getExportType WRITE setExportType NOTIFY exportTypeChanged)
+    Q_PROPERTY(QString curSerialNo READ getCurSerialNo NOTIFY curSerialNoChanged)
 public:
+    static constexpr int StartDelayMs = 1000;
+
     explicit ConnectStatusViewModel(QObject* parent = nullptr);
-    Q_INVOKABLE void setExportType(int exportType);
-    Q_INVOKABLE void setListRunNo(const QVector<int>& listRunNo);
-    Q_INVOKABLE void saveScreenShot(QPixmap& image, const QString& fileName);
+
+    int getProgressInPercent() const { return m_progress; }
+    bool getUsbConnected() const { return m_usbConnected; }
+    bool getTransferActive() const { return m_transferActive; }
+    int getExportType() const { return m_exportType; }
+    QString getCurSerialNo() const { return m_curSerialNo; }
+
+    void setExportType(int exportType);
+    void setListRunNo(const QVector<int>& listRunNo);
+    void saveScreenShot(QPixmap& image, const QString& name);
+
+    Q_INVOKABLE void printResult(QVariant image);
 
     void deinit() override;
     void doInit() override;
@@ -28,11 +47,43 @@ signals:
     void goToEventLog();
     void goToRawdataExport();
     void showNotification(Global::NotificationType type, int id, QString header, QString description, QString information);
+    void testStatusUpdated(int progressInPercent);
+    void usbConnectedChanged(bool usbConnected);
+    void transferActiveChanged(bool transferActive);
     void exportTypeChanged(int exportType);
+    void curSerialNoChanged(QString curSerialNo);
+
+private slots:
+    void updateTestStatus();
+    void setUsbConnected(bool usbConnected);
+    void setTransferActive(bool transferActive);
+    void onShowNotification(bool success = true, const QString& information = QString());
+    void onExportFinished(bool success);
+    void startExportRawdata();
+    void startExportResults();
+    void startExportEventlog();
+    void createExportResult(const QVector<int>& listRunNo, QString& output);
+    void createExportRawData(const QVector<int>& listRunNo, QString& output);
+    void watchingUsbConnected();
 
 private:
-    int m_exportType = 0;
+    void startTransfer();
+    // Mounts the stick for a transfer; on failure unmounts and reports.
+    bool mountForTransfer();
+    void refuseScreenShot(const QString& message);
+
+    UsbStickPoll m_stick;
     QVector<int> m_listRunNo;
+    QString m_dateFormat;
+    QString m_serialNo;
+    int m_exportType = 0;
+    int m_progress = 0;
+    bool m_usbConnected = false;
+    bool m_transferActive = false;
+    QString m_curSerialNo;
+    bool m_archiveWatch = false;
+    // Counts the screen's visits, so a start planned in an earlier one is dropped.
+    int m_visit = 0;
 };
 
 #endif // CONNECTSTATUSVIEWMODEL_H

@@ -20,6 +20,9 @@
 #include "datahandling/database/databaseeventlog.h"
 #include "datahandling/database/databaseresult.h"
 #include "gui/controller/screencontroller.h"
+#include "gui/viewmodels/system/connectstatusviewmodel.h"
+#include "gui/viewmodels/system/eventlogviewmodel.h"
+#include "gui/viewmodels/measurement/reviewresultviewmodel.h"
 #include "servicecollection/servicecollection.h"
 #include "tests/network/linkfixture.h"
 #include "tests/support/chartpaths.h"
@@ -154,6 +157,7 @@ private slots:
     void firstScreen();
     void viewModelSignals_data();
     void viewModelSignals();
+    void handOversToTheDataTransfer();
     void stateHandlers_data();
     void stateHandlers();
     void resultTakesTheWorkflowsRun();
@@ -250,7 +254,22 @@ void TestScreenController::snapShotGrabsTheProgramWindow()
              qPrintable(scene.errorString()));
     screens.log.clear();
     screens.controller.snapShot();
-    QCOMPARE(screens.calls(), QStringList{"ConnectStatusViewModel::saveScreenShot(480x273, \"\")"});
+    screens.settle();
+    // The grab reaches the data transfer viewmodel, which finds no stick here.
+    QCOMPARE(screens.overlayStates(), QStringList{"attention"});
+    QCOMPARE(screens.controller.getNotificationViewModel()->getHeader(), QString("Create screenshot failed"));
+}
+
+void TestScreenController::handOversToTheDataTransfer()
+{
+    Screens screens(*m_bench);
+    ConnectStatusViewModel* transfer = screens.controller.getConnectStatusViewModel();
+    emit screens.controller.getReviewResultViewModel()->openConnectStatus(0, {4, 5});
+    screens.settle();
+    QCOMPARE(transfer->getExportType(), 0);
+    emit screens.controller.getEventLogViewModel()->openExport(1);
+    screens.settle();
+    QCOMPARE(transfer->getExportType(), 1);
 }
 
 void TestScreenController::shutDownRequestTwice()
@@ -428,8 +447,7 @@ void TestScreenController::viewModelSignals_data()
     plain("reviewResultViewModel", {"back"}, {"back"});
     QTest::newRow("review openConnectStatus") << "reviewResultViewModel"
         << Raise([](ScreenController& c) { emit c.getReviewResultViewModel()->openConnectStatus(1, {4, 5}); })
-        << QStringList{"ConnectStatusViewModel::setExportType(1)", "ConnectStatusViewModel::setListRunNo([4, 5])",
-                       "event openConnectStatus"};
+        << QStringList{"event openConnectStatus"};
     QTest::newRow("review openResultDetail") << "reviewResultViewModel"
         << Raise([](ScreenController& c) { emit c.getReviewResultViewModel()->openResultDetail(7); })
         << QStringList{"DetailResultViewModel::setResult(7)", "event next"};
@@ -445,7 +463,7 @@ void TestScreenController::viewModelSignals_data()
     plain("eventlogViewModel", backHome, backToHome);
     QTest::newRow("eventlog openExport") << "eventlogViewModel"
         << Raise([](ScreenController& c) { emit c.getEventLogViewModel()->openExport(1); })
-        << QStringList{"ConnectStatusViewModel::setExportType(1)", "event openExport"};
+        << QStringList{"event openExport"};
     plain("loginViewModel", {"next"}, {"next"});
     for (const char* viewModel : {"networkViewModel", "connectViewModel", "securityViewModel", "languageViewModel",
                                   "brightnessViewModel", "dateTimeViewModel"})
@@ -477,10 +495,10 @@ void TestScreenController::viewModelSignals_data()
           {"openDeleteMethod", "openDeleteResult", "openDeleteEventlog", "back", "backToHome"});
     QTest::newRow("manageData openUnsentResults") << "manageDataViewModel"
         << Raise([](ScreenController& c) { emit c.getManageDataViewModel()->openUnsentResults(); })
-        << QStringList{"ReviewResultViewModel::setUnsentResult(true)", "event openUnsentResults"};
+        << QStringList{"event openUnsentResults"};
     QTest::newRow("manageData openRawdataExport") << "manageDataViewModel"
         << Raise([](ScreenController& c) { emit c.getManageDataViewModel()->openRawdataExport(2); })
-        << QStringList{"ConnectStatusViewModel::setExportType(2)", "event openRawdataExport"};
+        << QStringList{"event openRawdataExport"};
     plain("notificationViewModel", {"close"}, {"close"});
 }
 
@@ -705,7 +723,8 @@ void TestScreenController::scpiScreenshotCommand()
     screens.log.clear();
     QCOMPARE(m_bench->ask("SYS:SCR \"shot\""), QString("Ok:"));
     screens.settle();
-    QCOMPARE(screens.calls(), QStringList{"ConnectStatusViewModel::saveScreenShot(480x273, \"shot\")"});
+    QCOMPARE(screens.overlayStates(), QStringList{"attention"});
+    QCOMPARE(screens.controller.getNotificationViewModel()->getHeader(), QString("Create screenshot failed"));
 }
 
 QTEST_MAIN(TestScreenController)

@@ -1,0 +1,60 @@
+#include "gui/viewmodels/system/usbstickpoll.h"
+
+#include "servicecollection/exporthandling.h"
+
+UsbStickPoll::UsbStickPoll(QObject* parent)
+    : QObject(parent)
+{
+    m_timer.setInterval(IntervalMs);
+    connect(&m_timer, &QTimer::timeout, this, &UsbStickPoll::tick);
+}
+
+void UsbStickPoll::start()
+{
+    if (!m_timer.isActive())
+        m_timer.start();
+}
+
+void UsbStickPoll::stop()
+{
+    m_timer.stop();
+}
+
+UsbStickPoll::Sticks UsbStickPoll::recognize()
+{
+    if (!m_handling)
+        return Sticks::None;
+    switch (m_handling->usbRecognized(m_devices)) {
+    case 0:
+        return Sticks::One;
+    case 1:
+        return Sticks::Several;
+    default:
+        return Sticks::None;
+    }
+}
+
+bool UsbStickPoll::mount()
+{
+    if (!m_handling || m_devices.isEmpty() || !m_handling->mountUsb(m_devices.first()))
+        return false;
+    m_deviceInUse = m_devices.first();
+    return true;
+}
+
+void UsbStickPoll::unmount()
+{
+    if (m_handling)
+        m_handling->umountUsb();
+}
+
+bool UsbStickPoll::deviceStillThere()
+{
+    return m_handling && m_handling->isUsbConnected(m_deviceInUse);
+}
+
+void UsbStickPoll::reset()
+{
+    m_devices.clear();
+    m_deviceInUse.clear();
+}

@@ -1,0 +1,46 @@
+#ifndef USBSTICKPOLL_H
+#define USBSTICKPOLL_H
+
+#include <QObject>
+#include <QStringList>
+#include <QTimer>
+
+class ExportHandling;
+
+// The stick screens' poll and stick handling: a repeating tick while the
+// screen is shown, exactly one stick, mounted only for the transfer.
+class UsbStickPoll : public QObject
+{
+    Q_OBJECT
+public:
+    enum class Sticks { None, One, Several };
+    static constexpr int IntervalMs = 1500;
+
+    explicit UsbStickPoll(QObject* parent = nullptr);
+
+    void setExportHandling(ExportHandling* handling) { m_handling = handling; }
+    ExportHandling* exportHandling() const { return m_handling; }
+    void start();
+    void stop();
+    bool isActive() const { return m_timer.isActive(); }
+
+    // Looks for sticks; with one, it becomes the device to mount.
+    Sticks recognize();
+    // Mounts the recognized stick and keeps it as the device in use.
+    bool mount();
+    void unmount();
+    // Whether the device in use is still plugged in.
+    bool deviceStillThere();
+    void reset();
+
+signals:
+    void tick();
+
+private:
+    QTimer m_timer;
+    ExportHandling* m_handling = nullptr;
+    QStringList m_devices;
+    QString m_deviceInUse;
+};
+
+#endif // USBSTICKPOLL_H
