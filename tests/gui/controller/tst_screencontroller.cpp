@@ -10,11 +10,13 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QSqlDatabase>
+#include <QRegularExpression>
 #include <QSqlQuery>
 
 #include "common/eventlogmsghandler.h"
 #include "common/notification.h"
 #include "common/notificationhandler.h"
+#include "gui/shell/notificationviewmodel.h"
 #include "datahandling/database/databaseeventlog.h"
 #include "gui/controller/screencontroller.h"
 #include "servicecollection/servicecollection.h"
@@ -62,18 +64,22 @@ public:
     }
     Uistatemachine* chart() { return controller.getStateMachine(); }
     bool active(const QString& state) { return chart()->isActive(state); }
-    // The stand-ins' calls, the flag changes and the submitted chart events
-    // since the last clear; without the screens' init and deinit when only
-    // hand-overs count.
+    // The stand-ins' calls, the real viewmodels' init and deinit lines, the
+    // flag changes and the submitted chart events since the last clear;
+    // without the screens' init and deinit when only hand-overs count.
     QStringList calls(bool withScreens = true) const
     {
+        static const QRegularExpression lifecycle(QStringLiteral("^(doInit|deinit) - (\\w+)$"));
         QStringList lines;
         for (const QString& line : log.messages(QtDebugMsg)) {
             const int event = line.indexOf("submitting event");
+            const QRegularExpressionMatch step = lifecycle.match(line);
             if (event >= 0)
                 lines << "event " + line.mid(event + 16).remove('"').trimmed().section(' ', 0, 0);
             else if (line.startsWith("flag ") && withScreens)
                 lines << line;
+            else if (step.hasMatch() && withScreens)
+                lines << step.captured(2) + "::" + step.captured(1) + "()";
             else if (line.startsWith("stand-in ")
                      && (withScreens || !(line.endsWith("doInit()") || line.endsWith("deinit()"))))
                 lines << QString(line).remove("stand-in ");
@@ -576,7 +582,9 @@ void TestScreenController::prepareResetKeepsTheState()
     emit screens.controller.getAdminAreaViewModel()->prepareReset();
     screens.settle();
     QVERIFY(screens.active("adminarea"));
-    QCOMPARE(screens.calls(), QStringList{"event prepareReset"});
+    // The viewmodel asks its question first; the event itself changes nothing.
+    QCOMPARE(screens.calls(), (QStringList{"event " + NotificationViewModel::chartEvent(Global::WARNINGRESET),
+                                           "event prepareReset"}));
 }
 
 void TestScreenController::selectCurrentTest_data()
