@@ -8,8 +8,6 @@
 
 #include "common/contextbase.h"
 #include "common/kt7settings.h"
-#include "common/notification.h"
-#include "common/notificationhandler.h"
 #include "common/servicecollectionbase.h"
 #include "common/settings_system.h"
 #include "common/settingsdevice.h"
@@ -19,6 +17,7 @@
 #include "datahandling/database/databaseresult.h"
 #include "datahandling/database/databaseuser.h"
 #include "gui/viewmodels/system/adminrole.h"
+#include "gui/viewmodels/system/cataloguenotification.h"
 
 namespace {
 
@@ -143,13 +142,7 @@ void AdminAreaViewModel::onResetDevice()
 
 void AdminAreaViewModel::notify(int number)
 {
-    NotificationHandler* handler = services() ? services()->notificationHandler() : nullptr;
-    if (!handler)
-        return;
-    Notification notification;
-    handler->getNotification(notification, number);
-    emit showNotification(notification.type(), notification.number(), notification.header(), notification.text(),
-                          notification.information());
+    showCatalogueNotification(this, m_context, number);
 }
 
 ServiceCollectionBase* AdminAreaViewModel::services() const

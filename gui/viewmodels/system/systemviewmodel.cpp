@@ -6,11 +6,8 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "common/contextbase.h"
-#include "common/notification.h"
-#include "common/notificationhandler.h"
-#include "common/servicecollectionbase.h"
 #include "common/systempath.h"
+#include "gui/viewmodels/system/cataloguenotification.h"
 
 namespace {
 
@@ -39,14 +36,7 @@ void SystemViewModel::deinit()
 
 void SystemViewModel::onShowNotification()
 {
-    ServiceCollectionBase* services = m_context ? m_context->services() : nullptr;
-    NotificationHandler* handler = services ? services->notificationHandler() : nullptr;
-    if (!handler)
-        return;
-    Notification question;
-    handler->getNotification(question, cleanModeQuestion);
-    emit showNotification(question.type(), question.number(), question.header(), question.text(),
-                          question.information());
+    showCatalogueNotification(this, m_context, cleanModeQuestion);
 }
 
 void SystemViewModel::onStartCleanMode()
