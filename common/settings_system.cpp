@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <utility>
 
 #include <QDebug>
 #include <QDir>
@@ -368,8 +369,15 @@ QString SettingsSystem::getLinuxVersion()
     return version.split(QLatin1Char(' ')).first().remove(QLatin1Char('\n'));
 }
 
+void SettingsSystem::setAddressSource(std::function<QString()> source)
+{
+    m_addressSource = std::move(source);
+}
+
 QString SettingsSystem::ipAddress() const
 {
+    if (m_addressSource)
+        return m_addressSource();
     const QNetworkInterface interface = QNetworkInterface::interfaceFromName(QLatin1String(kEthernet));
     QString result;
     if (!interface.isValid())

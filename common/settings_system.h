@@ -1,6 +1,8 @@
 #ifndef SETTINGS_SYSTEM_H
 #define SETTINGS_SYSTEM_H
 
+#include <functional>
+
 #include <QDateTime>
 #include <QMutex>
 #include <QObject>
@@ -135,7 +137,10 @@ public:
     // Timestamp of the image followed by the first word of the kernel
     // version; empty when the tools fail.
     QString getLinuxVersion();
+    // The IPv4 address of eth0, empty without one; from the address source
+    // when one is set (a test or a desktop without eth0).
     QString ipAddress() const;
+    void setAddressSource(std::function<QString()> source);
     QString sslCertificateFilePath() const;
     QString dateTimeFormat() const;
     QString currentTime();
@@ -207,6 +212,7 @@ private:
     Kt7Util::Guarded<QString> m_dhcpFilePath;
     Kt7Util::Guarded<QString> m_connectSSLCertificate;
     Kt7Util::Guarded<QString> m_updatePublicKey;
+    std::function<QString()> m_addressSource;
 
     // The barcode values are read by the measurement worker while the main
     // thread may set them.

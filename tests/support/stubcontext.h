@@ -6,15 +6,17 @@
 namespace KT7Test {
 
 // An application context that hands out only the service collection it is
-// given; every other part is null and every operation does nothing.
+// given and keeps the power-off flag; every other part is null and every
+// operation does nothing.
 class StubContext : public ContextBase
 {
 public:
     explicit StubContext(ServiceCollectionBase* services = nullptr);
 
     bool init(const QString&, const QString&, const QString&, const QString&) override { return true; }
-    bool doShutdownSystem() const override { return false; }
-    void setDoShutdownSystem(bool) override {}
+    // Stored as the program's context does, true from the start.
+    bool doShutdownSystem() const override { return m_doShutdownSystem; }
+    void setDoShutdownSystem(bool shutdown) override { m_doShutdownSystem = shutdown; }
     const BusinessLogicCollectionBase* businessLogic() const override { return nullptr; }
     BusinessLogicCollectionBase* businessLogic() override { return nullptr; }
     const ServiceCollectionBase* services() const override { return m_services; }
@@ -33,6 +35,7 @@ public:
 
 private:
     ServiceCollectionBase* m_services;
+    bool m_doShutdownSystem = true;
 };
 
 } // namespace KT7Test

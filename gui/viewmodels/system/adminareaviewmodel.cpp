@@ -1,20 +1,151 @@
 #include "gui/viewmodels/system/adminareaviewmodel.h"
 
-#include "gui/shell/standinrecord.h"
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTimer>
 
-using ViewModelStandIn::record;
+#include "common/contextbase.h"
+#include "common/kt7settings.h"
+#include "common/servicecollectionbase.h"
+#include "common/settings_system.h"
+#include "common/settingsdevice.h"
+#include "common/settingsfilepath.h"
+#include "datahandling/database/databaseeventlog.h"
+#include "datahandling/database/databasemethod.h"
+#include "datahandling/database/databaseresult.h"
+#include "datahandling/database/databaseuser.h"
+#include "gui/viewmodels/system/adminrole.h"
+#include "gui/viewmodels/system/cataloguenotification.h"
+
+namespace {
+
+const int resetQuestion = 2033;
+const int resetDone = 3007;
+const int resetFailed = 1003;
+
+// Each image-processing method file directly in the folder; other files and subfolders stay.
+bool removeMethodFiles(const QString& folder)
+{
+    QDir dir(folder);
+    if (folder.isEmpty() || !dir.exists())
+        return true;
+    bool ok = true;
+    for (const QFileInfo& file : dir.entryInfoList({QStringLiteral("*.ipm")}, QDir::Files | QDir::Hidden,
+                                                   QDir::Unsorted))
+        ok = QFile::remove(file.absoluteFilePath()) && ok;
+    return ok;
+}
+
+bool emptyFolder(const QString& folder)
+{
+    QDir dir(folder);
+    if (folder.isEmpty() || !dir.exists())
+        return true;
+    const bool removed = dir.removeRecursively();
+    return QDir().mkpath(folder) && removed;
+}
+
+bool removeFile(const QString& path)
+{
+    return path.isEmpty() || !QFileInfo::exists(path) || QFile::remove(path);
+}
+
+} // namespace
 
 AdminAreaViewModel::AdminAreaViewModel(QObject* parent)
     : AbstractViewModel(parent)
 {
-}
-
-void AdminAreaViewModel::deinit()
-{
-    record(this, "deinit()");
+    connect(this, &AdminAreaViewModel::prepareReset, this, &AdminAreaViewModel::onPrepareReset);
+    connect(this, &AdminAreaViewModel::startReset, this, &AdminAreaViewModel::onStartReset);
 }
 
 void AdminAreaViewModel::doInit()
 {
-    record(this, "doInit()");
+    qDebug().noquote() << "doInit - AdminAreaViewModel";
+}
+
+void AdminAreaViewModel::deinit()
+{
+    qDebug().noquote() << "deinit - AdminAreaViewModel";
+}
+
+void AdminAreaViewModel::onPrepareReset()
+{
+    if (!services())
+        return;
+    if (!AdminRole::currentIsAdministrator(m_context)) {
+        qWarning() << "factory reset refused for the current role";
+        return;
+    }
+    notify(resetQuestion);
+}
+
+void AdminAreaViewModel::onStartReset()
+{
+    ServiceCollectionBase* collection = services();
+    if (!collection)
+        return;
+    if (!AdminRole::currentIsAdministrator(m_context)) {
+        qWarning() << "factory reset refused for the current role";
+        return;
+    }
+    qCritical() << "factory reset started";
+    if (!deleteEverything(*collection)) {
+        qCritical() << "factory reset failed";
+        notify(resetFailed);
+        return;
+    }
+    KT7Settings* settings = collection->settings();
+    SettingsSystem* system = settings ? settings->settingsSystem() : nullptr;
+    if (!system || !system->ResetNetworkSettings()) {
+        // Nothing restarts on settings that are half reset.
+        qCritical() << "factory reset: network settings not reset";
+        notify(resetFailed);
+        return;
+    }
+    QTimer::singleShot(restartDelayMs, this, &AdminAreaViewModel::onResetDevice);
+    notify(resetDone);
+    emit home();
+}
+
+bool AdminAreaViewModel::deleteEverything(ServiceCollectionBase& services)
+{
+    bool ok = true;
+    DataBaseResult* results = services.databaseResult();
+    ok = (results && results->deleteAllResultsFromDb()) && ok;
+    DataBaseMethod* methods = services.databaseMethod();
+    ok = (methods && methods->deleteAllMethodsFromDb()) && ok;
+    DatabaseEventLog* eventLog = services.databaseEventLog();
+    ok = (eventLog && eventLog->deleteAll()) && ok;
+    DataBaseUser* users = services.databaseUser();
+    ok = (users && users->resetUserDb()) && ok;
+
+    KT7Settings* settings = services.settings();
+    const SettingsFilePath* paths = settings ? settings->settingsFilePath() : nullptr;
+    const SettingsDevice* device = settings ? settings->settingsDevice() : nullptr;
+    const SettingsSystem* system = settings ? settings->settingsSystem() : nullptr;
+    if (!paths || !device || !system)
+        return false;
+    ok = removeFile(paths->filePathGui()) && ok;
+    ok = removeMethodFiles(device->folderMethod()) && ok;
+    ok = emptyFolder(system->logDir()) && ok;
+    return ok;
+}
+
+void AdminAreaViewModel::onResetDevice()
+{
+    if (ServiceCollectionBase* collection = services())
+        collection->rebootSystem();
+}
+
+void AdminAreaViewModel::notify(int number)
+{
+    showCatalogueNotification(this, m_context, number);
+}
+
+ServiceCollectionBase* AdminAreaViewModel::services() const
+{
+    return m_context ? m_context->services() : nullptr;
 }

@@ -7,16 +7,21 @@
 #include "common/global.h"
 #include "gui/shell/abstractviewmodel.h"
 
-// Stand-in with the signals, setters and getters the screen controller uses;
-// it records the calls it receives (see standinrecord.h) and does no screen work.
+class ServiceCollectionBase;
+
+// The administrator's menu, and the factory reset: all stored data and the
+// GUI settings go, the network returns to its factory values and the
+// instrument restarts.
 class AdminAreaViewModel : public AbstractViewModel
 {
     Q_OBJECT
 public:
+    static const int restartDelayMs = 6000;
+
     explicit AdminAreaViewModel(QObject* parent = nullptr);
 
-    void deinit() override;
     void doInit() override;
+    void deinit() override;
 
 signals:
     void back();
@@ -29,8 +34,20 @@ signals:
     void openCommunicationSettings();
     void openShutDown();
     void prepareReset();
+    void showNotification(Global::NotificationType type, int id, QString header, QString description,
+                          QString information);
     void startReset();
-    void showNotification(Global::NotificationType type, int id, QString header, QString description, QString information);
+
+private slots:
+    void onStartReset();
+    void onPrepareReset();
+    void onResetDevice();
+
+private:
+    // Every deletion runs, whatever the earlier ones returned.
+    bool deleteEverything(ServiceCollectionBase& services);
+    void notify(int number);
+    ServiceCollectionBase* services() const;
 };
 
 #endif // ADMINAREAVIEWMODEL_H

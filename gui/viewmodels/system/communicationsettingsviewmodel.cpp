@@ -1,20 +1,18 @@
 #include "gui/viewmodels/system/communicationsettingsviewmodel.h"
 
-#include "gui/shell/standinrecord.h"
-
-using ViewModelStandIn::record;
+#include <QDebug>
 
 CommunicationSettingsViewModel::CommunicationSettingsViewModel(QObject* parent)
     : AbstractViewModel(parent)
 {
 }
 
-void CommunicationSettingsViewModel::deinit()
-{
-    record(this, "deinit()");
-}
-
 void CommunicationSettingsViewModel::doInit()
 {
-    record(this, "doInit()");
+    qDebug().noquote() << "doInit - CommunicationSettingsViewModel";
+}
+
+void CommunicationSettingsViewModel::deinit()
+{
+    qDebug().noquote() << "deinit - CommunicationSettingsViewModel";
 }

@@ -2,20 +2,18 @@
 #define COMMUNICATIONSETTINGSVIEWMODEL_H
 
 #include <QObject>
-#include <QString>
 
 #include "gui/shell/abstractviewmodel.h"
 
-// Stand-in with the signals, setters and getters the screen controller uses;
-// it records the calls it receives (see standinrecord.h) and does no screen work.
+// The communication settings menu: network, host connection and security.
 class CommunicationSettingsViewModel : public AbstractViewModel
 {
     Q_OBJECT
 public:
     explicit CommunicationSettingsViewModel(QObject* parent = nullptr);
 
-    void deinit() override;
     void doInit() override;
+    void deinit() override;
 
 signals:
     void back();

@@ -1,20 +1,76 @@
 #include "gui/viewmodels/system/infomenuviewmodel.h"
 
-#include "gui/shell/standinrecord.h"
+#include <QDebug>
 
-using ViewModelStandIn::record;
+#include "common/contextbase.h"
+#include "common/kt7settings.h"
+#include "common/servicecollectionbase.h"
+#include "common/settings_system.h"
+#include "common/settingsdevice.h"
 
 InfoMenuViewModel::InfoMenuViewModel(QObject* parent)
     : AbstractViewModel(parent)
 {
-}
-
-void InfoMenuViewModel::deinit()
-{
-    record(this, "deinit()");
+    m_refresh.setInterval(refreshMs);
+    connect(&m_refresh, &QTimer::timeout, this, &InfoMenuViewModel::update);
 }
 
 void InfoMenuViewModel::doInit()
 {
-    record(this, "doInit()");
+    qDebug().noquote() << "doInit - InfoMenuViewModel";
+    initialize();
+}
+
+void InfoMenuViewModel::deinit()
+{
+    qDebug().noquote() << "deinit - InfoMenuViewModel";
+    m_refresh.stop();
+}
+
+void InfoMenuViewModel::setIpAddress(const QString& address)
+{
+    if (m_ipAddress == address)
+        return;
+    m_ipAddress = address;
+    emit ipAddressChanged(m_ipAddress);
+}
+
+void InfoMenuViewModel::initialize()
+{
+    // Stored without signals: the screen is made afterwards and reads them.
+    if (KT7Settings* root = settings()) {
+        const SettingsSystem* system = root->settingsSystem();
+        const SettingsDevice* device = root->settingsDevice();
+        if (system && device) {
+            m_ipAddress = system->ipAddress();
+            m_deviceId = device->deviceId();
+            m_deviceName = device->deviceName();
+            m_serialNo = device->serialNo();
+            m_iswId = device->iswId();
+            m_iswVersion = device->iswVersion();
+            m_osVer = system->linuxVersion();
+            m_languageVersion = device->languageVersion();
+        }
+    }
+    if (!m_refresh.isActive())
+        m_refresh.start();
+}
+
+void InfoMenuViewModel::update()
+{
+    KT7Settings* root = settings();
+    const SettingsSystem* system = root ? root->settingsSystem() : nullptr;
+    if (!system) {
+        m_refresh.stop();
+        return;
+    }
+    // Sent every second, changed or not, so the screen follows the cable at once.
+    m_ipAddress = system->ipAddress();
+    emit ipAddressChanged(m_ipAddress);
+}
+
+KT7Settings* InfoMenuViewModel::settings() const
+{
+    ServiceCollectionBase* services = m_context ? m_context->services() : nullptr;
+    return services ? services->settings() : nullptr;
 }

@@ -1,20 +1,18 @@
 #include "gui/viewmodels/system/managedataviewmodel.h"
 
-#include "gui/shell/standinrecord.h"
-
-using ViewModelStandIn::record;
+#include <QDebug>
 
 ManageDataViewModel::ManageDataViewModel(QObject* parent)
     : AbstractViewModel(parent)
 {
 }
 
-void ManageDataViewModel::deinit()
-{
-    record(this, "deinit()");
-}
-
 void ManageDataViewModel::doInit()
 {
-    record(this, "doInit()");
+    qDebug().noquote() << "doInit - ManageDataViewModel";
+}
+
+void ManageDataViewModel::deinit()
+{
+    qDebug().noquote() << "deinit - ManageDataViewModel";
 }

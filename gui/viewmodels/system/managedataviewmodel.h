@@ -2,29 +2,29 @@
 #define MANAGEDATAVIEWMODEL_H
 
 #include <QObject>
-#include <QString>
 
 #include "gui/shell/abstractviewmodel.h"
 
-// Stand-in with the signals, setters and getters the screen controller uses;
-// it records the calls it receives (see standinrecord.h) and does no screen work.
+// The data management menu: deleting methods, results and the event log,
+// the unsent results and the raw-data export.
 class ManageDataViewModel : public AbstractViewModel
 {
     Q_OBJECT
 public:
     explicit ManageDataViewModel(QObject* parent = nullptr);
 
-    void deinit() override;
     void doInit() override;
+    void deinit() override;
 
 signals:
+    void back();
+    void home();
     void openDeleteMethod();
     void openDeleteResult();
     void openDeleteEventlog();
     void openUnsentResults();
+    // exportType 2 is the raw-data transfer of the data transfer screen.
     void openRawdataExport(int exportType);
-    void back();
-    void home();
 };
 
 #endif // MANAGEDATAVIEWMODEL_H

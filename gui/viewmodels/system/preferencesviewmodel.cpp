@@ -1,20 +1,18 @@
 #include "gui/viewmodels/system/preferencesviewmodel.h"
 
-#include "gui/shell/standinrecord.h"
-
-using ViewModelStandIn::record;
+#include <QDebug>
 
 PreferencesViewModel::PreferencesViewModel(QObject* parent)
     : AbstractViewModel(parent)
 {
 }
 
-void PreferencesViewModel::deinit()
-{
-    record(this, "deinit()");
-}
-
 void PreferencesViewModel::doInit()
 {
-    record(this, "doInit()");
+    qDebug().noquote() << "doInit - PreferencesViewModel";
+}
+
+void PreferencesViewModel::deinit()
+{
+    qDebug().noquote() << "deinit - PreferencesViewModel";
 }

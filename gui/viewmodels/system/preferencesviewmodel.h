@@ -2,20 +2,18 @@
 #define PREFERENCESVIEWMODEL_H
 
 #include <QObject>
-#include <QString>
 
 #include "gui/shell/abstractviewmodel.h"
 
-// Stand-in with the signals, setters and getters the screen controller uses;
-// it records the calls it receives (see standinrecord.h) and does no screen work.
+// The preferences menu: language and brightness.
 class PreferencesViewModel : public AbstractViewModel
 {
     Q_OBJECT
 public:
     explicit PreferencesViewModel(QObject* parent = nullptr);
 
-    void deinit() override;
     void doInit() override;
+    void deinit() override;
 
 signals:
     void back();

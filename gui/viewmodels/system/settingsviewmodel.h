@@ -2,26 +2,36 @@
 #define SETTINGSVIEWMODEL_H
 
 #include <QObject>
-#include <QString>
 
 #include "gui/shell/abstractviewmodel.h"
 
-// Stand-in with the signals, setters and getters the screen controller uses;
-// it records the calls it receives (see standinrecord.h) and does no screen work.
+// The settings menu: the preferences for everyone, the admin area for
+// administrators only.
 class SettingsViewModel : public AbstractViewModel
 {
     Q_OBJECT
+    Q_PROPERTY(bool isAdmin READ getIsAdmin NOTIFY uacActiveChanged)
 public:
     explicit SettingsViewModel(QObject* parent = nullptr);
 
-    void deinit() override;
     void doInit() override;
+    void deinit() override;
+
+    bool getIsAdmin() const { return m_isAdmin; }
 
 signals:
-    void openPreferences();
-    void openAdminArea();
     void back();
     void backToHome();
+    void openPreferences();
+    // Raised only for an administrator, whatever the screen's button allows.
+    void openAdminArea();
+    void uacActiveChanged(bool isAdmin);
+
+public slots:
+    void requestAdminArea();
+
+private:
+    bool m_isAdmin = true;
 };
 
 #endif // SETTINGSVIEWMODEL_H

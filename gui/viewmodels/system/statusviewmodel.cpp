@@ -1,20 +1,18 @@
 #include "gui/viewmodels/system/statusviewmodel.h"
 
-#include "gui/shell/standinrecord.h"
-
-using ViewModelStandIn::record;
+#include <QDebug>
 
 StatusViewModel::StatusViewModel(QObject* parent)
     : AbstractViewModel(parent)
 {
 }
 
-void StatusViewModel::deinit()
-{
-    record(this, "deinit()");
-}
-
 void StatusViewModel::doInit()
 {
-    record(this, "doInit()");
+    qDebug().noquote() << "doInit - StatusViewModel";
+}
+
+void StatusViewModel::deinit()
+{
+    qDebug().noquote() << "deinit - StatusViewModel";
 }

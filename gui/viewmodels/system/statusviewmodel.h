@@ -2,28 +2,27 @@
 #define STATUSVIEWMODEL_H
 
 #include <QObject>
-#include <QString>
 
 #include "gui/shell/abstractviewmodel.h"
 
-// Stand-in with the signals, setters and getters the screen controller uses;
-// it records the calls it receives (see standinrecord.h) and does no screen work.
+// The status menu: leads to the device information, the event log, the
+// message view and the external temperature.
 class StatusViewModel : public AbstractViewModel
 {
     Q_OBJECT
 public:
     explicit StatusViewModel(QObject* parent = nullptr);
 
-    void deinit() override;
     void doInit() override;
+    void deinit() override;
 
 signals:
-    void openInfoMenu();
-    void openEventLog();
-    void openTempMenu();
-    void openMessageView();
     void back();
     void backToHome();
+    void openInfoMenu();
+    void openEventLog();
+    void openMessageView();
+    void openTempMenu();
 };
 
 #endif // STATUSVIEWMODEL_H

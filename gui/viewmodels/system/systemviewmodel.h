@@ -7,24 +7,32 @@
 #include "common/global.h"
 #include "gui/shell/abstractviewmodel.h"
 
-// Stand-in with the signals, setters and getters the screen controller uses;
-// it records the calls it receives (see standinrecord.h) and does no screen work.
+// The system menu, and clean mode: after the operator confirms, the program
+// ends without switching the instrument off.
 class SystemViewModel : public AbstractViewModel
 {
     Q_OBJECT
 public:
+    static const QString cleanModeMarker;
+
     explicit SystemViewModel(QObject* parent = nullptr);
 
-    void deinit() override;
     void doInit() override;
+    void deinit() override;
 
 signals:
+    void backToHome();
     void openStatus();
     void openUpdateTests();
     void openSettings();
-    void backToHome();
-    void showNotification(Global::NotificationType type, int id, QString header, QString description, QString information);
+    void openCleanMode();
     void startCleanMode();
+    void showNotification(Global::NotificationType type, int id, QString header, QString description,
+                          QString information);
+
+private slots:
+    void onShowNotification();
+    void onStartCleanMode();
 };
 
 #endif // SYSTEMVIEWMODEL_H

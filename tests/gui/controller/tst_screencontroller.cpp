@@ -17,6 +17,7 @@
 #include "common/eventlogmsghandler.h"
 #include "common/notification.h"
 #include "common/notificationhandler.h"
+#include "gui/shell/notificationviewmodel.h"
 #include "datahandling/database/databaseeventlog.h"
 #include "datahandling/database/databaseresult.h"
 #include "gui/controller/screencontroller.h"
@@ -615,7 +616,9 @@ void TestScreenController::prepareResetKeepsTheState()
     emit screens.controller.getAdminAreaViewModel()->prepareReset();
     screens.settle();
     QVERIFY(screens.active("adminarea"));
-    QCOMPARE(screens.calls(), QStringList{"event prepareReset"});
+    // The viewmodel asks its question first; the event itself changes nothing.
+    QCOMPARE(screens.calls(), (QStringList{"event " + NotificationViewModel::chartEvent(Global::WARNINGRESET),
+                                           "event prepareReset"}));
 }
 
 void TestScreenController::selectCurrentTest_data()

@@ -33,6 +33,8 @@ public:
 
     FakeI2cBus& bus() { return *m_bus; }
     FakeHidraw& dongle() { return *m_dongle; }
+    // The dongle's layer, for a DonglePlug that pulls it out and plugs it in again.
+    std::shared_ptr<FakeHidraw> dongleLayer() const { return m_dongle; }
     FakeInputDevices& input() { return *m_input; }
 
     // Writes one press of the power button, held past the listener's threshold.
