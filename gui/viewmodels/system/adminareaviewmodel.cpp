@@ -105,7 +105,8 @@ void AdminAreaViewModel::onStartReset()
         notify(resetFailed);
         return;
     }
-    QTimer::singleShot(restartDelayMs, this, &AdminAreaViewModel::onResetDevice);
+    // A coarse timer may fire up to 5 % early; the restart must not come before the pause.
+    QTimer::singleShot(restartDelayMs, Qt::PreciseTimer, this, &AdminAreaViewModel::onResetDevice);
     notify(resetDone);
     emit home();
 }

@@ -6,10 +6,10 @@
 #include "datahandling/model/rundata.h"
 #include "gui/controller/screencontroller.h"
 #include "gui/viewmodels/measurement/homeviewmodel.h"
+#include "gui/viewmodels/measurement/selecttestviewmodel.h"
 #include "network/connecthandling.h"
 #include "tests/support/chartpaths.h"
 #include "tests/support/hosttls/hosttlsserver.h"
-#include "tests/support/logcapture.h"
 #include "tests/support/screencontext/screencontexttest.h"
 
 using KT7Connectivity::ConnectHandling;
@@ -217,16 +217,17 @@ void TestHomeViewModel::startWorkflowReachesFastTrack()
     emit controller.getInitializeViewModel()->next(true);
     QVERIFY(controller.getHomeViewModel()->getInitCheck());
 
-    KT7Test::LogCapture log;
+    // A preselection left from a card read must not survive a start from home.
+    SelectTestViewModel* selection = controller.getSelectTestViewModel();
+    selection->setCurrentMethodOnStart("P1", "L1");
+    QVERIFY(selection->selectTestOnStartActive());
     emit controller.getHomeViewModel()->startWorkflow();
     submit({});
     QTRY_VERIFY(chart->isActive("selectTest"));
     QVERIFY(chart->isActive("fasttrack"));
-    const QStringList lines = log.messages(QtDebugMsg);
-    const int prepared = lines.indexOf(QRegularExpression(".*SelectTestViewModel::prepareSelectionMode.*"));
-    const int selected = lines.indexOf(QRegularExpression(".*SelectTestViewModel::doInit.*"));
-    QVERIFY(prepared >= 0);
-    QVERIFY(selected > prepared);
+    QVERIFY(!selection->selectTestOnStartActive());
+    QCOMPARE(selection->getCurProductId(), QString());
+    QCOMPARE(selection->getCurLotId(), QString());
 }
 
 QTEST_MAIN(TestHomeViewModel)
