@@ -126,13 +126,15 @@ QString screenName(const ProgramParts& parts)
     return screen ? screen->property("name").toString() : QString();
 }
 
-// Runs the action once the window shows the named screen.
+// Runs the action once the window shows the named screen (any screen when
+// the name is empty).
 void whenShown(ProgramParts& parts, const QString& name, const std::function<void()>& action)
 {
     auto* poll = new QTimer(&parts.application);
     ProgramParts* shown = &parts;
     QObject::connect(poll, &QTimer::timeout, [poll, shown, name, action] {
-        if (screenName(*shown) != name)
+        const QString screen = screenName(*shown);
+        if (name.isEmpty() ? screen.isEmpty() : screen != name)
             return;
         poll->deleteLater();
         poll->stop();
@@ -240,7 +242,9 @@ void TestProgramStart::settingsArgument()
     options.beforeEventLoop = [&looped](ProgramParts& parts) {
         looped = true;
         limitRun(parts);
-        whenShown(parts, "Initialize", [&parts] { cleanModeQuit(parts); });
+        // A start-up screen over settings that cannot be read gives way to
+        // its notification at once: any screen will do.
+        whenShown(parts, QString(), [&parts] { cleanModeQuit(parts); });
     };
     QCOMPARE(program.run(arguments, options), 0);
     QVERIFY(looped);
