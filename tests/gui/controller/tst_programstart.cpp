@@ -164,6 +164,10 @@ public:
     explicit ProgramRun(const QByteArray& platform)
         : m_platform(platform)
     {
+        // The desktop run's data as scripts/run prepares it (database folders
+        // included), so the back end starts without error.
+        if (!platform.isEmpty())
+            QProcess::execute(KT7_SOURCE_DIR "/scripts/prepare-run-data", {sysroot.root()});
     }
 
     int run(QList<QByteArray> arguments, ProgramOptions options = ProgramOptions())
