@@ -6,6 +6,11 @@
 
 namespace ContextAccess {
 
+ServiceCollectionBase* services(ContextBase* context)
+{
+    return context ? context->services() : nullptr;
+}
+
 KT7Settings* settings(ContextBase* context)
 {
     ServiceCollectionBase* services = context ? context->services() : nullptr;

@@ -6,7 +6,6 @@
 #include <QFileInfo>
 #include <QTimer>
 
-#include "common/contextbase.h"
 #include "common/kt7settings.h"
 #include "common/servicecollectionbase.h"
 #include "common/settings_system.h"
@@ -16,6 +15,7 @@
 #include "datahandling/database/databasemethod.h"
 #include "datahandling/database/databaseresult.h"
 #include "datahandling/database/databaseuser.h"
+#include "gui/shell/contextaccess.h"
 #include "gui/viewmodels/system/adminrole.h"
 #include "gui/viewmodels/system/cataloguenotification.h"
 
@@ -73,7 +73,7 @@ void AdminAreaViewModel::deinit()
 
 void AdminAreaViewModel::onPrepareReset()
 {
-    if (!services())
+    if (!ContextAccess::services(m_context))
         return;
     if (!AdminRole::currentIsAdministrator(m_context)) {
         qWarning() << "factory reset refused for the current role";
@@ -84,7 +84,7 @@ void AdminAreaViewModel::onPrepareReset()
 
 void AdminAreaViewModel::onStartReset()
 {
-    ServiceCollectionBase* collection = services();
+    ServiceCollectionBase* collection = ContextAccess::services(m_context);
     if (!collection)
         return;
     if (!AdminRole::currentIsAdministrator(m_context)) {
@@ -137,16 +137,11 @@ bool AdminAreaViewModel::deleteEverything(ServiceCollectionBase& services)
 
 void AdminAreaViewModel::onResetDevice()
 {
-    if (ServiceCollectionBase* collection = services())
+    if (ServiceCollectionBase* collection = ContextAccess::services(m_context))
         collection->rebootSystem();
 }
 
 void AdminAreaViewModel::notify(int number)
 {
     showCatalogueNotification(this, m_context, number);
-}
-
-ServiceCollectionBase* AdminAreaViewModel::services() const
-{
-    return m_context ? m_context->services() : nullptr;
 }

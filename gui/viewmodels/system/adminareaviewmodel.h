@@ -47,7 +47,6 @@ private:
     // Every deletion runs, whatever the earlier ones returned.
     bool deleteEverything(ServiceCollectionBase& services);
     void notify(int number);
-    ServiceCollectionBase* services() const;
 };
 
 #endif // ADMINAREAVIEWMODEL_H

@@ -1,10 +1,9 @@
 #ifndef CATALOGUENOTIFICATION_H
 #define CATALOGUENOTIFICATION_H
 
-#include "common/contextbase.h"
 #include "common/notification.h"
 #include "common/notificationhandler.h"
-#include "common/servicecollectionbase.h"
+#include "gui/shell/contextaccess.h"
 
 // Takes a notification by its number from the screen catalogue (which also
 // writes it to the event log) and shows it through the viewmodel's
@@ -12,8 +11,7 @@
 template<typename ViewModel>
 void showCatalogueNotification(ViewModel* viewModel, ContextBase* context, int number)
 {
-    ServiceCollectionBase* services = context ? context->services() : nullptr;
-    NotificationHandler* handler = services ? services->notificationHandler() : nullptr;
+    NotificationHandler* handler = ContextAccess::notificationHandler(context);
     if (!handler)
         return;
     Notification notification;

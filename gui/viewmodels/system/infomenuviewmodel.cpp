@@ -2,11 +2,10 @@
 
 #include <QDebug>
 
-#include "common/contextbase.h"
 #include "common/kt7settings.h"
-#include "common/servicecollectionbase.h"
 #include "common/settings_system.h"
 #include "common/settingsdevice.h"
+#include "gui/shell/contextaccess.h"
 
 InfoMenuViewModel::InfoMenuViewModel(QObject* parent)
     : AbstractViewModel(parent)
@@ -38,7 +37,7 @@ void InfoMenuViewModel::setIpAddress(const QString& address)
 void InfoMenuViewModel::initialize()
 {
     // Stored without signals: the screen is made afterwards and reads them.
-    if (KT7Settings* root = settings()) {
+    if (KT7Settings* root = ContextAccess::settings(m_context)) {
         const SettingsSystem* system = root->settingsSystem();
         const SettingsDevice* device = root->settingsDevice();
         if (system && device) {
@@ -58,7 +57,7 @@ void InfoMenuViewModel::initialize()
 
 void InfoMenuViewModel::update()
 {
-    KT7Settings* root = settings();
+    KT7Settings* root = ContextAccess::settings(m_context);
     const SettingsSystem* system = root ? root->settingsSystem() : nullptr;
     if (!system) {
         m_refresh.stop();
@@ -67,10 +66,4 @@ void InfoMenuViewModel::update()
     // Sent every second, changed or not, so the screen follows the cable at once.
     m_ipAddress = system->ipAddress();
     emit ipAddressChanged(m_ipAddress);
-}
-
-KT7Settings* InfoMenuViewModel::settings() const
-{
-    ServiceCollectionBase* services = m_context ? m_context->services() : nullptr;
-    return services ? services->settings() : nullptr;
 }

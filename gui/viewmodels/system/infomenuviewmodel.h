@@ -7,8 +7,6 @@
 
 #include "gui/shell/abstractviewmodel.h"
 
-class KT7Settings;
-
 // The device information screen: the texts are read on every entry, the
 // address is refreshed every second while the screen is shown.
 class InfoMenuViewModel : public AbstractViewModel
@@ -51,7 +49,6 @@ private slots:
 
 private:
     void initialize();
-    KT7Settings* settings() const;
 
     QString m_ipAddress;
     QString m_deviceId;

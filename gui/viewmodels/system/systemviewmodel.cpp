@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "common/contextbase.h"
 #include "common/systempath.h"
 #include "gui/viewmodels/system/cataloguenotification.h"
 

@@ -2,8 +2,8 @@
 
 #include <QDebug>
 
-#include "common/contextbase.h"
 #include "common/servicecollectionbase.h"
+#include "gui/shell/contextaccess.h"
 #include "hardware/externaltemperatuesensor.h"
 
 namespace {
@@ -81,6 +81,6 @@ void TempMenuViewModel::onTemperatureReceived(double temperature, QString unit, 
 
 Hardware::ExternalTemperatureSensor* TempMenuViewModel::sensor() const
 {
-    ServiceCollectionBase* services = m_context ? m_context->services() : nullptr;
+    ServiceCollectionBase* services = ContextAccess::services(m_context);
     return services ? services->externalTemperatureSensor() : nullptr;
 }

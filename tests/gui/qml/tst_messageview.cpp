@@ -12,23 +12,19 @@
 #include "gui/shell/messageviewmodel.h"
 #include "servicecollection/servicecollection.h"
 #include "tests/support/chartpaths.h"
-#include "tests/support/scpibench/scpibench.h"
-#include "tests/support/shellscene/shellscene.h"
+#include "tests/support/screenkit/programwindowtest.h"
 #include "tests/support/stubcontext.h"
 
-using KT7Test::ScpiBench;
+using KT7Test::ScreenContext;
 using KT7Test::ShellScene;
 using KT7Test::pathTo;
 
-class TestMessageView : public QObject
+class TestMessageView : public KT7Test::ProgramWindowTest
 {
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void cleanupTestCase();
-    void init();
-    void cleanup();
     void listsTheCatalogueAscending_data();
     void listsTheCatalogueAscending();
     void leavingEmptiesTheList();
@@ -38,41 +34,18 @@ private slots:
     void withoutServicesNothingIsShown();
 
 private:
+    void prepareCase(ScreenContext&) override { QFile::remove(MessageViewModel::argumentFilePath()); }
+    ShellScene* scene() { return &kit().scene(); }
     void writeArguments(const QByteArray& json);
     // Scrolls the number into view and taps its tile.
     void tapNumber(const QString& number);
     int eventLogRows();
-
-    std::unique_ptr<ScpiBench> m_bench;
-    std::unique_ptr<ShellScene> m_scene;
 };
-
-void TestMessageView::initTestCase()
-{
-    qRegisterMetaType<Global::NotificationType>("Global::NotificationType");
-    m_bench = std::make_unique<ScpiBench>();
-    QVERIFY(m_bench->isValid());
-    m_bench->logNotifications();
-}
 
 void TestMessageView::cleanupTestCase()
 {
-    m_bench.reset();
+    ProgramWindowTest::cleanupTestCase();
     QFile::remove(MessageViewModel::argumentFilePath());
-}
-
-void TestMessageView::init()
-{
-    QFile::remove(MessageViewModel::argumentFilePath());
-    m_scene = std::make_unique<ShellScene>(m_bench->context());
-    QCOMPARE(m_scene->initResult(), 0);
-}
-
-void TestMessageView::cleanup()
-{
-    const QString warnings = m_scene->warningText();
-    m_scene.reset();
-    QVERIFY2(warnings.isEmpty(), qPrintable(warnings));
 }
 
 void TestMessageView::writeArguments(const QByteArray& json)
@@ -84,20 +57,20 @@ void TestMessageView::writeArguments(const QByteArray& json)
 
 void TestMessageView::tapNumber(const QString& number)
 {
-    QQuickItem* grid = m_scene->find("notificationGrid");
+    QQuickItem* grid = scene()->find("notificationGrid");
     QVERIFY(grid);
-    const QStringList numbers = m_scene->controller().getMessageViewModel()->getNotificationList()->stringList();
+    const QStringList numbers = scene()->controller().getMessageViewModel()->getNotificationList()->stringList();
     // GridView.Beginning
     QVERIFY(QMetaObject::invokeMethod(grid, "positionViewAtIndex", Q_ARG(int, numbers.indexOf(number)),
                                       Q_ARG(int, 0)));
     QQuickItem* tile = nullptr;
-    QTRY_VERIFY((tile = m_scene->find("tile" + number)) && tile->isVisible());
-    m_scene->tap(tile);
+    QTRY_VERIFY((tile = scene()->find("tile" + number)) && tile->isVisible());
+    scene()->tap(tile);
 }
 
 int TestMessageView::eventLogRows()
 {
-    QSqlQuery query(QSqlDatabase::database(m_bench->services().databaseEventLog()->connectionName()));
+    QSqlQuery query(QSqlDatabase::database(context().collection().databaseEventLog()->connectionName()));
     return query.exec("SELECT COUNT(*) FROM eventlog") && query.next() ? query.value(0).toInt() : -1;
 }
 
@@ -114,9 +87,9 @@ void TestMessageView::listsTheCatalogueAscending()
     QFETCH(QByteArray, arguments);
     if (!arguments.isEmpty())
         writeArguments(arguments);
-    m_scene->submit(pathTo("messageview"));
-    QVERIFY(m_scene->waitForScreen("MessageView"));
-    const QStringList numbers = m_scene->controller().getMessageViewModel()->getNotificationList()->stringList();
+    scene()->submit(pathTo("messageview"));
+    QVERIFY(scene()->waitForScreen("MessageView"));
+    const QStringList numbers = scene()->controller().getMessageViewModel()->getNotificationList()->stringList();
     QCOMPARE(numbers.size(), 70);
     QStringList sorted = numbers;
     std::sort(sorted.begin(), sorted.end(), [](const QString& a, const QString& b) { return a.toInt() < b.toInt(); });
@@ -124,19 +97,19 @@ void TestMessageView::listsTheCatalogueAscending()
     QCOMPARE(numbers.first(), QString("1001"));
     QCOMPARE(numbers.last(), QString("5008"));
     QCOMPARE(numbers.mid(4, 2), (QStringList{"2000", "2001"}));
-    QQuickItem* first = m_scene->find("tile1001");
+    QQuickItem* first = scene()->find("tile1001");
     QVERIFY(first && first->isVisible());
     QCOMPARE(first->size(), QSizeF(420, 36));
-    m_scene->grab("messageview");
+    scene()->grab("messageview");
 }
 
 void TestMessageView::leavingEmptiesTheList()
 {
-    m_scene->submit(pathTo("messageview"));
-    QVERIFY(m_scene->waitForScreen("MessageView"));
-    m_scene->tap(m_scene->find("backButton"));
-    QVERIFY(m_scene->waitForScreen("Status"));
-    QCOMPARE(m_scene->controller().getMessageViewModel()->getNotificationList()->rowCount(), 0);
+    scene()->submit(pathTo("messageview"));
+    QVERIFY(scene()->waitForScreen("MessageView"));
+    scene()->tap(scene()->find("backButton"));
+    QVERIFY(scene()->waitForScreen("Status"));
+    QCOMPARE(scene()->controller().getMessageViewModel()->getNotificationList()->rowCount(), 0);
 }
 
 void TestMessageView::tappedNumberWithArguments_data()
@@ -168,41 +141,41 @@ void TestMessageView::tappedNumberWithArguments()
     QFETCH(int, rows);
     writeArguments(R"({"2022": ["Host"], "3001": ["Lot 7", "Flu A"], "5004": ["a", "b", "c"],
                        "5002": "not a list", "5007": [3]})");
-    m_scene->submit(pathTo("messageview"));
-    QVERIFY(m_scene->waitForScreen("MessageView"));
+    scene()->submit(pathTo("messageview"));
+    QVERIFY(scene()->waitForScreen("MessageView"));
     const int before = eventLogRows();
     tapNumber(number);
-    QVERIFY(m_scene->waitForScreen("Notification"));
-    NotificationViewModel* shown = m_scene->controller().getNotificationViewModel();
+    QVERIFY(scene()->waitForScreen("Notification"));
+    NotificationViewModel* shown = scene()->controller().getNotificationViewModel();
     QCOMPARE(shown->getId(), id);
     QCOMPARE(shown->getHeader(), header);
     QCOMPARE(shown->getDescription(), description);
-    QVERIFY(m_scene->find(panel));
+    QVERIFY(scene()->find(panel));
     QTRY_COMPARE(eventLogRows(), before + rows);
     // Nothing more arrives later.
     QTest::qWait(100);
     QCOMPARE(eventLogRows(), before + rows);
-    m_scene->grab("messageview-" + number);
+    scene()->grab("messageview-" + number);
 }
 
 void TestMessageView::editedFileReadOnReentry()
 {
     writeArguments(R"({"2022": ["First"]})");
-    m_scene->submit(pathTo("messageview"));
-    QVERIFY(m_scene->waitForScreen("MessageView"));
+    scene()->submit(pathTo("messageview"));
+    QVERIFY(scene()->waitForScreen("MessageView"));
     writeArguments(R"({"2022": ["Second"]})");
     tapNumber("2022");
-    QVERIFY(m_scene->waitForScreen("Notification"));
-    QCOMPARE(m_scene->controller().getNotificationViewModel()->getHeader(), QString("First transfer error"));
-    m_scene->tap(m_scene->find("closeButton"));
-    QVERIFY(m_scene->waitForScreen("MessageView"));
-    m_scene->tap(m_scene->find("backButton"));
-    QVERIFY(m_scene->waitForScreen("Status"));
-    m_scene->submit({"openMessageView"});
-    QVERIFY(m_scene->waitForScreen("MessageView"));
+    QVERIFY(scene()->waitForScreen("Notification"));
+    QCOMPARE(scene()->controller().getNotificationViewModel()->getHeader(), QString("First transfer error"));
+    scene()->tap(scene()->find("closeButton"));
+    QVERIFY(scene()->waitForScreen("MessageView"));
+    scene()->tap(scene()->find("backButton"));
+    QVERIFY(scene()->waitForScreen("Status"));
+    scene()->submit({"openMessageView"});
+    QVERIFY(scene()->waitForScreen("MessageView"));
     tapNumber("2022");
-    QVERIFY(m_scene->waitForScreen("Notification"));
-    QCOMPARE(m_scene->controller().getNotificationViewModel()->getHeader(), QString("Second transfer error"));
+    QVERIFY(scene()->waitForScreen("Notification"));
+    QCOMPARE(scene()->controller().getNotificationViewModel()->getHeader(), QString("Second transfer error"));
 }
 
 void TestMessageView::withoutServicesNothingIsShown()

@@ -11,10 +11,9 @@
 #include "tests/support/chartpaths.h"
 #include "tests/support/printtemplate.h"
 #include "tests/support/resultfixture/resultfixture.h"
-#include "tests/support/scpibench/scpibench.h"
-#include "tests/support/shellscene/shellscene.h"
+#include "tests/support/screenkit/programwindowtest.h"
 
-using KT7Test::ScpiBench;
+using KT7Test::ScreenContext;
 using KT7Test::ShellScene;
 using KT7Test::pathTo;
 
@@ -39,15 +38,11 @@ const QPoint kYesButton(480 - 135 - 51, 20 + 16);
 
 } // namespace
 
-class TestQmlShell : public QObject
+class TestQmlShell : public KT7Test::ProgramWindowTest
 {
     Q_OBJECT
 
 private slots:
-    void initTestCase();
-    void cleanupTestCase();
-    void init();
-    void cleanup();
     void windowAndFirstScreen();
     void stateScreens_data();
     void stateScreens();
@@ -59,63 +54,37 @@ private slots:
     void questionButtons();
 
 private:
+    void prepare(ScreenContext& context) override
+    {
+        // The result screen shows the workflow's stored run and fills the label template;
+        // the running-test screen's run starts, as the scripted workflow answers.
+        QVERIFY(context.collection().databaseResult()->resultToDb(KT7Test::fixtureRun(context.workflow().runNumber())));
+        QVERIFY(KT7Test::installPrintTemplate(context.root()));
+    }
     void showNotification(Global::NotificationType type, int id = 2000);
-
-    std::unique_ptr<ScpiBench> m_bench;
-    std::unique_ptr<ShellScene> m_scene;
+    ShellScene* scene() { return &kit().scene(); }
 };
-
-void TestQmlShell::initTestCase()
-{
-    m_bench = std::make_unique<ScpiBench>();
-    QVERIFY(m_bench->isValid());
-    m_bench->logNotifications();
-    // The written running-test screen starts a run on entry.
-    m_bench->workflow().setStartRunAnswer(true);
-    // The result screen shows the workflow's stored run and fills the label template.
-    QVERIFY(m_bench->services().databaseResult()->resultToDb(KT7Test::fixtureRun(m_bench->workflow().runNumber())));
-    QVERIFY(KT7Test::installPrintTemplate(m_bench->bench().root()));
-}
-
-void TestQmlShell::cleanupTestCase()
-{
-    m_bench.reset();
-}
-
-void TestQmlShell::init()
-{
-    m_scene = std::make_unique<ShellScene>(m_bench->context());
-    QCOMPARE(m_scene->initResult(), 0);
-    QVERIFY(m_scene->waitForScreen("Initialize"));
-}
-
-void TestQmlShell::cleanup()
-{
-    const QString warnings = m_scene->warningText();
-    m_scene.reset();
-    QVERIFY2(warnings.isEmpty(), qPrintable(warnings));
-}
 
 void TestQmlShell::showNotification(Global::NotificationType type, int id)
 {
-    m_scene->controller().receivedNotification(type, id, "Header", "Description", "Information");
-    QVERIFY(m_scene->waitForScreen("Notification"));
+    scene()->controller().receivedNotification(type, id, "Header", "Description", "Information");
+    QVERIFY(scene()->waitForScreen("Notification"));
 }
 
 void TestQmlShell::windowAndFirstScreen()
 {
-    QQuickWindow* window = m_scene->window();
+    QQuickWindow* window = scene()->window();
     QCOMPARE(window->size(), QSize(480, 273));
     QCOMPARE(window->title(), QString("Main Application"));
     QVERIFY(window->flags() & Qt::MSWindowsFixedSizeDialogHint);
-    QCOMPARE(m_scene->screen()->size(), QSizeF(480, 273));
+    QCOMPARE(scene()->screen()->size(), QSizeF(480, 273));
     // The first screen is the first one made, and the only one there is.
-    QCOMPARE(m_scene->loadedScreens(), QStringList{"Initialize"});
-    QCOMPARE(m_scene->find("screenLoader")->childItems().size(), 1);
-    QCOMPARE(m_scene->screen()->property("viewModel").value<QObject*>(),
-             m_scene->controller().getInitializeViewModel());
+    QCOMPARE(scene()->loadedScreens(), QStringList{"Initialize"});
+    QCOMPARE(scene()->find("screenLoader")->childItems().size(), 1);
+    QCOMPARE(scene()->screen()->property("viewModel").value<QObject*>(),
+             scene()->controller().getInitializeViewModel());
     // The start screen's background: the top of the common gradient.
-    const QImage image = m_scene->grab("shell-initialize");
+    const QImage image = scene()->grab("shell-initialize");
     QVERIFY(near(image.pixelColor(240, 1), QColor("#1562AD")));
 }
 
@@ -160,13 +129,13 @@ void TestQmlShell::stateScreens()
     QFETCH(QString, viewModel);
     // As the review list hands its choice over.
     if (state == "reviewResultDetail")
-        m_scene->controller().getDetailResultViewModel()->setResult(m_bench->workflow().runNumber());
-    m_scene->submit(pathTo(state));
-    QVERIFY(m_scene->chart()->isActive(state));
-    QVERIFY2(m_scene->waitForScreen(name), qPrintable(m_scene->screenName()));
-    QQuickItem* screen = m_scene->screen();
+        scene()->controller().getDetailResultViewModel()->setResult(context().workflow().runNumber());
+    scene()->submit(pathTo(state));
+    QVERIFY(scene()->chart()->isActive(state));
+    QVERIFY2(scene()->waitForScreen(name), qPrintable(scene()->screenName()));
+    QQuickItem* screen = scene()->screen();
     QCOMPARE(screen->property("viewModel").value<QObject*>(),
-             m_scene->controller().property(qPrintable(viewModel)).value<QObject*>());
+             scene()->controller().property(qPrintable(viewModel)).value<QObject*>());
     QVERIFY(screen->property("viewModel").value<QObject*>());
     // The screens that serve several states learn which one.
     if (state == "reviewResultDetail" || state == "result")
@@ -181,35 +150,35 @@ void TestQmlShell::stateScreens()
         QCOMPARE(screen->property("onlyDeleteTests").toBool(), state == "deleteMethods");
     if (name == "DateTime")
         QCOMPARE(screen->property("isSaveBntEnabled").toBool(), false);
-    QVERIFY(!m_scene->loadedScreens().contains("BarcodeInsert"));
+    QVERIFY(!scene()->loadedScreens().contains("BarcodeInsert"));
 }
 
 void TestQmlShell::flagFalseShowsNoScreen()
 {
-    m_scene->controller().setCurrentStateInitialized(false);
-    QTRY_VERIFY(!m_scene->screen());
-    const QImage empty = m_scene->grab("shell-no-screen");
-    m_scene->controller().setCurrentStateInitialized(true);
-    QVERIFY(m_scene->waitForScreen("Initialize"));
+    scene()->controller().setCurrentStateInitialized(false);
+    QTRY_VERIFY(!scene()->screen());
+    const QImage empty = scene()->grab("shell-no-screen");
+    scene()->controller().setCurrentStateInitialized(true);
+    QVERIFY(scene()->waitForScreen("Initialize"));
     // Without a screen the window shows none of the screen's background.
     QVERIFY(!near(empty.pixelColor(240, 1), QColor("#1562AD")));
 }
 
 void TestQmlShell::closingOverlayRebuildsScreen()
 {
-    m_scene->submit(pathTo("home"));
-    QVERIFY(m_scene->waitForScreen("Home"));
-    QPointer<QQuickItem> before = m_scene->screen();
+    scene()->submit(pathTo("home"));
+    QVERIFY(scene()->waitForScreen("Home"));
+    QPointer<QQuickItem> before = scene()->screen();
     showNotification(Global::INFOTYPE);
-    QVERIFY(m_scene->chart()->isActive("home"));
+    QVERIFY(scene()->chart()->isActive("home"));
     // The screen below the overlay does not exist.
     QTRY_VERIFY(before.isNull());
-    QQuickItem* close = m_scene->find("closeButton");
+    QQuickItem* close = scene()->find("closeButton");
     QVERIFY(close && close->isVisible());
-    m_scene->tap(close);
-    QVERIFY(m_scene->waitForScreen("Home"));
-    QVERIFY(m_scene->chart()->isActive("no_notification"));
-    QVERIFY(m_scene->screen());
+    scene()->tap(close);
+    QVERIFY(scene()->waitForScreen("Home"));
+    QVERIFY(scene()->chart()->isActive("no_notification"));
+    QVERIFY(scene()->screen());
 }
 
 void TestQmlShell::overlayPanels_data()
@@ -237,20 +206,20 @@ void TestQmlShell::overlayPanels()
     QFETCH(QColor, colour);
     QFETCH(bool, question);
     showNotification(type, 2033);
-    QQuickItem* shown = m_scene->find(panel);
+    QQuickItem* shown = scene()->find(panel);
     QVERIFY(shown);
-    QCOMPARE(m_scene->find("closeButton")->isVisible(), !question);
-    QCOMPARE(m_scene->find("yesButton")->isVisible(), question);
-    QCOMPARE(m_scene->find("noButton")->isVisible(), question);
-    QCOMPARE(m_scene->find("header")->property("text").toString(), QString("Header"));
-    QCOMPARE(m_scene->find("description")->property("text").toString(), QString("Description"));
-    QCOMPARE(m_scene->find("information")->property("text").toString(), QString("Information"));
-    QCOMPARE(m_scene->find("number")->property("text").toString(), QString("2033"));
-    const QImage image = m_scene->grab("overlay-" + QString(QTest::currentDataTag()).replace(' ', '-'));
+    QCOMPARE(scene()->find("closeButton")->isVisible(), !question);
+    QCOMPARE(scene()->find("yesButton")->isVisible(), question);
+    QCOMPARE(scene()->find("noButton")->isVisible(), question);
+    QCOMPARE(scene()->find("header")->property("text").toString(), QString("Header"));
+    QCOMPARE(scene()->find("description")->property("text").toString(), QString("Description"));
+    QCOMPARE(scene()->find("information")->property("text").toString(), QString("Information"));
+    QCOMPARE(scene()->find("number")->property("text").toString(), QString("2033"));
+    const QImage image = scene()->grab("overlay-" + QString(QTest::currentDataTag()).replace(' ', '-'));
     QVERIFY2(near(image.pixelColor(kPanelPoint), colour),
              qPrintable(image.pixelColor(kPanelPoint).name() + " instead of " + colour.name()));
     auto placed = [this](const char* name) {
-        const QQuickItem* item = m_scene->find(name);
+        const QQuickItem* item = scene()->find(name);
         return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
     };
     if (question) {
@@ -285,7 +254,7 @@ void TestQmlShell::questionButtons()
     QFETCH(bool, yes);
     QFETCH(QStringList, signalNames);
     QFETCH(bool, closes);
-    NotificationViewModel* viewModel = m_scene->controller().getNotificationViewModel();
+    NotificationViewModel* viewModel = scene()->controller().getNotificationViewModel();
     // The answers in the order the viewmodel gives them.
     QStringList answers;
     const QList<QPair<QString, void (NotificationViewModel::*)()>> answerSignals{
@@ -296,17 +265,17 @@ void TestQmlShell::questionButtons()
         {"cleanModeConfirm", &NotificationViewModel::cleanModeConfirm}};
     for (const auto& answer : answerSignals) {
         const QString name = answer.first;
-        QObject::connect(viewModel, answer.second, m_scene->window(), [&answers, name] { answers << name; });
+        QObject::connect(viewModel, answer.second, scene()->window(), [&answers, name] { answers << name; });
     }
-    QSignalSpy shutdown(&m_scene->controller(), &ScreenController::doShutdown);
+    QSignalSpy shutdown(&scene()->controller(), &ScreenController::doShutdown);
     showNotification(type);
-    m_scene->tapAt(yes ? kYesButton : kNoButton);
+    scene()->tapAt(yes ? kYesButton : kNoButton);
     QTRY_COMPARE(answers, signalNames);
     QCOMPARE(shutdown.count(), type == Global::WARNINGSHUTDOWN && yes ? 1 : 0);
     if (closes)
-        QVERIFY(m_scene->waitForScreen("Initialize"));
+        QVERIFY(scene()->waitForScreen("Initialize"));
     else
-        QCOMPARE(m_scene->screenName(), QString("Notification"));
+        QCOMPARE(scene()->screenName(), QString("Notification"));
 }
 
 KT7_SHELL_TEST_MAIN(TestQmlShell)

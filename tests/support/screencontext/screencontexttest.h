@@ -22,7 +22,8 @@ protected:
     // Changes the settings before the collection starts.
     virtual void editSettings(ScreenContext&) {}
 
-private slots:
+    // Protected, so that a base of more shared set-up can run them too.
+protected slots:
     void initTestCase();
     void init();
     void cleanupTestCase();

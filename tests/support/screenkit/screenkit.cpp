@@ -5,6 +5,8 @@
 #include <QQuickWindow>
 #include <QTest>
 
+#include "tests/support/chartpaths.h"
+
 
 // Outside any namespace, as Q_INIT_RESOURCE requires.
 static void initScreenKitResources()
@@ -54,31 +56,71 @@ QString ScreenKit::artifactFolder()
     return QStringLiteral(KT7_TEST_ARTIFACTS "/screens");
 }
 
-ScreenKit::ScreenKit(ContextBase* context)
+ScreenKit::ScreenKit(ContextBase* context, Window window)
     : m_touch(QTest::createTouchDevice())
 {
     initScreenKitResources();
-    m_scene = std::make_unique<ShellScene>(*context, QUrl(QStringLiteral("qrc:/kt7test/ScreenWindow.qml")));
+    const QUrl source(window == Window::Program ? QStringLiteral("qrc:/main.qml")
+                                                : QStringLiteral("qrc:/kt7test/ScreenWindow.qml"));
+    m_scene = std::make_unique<ShellScene>(*context, source);
     m_window = m_scene->window();
+    if (window == Window::Program && m_scene->initResult() != 0)
+        m_window.clear();
 }
 
 ScreenKit::~ScreenKit() = default;
 
-bool ScreenKit::load(const QString& screen, QObject* viewModel)
+bool ScreenKit::activate()
 {
-    m_screen = screen;
-    m_viewModel = viewModel;
     if (!m_window) {
         m_problem = QStringLiteral("window not made: ") + m_scene->warningText();
         return false;
     }
+    if (m_window->isActive())
+        return true;
     // Xvfb has no window manager: without activation the keyboard types nothing.
     m_window->requestActivate();
     if (!QTest::qWaitForWindowExposed(m_window) || !QTest::qWaitForWindowActive(m_window)) {
         m_problem = QStringLiteral("window not shown");
         return false;
     }
-    return reload();
+    return true;
+}
+
+bool ScreenKit::load(const QString& screen, QObject* viewModel)
+{
+    m_screen = screen;
+    m_viewModel = viewModel;
+    return activate() && reload();
+}
+
+bool ScreenKit::waitForScreen(const QString& name)
+{
+    if (!activate())
+        return false;
+    if (!m_scene->waitForScreen(name)) {
+        m_problem = QStringLiteral("%1 shown instead of %2").arg(m_scene->screenName(), name);
+        return false;
+    }
+    return true;
+}
+
+bool ScreenKit::open(const QString& state, const QString& screen)
+{
+    m_scene->submit(pathTo(state));
+    if (!chart()->isActive(state)) {
+        m_problem = QStringLiteral("the chart did not reach ") + state;
+        return false;
+    }
+    return waitForScreen(screen);
+}
+
+bool ScreenKit::waitForState(const QString& state)
+{
+    if (QTest::qWaitFor([this, &state] { return chart()->isActive(state); }, 10000))
+        return true;
+    m_problem = QStringLiteral("the chart did not reach ") + state;
+    return false;
 }
 
 bool ScreenKit::reload()

@@ -19,20 +19,23 @@ class QTouchDevice;
 
 namespace KT7Test {
 
-// One screen of the program in a real Qt Quick scene, driven as a person
+// The program's screens in a real Qt Quick scene, driven as a person
 // would: the shell's scene (the real screen controller, the program's
 // import paths, context properties and on-screen keyboard) with a window of
-// 480 x 273 that shows one screen, made from the program's resources with a
-// viewmodel of the test's own; one touch device. Needs a display (tests
-// registered as SCREEN run under Xvfb) and a KT7_SHELL_TEST_MAIN.
+// 480 x 273 and one touch device. The window shows either one screen, made
+// from the program's resources with a viewmodel of the test's own (load),
+// or it is the program's own window, whose screens follow the navigation
+// chart (open, waitForScreen). Needs a display (tests registered as SCREEN
+// run under Xvfb) and a KT7_SHELL_TEST_MAIN.
 class ScreenKit
 {
 public:
+    enum class Window { OneScreen, Program };
+
     // Where screenshots go: "<build>/test-artifacts/screens".
     static QString artifactFolder();
 
-    explicit ScreenKit(ContextBase* context);
-    ScreenController& controller() { return m_scene->controller(); }
+    explicit ScreenKit(ContextBase* context, Window window = Window::OneScreen);
     ~ScreenKit();
     ScreenKit(const ScreenKit&) = delete;
     ScreenKit& operator=(const ScreenKit&) = delete;
@@ -42,6 +45,19 @@ public:
     bool load(const QString& screen, QObject* viewModel);
     // Makes the screen anew from the viewmodel, as the shell does after an overlay.
     bool reload();
+
+    // The program's window: waits until the named screen is shown and drawn
+    // in the active window; false with problem() when it is not.
+    bool waitForScreen(const QString& name);
+    // Leads the chart from its first screen to the state by its events and
+    // waits for the state's screen.
+    bool open(const QString& state, const QString& screen);
+    // Whether the chart reaches the state within a generous time.
+    bool waitForState(const QString& state);
+
+    ScreenController& controller() { return m_scene->controller(); }
+    Uistatemachine* chart() const { return m_scene->chart(); }
+    ShellScene& scene() { return *m_scene; }
 
     // The named item; null with problem() when it is missing, invisible,
     // outside the window or overlapping another named control.
@@ -76,6 +92,7 @@ public:
     QQuickItem* screen() const;
 
 private:
+    bool activate();
     QQuickItem* keyboardPanel() const;
     QQuickItem* keyWhere(const std::function<bool(QQuickItem*)>& match) const;
     bool tapKey(QQuickItem* key);
