@@ -1,3 +1,4 @@
+#include <QQmlContext>
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QtTest>
@@ -43,7 +44,8 @@ private slots:
     void backAndHoldBack();
     void questionsAnsweredNo_data();
     void questionsAnsweredNo();
-    void statusTitleDoesNothingOffWindows();
+    void statusTitleOpensMessagesOnWindowsOnly_data();
+    void statusTitleOpensMessagesOnWindowsOnly();
     void labUserCannotEnterAdminArea();
     void deviceInformation();
     void temperature_data();
@@ -305,12 +307,26 @@ void TestSystemScreens::questionsAnsweredNo()
     QCOMPARE(context().tools().calls(QStringLiteral("sync")), QList<QStringList>());
 }
 
-void TestSystemScreens::statusTitleDoesNothingOffWindows()
+void TestSystemScreens::statusTitleOpensMessagesOnWindowsOnly_data()
 {
+    QTest::addColumn<bool>("windows");
+    QTest::newRow("instrument") << false;
+    QTest::newRow("windows") << true;
+}
+
+void TestSystemScreens::statusTitleOpensMessagesOnWindowsOnly()
+{
+    QFETCH(bool, windows);
+    if (windows)
+        kit().scene().engine().rootContext()->setContextProperty("WIN32", true);
     QVERIFY2(kit().open("status", "Status"), qPrintable(kit().problem()));
     QQuickItem* title = KT7_FIND(kit(), "titleArea");
     QVERIFY(title);
     kit().tap(title);
+    if (windows) {
+        QVERIFY2(kit().waitForState("messageview"), qPrintable(kit().problem()));
+        return;
+    }
     // Had the title led anywhere, the chart would have gone there before it goes back.
     QVERIFY2(tapAndWait("backButton", "system"), qPrintable(kit().problem()));
     QVERIFY(!kit().scene().loadedScreens().contains("MessageView"));
