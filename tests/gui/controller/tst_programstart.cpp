@@ -14,6 +14,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include "common/instrumentstatus.h"
 #include "common/printerhandling.h"
 #include "common/servicecollectionbase.h"
 #include "context/kt7context.h"
@@ -168,6 +169,9 @@ public:
         // included), so the back end starts without error.
         if (!platform.isEmpty())
             QProcess::execute(KT7_SOURCE_DIR "/scripts/prepare-run-data", {sysroot.root()});
+        // The instrument state is process-wide and zero at program start; a
+        // run before this one may have ended in the middle of its start-up check.
+        InstrumentStatus().setState(InstrumentStatus::DeviceNotSet);
     }
 
     int run(QList<QByteArray> arguments, ProgramOptions options = ProgramOptions())
@@ -300,7 +304,6 @@ void TestProgramStart::brokenMainWindow()
 
 void TestProgramStart::powerButtonThenYes()
 {
-    QSKIP("The in-process desktop run does not reach the login screen since the real start-up screen came; to be mended");
     ProgramRun program("desktop");
     QVERIFY(program.tools.isValid());
     LogCapture log;
@@ -325,7 +328,6 @@ void TestProgramStart::powerButtonThenYes()
 
 void TestProgramStart::closingTheWindowPowersOff()
 {
-    QSKIP("The in-process desktop run does not reach the login screen since the real start-up screen came; to be mended");
     ProgramRun program("desktop");
     QVERIFY(program.tools.isValid());
     program.record.awaitPowerOff = true;
@@ -340,7 +342,6 @@ void TestProgramStart::closingTheWindowPowersOff()
 
 void TestProgramStart::desktopLabelPaintedIntoImage()
 {
-    QSKIP("The in-process desktop run does not reach the login screen since the real start-up screen came; to be mended");
     // The printer's tools as the desktop run has them, behind the test's fakes.
     QTemporaryDir runData;
     QCOMPARE(QProcess::execute(KT7_SOURCE_DIR "/scripts/prepare-run-data", {runData.path()}), 0);
