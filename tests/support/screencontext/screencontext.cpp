@@ -137,8 +137,13 @@ void ScreenContext::stopHost()
 
 QList<EventLogEntry> ScreenContext::eventLog() const
 {
+    return eventLogEntries(*m_services->databaseEventLog());
+}
+
+QList<EventLogEntry> eventLogEntries(const DatabaseEventLog& log)
+{
     QList<EventLogEntry> rows;
-    QSqlQuery query(QSqlDatabase::database(m_services->databaseEventLog()->connectionName()));
+    QSqlQuery query(QSqlDatabase::database(log.connectionName()));
     if (!query.exec(QStringLiteral("SELECT number, action, message, info, user FROM eventlog ORDER BY id")))
         return rows;
     while (query.next()) {

@@ -19,6 +19,7 @@
 #include "tests/support/servicebench/servicebench.h"
 #include "tests/support/stubcontext.h"
 
+class DatabaseEventLog;
 class GuiSettings;
 class ServiceCollection;
 
@@ -36,6 +37,9 @@ struct EventLogEntry
     QString info;
     QString user;
 };
+
+// The rows of an open event log, oldest first, read through its own connection.
+QList<EventLogEntry> eventLogEntries(const DatabaseEventLog& log);
 
 // The application context as the screens see it, over real parts: the
 // service collection started in a temporary sysroot on fake devices (its
