@@ -1,0 +1,215 @@
+#include <QtTest>
+
+#include <QFile>
+#include <QQuickItem>
+#include <QRegularExpression>
+
+#include "common/contextbase.h"
+#include "common/guisettings.h"
+#include "common/kt7settings.h"
+#include "common/servicecollectionbase.h"
+#include "common/settingsdevice.h"
+#include "common/settingsfilepath.h"
+#include "datahandling/database/databaseeventlog.h"
+#include "gui/controller/screencontroller.h"
+#include "gui/shell/notificationviewmodel.h"
+#include "tests/gui/walks/walkkit.h"
+#include "tests/support/screencontext/screencontext.h"
+
+using KT7Test::ScreenDriver;
+using KT7Test::Walk;
+
+namespace {
+
+const int kCleanModeQuestion = 2040;
+const int kResetQuestion = 2033;
+
+QString textOf(ScreenDriver& driver, const QString& objectName)
+{
+    QQuickItem* item = driver.find(objectName);
+    return item ? item->property("text").toString() : QStringLiteral("<%1>").arg(driver.problem());
+}
+
+} // namespace
+
+// The system side as a newcomer looks round it: the menus, who the
+// instrument is, the temperature dongle, the administrator's menus, and the
+// two questions that end the program or reset the instrument, both declined.
+class TestWalkSystem : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void system();
+
+private:
+    void steps();
+    void logIn();
+    void statusScreens();
+    void settingsMenus();
+    void declinedQuestions();
+    // Taps the control and waits for the screen it leads to, then pictures it.
+    void tapTo(const QString& control, const QString& screen);
+    void holdBackHome();
+    void answerNo(int question, const QString& screen);
+    SettingsDevice* device() { return m_walk->context().services()->settings()->settingsDevice(); }
+    QList<int> eventNumbers();
+
+    Walk* m_walk = nullptr;
+};
+
+void TestWalkSystem::system()
+{
+    Walk walk("system");
+    QVERIFY(walk.isValid());
+    m_walk = &walk;
+    const int exitCode = walk.run([this] { steps(); });
+    m_walk = nullptr;
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY2(exitCode == 0, qPrintable(walk.problem()));
+    QCOMPARE(walk.warnings(), QStringList());
+    QVERIFY(walk.noPowerOff());
+    // Nothing destructive ran: no restart, no reset's sync.
+    QCOMPARE(walk.tools().calls("sync"), QList<QStringList>());
+    QCOMPARE(walk.tools().calls("reboot"), QList<QStringList>());
+}
+
+void TestWalkSystem::steps()
+{
+    logIn();
+    if (!QTest::currentTestFailed())
+        statusScreens();
+    if (!QTest::currentTestFailed())
+        settingsMenus();
+    if (!QTest::currentTestFailed())
+        declinedQuestions();
+}
+
+void TestWalkSystem::logIn()
+{
+    // User access control is on: the login offers ADMIN, whose password the settings give.
+    QVERIFY2(m_walk->waitFor("Login"), qPrintable(m_walk->problem()));
+    ScreenDriver& driver = m_walk->driver();
+    QQuickItem* password = KT7_FIND(driver, "passwordField");
+    QVERIFY(password);
+    driver.tap(password);
+    QTRY_VERIFY(ScreenDriver::child(password, "input")->hasActiveFocus());
+    QVERIFY2(driver.type(device()->getDefaultAdminPassword()), qPrintable(driver.problem()));
+    QVERIFY2(m_walk->shot(), qPrintable(m_walk->problem()));
+    driver.tap(KT7_FIND(driver, "confirmButton"));
+    QVERIFY2(m_walk->waitFor("Home"), qPrintable(m_walk->problem()));
+    QCOMPARE(m_walk->context().services()->settings()->guiSettings()->currentRole(),
+             QStringLiteral("Administrator"));
+    QVERIFY2(m_walk->shot(), qPrintable(m_walk->problem()));
+}
+
+void TestWalkSystem::statusScreens()
+{
+    ScreenDriver& driver = m_walk->driver();
+    tapTo("systemButton", "System");
+    tapTo("statusButton", "Status");
+
+    // Who the instrument is, and its address or "disconnected".
+    tapTo("infoMenuButton", "InfoMenu");
+    QCOMPARE(textOf(driver, "serialNoText"), device()->serialNo());
+    QCOMPARE(textOf(driver, "iswVersionText"), device()->iswVersion());
+    QCOMPARE(textOf(driver, "languageVersionText"), device()->languageVersion());
+    const QString address = textOf(driver, "ipText");
+    QVERIFY2(address == "disconnected" || QRegularExpression("^\\d+\\.\\d+\\.\\d+\\.\\d+$").match(address).hasMatch(),
+             qPrintable(address));
+    tapTo("backButton", "Status");
+
+    // The simulated dongle is plugged in: its reading arrives.
+    driver.tap(KT7_FIND(driver, "tempMenuButton"));
+    QVERIFY2(m_walk->waitFor("TemprMenu"), qPrintable(m_walk->problem()));
+    QCOMPARE(textOf(driver, "dongleLine"), QStringLiteral("Temperature dongle: connected"));
+    const QRegularExpression reading("^Current temperature: -?\\d+\\.\\d\\d °C$");
+    QTRY_VERIFY2_WITH_TIMEOUT(reading.match(textOf(driver, "temperatureLine")).hasMatch(),
+                              qPrintable(textOf(driver, "temperatureLine")), 30000);
+    QVERIFY2(m_walk->shot(), qPrintable(m_walk->problem()));
+    tapTo("backButton", "Status");
+    tapTo("backButton", "System");
+}
+
+void TestWalkSystem::settingsMenus()
+{
+    tapTo("settingsButton", "Settings");
+    tapTo("preferencesButton", "Preferences");
+    tapTo("backButton", "Settings");
+    tapTo("adminAreaButton", "AdminArea");
+    tapTo("communicationButton", "CommunicationSettings");
+    tapTo("backButton", "AdminArea");
+    holdBackHome();
+}
+
+void TestWalkSystem::declinedQuestions()
+{
+    // Clean mode, declined: the program runs on.
+    tapTo("systemButton", "System");
+    m_walk->driver().tap(KT7_FIND(m_walk->driver(), "maintenanceButton"));
+    answerNo(kCleanModeQuestion, "System");
+    if (QTest::currentTestFailed())
+        return;
+
+    // The factory reset, declined: only the question is logged, nothing is deleted.
+    const QString guiFile = m_walk->context().services()->settings()->settingsFilePath()->filePathGui();
+    QVERIFY(QFile::exists(guiFile));
+    tapTo("settingsButton", "Settings");
+    tapTo("adminAreaButton", "AdminArea");
+    const QList<int> before = eventNumbers();
+    QVERIFY(!before.isEmpty());
+    m_walk->driver().tap(KT7_FIND(m_walk->driver(), "resetButton"));
+    answerNo(kResetQuestion, "AdminArea");
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(eventNumbers(), before + QList<int>{kResetQuestion});
+    QVERIFY(QFile::exists(guiFile));
+    QCOMPARE(m_walk->context().services()->settings()->guiSettings()->currentUser(), QStringLiteral("ADMIN"));
+    holdBackHome();
+}
+
+void TestWalkSystem::tapTo(const QString& control, const QString& screen)
+{
+    QQuickItem* item = KT7_FIND(m_walk->driver(), control);
+    QVERIFY(item);
+    m_walk->driver().tap(item);
+    QVERIFY2(m_walk->waitFor(screen), qPrintable(m_walk->problem()));
+    QVERIFY2(m_walk->shot(), qPrintable(m_walk->problem()));
+}
+
+void TestWalkSystem::holdBackHome()
+{
+    QQuickItem* back = KT7_FIND(m_walk->driver(), "backButton");
+    QVERIFY(back);
+    m_walk->driver().hold(back);
+    QVERIFY2(m_walk->waitFor("Home"), qPrintable(m_walk->problem()));
+    QVERIFY2(m_walk->shot(), qPrintable(m_walk->problem()));
+}
+
+void TestWalkSystem::answerNo(int question, const QString& screen)
+{
+    QVERIFY2(m_walk->waitFor("Notification"), qPrintable(m_walk->problem()));
+    QCOMPARE(m_walk->parts().controller.getNotificationViewModel()->getId(), question);
+    QVERIFY2(m_walk->shot(), qPrintable(m_walk->problem()));
+    tapTo("noButton", screen);
+    QVERIFY(m_walk->context().doShutdownSystem());
+}
+
+QList<int> TestWalkSystem::eventNumbers()
+{
+    QList<int> numbers;
+    for (const KT7Test::EventLogEntry& entry :
+         KT7Test::eventLogEntries(*m_walk->context().services()->databaseEventLog()))
+        numbers << entry.number;
+    return numbers;
+}
+
+// The program makes its own application object.
+int main(int argc, char** argv)
+{
+    TestWalkSystem test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_walk_system.moc"
