@@ -18,7 +18,9 @@ ProgramRun::ProgramRun(const QByteArray& platform)
     : m_platform(platform)
 {
     if (!platform.isEmpty())
-        m_prepared = QProcess::execute(QStringLiteral(KT7_PREPARE_RUN_DATA), {sysroot.root()}) == 0;
+        m_prepared = QProcess::execute(QStringLiteral(KT7_PREPARE_RUN_DATA),
+                                       {sysroot.root(), QStringLiteral(KT7_BUILT_LANGUAGES)})
+                     == 0;
     // The instrument state is process-wide and zero at program start; a run
     // before this one may have ended in the middle of its start-up check.
     InstrumentStatus().setState(InstrumentStatus::DeviceNotSet);

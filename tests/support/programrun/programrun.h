@@ -17,8 +17,8 @@ class QQuickWindow;
 namespace KT7Test {
 
 // Everything of one in-process run of the program: its system root (for
-// the desktop platform filled as scripts/run prepares it, so the back end
-// starts without error), the destructive tools faked, KT7_PLATFORM, the
+// the desktop platform filled as scripts/run prepares it, the build's
+// languages included, so the back end starts without error), the destructive tools faked, KT7_PLATFORM, the
 // watched context and the program log. Needs no application object: the
 // program makes its own.
 class ProgramRun
