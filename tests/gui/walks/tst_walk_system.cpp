@@ -112,7 +112,10 @@ void TestWalkSystem::statusScreens()
 
     // Who the instrument is, and its address or "disconnected".
     tapTo("infoMenuButton", "InfoMenu");
+    // The run data give the simulated instrument its identity.
+    QVERIFY(!device()->serialNo().isEmpty());
     QCOMPARE(textOf(driver, "serialNoText"), device()->serialNo());
+    QCOMPARE(textOf(driver, "deviceNameText"), device()->deviceName());
     QCOMPARE(textOf(driver, "iswVersionText"), device()->iswVersion());
     QCOMPARE(textOf(driver, "languageVersionText"), device()->languageVersion());
     const QString address = textOf(driver, "ipText");

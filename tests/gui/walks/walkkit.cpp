@@ -61,7 +61,11 @@ int Walk::run(const std::function<void()>& steps)
             parts.application.quit();
         });
     };
+    // As scripts/run starts it: the program reads "filepath.ini" from its working folder.
+    const QString folder = QDir::currentPath();
+    QDir::setCurrent(m_program.sysroot.root());
     const int exitCode = m_program.run({}, options);
+    QDir::setCurrent(folder);
     m_driver.reset();
     m_parts = nullptr;
     return shown && !m_pictures.isEmpty() ? exitCode : -1;
