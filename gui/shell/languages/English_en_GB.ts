@@ -2,6 +2,50 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en_GB" sourcelanguage="en_GB">
 <context>
+    <name>BarcodeInsert</name>
+    <message>
+        <location filename="../../qml/BarcodeInsert.qml" line="27"/>
+        <source>Continue</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../qml/BarcodeInsert.qml" line="27"/>
+        <source>Read Barcode</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../qml/BarcodeInsert.qml" line="47"/>
+        <source>SELECT SPECIMEN / DILUTION</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>CardInstruction</name>
+    <message>
+        <location filename="../../qml/CardInstruction.qml" line="27"/>
+        <source>Remove barcode card from drawer and press &quot;Continue&quot;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../qml/CardInstruction.qml" line="28"/>
+        <source>Insert barcode card into drawer as indicated, close the drawer and press &quot;Read Barcode&quot;</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>CardSearch</name>
+    <message>
+        <location filename="../../qml/CardSearch.qml" line="25"/>
+        <source>BARCODE SEARCH</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../qml/CardSearch.qml" line="31"/>
+        <source>IN PROGRESS ...</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>Home</name>
     <message>
         <location filename="../../qml/Home.qml" line="80"/>
@@ -70,6 +114,78 @@
     <message>
         <location filename="../../qml/NotificationPanel.qml" line="64"/>
         <source>Yes</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ReadBarcode</name>
+    <message>
+        <location filename="../../qml/ReadBarcode.qml" line="25"/>
+        <source>Read Barcode</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>SelectTest</name>
+    <message>
+        <location filename="../../qml/SelectTest.qml" line="37"/>
+        <source>Select LOT ID</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../qml/SelectTest.qml" line="37"/>
+        <source>Select Method</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../qml/SelectTest.qml" line="47"/>
+        <source>New LOT-ID</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../qml/SelectTest.qml" line="47"/>
+        <source>New Test</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>UpdateTest</name>
+    <message>
+        <location filename="../../qml/UpdateTest.qml" line="59"/>
+        <source>new Test</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../qml/UpdateTest.qml" line="70"/>
+        <source>Search for test</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../qml/UpdateTest.qml" line="84"/>
+        <source>Continue</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../qml/UpdateTest.qml" line="96"/>
+        <source>Unselect All</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../qml/UpdateTest.qml" line="96"/>
+        <source>Select All</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../qml/UpdateTest.qml" line="109"/>
+        <source>Delete</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>UpdateTestViewModel</name>
+    <message>
+        <location filename="../../viewmodels/measurement/updatetestviewmodel.cpp" line="80"/>
+        <source>Tests</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

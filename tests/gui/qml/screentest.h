@@ -2,6 +2,7 @@
 #define KT7TEST_SCREENTEST_H
 
 #include <QCoreApplication>
+#include <QQuickItem>
 #include <QtTest>
 
 #include "tests/support/pseudotranslator.h"
@@ -17,6 +18,21 @@ namespace KT7Test {
             QTest::qFail(qPrintable((kit).problem()), __FILE__, __LINE__);                         \
         return found;                                                                              \
     }()
+
+// Taps the named item, or fails the test with the kit's reason.
+#define KT7_TAP(kit, name)                                                                         \
+    do {                                                                                           \
+        QQuickItem* tapped = (kit).find(name);                                                     \
+        QVERIFY2(tapped, qPrintable((kit).problem()));                                             \
+        (kit).tap(tapped);                                                                         \
+    } while (false)
+
+// A property of the named item; the kit's reason when it is not there to see.
+inline QVariant shownProperty(ScreenKit& kit, const QString& name, const char* property)
+{
+    QQuickItem* item = kit.find(name);
+    return item ? item->property(property) : QVariant(kit.problem());
+}
 
 // The repository's English texts as a pseudo-language, installed while it lives.
 class PseudoLanguage

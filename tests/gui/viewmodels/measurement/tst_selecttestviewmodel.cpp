@@ -10,25 +10,6 @@
 #include "tests/gui/viewmodels/measurement/cataloguefixture.h"
 
 using KT7Test::CatalogueFixture;
-using KT7Test::MethodRow;
-using KT7Test::isoDay;
-
-namespace {
-
-QList<MethodRow> installed()
-{
-    return {
-        {"B1", "LB-old", "Old", isoDay(-1)},
-        {"a1", "La-today", "Today", isoDay(0)},
-        {"A1", "LA-none", "Always", ""},
-        {"a10", "LX-odd", "Odd", "31.12.2099"},
-        {"B1", "LB-1", "Bee", isoDay(30)},
-        {"a1", "La-2", "Second", ""},
-        {"A1", "LA-2", "Another", ""},
-    };
-}
-
-} // namespace
 
 class TestSelectTestViewModel : public QObject
 {
@@ -62,7 +43,7 @@ void TestSelectTestViewModel::initTestCase()
 
 void TestSelectTestViewModel::init()
 {
-    QVERIFY(m_fixture->seed(installed()));
+    QVERIFY(m_fixture->seed(KT7Test::catalogueRows()));
     m_fixture->model.setCurrentMethod(QVariant::fromValue(Method()));
     m_viewModel = std::make_unique<SelectTestViewModel>();
 }
@@ -104,9 +85,9 @@ void TestSelectTestViewModel::validChoice_data()
     QTest::addColumn<QString>("product");
     QTest::addColumn<QString>("lot");
     QTest::addColumn<QString>("name");
-    QTest::newRow("expires today") << "a1" << "La-today" << "Today";
-    QTest::newRow("no expiry") << "A1" << "LA-none" << "Always";
-    QTest::newRow("expires later") << "B1" << "LB-1" << "Bee";
+    QTest::newRow("expires today") << "a1" << "La-today" << "CRP";
+    QTest::newRow("no expiry") << "A1" << "LA-none" << "Ferritin";
+    QTest::newRow("expires later") << "B1" << "LB-1" << "HbA1c";
 }
 
 void TestSelectTestViewModel::validChoice()

@@ -8,21 +8,8 @@
 #include "tests/support/resultfixture/resultfixture.h"
 
 using KT7Test::CatalogueFixture;
-using KT7Test::MethodRow;
-using KT7Test::isoDay;
 
 namespace {
-
-QList<MethodRow> installed()
-{
-    return {
-        {"P-1", "L-old", "Expired", isoDay(-1)},
-        {"P-1", "L-1", "CRP", isoDay(0)},
-        {"P-2", "L-2", "Ferritin", ""},
-        {"P-3", "L-3", "HbA1c", "2031-01-01"},
-        {"P-4", "L-4", "alpha", ""},
-    };
-}
 
 QStringList names(const QAbstractItemModel* model)
 {
@@ -61,7 +48,7 @@ void TestUpdateTestViewModel::initTestCase()
 
 void TestUpdateTestViewModel::init()
 {
-    QVERIFY(m_fixture->seed(installed()));
+    QVERIFY(m_fixture->seed(KT7Test::catalogueRows()));
     m_viewModel = std::make_unique<UpdateTestViewModel>();
     m_viewModel->init(m_fixture->context.get());
 }
@@ -84,8 +71,9 @@ void TestUpdateTestViewModel::select(const QStringList& selectedNames)
 
 void TestUpdateTestViewModel::listsOnOpen()
 {
-    QCOMPARE(names(m_viewModel->getMethodList()), (QStringList{"CRP", "Ferritin", "HbA1c", "alpha"}));
-    QVERIFY(!m_fixture->stored("P-1", "L-old"));
+    QCOMPARE(names(m_viewModel->getMethodList()),
+             (QStringList{"Another", "CRP", "Ferritin", "HbA1c", "Odd", "alpha"}));
+    QVERIFY(!m_fixture->stored("B1", "LB-old"));
     QCOMPARE(m_viewModel->getKeyboardLocale(), QString("en_GB"));
 }
 
@@ -94,9 +82,9 @@ void TestUpdateTestViewModel::deleted_data()
     QTest::addColumn<QStringList>("selected");
     QTest::addColumn<QString>("header");
     QTest::addColumn<QString>("information");
-    QTest::newRow("one") << QStringList{"Ferritin"} << "Ferritin L-2  \n deleted successfully" << "";
+    QTest::newRow("one") << QStringList{"Ferritin"} << "Ferritin LA-none  \n deleted successfully" << "";
     QTest::newRow("three") << QStringList{"alpha", "CRP", "HbA1c"} << "Tests \n deleted successfully"
-                           << "CRP L-1 HbA1c L-3 alpha L-4 ";
+                           << "CRP La-today HbA1c LB-1 alpha La-2 ";
 }
 
 void TestUpdateTestViewModel::deleted()
@@ -116,12 +104,12 @@ void TestUpdateTestViewModel::deleted()
     QCOMPARE(m_fixture->logged(3005), rows + 1);
     for (const QString& name : selected)
         QVERIFY(!names(m_viewModel->getMethodList()).contains(name));
-    QCOMPARE(m_viewModel->getMethodList()->rowCount(), 4 - selected.size());
+    QCOMPARE(m_viewModel->getMethodList()->rowCount(), 6 - selected.size());
 }
 
 void TestUpdateTestViewModel::oneOfTwoFails()
 {
-    QVERIFY(KT7Test::refuse(m_fixture->methodConnection(), "DELETE", "methodlist", "OLD.lotid = 'L-3'"));
+    QVERIFY(KT7Test::refuse(m_fixture->methodConnection(), "DELETE", "methodlist", "OLD.lotid = 'LB-1'"));
     select({"Ferritin", "HbA1c"});
     KT7Test::LogCapture log;
     QSignalSpy notified(m_viewModel.get(), &UpdateTestViewModel::showNotification);
@@ -129,11 +117,11 @@ void TestUpdateTestViewModel::oneOfTwoFails()
     QCOMPARE(notified.count(), 1);
     QCOMPARE(CatalogueFixture::typeOf(notified.at(0).at(0)), int(Global::ATTENTION));
     QCOMPARE(notified.at(0).at(1).toInt(), 2026);
-    QCOMPARE(notified.at(0).at(2).toString(), QString("HbA1c L-3  delete error."));
+    QCOMPARE(notified.at(0).at(2).toString(), QString("HbA1c LB-1  delete error."));
     QCOMPARE(notified.at(0).at(4).toString(), QString());
     QCOMPARE(log.count(QtCriticalMsg, "Delete method failed"), 1);
-    QCOMPARE(names(m_viewModel->getMethodList()), (QStringList{"CRP", "HbA1c", "alpha"}));
-    QVERIFY(!m_fixture->stored("P-2", "L-2"));
+    QCOMPARE(names(m_viewModel->getMethodList()), (QStringList{"Another", "CRP", "HbA1c", "Odd", "alpha"}));
+    QVERIFY(!m_fixture->stored("A1", "LA-none"));
 }
 
 void TestUpdateTestViewModel::reloadedItemsComeBackUnselected()
@@ -144,8 +132,9 @@ void TestUpdateTestViewModel::reloadedItemsComeBackUnselected()
     m_viewModel->deleteSelected();
     // Every one failed: the entries go to the information.
     QCOMPARE(notified.at(0).at(2).toString(), QString("Tests delete error."));
-    QCOMPARE(notified.at(0).at(4).toString(), QString("CRP L-1 Ferritin L-2 HbA1c L-3 alpha L-4 "));
-    QCOMPARE(m_viewModel->getMethodList()->rowCount(), 4);
+    QCOMPARE(notified.at(0).at(4).toString(),
+             QString("Another LA-2 CRP La-today Ferritin LA-none HbA1c LB-1 Odd LX-odd alpha La-2 "));
+    QCOMPARE(m_viewModel->getMethodList()->rowCount(), 6);
     QVERIFY(m_viewModel->getMethodList()->getSelectedItems().isEmpty());
 }
 
