@@ -1,6 +1,4 @@
 import QtQuick 2.9
-import QtQuick.VirtualKeyboard 2.2
-import QtQuick.VirtualKeyboard.Settings 2.2
 import ViewModel 1.0
 import UIControls 1.0
 
@@ -12,17 +10,9 @@ BaseScreen {
     property UpdateTestViewModel updateTestViewModel: viewModel
     property bool onlyDeleteTests: false
 
-    property bool searchMode: false
+    readonly property bool searchMode: search.searchMode
     property bool selectionMode: false
     readonly property var methodList: updateTestViewModel.methodList
-
-    function leaveSearch(applyText) {
-        methodList.searchTerm = applyText ? searchField.text : ""
-        if (!applyText)
-            searchField.text = ""
-        searchMode = false
-        screen.forceActiveFocus()
-    }
 
     KT7Button {
         objectName: "backButton"
@@ -34,9 +24,9 @@ BaseScreen {
             if (screen.selectionMode) {
                 screen.selectionMode = false
             } else if (screen.searchMode) {
-                screen.leaveSearch(false)
+                search.leave(false)
             } else {
-                screen.leaveSearch(false)
+                search.leave(false)
                 updateTestViewModel.back()
             }
         }
@@ -44,7 +34,7 @@ BaseScreen {
             if (screen.selectionMode) {
                 screen.selectionMode = false
             } else {
-                screen.leaveSearch(false)
+                search.leave(false)
                 updateTestViewModel.home()
             }
         }
@@ -58,32 +48,6 @@ BaseScreen {
         visible: !screen.onlyDeleteTests && !screen.searchMode && !screen.selectionMode
         text: qsTr("new Test") + languageTranslation.emptyString
         onClicked: updateTestViewModel.next()
-    }
-
-    KT7Textfield {
-        id: searchField
-        objectName: "searchField"
-        x: screen.searchMode ? 55 : 250
-        y: 12
-        width: screen.searchMode ? 290 : 218
-        visible: !screen.selectionMode
-        placeholderText: qsTr("Search for test") + languageTranslation.emptyString
-        iconSource: screen.base_search_icon
-        inputMethodHints: Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
-        text: screen.methodList.searchTerm
-        onActiveFocusChanged: {
-            if (activeFocus)
-                screen.searchMode = true
-        }
-    }
-
-    KT7Button {
-        objectName: "continueButton"
-        x: 355
-        y: 10
-        visible: screen.searchMode
-        text: qsTr("Continue") + languageTranslation.emptyString
-        onClicked: screen.leaveSearch(true)
     }
 
     Row {
@@ -158,14 +122,12 @@ BaseScreen {
         }
     }
 
-    InputPanel {
-        objectName: "keyboard"
-        y: screen.height - height
-        width: screen.width
-        visible: screen.searchMode
-        Component.onCompleted: {
-            if (updateTestViewModel.keyboardLocale !== "")
-                VirtualKeyboardSettings.locale = updateTestViewModel.keyboardLocale
-        }
+    SearchBar {
+        id: search
+        visible: !screen.selectionMode
+        list: screen.methodList
+        keyboardLocale: updateTestViewModel.keyboardLocale
+        placeholderText: qsTr("Search for test") + languageTranslation.emptyString
+        iconSource: screen.base_search_icon
     }
 }

@@ -35,12 +35,12 @@
 <context>
     <name>CardSearch</name>
     <message>
-        <location filename="../../qml/CardSearch.qml" line="25"/>
+        <location filename="../../qml/CardSearch.qml" line="27"/>
         <source>BARCODE SEARCH</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../qml/CardSearch.qml" line="31"/>
+        <location filename="../../qml/CardSearch.qml" line="33"/>
         <source>IN PROGRESS ...</source>
         <translation type="unfinished"></translation>
     </message>
@@ -126,6 +126,14 @@
     </message>
 </context>
 <context>
+    <name>SearchBar</name>
+    <message>
+        <location filename="../../qml/SearchBar.qml" line="54"/>
+        <source>Continue</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>SelectTest</name>
     <message>
         <location filename="../../qml/SelectTest.qml" line="37"/>
@@ -151,33 +159,28 @@
 <context>
     <name>UpdateTest</name>
     <message>
-        <location filename="../../qml/UpdateTest.qml" line="59"/>
+        <location filename="../../qml/UpdateTest.qml" line="49"/>
         <source>new Test</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../qml/UpdateTest.qml" line="70"/>
-        <source>Search for test</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../../qml/UpdateTest.qml" line="84"/>
-        <source>Continue</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../../qml/UpdateTest.qml" line="96"/>
+        <location filename="../../qml/UpdateTest.qml" line="61"/>
         <source>Unselect All</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../qml/UpdateTest.qml" line="96"/>
+        <location filename="../../qml/UpdateTest.qml" line="61"/>
         <source>Select All</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../qml/UpdateTest.qml" line="109"/>
+        <location filename="../../qml/UpdateTest.qml" line="74"/>
         <source>Delete</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../qml/UpdateTest.qml" line="130"/>
+        <source>Search for test</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
