@@ -34,6 +34,19 @@ inline QVariant shownProperty(ScreenKit& kit, const QString& name, const char* p
     return item ? item->property(property) : QVariant(kit.problem());
 }
 
+// Of the texts, those the screen does not show translated (marked by the
+// pseudo-language); empty when it shows all of them so.
+inline QStringList untranslated(const ScreenKit& kit, const QStringList& texts)
+{
+    const QStringList shown = kit.shownTexts();
+    QStringList missing;
+    for (const QString& text : texts) {
+        if (!shown.contains(PseudoTranslator::mark(text)))
+            missing << text;
+    }
+    return missing;
+}
+
 // The repository's English texts as a pseudo-language, installed while it lives.
 class PseudoLanguage
 {

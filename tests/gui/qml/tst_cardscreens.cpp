@@ -13,13 +13,14 @@
 #include "tests/support/methodfile/methodfile.h"
 #include "tests/support/screencontext/screencontexttest.h"
 
-using KT7Test::PseudoTranslator;
-using KT7Test::ScreenContext;
 using KT7Test::ScreenKit;
 
 namespace {
 
 const KT7Test::MethodRow kCard{"C7", "L-card", "Card test", ""};
+const QString kInsertCard =
+    QStringLiteral("Insert barcode card into drawer as indicated, close the drawer and press \"Read Barcode\"");
+const QString kRemoveCard = QStringLiteral("Remove barcode card from drawer and press \"Continue\"");
 
 QString stateOf(ScreenKit& kit)
 {
@@ -84,8 +85,7 @@ void TestCardScreens::readBarcodeModes()
     QSignalSpy notified(&reading, &ReadBarcodeViewModel::showNotification);
 
     QCOMPARE(stateOf(kit), QStringLiteral("START_MODE"));
-    QCOMPARE(KT7Test::shownProperty(kit, "instruction", "text").toString(),
-             QStringLiteral("Insert barcode card into drawer as indicated, close the drawer and press \"Read Barcode\""));
+    QCOMPARE(KT7Test::shownProperty(kit, "instruction", "text").toString(), kInsertCard);
     QQuickItem* picture = KT7_FIND(kit, "picture");
     QVERIFY(picture);
     QVERIFY(picture->property("source").toString().endsWith("cassette_barcode_A1.png"));
@@ -169,16 +169,11 @@ void TestCardScreens::readBarcodeTextsAreTranslated()
     reading.init(&context());
     ScreenKit kit(&context());
     QVERIFY2(kit.load("ReadBarcode", &reading), qPrintable(kit.problem()));
-    QStringList texts = kit.shownTexts();
-    for (const char* text :
-         {"Read Barcode", "Insert barcode card into drawer as indicated, close the drawer and press \"Read Barcode\""})
-        QVERIFY2(texts.contains(PseudoTranslator::mark(text)), qPrintable(texts.join('|')));
+    QCOMPARE(KT7Test::untranslated(kit, {"Read Barcode", kInsertCard}), QStringList());
     QVERIFY2(kit.screenshot("readbarcode-pseudo-language"), qPrintable(kit.problem()));
     KT7_TAP(kit, "readButton");
     QTRY_COMPARE(stateOf(kit), QStringLiteral("SEARCH_MODE"));
-    texts = kit.shownTexts();
-    for (const char* text : {"BARCODE SEARCH", "IN PROGRESS ..."})
-        QVERIFY2(texts.contains(PseudoTranslator::mark(text)), qPrintable(texts.join('|')));
+    QCOMPARE(KT7Test::untranslated(kit, {"BARCODE SEARCH", "IN PROGRESS ..."}), QStringList());
     reading.deinit();
     QCOMPARE(kit.warnings(), QStringList());
 }
@@ -190,14 +185,12 @@ void TestCardScreens::barcodeInsertModes_data()
     QTest::addColumn<QStringList>("hidden");
     QTest::addColumn<QString>("text");
     QTest::newRow("start") << "START_MODE" << QStringList{"backButton", "mainButton", "instruction", "picture"}
-                           << QStringList{"closeButton", "progress", "title", "dilutionList"}
-                           << "Insert barcode card into drawer as indicated, close the drawer and press \"Read Barcode\"";
+                           << QStringList{"closeButton", "progress", "title", "dilutionList"} << kInsertCard;
     QTest::newRow("search") << "SEARCH_MODE"
                             << QStringList{"closeButton", "progress", "searchLabel", "progressLabel"}
                             << QStringList{"backButton", "mainButton", "instruction", "title"} << "BARCODE SEARCH";
     QTest::newRow("finish") << "FINISH_MODE" << QStringList{"backButton", "mainButton", "instruction", "picture"}
-                            << QStringList{"closeButton", "progress", "title", "dilutionList"}
-                            << "Remove barcode card from drawer and press \"Continue\"";
+                            << QStringList{"closeButton", "progress", "title", "dilutionList"} << kRemoveCard;
     QTest::newRow("dilution") << "SHOW_DILUTION" << QStringList{"backButton", "title"}
                               << QStringList{"closeButton", "mainButton", "instruction", "progress"}
                               << "SELECT SPECIMEN / DILUTION";
@@ -293,12 +286,10 @@ void TestCardScreens::barcodeInsertTextsAreTranslated()
     ScreenKit kit(&context());
     QVERIFY2(kit.load("BarcodeInsert", &insert), qPrintable(kit.problem()));
     reach(kit, "FINISH_MODE");
-    QStringList texts = kit.shownTexts();
-    for (const char* text : {"Continue", "Remove barcode card from drawer and press \"Continue\""})
-        QVERIFY2(texts.contains(PseudoTranslator::mark(text)), qPrintable(texts.join('|')));
+    QCOMPARE(KT7Test::untranslated(kit, {"Continue", kRemoveCard}), QStringList());
     KT7_TAP(kit, "mainButton");
     QTRY_COMPARE(stateOf(kit), QStringLiteral("SHOW_DILUTION"));
-    QVERIFY(kit.shownTexts().contains(PseudoTranslator::mark("SELECT SPECIMEN / DILUTION")));
+    QCOMPARE(KT7Test::untranslated(kit, {"SELECT SPECIMEN / DILUTION"}), QStringList());
     QVERIFY2(kit.screenshot("barcodeinsert-pseudo-language"), qPrintable(kit.problem()));
     insert.deinit();
     QCOMPARE(kit.warnings(), QStringList());

@@ -12,7 +12,6 @@
 #include "tests/support/screencontext/screencontexttest.h"
 
 using KT7Test::PseudoTranslator;
-using KT7Test::ScreenContext;
 using KT7Test::ScreenKit;
 
 namespace {
@@ -223,14 +222,10 @@ void TestCatalogueScreens::selectionTextsAreTranslated()
     SelectTestViewModel selection;
     ScreenKit kit(&context());
     QVERIFY2(showSelection(kit, selection), qPrintable(kit.problem()));
-    QStringList texts = kit.shownTexts();
-    for (const char* text : {"Select Method", "New Test"})
-        QVERIFY2(texts.contains(PseudoTranslator::mark(text)), qPrintable(texts.join('|')));
+    QCOMPARE(KT7Test::untranslated(kit, {"Select Method", "New Test"}), QStringList());
     KT7_TAP(kit, "productTile0");
     QTRY_VERIFY(kit.find("lotGrid"));
-    texts = kit.shownTexts();
-    for (const char* text : {"Select LOT ID", "New LOT-ID"})
-        QVERIFY2(texts.contains(PseudoTranslator::mark(text)), qPrintable(texts.join('|')));
+    QCOMPARE(KT7Test::untranslated(kit, {"Select LOT ID", "New LOT-ID"}), QStringList());
     QVERIFY2(kit.screenshot("selecttest-pseudo-language"), qPrintable(kit.problem()));
     selection.deinit();
     QCOMPARE(kit.warnings(), QStringList());
@@ -397,15 +392,13 @@ void TestCatalogueScreens::installedTestsTextsAreTranslated()
     QVERIFY(held);
     kit.hold(held);
     QTRY_VERIFY(kit.find("deleteButton"));
-    const QStringList texts = kit.shownTexts();
-    for (const char* text : {"Delete", "Select All"})
-        QVERIFY2(texts.contains(PseudoTranslator::mark(text)), qPrintable(texts.join('|')));
+    QCOMPARE(KT7Test::untranslated(kit, {"Delete", "Select All"}), QStringList());
     QVERIFY2(kit.screenshot("updatetest-pseudo-language"), qPrintable(kit.problem()));
     KT7_TAP(kit, "backButton");
     QTRY_VERIFY(kit.find("searchField"));
     kit.screen()->setProperty("onlyDeleteTests", false);
     QTRY_VERIFY(kit.find("newTestButton"));
-    QVERIFY(kit.shownTexts().contains(PseudoTranslator::mark("new Test")));
+    QCOMPARE(KT7Test::untranslated(kit, {"new Test"}), QStringList());
     installed.deinit();
     QCOMPARE(kit.warnings(), QStringList());
 }
