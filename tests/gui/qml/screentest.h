@@ -10,35 +10,11 @@
 
 namespace KT7Test {
 
-// Fails the test with the kit's reason when the named item is not there to use.
-#define KT7_FIND(kit, name)                                                                        \
-    [&]() {                                                                                        \
-        QQuickItem* found = (kit).find(name);                                                      \
-        if (!found)                                                                                \
-            QTest::qFail(qPrintable((kit).problem()), __FILE__, __LINE__);                         \
-        return found;                                                                              \
-    }()
-
-// Taps the named item, or fails the test with the kit's reason.
-#define KT7_TAP(kit, name)                                                                         \
-    do {                                                                                           \
-        QQuickItem* tapped = (kit).find(name);                                                     \
-        QVERIFY2(tapped, qPrintable((kit).problem()));                                             \
-        (kit).tap(tapped);                                                                         \
-    } while (false)
-
-// A property of the named item; the kit's reason when it is not there to see.
-inline QVariant shownProperty(ScreenKit& kit, const QString& name, const char* property)
-{
-    QQuickItem* item = kit.find(name);
-    return item ? item->property(property) : QVariant(kit.problem());
-}
-
 // Of the texts, those the screen does not show translated (marked by the
 // pseudo-language); empty when it shows all of them so.
-inline QStringList untranslated(const ScreenKit& kit, const QStringList& texts)
+inline QStringList untranslated(const ScreenDriver& screen, const QStringList& texts)
 {
-    const QStringList shown = kit.shownTexts();
+    const QStringList shown = screen.shownTexts();
     QStringList missing;
     for (const QString& text : texts) {
         if (!shown.contains(PseudoTranslator::mark(text)))
