@@ -50,12 +50,7 @@ private:
 void TestWalkTests::tests()
 {
     Walk walk("tests");
-    QVERIFY(walk.isValid());
-    const int exitCode = walk.run([this, &walk] { steps(walk); });
-    if (QTest::currentTestFailed())
-        return;
-    QVERIFY2(exitCode == 0, qPrintable(walk.problem()));
-    QCOMPARE(walk.warnings(), QStringList());
+    KT7_WALK(walk, [this, &walk] { steps(walk); });
 }
 
 void TestWalkTests::steps(Walk& walk)
