@@ -1,6 +1,4 @@
 import QtQuick 2.9
-import QtQuick.VirtualKeyboard 2.2
-import QtQuick.VirtualKeyboard.Settings 2.2
 import ViewModel 1.0
 import UIControls 1.0
 
@@ -13,21 +11,10 @@ BaseScreen {
     property bool onlyDeleteResults: false
     property bool onlyUnsentResults: false
 
-    property bool searchMode: false
+    readonly property bool searchMode: search.searchMode
     property bool selectionMode: false
     readonly property var resultList: reviewResultViewModel.resultList
     readonly property bool nothingSelected: resultList.selectedNone
-
-    function leaveSearch(applyText) {
-        if (applyText)
-            resultList.searchTerm = searchField.text
-        else {
-            searchField.text = ""
-            resultList.searchTerm = ""
-        }
-        searchMode = false
-        screen.forceActiveFocus()
-    }
 
     KT7Button {
         objectName: "backButton"
@@ -39,10 +26,9 @@ BaseScreen {
             if (screen.selectionMode) {
                 screen.selectionMode = false
             } else if (screen.searchMode) {
-                screen.leaveSearch(false)
+                search.leave(false)
             } else {
-                searchField.text = ""
-                resultList.searchTerm = ""
+                search.leave(false)
                 reviewResultViewModel.back()
             }
         }
@@ -57,31 +43,6 @@ BaseScreen {
         color: Core.colors.bodyfont_fff
         text: (screen.onlyUnsentResults ? qsTr("Unsent RESULTS") : qsTr("SAMPLE RESULTS"))
               + languageTranslation.emptyString
-    }
-
-    KT7Textfield {
-        id: searchField
-        objectName: "searchField"
-        x: screen.searchMode ? 55 : 250
-        y: 12
-        width: screen.searchMode ? 290 : 218
-        visible: !screen.selectionMode
-        placeholderText: qsTr("Search for result") + languageTranslation.emptyString
-        iconSource: screen.base_search_icon
-        text: resultList.searchTerm
-        onActiveFocusChanged: {
-            if (activeFocus)
-                screen.searchMode = true
-        }
-    }
-
-    KT7Button {
-        objectName: "continueButton"
-        x: 355
-        y: 10
-        visible: screen.searchMode
-        text: qsTr("Continue") + languageTranslation.emptyString
-        onClicked: screen.leaveSearch(true)
     }
 
     Row {
@@ -174,15 +135,12 @@ BaseScreen {
         }
     }
 
-    InputPanel {
-        id: keyboard
-        objectName: "keyboard"
-        y: screen.height - height
-        width: screen.width
-        visible: screen.searchMode
-        Component.onCompleted: {
-            if (reviewResultViewModel.keyboardLocale !== "")
-                VirtualKeyboardSettings.locale = reviewResultViewModel.keyboardLocale
-        }
+    SearchBar {
+        id: search
+        visible: !screen.selectionMode
+        list: screen.resultList
+        keyboardLocale: reviewResultViewModel.keyboardLocale
+        placeholderText: qsTr("Search for result") + languageTranslation.emptyString
+        iconSource: screen.base_search_icon
     }
 }

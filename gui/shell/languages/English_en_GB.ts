@@ -50,6 +50,68 @@
     </message>
 </context>
 <context>
+    <name>BarcodeInsert</name>
+    <message>
+        <location filename="../../qml/BarcodeInsert.qml" line="27"/>
+        <source>Continue</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../qml/BarcodeInsert.qml" line="27"/>
+        <source>Read Barcode</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../qml/BarcodeInsert.qml" line="47"/>
+        <source>SELECT SPECIMEN / DILUTION</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>CardInstruction</name>
+    <message>
+        <location filename="../../qml/CardInstruction.qml" line="27"/>
+        <source>Remove barcode card from drawer and press &quot;Continue&quot;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../qml/CardInstruction.qml" line="28"/>
+        <source>Insert barcode card into drawer as indicated, close the drawer and press &quot;Read Barcode&quot;</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>CardSearch</name>
+    <message>
+        <location filename="../../qml/CardSearch.qml" line="27"/>
+        <source>BARCODE SEARCH</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../qml/CardSearch.qml" line="33"/>
+        <source>IN PROGRESS ...</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>CassetteInsert</name>
+    <message>
+        <location filename="../../qml/CassetteInsert.qml" line="41"/>
+        <source>Apply sample, insert test cassette and press &quot;Start Measurement&quot;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../qml/CassetteInsert.qml" line="42"/>
+        <source>Insert test cassette and press &quot;Start Measurement&quot;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../qml/CassetteInsert.qml" line="52"/>
+        <source>Start Measurement</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>CommunicationSettings</name>
     <message>
         <location filename="../../qml/CommunicationSettings.qml" line="11"/>
@@ -69,6 +131,270 @@
     <message>
         <location filename="../../qml/CommunicationSettings.qml" line="30"/>
         <source>Security</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ConnectStatus</name>
+    <message>
+        <location filename="../../qml/ConnectStatus.qml" line="50"/>
+        <source>DATA TRANSFER</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../qml/ConnectStatus.qml" line="51"/>
+        <source>RECOGNIZED</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../qml/ConnectStatus.qml" line="51"/>
+        <source>INSERT</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../qml/ConnectStatus.qml" line="58"/>
+        <source>IN PROGRESS ...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../qml/ConnectStatus.qml" line="58"/>
+        <source>USB memory stick</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ConnectStatusViewModel</name>
+    <message>
+        <location filename="../../viewmodels/system/connectstatusviewmodel.cpp" line="136"/>
+        <source>More than one usb memory stick recognized</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../viewmodels/system/connectstatusviewmodel.cpp" line="231"/>
+        <source>Result data</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../viewmodels/system/connectstatusviewmodel.cpp" line="235"/>
+        <source>Event log</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../viewmodels/system/connectstatusviewmodel.cpp" line="239"/>
+        <source>Raw data</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../viewmodels/system/connectstatusviewmodel.cpp" line="290"/>
+        <source>Create screenshot failed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../viewmodels/system/connectstatusviewmodel.cpp" line="299"/>
+        <location filename="../../viewmodels/system/connectstatusviewmodel.cpp" line="305"/>
+        <source>USB stick not detected</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../viewmodels/system/connectstatusviewmodel.cpp" line="310"/>
+        <source>USB stick could not be mounted</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../viewmodels/system/connectstatusviewmodel.cpp" line="313"/>
+        <source>No image found</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../viewmodels/system/connectstatusviewmodel.cpp" line="316"/>
+        <source>Save operation failed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../viewmodels/system/resultexporttext.cpp" line="50"/>
+        <source>SerialNo.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../viewmodels/system/resultexporttext.cpp" line="56"/>
+        <source>User</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../viewmodels/system/resultexporttext.cpp" line="57"/>
+        <source>RunNo.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../viewmodels/system/resultexporttext.cpp" line="58"/>
+        <source>Date</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../viewmodels/system/resultexporttext.cpp" line="59"/>
+        <source>Expiry Date</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../viewmodels/system/resultexporttext.cpp" line="60"/>
+        <source>Product ID</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../viewmodels/system/resultexporttext.cpp" line="61"/>
+        <source>LOT ID</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../viewmodels/system/resultexporttext.cpp" line="62"/>
+        <source>Sample ID</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../viewmodels/system/resultexporttext.cpp" line="63"/>
+        <source>TestName</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../viewmodels/system/resultexporttext.cpp" line="64"/>
+        <source>Result</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../viewmodels/system/resultexporttext.cpp" line="125"/>
+        <source>Temperature</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../viewmodels/system/resultexporttext.cpp" line="128"/>
+        <source>Parameter</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../viewmodels/system/resultexporttext.cpp" line="128"/>
+        <source>Value</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../viewmodels/system/resultexporttext.cpp" line="129"/>
+        <source>PeakHeight</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../viewmodels/system/resultexporttext.cpp" line="129"/>
+        <source>PeakPosition [mm]</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>DetailResult</name>
+    <message>
+        <location filename="../../qml/DetailResult.qml" line="45"/>
+        <location filename="../../qml/DetailResult.qml" line="156"/>
+        <source>Product ID: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../qml/DetailResult.qml" line="46"/>
+        <source>LOT-ID: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../qml/DetailResult.qml" line="67"/>
+        <source>New Test</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../qml/DetailResult.qml" line="74"/>
+        <source>Same Barcode</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../qml/DetailResult.qml" line="80"/>
+        <source>Different Barcode</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../qml/DetailResult.qml" line="110"/>
+        <source>Print</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../qml/DetailResult.qml" line="144"/>
+        <source>Load print template is failed.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../qml/DetailResult.qml" line="149"/>
+        <source>Device ID: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../qml/DetailResult.qml" line="150"/>
+        <source>Device Name: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../qml/DetailResult.qml" line="151"/>
+        <source>Serial No.: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../qml/DetailResult.qml" line="152"/>
+        <source>User ID: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../qml/DetailResult.qml" line="153"/>
+        <source>RunNo.: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../qml/DetailResult.qml" line="154"/>
+        <source>Date : </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../qml/DetailResult.qml" line="155"/>
+        <source>Test Name: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../qml/DetailResult.qml" line="157"/>
+        <source>Temperature: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../qml/DetailResult.qml" line="158"/>
+        <source>LOT ID: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../qml/DetailResult.qml" line="159"/>
+        <source>Expiry Date: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../qml/DetailResult.qml" line="160"/>
+        <source>Sample ID: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../qml/DetailResult.qml" line="161"/>
+        <source>Result: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../qml/DetailResult.qml" line="167"/>
+        <source>Create image of selected result is failed.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>DetailResultViewModel</name>
+    <message>
+        <location filename="../../viewmodels/measurement/detailresultviewmodel.cpp" line="221"/>
+        <source>just printing: </source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -231,6 +557,29 @@
     </message>
 </context>
 <context>
+    <name>PatientId</name>
+    <message>
+        <location filename="../../qml/PatientId.qml" line="18"/>
+        <source>ENTER SAMPLE ID</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../qml/PatientId.qml" line="40"/>
+        <source>Continue</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../qml/PatientId.qml" line="50"/>
+        <source>Product ID: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../qml/PatientId.qml" line="57"/>
+        <source>LOT-ID: </source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>Preferences</name>
     <message>
         <location filename="../../qml/Preferences.qml" line="11"/>
@@ -245,6 +594,97 @@
     <message>
         <location filename="../../qml/Preferences.qml" line="24"/>
         <source>Language</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ReadBarcode</name>
+    <message>
+        <location filename="../../qml/ReadBarcode.qml" line="25"/>
+        <source>Read Barcode</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ReviewResult</name>
+    <message>
+        <location filename="../../qml/ReviewResult.qml" line="44"/>
+        <source>Unsent RESULTS</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../qml/ReviewResult.qml" line="44"/>
+        <source>SAMPLE RESULTS</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../qml/ReviewResult.qml" line="56"/>
+        <source>Unselect All</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../qml/ReviewResult.qml" line="56"/>
+        <source>Select All</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../qml/ReviewResult.qml" line="69"/>
+        <source>Print</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../qml/ReviewResult.qml" line="77"/>
+        <source>Save</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../qml/ReviewResult.qml" line="85"/>
+        <source>Delete</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../qml/ReviewResult.qml" line="143"/>
+        <source>Search for result</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ReviewResultViewModel</name>
+    <message>
+        <location filename="../../viewmodels/measurement/reviewresultviewmodel.cpp" line="80"/>
+        <location filename="../../viewmodels/measurement/reviewresultviewmodel.cpp" line="82"/>
+        <source>Result</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>SearchBar</name>
+    <message>
+        <location filename="../../qml/SearchBar.qml" line="54"/>
+        <source>Continue</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>SelectTest</name>
+    <message>
+        <location filename="../../qml/SelectTest.qml" line="37"/>
+        <source>Select LOT ID</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../qml/SelectTest.qml" line="37"/>
+        <source>Select Method</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../qml/SelectTest.qml" line="47"/>
+        <source>New LOT-ID</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../qml/SelectTest.qml" line="47"/>
+        <source>New Test</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -342,6 +782,60 @@
     <message>
         <location filename="../../qml/TempMenu.qml" line="30"/>
         <source>Current temperature: </source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>Test</name>
+    <message>
+        <location filename="../../qml/Test.qml" line="29"/>
+        <source>INCUBATION</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../qml/Test.qml" line="29"/>
+        <source>MEASUREMENT</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../qml/Test.qml" line="36"/>
+        <source>IN PROGRESS ...</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>UpdateTest</name>
+    <message>
+        <location filename="../../qml/UpdateTest.qml" line="49"/>
+        <source>new Test</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../qml/UpdateTest.qml" line="61"/>
+        <source>Unselect All</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../qml/UpdateTest.qml" line="61"/>
+        <source>Select All</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../qml/UpdateTest.qml" line="74"/>
+        <source>Delete</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../qml/UpdateTest.qml" line="130"/>
+        <source>Search for test</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>UpdateTestViewModel</name>
+    <message>
+        <location filename="../../viewmodels/measurement/updatetestviewmodel.cpp" line="80"/>
+        <source>Tests</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

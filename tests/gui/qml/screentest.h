@@ -2,12 +2,26 @@
 #define KT7TEST_SCREENTEST_H
 
 #include <QCoreApplication>
+#include <QQuickItem>
 #include <QtTest>
 
 #include "tests/support/pseudotranslator.h"
 #include "tests/support/screenkit/screenkit.h"
 
 namespace KT7Test {
+
+// Of the texts, those the screen does not show translated (marked by the
+// pseudo-language); empty when it shows all of them so.
+inline QStringList untranslated(const ScreenDriver& screen, const QStringList& texts)
+{
+    const QStringList shown = screen.shownTexts();
+    QStringList missing;
+    for (const QString& text : texts) {
+        if (!shown.contains(PseudoTranslator::mark(text)))
+            missing << text;
+    }
+    return missing;
+}
 
 // The repository's English texts as a pseudo-language, installed while it lives.
 class PseudoLanguage

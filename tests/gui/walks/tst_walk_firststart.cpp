@@ -55,12 +55,7 @@ private:
 void TestWalkFirstStart::firstStart()
 {
     Walk walk("firststart");
-    QVERIFY(walk.isValid());
-    const int exitCode = walk.run([this, &walk] { steps(walk); });
-    if (QTest::currentTestFailed())
-        return;
-    QVERIFY2(exitCode == 0, qPrintable(walk.problem()));
-    QCOMPARE(walk.warnings(), QStringList());
+    KT7_WALK(walk, [this, &walk] { steps(walk); });
     QVERIFY(walk.noPowerOff());
 }
 

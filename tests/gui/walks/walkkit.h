@@ -16,6 +16,18 @@ class ContextBase;
 
 namespace KT7Test {
 
+// Runs the walk's steps (a callable) in the test function: the walk must be
+// ready, its steps pass, the program end with 0 and no QML warning come.
+#define KT7_WALK(walk, ...)                                                                        \
+    do {                                                                                           \
+        QVERIFY((walk).isValid());                                                                 \
+        const int walkExit = (walk).run(__VA_ARGS__);                                              \
+        if (QTest::currentTestFailed())                                                            \
+            return;                                                                                \
+        QVERIFY2(walkExit == 0, qPrintable((walk).problem()));                                     \
+        QCOMPARE((walk).warnings(), QStringList());                                                \
+    } while (false)
+
 // A walk through the program as a newcomer takes it: the program's main
 // body in-process on the desktop platform over a fresh copy of the data
 // scripts/run prepares, the destructive tools faked, its window driven by

@@ -55,6 +55,19 @@ QString isoDay(int days)
     return QDate::currentDate().addDays(days).toString(Qt::ISODate);
 }
 
+QList<MethodRow> catalogueRows()
+{
+    return {
+        {"B1", "LB-old", "Expired", isoDay(-1)},
+        {"a1", "La-today", "CRP", isoDay(0)},
+        {"A1", "LA-none", "Ferritin", ""},
+        {"a10", "LX-odd", "Odd", "31.12.2099"},
+        {"B1", "LB-1", "HbA1c", "2031-01-01"},
+        {"a1", "La-2", "alpha", ""},
+        {"A1", "LA-2", "Another", ""},
+    };
+}
+
 MethodFile::MethodFile(int maxCount)
     : m_connection(QStringLiteral("METHODFILE_%1").arg(reinterpret_cast<quintptr>(this), 0, 16))
     , m_db(std::make_unique<DataBaseMethod>())

@@ -33,6 +33,11 @@ bool parsedMethod(const MethodRow& row, Method& method);
 bool storeMethods(DataBaseMethod& db, QSqlDatabase connection, const QList<MethodRow>& rows);
 // ISO text of today plus days.
 QString isoDay(int days);
+// The installed tests the catalogue is tested with: product ids "A1", "a1",
+// "B1" and "a10" (two lots each but the last), names that sort apart by
+// case, and expiries of yesterday, today, later, none and one that is no
+// ISO date.
+QList<MethodRow> catalogueRows();
 
 // A method database on a temporary file under a connection of its own.
 class MethodFile

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include <QPointF>
+#include <QQuickItem>
 #include <QPointer>
 #include <QQuickWindow>
 #include <QString>
@@ -23,6 +24,14 @@ namespace KT7Test {
             QTest::qFail(qPrintable((driver).problem()), __FILE__, __LINE__);                      \
         return found;                                                                              \
     }()
+
+// Taps the named item, or fails the test with the driver's reason.
+#define KT7_TAP(driver, name)                                                                      \
+    do {                                                                                           \
+        QQuickItem* tapped = (driver).find(name);                                                  \
+        QVERIFY2(tapped, qPrintable((driver).problem()));                                          \
+        (driver).tap(tapped);                                                                      \
+    } while (false)
 
 // Uses the screen a window shows (the item of its "screenLoader") as a
 // person would: finds controls by objectName, taps them with one touch
@@ -84,6 +93,13 @@ private:
     QTouchDevice* m_touch = nullptr;
     QString m_problem;
 };
+
+// A property of the named item; the driver's reason when it is not there to see.
+inline QVariant shownProperty(ScreenDriver& driver, const QString& name, const char* property)
+{
+    QQuickItem* item = driver.find(name);
+    return item ? item->property(property) : QVariant(driver.problem());
+}
 
 } // namespace KT7Test
 

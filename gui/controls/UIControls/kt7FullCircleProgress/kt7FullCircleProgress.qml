@@ -16,10 +16,11 @@ Item {
     Image {
         objectName: "picture"
         anchors.centerIn: parent
-        width: 243
-        height: 243
-        sourceSize.width: 243
-        sourceSize.height: 243
+        // Drawn at the size the screen gives the ring.
+        width: Math.min(progressItem.width, progressItem.height)
+        height: width
+        sourceSize.width: width
+        sourceSize.height: width
         asynchronous: true
         source: "../images/circular_testinprogress" + (progressItem.step < 10 ? "0" : "")
                 + progressItem.step + ".svg"

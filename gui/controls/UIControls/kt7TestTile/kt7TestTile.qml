@@ -2,6 +2,7 @@ import QtQuick 2.15
 import "../"
 import "../private"
 
+// A stored test: its texts show as they are, markup included.
 TileFrame {
     id: tile
 
@@ -20,6 +21,7 @@ TileFrame {
             font: Core.fonts.fontRoboBlack13
             color: Core.colors.bodyfont_blue
             elide: Text.ElideRight
+            textFormat: Text.PlainText
         }
         Text {
             id: lotText
@@ -27,6 +29,7 @@ TileFrame {
             font: Core.fonts.fontRoboBlack13
             color: Core.colors.bodyfont_blue
             elide: Text.ElideRight
+            textFormat: Text.PlainText
         }
     }
     KT7IconLabel {
@@ -37,6 +40,7 @@ TileFrame {
         anchors.bottomMargin: 12
         textFont: Core.fonts.fontRoboBlack13
         textColor: Core.colors.bodyfont_blue
+        textFormat: Text.PlainText
         iconWidth: 27
         iconSource: tile.selectionMode
                     ? (tile.selected ? "../images/ico/check_ticked.svg" : "../images/ico/check.svg")

@@ -12,6 +12,7 @@ Item {
 
     readonly property color textColor: tapArea.pressed ? Core.colors.bodyfont_fff : Core.colors.bodyfont_blue
 
+    // The texts are stored data (ids, names), shown as they are.
     // The message viewer's one-line tiles carry a dilution text.
     implicitWidth: dilution.length === 0 ? 208 : 420
     implicitHeight: dilution.length === 0 ? 76 : 36
@@ -36,6 +37,7 @@ Item {
             visible: text.length > 0
             font: Core.fonts.fontRoboBlack15
             color: tile.textColor
+            textFormat: Text.PlainText
         }
         Text {
             id: lidText
@@ -43,6 +45,7 @@ Item {
             visible: text.length > 0
             font: Core.fonts.fontRoboBlack13
             color: tile.textColor
+            textFormat: Text.PlainText
         }
         Text {
             id: pidText
@@ -50,6 +53,7 @@ Item {
             visible: text.length > 0
             font: Core.fonts.fontRoboBlack13
             color: tile.textColor
+            textFormat: Text.PlainText
         }
         Text {
             id: dilutionText
@@ -57,6 +61,7 @@ Item {
             visible: text.length > 0
             font: Core.fonts.fontRoboBlack13
             color: tile.textColor
+            textFormat: Text.PlainText
         }
     }
     MouseArea {

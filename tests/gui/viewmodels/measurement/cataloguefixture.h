@@ -16,6 +16,7 @@
 #include "datahandling/model/datamodel.h"
 #include "servicecollection/servicecollection.h"
 #include "tests/support/methodfile/methodfile.h"
+#include "tests/support/resultfixture/resultfixture.h"
 #include "tests/support/scpibench/scpibench.h"
 
 namespace KT7Test {
@@ -79,6 +80,37 @@ struct CatalogueFixture
     DataModel model;
     std::unique_ptr<ServiceContext> context;
     bool valid = false;
+};
+
+// One viewmodel of the catalogue per test case over a fixture shared by
+// the cases: start() in initTestCase, renew() in init, end() in cleanup.
+template <class ViewModel>
+struct CatalogueCase
+{
+    bool start()
+    {
+        fixture = std::make_unique<CatalogueFixture>();
+        return fixture->valid;
+    }
+    // The method database seeded afresh and a new viewmodel, opened when asked.
+    bool renew(const QList<MethodRow>& rows, bool open)
+    {
+        if (!fixture->seed(rows))
+            return false;
+        viewModel = std::make_unique<ViewModel>();
+        if (open)
+            viewModel->init(fixture->context.get());
+        return true;
+    }
+    // The viewmodel gone, the database taking deletions again.
+    void end()
+    {
+        viewModel.reset();
+        dropRefusal(fixture->methodConnection());
+    }
+
+    std::unique_ptr<CatalogueFixture> fixture;
+    std::unique_ptr<ViewModel> viewModel;
 };
 
 } // namespace KT7Test

@@ -43,44 +43,39 @@ private slots:
 private:
     // The workflow has read the card: its method is the current one.
     void cardRead(const MethodRow& row);
-    QTimer* timer() const { return m_viewModel->findChild<QTimer*>(); }
+    QTimer* timer() const { return m_case.viewModel->findChild<QTimer*>(); }
 
-    std::unique_ptr<CatalogueFixture> m_fixture;
-    std::unique_ptr<ReadBarcodeViewModel> m_viewModel;
+    KT7Test::CatalogueCase<ReadBarcodeViewModel> m_case;
 };
 
 void TestReadBarcodeViewModel::initTestCase()
 {
-    m_fixture = std::make_unique<CatalogueFixture>();
-    QVERIFY(m_fixture->valid);
+    QVERIFY(m_case.start());
 }
 
 void TestReadBarcodeViewModel::init()
 {
-    QVERIFY(m_fixture->seed({}));
-    SettingsSystem* system = m_fixture->bench.services().settings()->settingsSystem();
+    SettingsSystem* system = m_case.fixture->bench.services().settings()->settingsSystem();
     system->setReplaceMethod(false);
     system->setDeleteWithLowerLotNumber(false);
-    m_fixture->bench.workflow().setCardReadAccepted(true);
-    m_viewModel = std::make_unique<ReadBarcodeViewModel>();
-    m_viewModel->init(m_fixture->context.get());
+    m_case.fixture->bench.workflow().setCardReadAccepted(true);
+    QVERIFY(m_case.renew({}, true));
 }
 
 void TestReadBarcodeViewModel::cleanup()
 {
-    m_viewModel.reset();
-    KT7Test::dropRefusal(m_fixture->methodConnection());
+    m_case.end();
 }
 
 void TestReadBarcodeViewModel::cardRead(const MethodRow& row)
 {
     Method method;
     QVERIFY(KT7Test::parsedMethod(row, method));
-    m_fixture->model.setCurrentMethod(QVariant::fromValue(method));
-    emit m_viewModel->readBarcodeButtonClicked();
-    QVERIFY(m_viewModel->getReadBarcodeConfirmed());
+    m_case.fixture->model.setCurrentMethod(QVariant::fromValue(method));
+    emit m_case.viewModel->readBarcodeButtonClicked();
+    QVERIFY(m_case.viewModel->getReadBarcodeConfirmed());
     QVERIFY(timer()->isActive());
-    emit m_fixture->bench.workflow().processFinished(true);
+    emit m_case.fixture->bench.workflow().processFinished(true);
 }
 
 void TestReadBarcodeViewModel::stored_data()
@@ -100,14 +95,14 @@ void TestReadBarcodeViewModel::stored()
     QFETCH(QString, name);
     QFETCH(QString, lot);
     QFETCH(QString, header);
-    const int rows = m_fixture->logged(3001);
-    QSignalSpy selected(m_viewModel.get(), &ReadBarcodeViewModel::selectCurrentTest);
-    QSignalSpy back(m_viewModel.get(), &ReadBarcodeViewModel::back);
-    QSignalSpy notified(m_viewModel.get(), &ReadBarcodeViewModel::showNotification);
+    const int rows = m_case.fixture->logged(3001);
+    QSignalSpy selected(m_case.viewModel.get(), &ReadBarcodeViewModel::selectCurrentTest);
+    QSignalSpy back(m_case.viewModel.get(), &ReadBarcodeViewModel::back);
+    QSignalSpy notified(m_case.viewModel.get(), &ReadBarcodeViewModel::showNotification);
     cardRead({"P-1", lot, name, "2099-12-31"});
-    QVERIFY(m_viewModel->getBarcodeDetected());
+    QVERIFY(m_case.viewModel->getBarcodeDetected());
     QVERIFY(!timer()->isActive());
-    QCOMPARE(m_fixture->bench.workflow().cardReader(), QString("ADMIN"));
+    QCOMPARE(m_case.fixture->bench.workflow().cardReader(), QString("ADMIN"));
     QCOMPARE(notified.count(), 1);
     QCOMPARE(CatalogueFixture::typeOf(notified.at(0).at(0)), int(Global::SUCCESSTYPE));
     QCOMPARE(notified.at(0).at(1).toInt(), 3001);
@@ -118,8 +113,8 @@ void TestReadBarcodeViewModel::stored()
     QCOMPARE(selected.count(), 1);
     QCOMPARE(selected.at(0), (QVariantList{"P-1", lot}));
     QCOMPARE(back.count(), 0);
-    QVERIFY(m_fixture->stored("P-1", lot));
-    QCOMPARE(m_fixture->logged(3001), rows + 1);
+    QVERIFY(m_case.fixture->stored("P-1", lot));
+    QCOMPARE(m_case.fixture->logged(3001), rows + 1);
 }
 
 void TestReadBarcodeViewModel::notStored_data()
@@ -154,67 +149,67 @@ void TestReadBarcodeViewModel::notStored()
     QFETCH(QString, lot);
     QFETCH(int, number);
     QFETCH(QString, header);
-    QVERIFY(prepare(*m_fixture));
-    const int rows = m_fixture->logged(number);
-    QSignalSpy selected(m_viewModel.get(), &ReadBarcodeViewModel::selectCurrentTest);
-    QSignalSpy back(m_viewModel.get(), &ReadBarcodeViewModel::back);
-    QSignalSpy notified(m_viewModel.get(), &ReadBarcodeViewModel::showNotification);
+    QVERIFY(prepare(*m_case.fixture));
+    const int rows = m_case.fixture->logged(number);
+    QSignalSpy selected(m_case.viewModel.get(), &ReadBarcodeViewModel::selectCurrentTest);
+    QSignalSpy back(m_case.viewModel.get(), &ReadBarcodeViewModel::back);
+    QSignalSpy notified(m_case.viewModel.get(), &ReadBarcodeViewModel::showNotification);
     cardRead({"P-1", lot, "Card", "2099-12-31"});
     QCOMPARE(notified.count(), 1);
     QCOMPARE(notified.at(0).at(1).toInt(), number);
     QCOMPARE(notified.at(0).at(2).toString(), header);
     QCOMPARE(back.count(), 1);
     QCOMPARE(selected.count(), 0);
-    QCOMPARE(m_fixture->logged(number), rows + 1);
+    QCOMPARE(m_case.fixture->logged(number), rows + 1);
     Method kept;
-    QVERIFY(!m_fixture->methods().methodFromDb(lot, "P-1", kept) || kept.methodInfo().methodName() != "Card");
+    QVERIFY(!m_case.fixture->methods().methodFromDb(lot, "P-1", kept) || kept.methodInfo().methodName() != "Card");
 }
 
 void TestReadBarcodeViewModel::replacesWhenAllowed()
 {
-    QVERIFY(m_fixture->seed({{"P-1", "L-5", "Stored", ""}}));
-    m_fixture->bench.services().settings()->settingsSystem()->setReplaceMethod(true);
-    QSignalSpy selected(m_viewModel.get(), &ReadBarcodeViewModel::selectCurrentTest);
-    QSignalSpy notified(m_viewModel.get(), &ReadBarcodeViewModel::showNotification);
+    QVERIFY(m_case.fixture->seed({{"P-1", "L-5", "Stored", ""}}));
+    m_case.fixture->bench.services().settings()->settingsSystem()->setReplaceMethod(true);
+    QSignalSpy selected(m_case.viewModel.get(), &ReadBarcodeViewModel::selectCurrentTest);
+    QSignalSpy notified(m_case.viewModel.get(), &ReadBarcodeViewModel::showNotification);
     cardRead({"P-1", "L-5", "Card", "2099-12-31"});
     QCOMPARE(notified.count(), 1);
     QCOMPARE(notified.at(0).at(1).toInt(), 3001);
     QCOMPARE(selected.count(), 1);
     Method stored;
-    QVERIFY(m_fixture->methods().methodFromDb("L-5", "P-1", stored));
+    QVERIFY(m_case.fixture->methods().methodFromDb("L-5", "P-1", stored));
     QCOMPARE(stored.methodInfo().methodName(), QString("Card"));
 }
 
 void TestReadBarcodeViewModel::busy()
 {
-    m_fixture->bench.workflow().setCardReadAccepted(false);
-    const int reads = m_fixture->bench.workflow().cardReads();
-    QSignalSpy back(m_viewModel.get(), &ReadBarcodeViewModel::back);
-    emit m_viewModel->readBarcodeButtonClicked();
-    QCOMPARE(m_fixture->bench.workflow().cardReads(), reads + 1);
+    m_case.fixture->bench.workflow().setCardReadAccepted(false);
+    const int reads = m_case.fixture->bench.workflow().cardReads();
+    QSignalSpy back(m_case.viewModel.get(), &ReadBarcodeViewModel::back);
+    emit m_case.viewModel->readBarcodeButtonClicked();
+    QCOMPARE(m_case.fixture->bench.workflow().cardReads(), reads + 1);
     QCOMPARE(back.count(), 1);
     QVERIFY(!timer()->isActive());
 }
 
 void TestReadBarcodeViewModel::cancelled()
 {
-    const int cancels = m_fixture->bench.workflow().cardCancels();
-    QSignalSpy back(m_viewModel.get(), &ReadBarcodeViewModel::back);
-    emit m_viewModel->readBarcodeButtonClicked();
+    const int cancels = m_case.fixture->bench.workflow().cardCancels();
+    QSignalSpy back(m_case.viewModel.get(), &ReadBarcodeViewModel::back);
+    emit m_case.viewModel->readBarcodeButtonClicked();
     QVERIFY(timer()->isActive());
-    emit m_viewModel->readBarcodeCanceledClicked();
-    QCOMPARE(m_fixture->bench.workflow().cardCancels(), cancels + 1);
+    emit m_case.viewModel->readBarcodeCanceledClicked();
+    QCOMPARE(m_case.fixture->bench.workflow().cardCancels(), cancels + 1);
     QCOMPARE(back.count(), 1);
     QVERIFY(!timer()->isActive());
 }
 
 void TestReadBarcodeViewModel::failedReading()
 {
-    QSignalSpy back(m_viewModel.get(), &ReadBarcodeViewModel::back);
-    QSignalSpy notified(m_viewModel.get(), &ReadBarcodeViewModel::showNotification);
-    emit m_viewModel->readBarcodeButtonClicked();
-    emit m_fixture->bench.workflow().processFinished(false);
-    QVERIFY(m_viewModel->getBarcodeDetected());
+    QSignalSpy back(m_case.viewModel.get(), &ReadBarcodeViewModel::back);
+    QSignalSpy notified(m_case.viewModel.get(), &ReadBarcodeViewModel::showNotification);
+    emit m_case.viewModel->readBarcodeButtonClicked();
+    emit m_case.fixture->bench.workflow().processFinished(false);
+    QVERIFY(m_case.viewModel->getBarcodeDetected());
     QCOMPARE(back.count(), 1);
     QCOMPARE(notified.count(), 0);
     QVERIFY(!timer()->isActive());
@@ -224,42 +219,42 @@ void TestReadBarcodeViewModel::lateFinishAfterLeaving()
 {
     Method method;
     QVERIFY(KT7Test::parsedMethod({"P-1", "L-late", "Late", ""}, method));
-    m_fixture->model.setCurrentMethod(QVariant::fromValue(method));
-    emit m_viewModel->readBarcodeButtonClicked();
-    QSignalSpy detected(m_viewModel.get(), &ReadBarcodeViewModel::barcodeDetectedChanged);
-    QSignalSpy confirmed(m_viewModel.get(), &ReadBarcodeViewModel::readBarcodeConfirmedChanged);
-    m_viewModel->deinit();
+    m_case.fixture->model.setCurrentMethod(QVariant::fromValue(method));
+    emit m_case.viewModel->readBarcodeButtonClicked();
+    QSignalSpy detected(m_case.viewModel.get(), &ReadBarcodeViewModel::barcodeDetectedChanged);
+    QSignalSpy confirmed(m_case.viewModel.get(), &ReadBarcodeViewModel::readBarcodeConfirmedChanged);
+    m_case.viewModel->deinit();
     QCOMPARE(confirmed.count(), 1);
-    QSignalSpy back(m_viewModel.get(), &ReadBarcodeViewModel::back);
-    QSignalSpy selected(m_viewModel.get(), &ReadBarcodeViewModel::selectCurrentTest);
-    emit m_fixture->bench.workflow().processFinished(true);
+    QSignalSpy back(m_case.viewModel.get(), &ReadBarcodeViewModel::back);
+    QSignalSpy selected(m_case.viewModel.get(), &ReadBarcodeViewModel::selectCurrentTest);
+    emit m_case.fixture->bench.workflow().processFinished(true);
     QCOMPARE(detected.count(), 0);
     QCOMPARE(back.count(), 0);
     QCOMPARE(selected.count(), 0);
-    QVERIFY(!m_viewModel->getBarcodeDetected());
-    QVERIFY(!m_fixture->stored("P-1", "L-late"));
+    QVERIFY(!m_case.viewModel->getBarcodeDetected());
+    QVERIFY(!m_case.fixture->stored("P-1", "L-late"));
     // Entered again, it listens once, not twice.
-    m_viewModel->init(m_fixture->context.get());
-    m_viewModel->init(m_fixture->context.get());
-    emit m_fixture->bench.workflow().processFinished(false);
+    m_case.viewModel->init(m_case.fixture->context.get());
+    m_case.viewModel->init(m_case.fixture->context.get());
+    emit m_case.fixture->bench.workflow().processFinished(false);
     QCOMPARE(back.count(), 1);
 }
 
 void TestReadBarcodeViewModel::circle()
 {
-    QSignalSpy ring(m_viewModel.get(), &ReadBarcodeViewModel::testStatusUpdated);
+    QSignalSpy ring(m_case.viewModel.get(), &ReadBarcodeViewModel::testStatusUpdated);
     for (int i = 0; i < 14; ++i)
-        QVERIFY(QMetaObject::invokeMethod(m_viewModel.get(), "statusUpdate"));
+        QVERIFY(QMetaObject::invokeMethod(m_case.viewModel.get(), "statusUpdate"));
     QList<int> values;
     for (const QVariantList& args : ring)
         values << args.at(0).toInt();
     QCOMPARE(values, (QList<int>{10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 0, 10, 20}));
-    QCOMPARE(m_viewModel->getProgressInPercent(), 20);
-    m_viewModel->deinit();
-    QCOMPARE(m_viewModel->getProgressInPercent(), 0);
+    QCOMPARE(m_case.viewModel->getProgressInPercent(), 20);
+    m_case.viewModel->deinit();
+    QCOMPARE(m_case.viewModel->getProgressInPercent(), 0);
     QCOMPARE(ring.count(), 14);
     // One step a second while a reading runs.
-    emit m_viewModel->readBarcodeButtonClicked();
+    emit m_case.viewModel->readBarcodeButtonClicked();
     QCOMPARE(timer()->interval(), 1000);
 }
 

@@ -1,0 +1,137 @@
+#include <QtTest>
+
+#include <QQuickItem>
+#include <QSqlDatabase>
+
+#include "common/contextbase.h"
+#include "common/kt7settings.h"
+#include "common/servicecollectionbase.h"
+#include "common/settingsdevice.h"
+#include "datahandling/database/databasemethod.h"
+#include "gui/controller/screencontroller.h"
+#include "gui/shell/notificationviewmodel.h"
+#include "tests/gui/walks/walkkit.h"
+#include "tests/support/methodfile/methodfile.h"
+
+using KT7Test::ScreenDriver;
+using KT7Test::Walk;
+
+namespace {
+
+const int kCancelRun = 2013;
+
+// The two tests the instrument holds before the walk.
+const QList<KT7Test::MethodRow> kStored{
+    {"CRP1", "L-100", "CRP", ""},
+    {"HBA2", "L-200", "HbA1c", ""},
+};
+
+} // namespace
+
+// The test catalogue as a newcomer meets it: a stored test chosen for a
+// measurement by product and lot, on to the sample id and back home; then
+// a new test to be read from a card, given up while the search runs.
+class TestWalkTests : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void tests();
+
+private:
+    void steps(Walk& walk);
+    void logIn(Walk& walk);
+    // Taps the named control and waits for the screen it leads to, pictured.
+    void tapTo(Walk& walk, const QString& control, const QString& screen);
+    // From the sample id screen home: held back, and the run cancelled.
+    void cancelToHome(Walk& walk);
+};
+
+void TestWalkTests::tests()
+{
+    Walk walk("tests");
+    KT7_WALK(walk, [this, &walk] { steps(walk); });
+}
+
+void TestWalkTests::steps(Walk& walk)
+{
+    DataBaseMethod* methods = walk.context().services()->databaseMethod();
+    QVERIFY(KT7Test::storeMethods(*methods, QSqlDatabase::database(QStringLiteral("METHOD"), false), kStored));
+    logIn(walk);
+    if (QTest::currentTestFailed())
+        return;
+
+    // START: one tile per product, then the lots of the one touched.
+    tapTo(walk, "startButton", "SelectTest");
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(KT7Test::shownProperty(walk.driver(), "productTile1", "name").toString(), QStringLiteral("HBA2"));
+    KT7_TAP(walk.driver(), "productTile1");
+    QTRY_VERIFY(walk.driver().find("lotTile0"));
+    QCOMPARE(KT7Test::shownProperty(walk.driver(), "lotTile0", "name").toString(), QStringLiteral("L-200"));
+    QVERIFY(!walk.driver().find("lotTile1"));
+    QVERIFY2(walk.shot(), qPrintable(walk.problem()));
+
+    // The lot: the sample id screen names the test chosen.
+    tapTo(walk, "lotTile0", "Patient ID");
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(KT7Test::shownProperty(walk.driver(), "lotLine", "text").toString(), QStringLiteral("LOT-ID: L-200"));
+    cancelToHome(walk);
+    if (QTest::currentTestFailed())
+        return;
+
+    // A new test: the card reading, left while it searches the drawer.
+    tapTo(walk, "startButton", "SelectTest");
+    tapTo(walk, "newTestButton", "ReadBarcode");
+    if (QTest::currentTestFailed())
+        return;
+    KT7_TAP(walk.driver(), "readButton");
+    QTRY_VERIFY(walk.driver().find("closeButton"));
+    QCOMPARE(KT7Test::shownProperty(walk.driver(), "searchLabel", "text").toString(), QStringLiteral("BARCODE SEARCH"));
+    QVERIFY2(walk.shot(), qPrintable(walk.problem()));
+    tapTo(walk, "closeButton", "SelectTest");
+    tapTo(walk, "backButton", "Home");
+}
+
+void TestWalkTests::logIn(Walk& walk)
+{
+    ScreenDriver& driver = walk.driver();
+    QVERIFY2(walk.waitFor("Login"), qPrintable(walk.problem()));
+    QQuickItem* password = KT7_FIND(driver, "passwordField");
+    QVERIFY(password);
+    driver.tap(password);
+    QTRY_VERIFY(ScreenDriver::child(password, "input")->hasActiveFocus());
+    QVERIFY2(driver.type(walk.context().services()->settings()->settingsDevice()->getDefaultAdminPassword()),
+             qPrintable(driver.problem()));
+    tapTo(walk, "confirmButton", "Home");
+}
+
+void TestWalkTests::tapTo(Walk& walk, const QString& control, const QString& screen)
+{
+    if (QTest::currentTestFailed())
+        return;
+    KT7_TAP(walk.driver(), control);
+    QVERIFY2(walk.waitFor(screen), qPrintable(walk.problem()));
+    QVERIFY2(walk.shot(), qPrintable(walk.problem()));
+}
+
+void TestWalkTests::cancelToHome(Walk& walk)
+{
+    QQuickItem* back = KT7_FIND(walk.driver(), "backButton");
+    QVERIFY(back);
+    walk.driver().hold(back);
+    QVERIFY2(walk.waitFor("Notification"), qPrintable(walk.problem()));
+    QCOMPARE(walk.parts().controller.getNotificationViewModel()->getId(), kCancelRun);
+    QVERIFY2(walk.shot(), qPrintable(walk.problem()));
+    tapTo(walk, "yesButton", "Home");
+}
+
+// The program makes its own application object.
+int main(int argc, char** argv)
+{
+    TestWalkTests test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_walk_tests.moc"
