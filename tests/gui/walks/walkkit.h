@@ -46,8 +46,6 @@ public:
 
     explicit Walk(const QString& name);
     ~Walk() override;
-    Walk(const Walk&) = delete;
-    Walk& operator=(const Walk&) = delete;
 
     // The run data are prepared and the fakes first on PATH.
     bool isValid() const { return m_program.isValid(); }
