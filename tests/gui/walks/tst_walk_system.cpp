@@ -11,6 +11,8 @@
 #include "common/settingsdevice.h"
 #include "common/settingsfilepath.h"
 #include "datahandling/database/databaseeventlog.h"
+#include "datahandling/database/databasemethod.h"
+#include "datahandling/model/method.h"
 #include "gui/controller/screencontroller.h"
 #include "gui/shell/notificationviewmodel.h"
 #include "tests/gui/walks/walkkit.h"
@@ -23,6 +25,7 @@ namespace {
 
 const int kCleanModeQuestion = 2040;
 const int kResetQuestion = 2033;
+const int kDeleted = 3005;
 
 QString textOf(ScreenDriver& driver, const QString& objectName)
 {
@@ -30,11 +33,21 @@ QString textOf(ScreenDriver& driver, const QString& objectName)
     return item ? item->property("text").toString() : QStringLiteral("<%1>").arg(driver.problem());
 }
 
+// The names on the installed tests' tiles, tile by tile.
+QStringList testNames(ScreenDriver& driver)
+{
+    QStringList names;
+    while (QQuickItem* tile = driver.find(QStringLiteral("testTile%1").arg(names.size())))
+        names << tile->property("testName").toString();
+    return names;
+}
+
 } // namespace
 
 // The system side as a newcomer looks round it: the menus, who the
-// instrument is, the temperature dongle, the administrator's menus, and the
-// two questions that end the program or reset the instrument, both declined.
+// instrument is, the temperature dongle, the administrator's menus, the
+// installed tests searched and one of them deleted, and the two questions
+// that end the program or reset the instrument, both declined.
 class TestWalkSystem : public QObject
 {
     Q_OBJECT
@@ -47,6 +60,8 @@ private:
     void logIn();
     void statusScreens();
     void settingsMenus();
+    void installedTests();
+    void deleteTest();
     void declinedQuestions();
     // Taps the control and waits for the screen it leads to, then pictures it.
     void tapTo(const QString& control, const QString& screen);
@@ -82,6 +97,10 @@ void TestWalkSystem::steps()
         statusScreens();
     if (!QTest::currentTestFailed())
         settingsMenus();
+    if (!QTest::currentTestFailed())
+        installedTests();
+    if (!QTest::currentTestFailed())
+        deleteTest();
     if (!QTest::currentTestFailed())
         declinedQuestions();
 }
@@ -143,6 +162,51 @@ void TestWalkSystem::settingsMenus()
     tapTo("adminAreaButton", "AdminArea");
     tapTo("communicationButton", "CommunicationSettings");
     tapTo("backButton", "AdminArea");
+    holdBackHome();
+}
+
+void TestWalkSystem::installedTests()
+{
+    // Update Tests: the stored tests by name, searched on the on-screen keyboard.
+    QVERIFY2(m_walk->storeTests(), qPrintable(m_walk->problem()));
+    ScreenDriver& driver = m_walk->driver();
+    tapTo("systemButton", "System");
+    tapTo("updateTestsButton", "UpdateTest");
+    QCOMPARE(testNames(driver), (QStringList{"CRP", "HbA1c"}));
+    KT7_TAP(driver, "searchField");
+    QTRY_VERIFY(driver.find("keyboard"));
+    QVERIFY2(driver.type("hba"), qPrintable(driver.problem()));
+    QVERIFY2(m_walk->shot(), qPrintable(m_walk->problem()));
+    KT7_TAP(driver, "continueButton");
+    QTRY_VERIFY(driver.find("testGrid"));
+    QCOMPARE(testNames(driver), QStringList{"HbA1c"});
+    QVERIFY2(m_walk->shot(), qPrintable(m_walk->problem()));
+    tapTo("backButton", "System");
+}
+
+void TestWalkSystem::deleteTest()
+{
+    // Delete Methods: a long press starts the selection with the tile held.
+    ScreenDriver& driver = m_walk->driver();
+    tapTo("settingsButton", "Settings");
+    tapTo("adminAreaButton", "AdminArea");
+    tapTo("manageDataButton", "ManageData");
+    tapTo("deleteMethodsButton", "UpdateTest");
+    QCOMPARE(testNames(driver), (QStringList{"CRP", "HbA1c"}));
+    QQuickItem* held = KT7_FIND(driver, "testTile0");
+    QVERIFY(held);
+    driver.hold(held);
+    QTRY_VERIFY(driver.find("deleteButton"));
+    QVERIFY2(m_walk->shot(), qPrintable(m_walk->problem()));
+
+    tapTo("deleteButton", "Notification");
+    QCOMPARE(m_walk->parts().controller.getNotificationViewModel()->getId(), kDeleted);
+    DataBaseMethod* methods = m_walk->context().services()->databaseMethod();
+    Method method;
+    QVERIFY(!methods->methodFromDb("L-100", "CRP1", method));
+    QVERIFY(methods->methodFromDb("L-200", "HBA2", method));
+    tapTo("closeButton", "UpdateTest");
+    QCOMPARE(testNames(driver), QStringList{"HbA1c"});
     holdBackHome();
 }
 

@@ -1,17 +1,14 @@
 #include <QtTest>
 
 #include <QQuickItem>
-#include <QSqlDatabase>
 
 #include "common/contextbase.h"
 #include "common/kt7settings.h"
 #include "common/servicecollectionbase.h"
 #include "common/settingsdevice.h"
-#include "datahandling/database/databasemethod.h"
 #include "gui/controller/screencontroller.h"
 #include "gui/shell/notificationviewmodel.h"
 #include "tests/gui/walks/walkkit.h"
-#include "tests/support/methodfile/methodfile.h"
 
 using KT7Test::ScreenDriver;
 using KT7Test::Walk;
@@ -19,12 +16,6 @@ using KT7Test::Walk;
 namespace {
 
 const int kCancelRun = 2013;
-
-// The two tests the instrument holds before the walk.
-const QList<KT7Test::MethodRow> kStored{
-    {"CRP1", "L-100", "CRP", ""},
-    {"HBA2", "L-200", "HbA1c", ""},
-};
 
 } // namespace
 
@@ -55,8 +46,7 @@ void TestWalkTests::tests()
 
 void TestWalkTests::steps(Walk& walk)
 {
-    DataBaseMethod* methods = walk.context().services()->databaseMethod();
-    QVERIFY(KT7Test::storeMethods(*methods, QSqlDatabase::database(QStringLiteral("METHOD"), false), kStored));
+    QVERIFY2(walk.storeTests(), qPrintable(walk.problem()));
     logIn(walk);
     if (QTest::currentTestFailed())
         return;

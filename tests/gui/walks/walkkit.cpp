@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include "common/contextbase.h"
+#include "common/servicecollectionbase.h"
 #include "tests/support/quickscene.h"
 
 namespace KT7Test {
@@ -18,6 +19,14 @@ namespace {
 const int kScreenWait = 120000;
 
 } // namespace
+
+QList<MethodRow> Walk::storedTests()
+{
+    return {
+        {"CRP1", "L-100", "CRP", ""},
+        {"HBA2", "L-200", "HbA1c", ""},
+    };
+}
 
 QString Walk::artifactFolder(const QString& walk)
 {
@@ -69,6 +78,15 @@ int Walk::run(const std::function<void()>& steps)
     m_driver.reset();
     m_parts = nullptr;
     return shown && !m_pictures.isEmpty() ? exitCode : -1;
+}
+
+bool Walk::storeTests()
+{
+    DataBaseMethod* methods = m_parts ? context().services()->databaseMethod() : nullptr;
+    if (methods && storeMethods(*methods, QSqlDatabase::database(QStringLiteral("METHOD"), false), storedTests()))
+        return true;
+    m_problem = QStringLiteral("the walk's tests could not be stored");
+    return false;
 }
 
 QString Walk::screenName() const

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include "tests/support/logcapture.h"
+#include "tests/support/methodfile/methodfile.h"
 #include "tests/support/programrun/programrun.h"
 #include "tests/support/screenkit/screendriver.h"
 
@@ -47,6 +48,10 @@ public:
     explicit Walk(const QString& name);
     ~Walk() override;
 
+    // The two tests the walks that need installed tests find stored:
+    // "CRP" (product CRP1, lot L-100) and "HbA1c" (HBA2, L-200).
+    static QList<MethodRow> storedTests();
+
     // The run data are prepared and the fakes first on PATH.
     bool isValid() const { return m_program.isValid(); }
 
@@ -60,6 +65,9 @@ public:
     ScreenDriver& driver() { return *m_driver; }
     Kt7Startup::ProgramParts& parts() { return *m_parts; }
     ContextBase& context() { return m_parts->context; }
+    // Stores storedTests() in the program's method database (the run data
+    // hold none); false when one is refused.
+    bool storeTests();
     // The name of the screen on show (the shell's loader state).
     QString screenName() const;
     // Waits until the window shows the named screen; false with problem() on time-out.
