@@ -1,0 +1,229 @@
+// The result review screen over 300 and 1000 stored results, in the
+// program's 480 x 273 window on a private Xvfb with the software renderer:
+// entering the screen (load, model, sort, first frame), a search change,
+// Select All, a scroll through the whole grid (frames per second) and the
+// two export texts of all results.
+#include <unistd.h>
+
+#include <cstdio>
+#include <vector>
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include "bench/benchtiming.h"
+#include "common/guisettings.h"
+#include "common/kt7settings.h"
+#include "common/settings_system.h"
+#include "common/settingsdevice.h"
+#include "datahandling/database/databaseresult.h"
+#include "gui/viewmodels/measurement/resultlistsearchmodel.h"
+#include "gui/viewmodels/measurement/reviewresultviewmodel.h"
+#include "gui/viewmodels/system/resultexporttext.h"
+#include "servicecollection/servicecollection.h"
+#include "tests/support/resultfixture/resultfixture.h"
+#include "tests/support/screencontext/screencontext.h"
+#include "tests/support/screenkit/screenkit.h"
+
+namespace {
+
+const int kRounds = 7;
+// The figures; the back end's own chatter on stdout goes nowhere.
+FILE* figures = stdout;
+
+void quietStdout()
+{
+    figures = fdopen(dup(fileno(stdout)), "w");
+    if (!figures || !std::freopen("/dev/null", "w", stdout))
+        figures = stdout;
+}
+
+// Waits for the window's next swapped frame, asking for one.
+bool nextFrame(QQuickWindow* window)
+{
+    bool swapped = false;
+    const QMetaObject::Connection connection =
+        QObject::connect(window, &QQuickWindow::frameSwapped, window, [&swapped] { swapped = true; });
+    window->update();
+    const bool ok = QTest::qWaitFor([&swapped] { return swapped; }, 10000);
+    QObject::disconnect(connection);
+    return ok;
+}
+
+// Runs are stored a minute apart, oldest first, as a device fills up.
+bool store(DataBaseResult& db, int count)
+{
+    const QDateTime first(QDate(2026, 1, 5), QTime(8, 0));
+    for (int runNo = 1; runNo <= count; ++runNo) {
+        RunInfo run = KT7Test::fixtureRun(runNo);
+        run.runData()->setCreateDate(first.addSecs(60 * runNo).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+        if (!db.resultToDb(run)) {
+            std::fprintf(stderr, "store of run %d failed\n", runNo);
+            return false;
+        }
+    }
+    return true;
+}
+
+void print(const char* what, double value, const char* unit, const char* aim)
+{
+    std::fprintf(figures, "  %-44s %9.2f %-6s %s\n", what, value, unit, aim);
+}
+
+bool measure(int count)
+{
+    KT7Test::ScreenContext context([count](KT7Test::ScreenContext& prepared) {
+        // The raw-data file then carries the external temperature too.
+        prepared.bench().editSettings([count](KT7Settings& settings) {
+            settings.settingsDevice()->setResultMaxCount(count + 10);
+            settings.settingsSystem()->setOptionExternalTemperatureSensor(true);
+        });
+    });
+    if (!context.isValid()) {
+        std::fprintf(stderr, "the screen context did not start\n");
+        return false;
+    }
+    DataBaseResult& db = *context.collection().databaseResult();
+    QElapsedTimer stored;
+    stored.start();
+    if (!store(db, count))
+        return false;
+    std::fprintf(figures, "%d stored results (stored in %.1f s)\n", count, stored.elapsed() / 1000.0);
+
+    ReviewResultViewModel review;
+    KT7Test::ScreenKit kit(&context);
+    review.init(&context);
+    if (!kit.load(QStringLiteral("ReviewResult"), &review)) {
+        std::fprintf(stderr, "%s\n", qPrintable(kit.problem()));
+        return false;
+    }
+    QQuickWindow* window = kit.window();
+    ResultListSearchModel* list = review.getResultList();
+    if (list->rowCount() != count) {
+        std::fprintf(stderr, "the list shows %d results\n", list->rowCount());
+        return false;
+    }
+
+    // Entering: the viewmodel loads and sorts, the screen is made, the first frame drawn.
+    std::vector<double> loads, screens, frames, entries;
+    for (int round = 0; round < kRounds; ++round) {
+        review.deinit();
+        QElapsedTimer clock;
+        clock.start();
+        review.init(&context);
+        const double loaded = clock.nsecsElapsed() / 1e6;
+        if (!kit.reload())
+            return false;
+        const double made = clock.nsecsElapsed() / 1e6;
+        if (!nextFrame(window))
+            return false;
+        const double drawn = clock.nsecsElapsed() / 1e6;
+        loads.push_back(loaded);
+        screens.push_back(made - loaded);
+        frames.push_back(drawn - made);
+        entries.push_back(drawn);
+    }
+    const double entry = KT7Bench::percentileMs(entries, 0.5);
+    print("entry: load, model and sort", KT7Bench::percentileMs(loads, 0.5), "ms", "");
+    print("entry: screen made", KT7Bench::percentileMs(screens, 0.5), "ms", "");
+    print("entry: first frame", KT7Bench::percentileMs(frames, 0.5), "ms", "");
+    print("entry: whole", entry, "ms", count == 300 ? "(aim <= 100 ms)" : "");
+
+    // A search change and back, each to its next frame.
+    bool narrow = false;
+    const double search = KT7Bench::medianMs(kRounds * 2, [&] {
+        narrow = !narrow;
+        list->setSearchTerm(narrow ? QStringLiteral("pat-1") : QString());
+        nextFrame(window);
+    });
+    print("search change to the next frame", search, "ms", "");
+
+    // Select All and Unselect All on every visible result.
+    bool all = false;
+    const double select = KT7Bench::medianMs(kRounds * 2, [&] {
+        all = !all;
+        if (all)
+            list->selectAll();
+        else
+            list->unSelectAll();
+    });
+    print("Select All / Unselect All", select, "ms", count == 1000 ? "(aim <= 5 ms)" : "");
+    list->selectAll();
+    const double selectFrame = KT7Bench::medianMs(1, [&] { nextFrame(window); });
+    list->unSelectAll();
+    nextFrame(window);
+    print("  then its frame", selectFrame, "ms", "");
+
+    // Scrolling the grid from top to bottom, a frame per step.
+    QQuickItem* grid = KT7Test::ScreenKit::child(kit.screen(), QStringLiteral("resultGrid"));
+    if (!grid)
+        return false;
+    const double bottom = grid->property("contentHeight").toDouble() - grid->height();
+    const double step = 12.0;
+    int drawn = 0;
+    QElapsedTimer flick;
+    flick.start();
+    for (double y = 0; y <= bottom; y += step) {
+        grid->setProperty("contentY", y);
+        if (!nextFrame(window))
+            return false;
+        ++drawn;
+    }
+    const double seconds = flick.nsecsElapsed() / 1e9;
+    print("scroll through the grid", drawn / seconds, "fps", "(aim >= 50 frames/s)");
+    std::fprintf(figures, "  (%d frames over %.0f px in %.2f s)\n", drawn, bottom, seconds);
+
+    // The results and raw-data texts of every stored result.
+    QVector<int> runs;
+    for (int runNo = 1; runNo <= count; ++runNo)
+        runs << runNo;
+    const ResultExportText text(&db, context.gui().dateFormat(), QStringLiteral("SN123"));
+    QString results, rawData;
+    const double resultsMs = KT7Bench::medianMs(3, [&] { results = text.results(runs); });
+    const double rawMs = KT7Bench::medianMs(3, [&] { rawData = text.rawData(runs, true); });
+    print("export: results text", resultsMs, "ms", "");
+    print("export: raw-data text", rawMs, "ms", "");
+    print("export: both", resultsMs + rawMs, "ms", count == 300 ? "(aim <= 200 ms)" : "");
+    std::fprintf(figures, "  (%d + %d characters)\n\n", results.size(), rawData.size());
+    std::fflush(figures);
+    review.deinit();
+    return true;
+}
+
+// On a private Xvfb with the software renderer, as the screen tests run.
+void runOnDisplay(char** argv)
+{
+    if (!qEnvironmentVariableIsEmpty("DISPLAY") && qgetenv("QT_QUICK_BACKEND") == "software")
+        return;
+    const char* script = KT7_SOURCE_DIR "/tests/support/display/run-on-display";
+    char self[4096] = {};
+    if (readlink("/proc/self/exe", self, sizeof(self) - 1) <= 0)
+        return;
+    std::vector<char*> arguments{const_cast<char*>("bash"), const_cast<char*>(script), self};
+    for (char** argument = argv + 1; *argument; ++argument)
+        arguments.push_back(*argument);
+    arguments.push_back(nullptr);
+    execvp("bash", arguments.data());
+    std::perror("run-on-display");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    runOnDisplay(argv);
+    KT7Test::ShellScene::prepareProcess();
+    QGuiApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    quietStdout();
+    std::fprintf(figures, "Result review screen, software renderer, medians of %d rounds\n\n", kRounds);
+    for (int count : {300, 1000}) {
+        if (!measure(count))
+            return 1;
+    }
+    return 0;
+}
