@@ -1,7 +1,7 @@
 // The result review screen over 300 and 1000 stored results, in the
 // program's 480 x 273 window on a private Xvfb with the software renderer:
 // entering the screen (load, model, sort, first frame), a search change,
-// Select All, a scroll through the whole grid (frames per second) and the
+// Select All, flicks through the whole grid (frames per second) and the
 // two export texts of all results.
 #include <unistd.h>
 
@@ -158,24 +158,42 @@ bool measure(int count)
     nextFrame(window);
     print("  then its frame", selectFrame, "ms", "");
 
-    // Scrolling the grid from top to bottom, a frame per step.
+    // Flicks from the top to the end of the grid, each at the grid's top speed, a new
+    // one whenever the last has come to rest: the frames drawn and the time each took
+    // from synchronizing to its swap.
     QQuickItem* grid = KT7Test::ScreenKit::child(kit.screen(), QStringLiteral("resultGrid"));
     if (!grid)
         return false;
-    const double bottom = grid->property("contentHeight").toDouble() - grid->height();
-    const double step = 12.0;
-    int drawn = 0;
-    QElapsedTimer flick;
-    flick.start();
-    for (double y = 0; y <= bottom; y += step) {
-        grid->setProperty("contentY", y);
-        if (!nextFrame(window))
-            return false;
-        ++drawn;
+    QElapsedTimer frameClock;
+    std::vector<double> frameTimes;
+    const QMetaObject::Connection synchronizing = QObject::connect(
+        window, &QQuickWindow::beforeSynchronizing, window, [&frameClock] { frameClock.start(); }, Qt::DirectConnection);
+    const QMetaObject::Connection swapped = QObject::connect(
+        window, &QQuickWindow::frameSwapped, window, [&] { frameTimes.push_back(frameClock.nsecsElapsed() / 1e6); },
+        Qt::DirectConnection);
+    const double velocity = grid->property("maximumFlickVelocity").toDouble();
+    const auto atEnd = [grid] { return grid->property("atYEnd").toBool(); };
+    QElapsedTimer flicking;
+    flicking.start();
+    int flicks = 0;
+    while (!atEnd() && flicking.elapsed() < 120000) {
+        if (!grid->property("moving").toBool()) {
+            QMetaObject::invokeMethod(grid, "flick", Q_ARG(qreal, 0), Q_ARG(qreal, -velocity));
+            ++flicks;
+        }
+        QTest::qWait(5);
     }
-    const double seconds = flick.nsecsElapsed() / 1e9;
-    print("scroll through the grid", drawn / seconds, "fps", "(aim >= 50 frames/s)");
-    std::fprintf(figures, "  (%d frames over %.0f px in %.2f s)\n", drawn, bottom, seconds);
+    const bool rested = QTest::qWaitFor([grid] { return !grid->property("moving").toBool(); }, 10000);
+    const double seconds = flicking.nsecsElapsed() / 1e9;
+    QObject::disconnect(synchronizing);
+    QObject::disconnect(swapped);
+    if (!rested || !atEnd() || frameTimes.empty())
+        return false;
+    print("flick through the grid", frameTimes.size() / seconds, "fps", "(aim >= 50 frames/s)");
+    print("  a frame, median", KT7Bench::percentileMs(frameTimes, 0.5), "ms", "");
+    print("  a frame, 95th percentile", KT7Bench::percentileMs(frameTimes, 0.95), "ms", "");
+    std::fprintf(figures, "  (%zu frames, %d flicks at %.0f px/s over %.0f px in %.2f s)\n", frameTimes.size(), flicks,
+                 velocity, grid->property("contentHeight").toDouble(), seconds);
 
     // The results and raw-data texts of every stored result.
     QVector<int> runs;
