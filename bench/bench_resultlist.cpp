@@ -3,8 +3,6 @@
 // entering the screen (load, model, sort, first frame), a search change,
 // Select All, flicks through the whole grid (frames per second) and the
 // two export texts of all results.
-#include <unistd.h>
-
 #include <cstdio>
 #include <vector>
 
@@ -15,6 +13,7 @@
 #include <QQuickWindow>
 #include <QTest>
 
+#include "bench/benchscreen.h"
 #include "bench/benchtiming.h"
 #include "common/guisettings.h"
 #include "common/kt7settings.h"
@@ -32,15 +31,8 @@
 namespace {
 
 const int kRounds = 7;
-// The figures; the back end's own chatter on stdout goes nowhere.
+// Where the figures go: the real standard output.
 FILE* figures = stdout;
-
-void quietStdout()
-{
-    figures = fdopen(dup(fileno(stdout)), "w");
-    if (!figures || !std::freopen("/dev/null", "w", stdout))
-        figures = stdout;
-}
 
 // Waits for the window's next swapped frame, asking for one.
 bool nextFrame(QQuickWindow* window)
@@ -212,32 +204,17 @@ bool measure(int count)
     return true;
 }
 
-// On a private Xvfb with the software renderer, as the screen tests run.
-void runOnDisplay(char** argv)
-{
-    if (!qEnvironmentVariableIsEmpty("DISPLAY") && qgetenv("QT_QUICK_BACKEND") == "software")
-        return;
-    const char* script = KT7_SOURCE_DIR "/tests/support/display/run-on-display";
-    char self[4096] = {};
-    if (readlink("/proc/self/exe", self, sizeof(self) - 1) <= 0)
-        return;
-    std::vector<char*> arguments{const_cast<char*>("bash"), const_cast<char*>(script), self};
-    for (char** argument = argv + 1; *argument; ++argument)
-        arguments.push_back(*argument);
-    arguments.push_back(nullptr);
-    execvp("bash", arguments.data());
-    std::perror("run-on-display");
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    runOnDisplay(argv);
+    if (!KT7Bench::onPrivateDisplay())
+        return KT7Bench::runOnPrivateDisplay(argc, argv);
     KT7Test::ShellScene::prepareProcess();
     QGuiApplication app(argc, argv);
     app.setAttribute(Qt::AA_Use96Dpi, true);
-    quietStdout();
+    if (FILE* real = fdopen(KT7Bench::silenceStandardOutput(), "w"))
+        figures = real;
     std::fprintf(figures, "Result review screen, software renderer, medians of %d rounds\n\n", kRounds);
     for (int count : {300, 1000}) {
         if (!measure(count))
