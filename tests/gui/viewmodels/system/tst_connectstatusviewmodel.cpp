@@ -44,6 +44,7 @@ private slots:
     void rawDataStickPulled();
     void closedDuringRawData();
     void delayedStartAfterLeaving();
+    void leavingWithoutAStickRunsNoUnmount();
     void progress();
     void exportTypeSignal();
     void screenShots_data();
@@ -351,6 +352,15 @@ void TestConnectStatusViewModel::delayedStartAfterLeaving()
     QTest::qWait(ConnectStatusViewModel::StartDelayMs + 500);
     QVERIFY(m_notifications->isEmpty());
     QCOMPARE(m_bench->tools().calls(QStringLiteral("mount")).size(), 0);
+}
+
+void TestConnectStatusViewModel::leavingWithoutAStickRunsNoUnmount()
+{
+    // umount blocks the screen switch; with nothing mounted it has nothing to do.
+    enter(0);
+    tick();
+    m_model->deinit();
+    QCOMPARE(m_bench->tools().calls(QStringLiteral("umount")).size(), 0);
 }
 
 void TestConnectStatusViewModel::progress()
