@@ -23,18 +23,21 @@ inline double medianMs(int rounds, const std::function<void()>& step)
     return times[times.size() / 2];
 }
 
+// The CPU time the process has used so far in milliseconds, every thread counted.
+inline double processCpuMs()
+{
+    timespec time{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &time);
+    return time.tv_sec * 1e3 + time.tv_nsec / 1e6;
+}
+
 // The CPU time of one run of a step in milliseconds, every thread of the process counted: on one
 // core, its time less what other processes took of that core.
 inline double cpuMs(const std::function<void()>& step)
 {
-    const auto now = [] {
-        timespec time{};
-        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &time);
-        return time.tv_sec * 1e3 + time.tv_nsec / 1e6;
-    };
-    const double start = now();
+    const double start = processCpuMs();
     step();
-    return now() - start;
+    return processCpuMs() - start;
 }
 
 // The time below which the given fraction of the times lie.

@@ -52,6 +52,16 @@ int LogCapture::count(QtMsgType type, const QString& text) const
     return matches;
 }
 
+QStringList LogCapture::qmlWarnings() const
+{
+    QStringList found;
+    for (const QString& line : messages(QtWarningMsg)) {
+        if (line.contains(QLatin1String("qrc:")) || line.contains(QLatin1String(".qml")))
+            found << line;
+    }
+    return found;
+}
+
 void LogCapture::clear()
 {
     QMutexLocker lock(&captureMutex);

@@ -22,6 +22,8 @@ public:
     QStringList messages(QtMsgType type) const;
     // Messages of the level that contain the text.
     int count(QtMsgType type, const QString& text = QString()) const;
+    // Warnings that name a QML file (the engine's own and the scenes' console).
+    QStringList qmlWarnings() const;
     void clear();
 
 private:

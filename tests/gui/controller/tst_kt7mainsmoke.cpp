@@ -40,7 +40,8 @@ void TestKt7MainSmoke::startsToTheFirstScreenAndEndsOnTerm()
     TestSysroot sysroot;
     FakeTools tools;
     QVERIFY(tools.isValid());
-    QCOMPARE(QProcess::execute(KT7_SOURCE_DIR "/scripts/prepare-run-data", {sysroot.root()}), 0);
+    QCOMPARE(QProcess::execute(KT7_SOURCE_DIR "/scripts/prepare-run-data", {sysroot.root(), KT7_BUILT_LANGUAGES}),
+             0);
 
     QProcess program;
     QByteArray output;
@@ -72,6 +73,9 @@ void TestKt7MainSmoke::startsToTheFirstScreenAndEndsOnTerm()
     output += program.readAll();
 
     QVERIFY2(!output.contains("Initialize context failed"), output.constData());
+    // The build's languages are where the program looks for them.
+    QVERIFY(sysroot.exists("/opt/Device/isw/resources/English_en_GB.qm"));
+    QVERIFY2(!output.contains("Do not find language files"), output.constData());
     for (const char* crash : {"SIGABRT received", "Terminate called", "Sanitizer", "runtime error:"})
         QVERIFY2(!output.contains(crash), output.constData());
     QVERIFY(tools.calls("shutdown").isEmpty());

@@ -2,129 +2,32 @@
 
 #include <csignal>
 #include <functional>
-#include <memory>
 
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QQmlApplicationEngine>
-#include <QQuickItem>
 #include <QQuickWindow>
-#include <QThread>
 #include <QTimer>
 
 #include "common/printerhandling.h"
 #include "common/servicecollectionbase.h"
-#include "context/kt7context.h"
 #include "gui/controller/programmain.h"
 #include "gui/controller/screencontroller.h"
 #include "tests/support/faketools.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/programprocess.h"
-#include "tests/support/programlogcapture.h"
-#include "tests/support/quickscene.h"
+#include "tests/support/programrun/programrun.h"
 #include "tests/support/testsysroot.h"
 
 using Kt7Startup::ProgramOptions;
 using Kt7Startup::ProgramParts;
 using KT7Test::FakeTools;
 using KT7Test::LogCapture;
-using KT7Test::ProgramLogCapture;
+using KT7Test::ProgramRun;
 using KT7Test::TestSysroot;
 
 namespace {
-
-// What the program did with its context.
-struct ContextRecord
-{
-    // Whether the deletion waits for the power-off to arrive at its fake.
-    bool awaitPowerOff = false;
-    QStringList settingsPaths;
-    bool shutdownBeforeDeletion = false;
-};
-
-// The program's own context, watched: the settings path it is given, and
-// whether the power-off had been started when the program deletes it.
-class WatchedContext : public KT7Context
-{
-public:
-    WatchedContext(NotificationTableBase* notifications, NotificationTableBase* eventLog,
-                   ContextRecord& record, const FakeTools& tools)
-        : KT7Context(nullptr, notifications, eventLog, testSetup())
-        , m_record(record)
-        , m_tools(tools)
-    {
-    }
-    ~WatchedContext() override
-    {
-        // A detached start reaches the fake's log a moment later.
-        QElapsedTimer waited;
-        waited.start();
-        while (m_record.awaitPowerOff && m_tools.calls("shutdown").isEmpty() && waited.elapsed() < 20000)
-            QThread::msleep(20);
-        m_record.shutdownBeforeDeletion = !m_tools.calls("shutdown").isEmpty();
-    }
-
-    bool init(const QString& settings, const QString& version, const QString& moduleId,
-              const QString& folder) override
-    {
-        m_record.settingsPaths << settings;
-        return KT7Context::init(settings, version, moduleId, folder);
-    }
-
-private:
-    // The studio server on a free port: other tests may hold the instrument's.
-    static ContextSetup testSetup()
-    {
-        ContextSetup setup;
-        setup.studioPort = 0;
-        return setup;
-    }
-
-    ContextRecord& m_record;
-    const FakeTools& m_tools;
-};
-
-// Sets KT7_PLATFORM for one test and restores the previous state.
-class PlatformVariable
-{
-public:
-    explicit PlatformVariable(const QByteArray& value)
-        : m_had(qEnvironmentVariableIsSet("KT7_PLATFORM"))
-        , m_previous(qgetenv("KT7_PLATFORM"))
-    {
-        if (value.isNull())
-            qunsetenv("KT7_PLATFORM");
-        else
-            qputenv("KT7_PLATFORM", value);
-    }
-    ~PlatformVariable()
-    {
-        if (m_had)
-            qputenv("KT7_PLATFORM", m_previous);
-        else
-            qunsetenv("KT7_PLATFORM");
-    }
-
-private:
-    bool m_had;
-    QByteArray m_previous;
-};
-
-QQuickWindow* windowOf(const ProgramParts& parts)
-{
-    const QList<QObject*> roots = parts.engine.rootObjects();
-    return roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(roots.first());
-}
-
-QString screenName(const ProgramParts& parts)
-{
-    QQuickWindow* window = windowOf(parts);
-    QQuickItem* loader = window ? KT7Test::QuickScene::find(window->contentItem(), "screenLoader") : nullptr;
-    QQuickItem* screen = loader ? loader->property("item").value<QQuickItem*>() : nullptr;
-    return screen ? screen->property("name").toString() : QString();
-}
 
 // Runs the action once the window shows the named screen (any screen when
 // the name is empty).
@@ -133,7 +36,7 @@ void whenShown(ProgramParts& parts, const QString& name, const std::function<voi
     auto* poll = new QTimer(&parts.application);
     ProgramParts* shown = &parts;
     QObject::connect(poll, &QTimer::timeout, [poll, shown, name, action] {
-        const QString screen = screenName(*shown);
+        const QString screen = ProgramRun::screenName(*shown);
         if (name.isEmpty() ? screen.isEmpty() : screen != name)
             return;
         poll->deleteLater();
@@ -156,47 +59,6 @@ void cleanModeQuit(ProgramParts& parts)
     parts.context.setDoShutdownSystem(false);
     parts.application.quit();
 }
-
-// Everything of one in-process run of the program.
-class ProgramRun
-{
-public:
-    explicit ProgramRun(const QByteArray& platform)
-        : m_platform(platform)
-    {
-        // The desktop run's data as scripts/run prepares it (database folders
-        // included), so the back end starts without error.
-        if (!platform.isEmpty())
-            QProcess::execute(KT7_SOURCE_DIR "/scripts/prepare-run-data", {sysroot.root()});
-    }
-
-    int run(QList<QByteArray> arguments, ProgramOptions options = ProgramOptions())
-    {
-        options.makeContext = [this](NotificationTableBase* notifications, NotificationTableBase* eventLog) {
-            return new WatchedContext(notifications, eventLog, record, tools);
-        };
-        arguments.prepend(QCoreApplication::applicationFilePath().toLocal8Bit());
-        std::vector<char*> argv;
-        for (QByteArray& argument : arguments)
-            argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        int argc = arguments.size();
-        return Kt7Startup::programMain(argc, argv.data(), options);
-    }
-
-    // The power-off command never ran (a detached start would have arrived by now).
-    bool noPowerOff() const
-    {
-        QThread::msleep(300);
-        return tools.calls("shutdown").isEmpty();
-    }
-
-    TestSysroot sysroot;
-    FakeTools tools;
-    PlatformVariable m_platform;
-    ContextRecord record;
-    ProgramLogCapture programLog;
-};
 
 // An application object for the tests that start programs: the program's
 // runs make their own.
@@ -240,7 +102,7 @@ void TestProgramStart::settingsArgument()
     QFETCH(QList<QByteArray>, arguments);
     QFETCH(QString, settingsPath);
     ProgramRun program("desktop");
-    QVERIFY(program.tools.isValid());
+    QVERIFY(program.isValid());
     ProgramOptions options;
     bool looped = false;
     options.beforeEventLoop = [&looped](ProgramParts& parts) {
@@ -261,7 +123,7 @@ void TestProgramStart::failedBackEndStillShowsTheInterface()
 {
     // No platform: the board's devices, which this machine lacks. Never the simulated ones.
     ProgramRun program{QByteArray()};
-    QVERIFY(program.tools.isValid());
+    QVERIFY(program.isValid());
     ProgramOptions options;
     int shown = 0;
     bool stillStarting = false;
@@ -285,7 +147,7 @@ void TestProgramStart::failedBackEndStillShowsTheInterface()
 void TestProgramStart::brokenMainWindow()
 {
     ProgramRun program("desktop");
-    QVERIFY(program.tools.isValid());
+    QVERIFY(program.isValid());
     LogCapture log;
     ProgramOptions options;
     options.mainQml = QUrl("qrc:/brokenshell/main.qml");
@@ -300,9 +162,8 @@ void TestProgramStart::brokenMainWindow()
 
 void TestProgramStart::powerButtonThenYes()
 {
-    QSKIP("The in-process desktop run does not reach the login screen since the real start-up screen came; to be mended");
     ProgramRun program("desktop");
-    QVERIFY(program.tools.isValid());
+    QVERIFY(program.isValid());
     LogCapture log;
     program.record.awaitPowerOff = true;
     ProgramOptions options;
@@ -312,7 +173,7 @@ void TestProgramStart::powerButtonThenYes()
             emit parts.context.services()->requestToQuit();
             whenShown(parts, "Notification", [&parts] {
                 // "Yes": 102 wide, 135 from the right edge, 20 from the top.
-                QTest::mouseClick(windowOf(parts), Qt::LeftButton, Qt::NoModifier,
+                QTest::mouseClick(ProgramRun::window(parts), Qt::LeftButton, Qt::NoModifier,
                                   QPoint(480 - 135 - 51, 20 + 16));
             });
         });
@@ -325,14 +186,13 @@ void TestProgramStart::powerButtonThenYes()
 
 void TestProgramStart::closingTheWindowPowersOff()
 {
-    QSKIP("The in-process desktop run does not reach the login screen since the real start-up screen came; to be mended");
     ProgramRun program("desktop");
-    QVERIFY(program.tools.isValid());
+    QVERIFY(program.isValid());
     program.record.awaitPowerOff = true;
     ProgramOptions options;
     options.beforeEventLoop = [](ProgramParts& parts) {
         limitRun(parts);
-        whenShown(parts, "Initialize", [&parts] { windowOf(parts)->close(); });
+        whenShown(parts, "Initialize", [&parts] { ProgramRun::window(parts)->close(); });
     };
     QCOMPARE(program.run({}, options), 0);
     QVERIFY(program.record.shutdownBeforeDeletion);
@@ -340,14 +200,13 @@ void TestProgramStart::closingTheWindowPowersOff()
 
 void TestProgramStart::desktopLabelPaintedIntoImage()
 {
-    QSKIP("The in-process desktop run does not reach the login screen since the real start-up screen came; to be mended");
     // The printer's tools as the desktop run has them, behind the test's fakes.
     QTemporaryDir runData;
     QCOMPARE(QProcess::execute(KT7_SOURCE_DIR "/scripts/prepare-run-data", {runData.path()}), 0);
     const QByteArray path = qgetenv("PATH");
     qputenv("PATH", runData.path().toLocal8Bit() + "/bin:" + path);
     ProgramRun program("desktop");
-    QVERIFY(program.tools.isValid());
+    QVERIFY(program.isValid());
     ProgramOptions options;
     int printed = -1;
     options.beforeEventLoop = [&printed](ProgramParts& parts) {

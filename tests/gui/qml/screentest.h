@@ -9,15 +9,6 @@
 
 namespace KT7Test {
 
-// Fails the test with the kit's reason when the named item is not there to use.
-#define KT7_FIND(kit, name)                                                                        \
-    [&]() {                                                                                        \
-        QQuickItem* found = (kit).find(name);                                                      \
-        if (!found)                                                                                \
-            QTest::qFail(qPrintable((kit).problem()), __FILE__, __LINE__);                         \
-        return found;                                                                              \
-    }()
-
 // The repository's English texts as a pseudo-language, installed while it lives.
 class PseudoLanguage
 {

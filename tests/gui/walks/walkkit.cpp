@@ -1,0 +1,121 @@
+#include "tests/gui/walks/walkkit.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <QTimer>
+
+#include "common/contextbase.h"
+#include "tests/support/quickscene.h"
+
+namespace KT7Test {
+
+namespace {
+
+// A sanitizer build on a loaded machine needs its time for the start-up check.
+const int kScreenWait = 120000;
+
+} // namespace
+
+QString Walk::artifactFolder(const QString& walk)
+{
+    return QStringLiteral(KT7_TEST_ARTIFACTS "/walk/") + walk;
+}
+
+Walk::Walk(const QString& name)
+    : m_name(name)
+    , m_program("desktop")
+{
+    // Only this walk's pictures in its folder.
+    QDir(artifactFolder(name)).removeRecursively();
+}
+
+Walk::~Walk() = default;
+
+int Walk::run(const std::function<void()>& steps)
+{
+    Kt7Startup::ProgramOptions options;
+    bool shown = false;
+    options.beforeEventLoop = [this, &steps, &shown](Kt7Startup::ProgramParts& parts) {
+        m_parts = &parts;
+        m_driver = std::make_unique<ScreenDriver>(artifactFolder(m_name), ProgramRun::window(parts));
+        if (QQuickWindow* window = m_driver->window())
+            connect(QuickScene::find(window->contentItem(), "screenLoader"), SIGNAL(loaded()), this,
+                    SLOT(firstScreenLoaded()));
+        QTimer::singleShot(0, &parts.application, [this, &steps, &shown, &parts] {
+            QQuickWindow* window = m_driver->window();
+            // Xvfb has no window manager: without activation the keyboard types nothing.
+            if (window) {
+                window->requestActivate();
+                shown = QTest::qWaitForWindowExposed(window) && QTest::qWaitForWindowActive(window);
+            }
+            if (!shown)
+                m_problem = QStringLiteral("the program's window did not show");
+            else if (!QTest::qWaitFor([this] { return !m_pictures.isEmpty() || !m_problem.isEmpty(); }, kScreenWait))
+                m_problem = QStringLiteral("no first screen");
+            else if (!m_pictures.isEmpty())
+                steps();
+            parts.context.setDoShutdownSystem(false);
+            parts.application.quit();
+        });
+    };
+    const int exitCode = m_program.run({}, options);
+    m_driver.reset();
+    m_parts = nullptr;
+    return shown && !m_pictures.isEmpty() ? exitCode : -1;
+}
+
+QString Walk::screenName() const
+{
+    return m_parts ? ProgramRun::screenName(*m_parts) : QString();
+}
+
+bool Walk::waitFor(const QString& screen)
+{
+    if (QTest::qWaitFor([this, &screen] { return screenName() == screen; }, kScreenWait))
+        return true;
+    m_problem = QStringLiteral("waited for %1, but %2 is shown").arg(screen, screenName());
+    return false;
+}
+
+void Walk::firstScreenLoaded()
+{
+    // At once: the events that would draw it may already bring the next screen.
+    if (!m_pictures.isEmpty())
+        return;
+    const QString name = nextPictureName();
+    if (m_driver->pictureNow(name))
+        m_pictures << name;
+    else
+        m_problem = m_driver->problem();
+}
+
+QString Walk::nextPictureName() const
+{
+    return QStringLiteral("%1-%2").arg(m_pictures.size() + 1, 2, 10, QLatin1Char('0')).arg(screenName());
+}
+
+bool Walk::shot()
+{
+    const QString screen = screenName();
+    const QString name = nextPictureName();
+    if (!m_driver->screenshot(name)) {
+        m_problem = m_driver->problem();
+        return false;
+    }
+    m_pictures << name;
+    if (screenName() != screen) {
+        m_problem = QStringLiteral("%1 gave way to %2 while it was pictured").arg(screen, screenName());
+        return false;
+    }
+    return true;
+}
+
+QString Walk::problem() const
+{
+    return m_problem;
+}
+
+} // namespace KT7Test

@@ -1,0 +1,86 @@
+#ifndef KT7TEST_WALKKIT_H
+#define KT7TEST_WALKKIT_H
+
+#include <functional>
+#include <memory>
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include "tests/support/logcapture.h"
+#include "tests/support/programrun/programrun.h"
+#include "tests/support/screenkit/screendriver.h"
+
+class ContextBase;
+
+namespace KT7Test {
+
+// A walk through the program as a newcomer takes it: the program's main
+// body in-process on the desktop platform over a fresh copy of the data
+// scripts/run prepares, the destructive tools faked, its window driven by
+// taps and typing on the on-screen keyboard, a picture per step in
+// "<build>/test-artifacts/walk/<walk>/NN-<screen>.png". The first picture
+// is the program's first screen, taken the moment it is loaded (the
+// start-up screen may give way before the steps could look). Needs a
+// display (tests registered as SCREEN run under Xvfb).
+class Walk : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Where the walk's pictures go.
+    static QString artifactFolder(const QString& walk);
+
+    explicit Walk(const QString& name);
+    ~Walk() override;
+    Walk(const Walk&) = delete;
+    Walk& operator=(const Walk&) = delete;
+
+    // The run data are prepared and the fakes first on PATH.
+    bool isValid() const { return m_program.isValid(); }
+
+    // Starts the program; once its window is up and active, the steps run
+    // on its event loop. After them the program ends in clean mode (no
+    // power-off). Returns the program's exit code; -1 with problem() when
+    // the window never showed or its first screen could not be pictured.
+    int run(const std::function<void()>& steps);
+
+    // While the steps run.
+    ScreenDriver& driver() { return *m_driver; }
+    Kt7Startup::ProgramParts& parts() { return *m_parts; }
+    ContextBase& context() { return m_parts->context; }
+    // The name of the screen on show (the shell's loader state).
+    QString screenName() const;
+    // Waits until the window shows the named screen; false with problem() on time-out.
+    bool waitFor(const QString& screen);
+    // The next picture, "NN-<screen>.png", of the screen on show; false
+    // with problem() when another screen came while it was taken.
+    bool shot();
+    QString problem() const;
+    // The pictures taken so far ("01-Initialize", ...).
+    QStringList pictures() const { return m_pictures; }
+
+    // Warnings that name a QML file, since the walk began.
+    QStringList warnings() const { return m_log.qmlWarnings(); }
+    FakeTools& tools() { return m_program.tools; }
+    bool noPowerOff() const { return m_program.noPowerOff(); }
+
+private slots:
+    void firstScreenLoaded();
+
+private:
+    QString nextPictureName() const;
+
+    QString m_name;
+    LogCapture m_log;
+    ProgramRun m_program;
+    std::unique_ptr<ScreenDriver> m_driver;
+    Kt7Startup::ProgramParts* m_parts = nullptr;
+    QStringList m_pictures;
+    QString m_problem;
+};
+
+} // namespace KT7Test
+
+#endif // KT7TEST_WALKKIT_H

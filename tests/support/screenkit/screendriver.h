@@ -1,0 +1,90 @@
+#ifndef KT7TEST_SCREENDRIVER_H
+#define KT7TEST_SCREENDRIVER_H
+
+#include <functional>
+
+#include <QPointF>
+#include <QPointer>
+#include <QQuickWindow>
+#include <QString>
+#include <QStringList>
+#include <QtTest>
+
+class QQuickItem;
+class QTouchDevice;
+
+namespace KT7Test {
+
+// Fails the test with the driver's reason when the named item is not there to use.
+#define KT7_FIND(driver, name)                                                                     \
+    [&]() {                                                                                        \
+        QQuickItem* found = (driver).find(name);                                                   \
+        if (!found)                                                                                \
+            QTest::qFail(qPrintable((driver).problem()), __FILE__, __LINE__);                      \
+        return found;                                                                              \
+    }()
+
+// Uses the screen a window shows (the item of its "screenLoader") as a
+// person would: finds controls by objectName, taps them with one touch
+// device, types on the on-screen keyboard and takes pictures. The window
+// must be active, else the keyboard types nothing.
+class ScreenDriver
+{
+public:
+    // Pictures go to shotFolder.
+    explicit ScreenDriver(const QString& shotFolder, QQuickWindow* window = nullptr);
+    virtual ~ScreenDriver();
+    ScreenDriver(const ScreenDriver&) = delete;
+    ScreenDriver& operator=(const ScreenDriver&) = delete;
+
+    QQuickWindow* window() const { return m_window; }
+    // The screen the window shows, or null.
+    QQuickItem* screen() const;
+
+    // The named item; null with problem() when it is missing, invisible,
+    // outside the window or overlapping another named control.
+    QQuickItem* find(const QString& objectName);
+    // The named item below parent, without the layout checks.
+    static QQuickItem* child(QQuickItem* parent, const QString& objectName);
+    QString problem() const { return m_problem; }
+
+    void tap(const QQuickItem* item);
+    void tapAt(const QPointF& windowPoint);
+    void hold(const QQuickItem* item, int milliseconds = 1100);
+    // Types by tapping the keys of the shown on-screen keyboard (shift for
+    // capitals, the symbol layer for digits and signs); false with
+    // problem() when a key is missing or the keyboard is not shown.
+    bool type(const QString& text);
+    // Taps the keyboard's backspace key count times.
+    bool erase(int count);
+    // The keyboard's key with this text on the shown layer, or null.
+    QQuickItem* key(const QString& text) const;
+
+    // Saves the window as "<name>.png" in the picture folder; false when it
+    // could not be saved or shows one colour only.
+    bool screenshot(const QString& name);
+    // The same, of the window as it is at this moment (no events run first).
+    bool pictureNow(const QString& name);
+
+    // The texts of the screen's visible text items.
+    QStringList shownTexts() const;
+
+protected:
+    void setWindow(QQuickWindow* window) { m_window = window; }
+    void setProblem(const QString& problem) { m_problem = problem; }
+
+private:
+    QQuickItem* keyboardPanel() const;
+    QQuickItem* keyWhere(const std::function<bool(QQuickItem*)>& match) const;
+    bool tapKey(QQuickItem* key);
+    bool overlapsNamedControl(QQuickItem* item, QString* other) const;
+
+    QString m_shotFolder;
+    QPointer<QQuickWindow> m_window;
+    QTouchDevice* m_touch = nullptr;
+    QString m_problem;
+};
+
+} // namespace KT7Test
+
+#endif // KT7TEST_SCREENDRIVER_H
