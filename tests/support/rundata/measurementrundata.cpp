@@ -5,6 +5,7 @@
 
 #include "camera/settingscontroller.h"
 #include "common/guisettings.h"
+#include "common/instrumentrunnumber.h"
 #include "common/kt7settings.h"
 #include "common/settingsdevice.h"
 #include "common/systempath.h"
@@ -66,6 +67,11 @@ bool MeasurementRunData::write(QString* problem)
     }
     if (!stored)
         return fail(problem, QStringLiteral("the method could not be stored in ") + device->methodPath());
+
+    // The instrument's factory data hold the run counter; a run without it is refused.
+    InstrumentRunnumber* counter = settings.runnumber();
+    if (!counter || (counter->runnumber() < 0 && !counter->create(0)))
+        return fail(problem, QStringLiteral("the run counter could not be made"));
 
     if (!settings.guiSettings()->containsKey(QStringLiteral("UacActive")))
         settings.guiSettings()->setUacActive(true);

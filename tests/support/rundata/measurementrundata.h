@@ -7,9 +7,9 @@ namespace KT7Test {
 
 // What a desktop run needs to measure (scripts/prepare-run-data): the
 // reference measurement's cassette in the simulated drawer, its method in the
-// method database and its IPM in the method folder, all under KT7_SYSROOT
-// as the settings file "filepath.ini" in that folder names them; user access
-// control on unless the GUI settings say otherwise already.
+// method database, its IPM in the method folder and the run counter, all
+// under KT7_SYSROOT as the settings file "filepath.ini" in that folder names
+// them; user access control on unless the GUI settings say otherwise already.
 class MeasurementRunData
 {
 public:

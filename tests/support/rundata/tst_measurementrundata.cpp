@@ -7,6 +7,7 @@
 #include <opencv2/core.hpp>
 
 #include "common/guisettings.h"
+#include "common/instrumentrunnumber.h"
 #include "common/kt7settings.h"
 #include "common/settingsdevice.h"
 #include "datahandling/database/databasemethod.h"
@@ -97,6 +98,9 @@ void TestMeasurementRunData::methodAndIpmAreStored()
     QCOMPARE(stored.parameterList().size(), expected.parameterList().size());
     QCOMPARE(stored.finalEvaluationMatrix().size(), expected.finalEvaluationMatrix().size());
 
+    // Runs get numbers.
+    QVERIFY(settings.runnumber()->runnumber() >= 0);
+
     QFile ipm(QDir(device->folderMethod()).filePath(ReferenceMeasurement::SampleName + ".ipm"));
     QVERIFY(ipm.open(QIODevice::ReadOnly));
     QCOMPARE(ipm.readAll(), ReferenceMeasurement::ipm());
@@ -107,9 +111,16 @@ void TestMeasurementRunData::writingAgainKeepsOneMethod()
     KT7Test::TestSysroot root;
     QByteArray output;
     QVERIFY2(prepare(root, &output), output.constData());
+    {
+        KT7Settings settings;
+        loadSettings(root, settings);
+        QVERIFY(settings.runnumber()->setRunnumber(41));
+    }
     QVERIFY2(prepare(root, &output), output.constData());
     KT7Settings settings;
     loadSettings(root, settings);
+    // The counter goes on where it was.
+    QCOMPARE(settings.runnumber()->runnumber(), 41);
     {
         QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "count");
         db.setDatabaseName(settings.settingsDevice()->methodPath());
