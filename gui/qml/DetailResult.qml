@@ -154,12 +154,11 @@ BaseScreen {
             item[property] = value
     }
 
-    function printLabel() {
+    // The template's properties with the result shown; false without a template.
+    function fillTemplate() {
         var label = printTemplate.item
-        if (printTemplate.status !== Loader.Ready || !label) {
-            detailResultViewModel.errorOccurs(qsTr("Load print template is failed."))
-            return
-        }
+        if (printTemplate.status !== Loader.Ready || !label)
+            return false
         var model = detailResultViewModel
         var date = Qt.formatDate(model.date, model.dateFormat) + " " + Qt.formatTime(model.date, "hh:mm")
         setIfDefined(label, "deviceId", qsTr("Device ID: ") + model.deviceId)
@@ -176,6 +175,15 @@ BaseScreen {
         setIfDefined(label, "sampleId", qsTr("Sample ID: ") + model.patientId)
         setIfDefined(label, "result", qsTr("Result: ") + model.mainResult)
         setIfDefined(label, "subResults", model.values)
+        return true
+    }
+
+    function printLabel() {
+        if (!fillTemplate()) {
+            detailResultViewModel.errorOccurs(qsTr("Load print template is failed."))
+            return
+        }
+        var label = printTemplate.item
         var started = label.grabToImage(function(grab) {
             detailResultViewModel.printResult(grab.image)
         }, Qt.size(244, 440))
