@@ -17,6 +17,7 @@
 #include <QGuiApplication>
 #include <QTest>
 
+#include "bench/benchscreen.h"
 #include "bench/benchtiming.h"
 #include "bench/chartgraph.h"
 #include "bench/chartwalk.h"
@@ -35,55 +36,11 @@ namespace {
 using KT7Bench::ChartGraph;
 using KT7Bench::StateSwitches;
 
-constexpr char kOnDisplay[] = "KT7_BENCH_ON_DISPLAY";
 constexpr int kRounds = 3;
 // The run the result screens show, as after a measurement.
 constexpr int kRunNumber = 1;
 constexpr double kAimMedianMs = 50;
 constexpr double kAimMaxMs = 100;
-
-// Starts this program again on a private Xvfb; returns only when that fails.
-int runOnDisplay(int argc, char** argv)
-{
-    char self[PATH_MAX];
-    if (!realpath("/proc/self/exe", self)) {
-        std::perror("bench_screenswitch");
-        return 1;
-    }
-    setenv(kOnDisplay, "1", 1);
-    static char script[] = KT7_SOURCE_DIR "/tests/support/display/run-on-display";
-    std::vector<char*> arguments{script, self};
-    for (int i = 1; i < argc; ++i)
-        arguments.push_back(argv[i]);
-    arguments.push_back(nullptr);
-    execv(script, arguments.data());
-    std::perror("bench_screenswitch: run-on-display");
-    return 1;
-}
-
-// The device layers' dumps on standard output would mix with the figures.
-int silenceStandardOutput()
-{
-    std::cout.flush();
-    std::fflush(stdout);
-    const int saved = dup(STDOUT_FILENO);
-    const int null = open("/dev/null", O_WRONLY);
-    if (null >= 0) {
-        dup2(null, STDOUT_FILENO);
-        close(null);
-    }
-    return saved;
-}
-
-void restoreStandardOutput(int saved)
-{
-    std::cout.flush();
-    std::fflush(stdout);
-    if (saved >= 0) {
-        dup2(saved, STDOUT_FILENO);
-        close(saved);
-    }
-}
 
 double median(const std::vector<double>& values)
 {
@@ -199,8 +156,8 @@ bool walkChart(const ChartGraph& graph, int rounds, KT7Test::ScreenContext& cont
 
 int main(int argc, char** argv)
 {
-    if (!qEnvironmentVariableIsSet(kOnDisplay))
-        return runOnDisplay(argc, argv);
+    if (!KT7Bench::onPrivateDisplay())
+        return KT7Bench::runOnPrivateDisplay(argc, argv);
     KT7Test::ShellScene::prepareProcess();
     QGuiApplication application(argc, argv);
     application.setAttribute(Qt::AA_Use96Dpi, true);
@@ -214,18 +171,18 @@ int main(int argc, char** argv)
     // The figures only: the program's log stays in memory.
     KT7Test::LogCapture log;
     KT7Test::ProgramLogCapture programLog;
-    const int standardOutput = silenceStandardOutput();
+    const int standardOutput = KT7Bench::silenceStandardOutput();
     KT7Test::ScreenContext context;
     context.workflow().setRunNumber(kRunNumber);
     if (!context.isValid() || !KT7Test::installPrintTemplate(context.root())
         || !context.collection().databaseResult()->resultToDb(KT7Test::fixtureRun(kRunNumber))) {
-        restoreStandardOutput(standardOutput);
+        KT7Bench::restoreStandardOutput(standardOutput);
         std::fprintf(stderr, "bench_screenswitch: the screen context did not start\n");
         return 1;
     }
     QMap<QString, StateSwitches> switches;
     QStringList unreachable;
     const bool walked = walkChart(graph, rounds, context, switches, unreachable);
-    restoreStandardOutput(standardOutput);
+    KT7Bench::restoreStandardOutput(standardOutput);
     return walked && printFigures(graph, switches, unreachable) ? 0 : 1;
 }

@@ -9,6 +9,7 @@
 #include "camera/sensorinterface.h"
 #include "common/platform.h"
 #include "common/systempath.h"
+#include "simulation/scenedescription.h"
 #include "simulation/simulatedclimate.h"
 
 namespace Simulation {
@@ -39,7 +40,7 @@ std::unique_ptr<DesktopInstrument> DesktopInstrument::createIfSelected()
 {
     if (!Kt7Util::Platform::isDesktop())
         return nullptr;
-    return std::make_unique<DesktopInstrument>();
+    return std::make_unique<DesktopInstrument>(SceneDescription::current());
 }
 
 bool DesktopInstrument::install()

@@ -33,7 +33,8 @@ public:
     DesktopInstrument(const DesktopInstrument&) = delete;
     DesktopInstrument& operator=(const DesktopInstrument&) = delete;
 
-    // A desktop instrument when KT7_PLATFORM selects it, else none.
+    // A desktop instrument when KT7_PLATFORM selects it, else none; its
+    // drawer holds the cassette the run data describes (SceneDescription).
     static std::unique_ptr<DesktopInstrument> createIfSelected();
 
     // The sensor driver's sysfs entry, the device-number links, the

@@ -10,22 +10,28 @@ BaseScreen {
 
     property DetailResultViewModel detailResultViewModel: viewModel
     property bool showBackIcon: false
+    // Up to six entries (three parameters) the block is as high as its
+    // content; beyond them the larger block with its scrolling values area.
+    readonly property bool largeBlock: detailResultViewModel.values.length > 6
 
     // The result block is drawn for a light face.
     Rectangle {
+        objectName: "resultBlock"
         x: 50
         y: 6
         width: 242
-        height: 212
+        height: screen.largeBlock ? 212 : resultView.height + 12
         radius: 10
         color: Core.colors.bodyfont_fff
     }
 
     KT7Result {
+        id: resultView
         objectName: "result"
         x: 58
         y: 12
         width: 226
+        compact: !screen.largeBlock
         name: detailResultViewModel.name
         result: detailResultViewModel.mainResult
         values: detailResultViewModel.values
@@ -127,10 +133,20 @@ BaseScreen {
         width: 244
         height: 440
         source: detailResultViewModel.printTemplate
-        onLoaded: {
-            if (detailResultViewModel.manualPrinting)
-                detailResultViewModel.checkBatchPrinting()
-        }
+        onLoaded: screen.startBatch()
+    }
+
+    // A local template loads while the screen is still being made, before
+    // the progress text's connection exists: the batch starts only once both are there.
+    property bool completed: false
+    Component.onCompleted: {
+        completed = true
+        startBatch()
+    }
+
+    function startBatch() {
+        if (completed && printTemplate.status === Loader.Ready && detailResultViewModel.manualPrinting)
+            detailResultViewModel.checkBatchPrinting()
     }
 
     function setIfDefined(item, property, value) {
@@ -138,12 +154,11 @@ BaseScreen {
             item[property] = value
     }
 
-    function printLabel() {
+    // The template's properties with the result shown; false without a template.
+    function fillTemplate() {
         var label = printTemplate.item
-        if (printTemplate.status !== Loader.Ready || !label) {
-            detailResultViewModel.errorOccurs(qsTr("Load print template is failed."))
-            return
-        }
+        if (printTemplate.status !== Loader.Ready || !label)
+            return false
         var model = detailResultViewModel
         var date = Qt.formatDate(model.date, model.dateFormat) + " " + Qt.formatTime(model.date, "hh:mm")
         setIfDefined(label, "deviceId", qsTr("Device ID: ") + model.deviceId)
@@ -160,6 +175,15 @@ BaseScreen {
         setIfDefined(label, "sampleId", qsTr("Sample ID: ") + model.patientId)
         setIfDefined(label, "result", qsTr("Result: ") + model.mainResult)
         setIfDefined(label, "subResults", model.values)
+        return true
+    }
+
+    function printLabel() {
+        if (!fillTemplate()) {
+            detailResultViewModel.errorOccurs(qsTr("Load print template is failed."))
+            return
+        }
+        var label = printTemplate.item
         var started = label.grabToImage(function(grab) {
             detailResultViewModel.printResult(grab.image)
         }, Qt.size(244, 440))

@@ -11,8 +11,9 @@ BaseScreen {
 
     KT7CircleProgress {
         objectName: "progress"
-        x: 40
-        y: 40
+        // Clear of the close button in the corner.
+        x: 56
+        y: 50
         width: 190
         height: 190
         // Eleven steps: empty below 10, full from 100 on.

@@ -15,6 +15,7 @@
 #include "hardware/lighting.h"
 #include "hardware/temperatuesensor.h"
 #include "simulation/desktopinstrument.h"
+#include "simulation/scenedescription.h"
 #include "tests/support/simcamera/camerabench.h"
 #include "tests/support/simcamera/lightingservicecollection.h"
 #include "tests/support/testsysroot.h"
@@ -61,6 +62,9 @@ private slots:
     void installNeedsASystemRoot();
     void cameraChoiceStartsTheHardwareCameraOnIt();
     void climateSensorsAnswer();
+    void describedCassetteIsDrawn();
+    void brokenDescriptionLeavesTheDrawerEmpty_data();
+    void brokenDescriptionLeavesTheDrawerEmpty();
 };
 
 void TestDesktopInstrument::onlyTheExactValueSelectsIt_data()
@@ -106,6 +110,70 @@ void TestDesktopInstrument::installNeedsASystemRoot()
     if (had)
         qputenv("KT7_SYSROOT", previous);
     QVERIFY(!installed);
+}
+
+void TestDesktopInstrument::describedCassetteIsDrawn()
+{
+    KT7Test::TestSysroot root;
+    QVERIFY(root.isValid());
+    Simulation::CassetteScene described = Simulation::CassetteScene::instrumentWithCassette();
+    described.window = cv::Rect(150, 150, 1000, 300);
+    described.membrane = cv::Rect(180, 180, 940, 240);
+    described.lanes = {{cv::Rect(211, 200, 850, 60), {{300, 225}, {550, 450}}}};
+    described.codes.at(0).text = "P-100;L42;2030-01-01";
+    described.codes.at(0).centre = {1470.0, 300.0};
+    QVERIFY(QDir().mkpath(QFileInfo(Simulation::SceneDescription::path()).absolutePath()));
+    QVERIFY(Simulation::SceneDescription::write(Simulation::SceneDescription::path(), described));
+
+    const QByteArray desktop("desktop");
+    const PlatformVariable variable(&desktop);
+    const std::unique_ptr<DesktopInstrument> instrument = DesktopInstrument::createIfSelected();
+    QVERIFY(instrument);
+    const Simulation::SceneTruth& truth = instrument->model().truth();
+    QVERIFY(truth.hasCassette);
+    QCOMPARE(truth.lanes.size(), size_t(1));
+    QCOMPARE(truth.lanes[0].rect, described.lanes[0].rect);
+    QCOMPARE(truth.lanes[0].lines.size(), size_t(2));
+    QCOMPARE(truth.lanes[0].lines[1].centre, 550.0);
+    QCOMPARE(truth.lanes[0].lines[1].depth, 450.0);
+    QCOMPARE(truth.membraneGray, described.membraneGray);
+    QCOMPARE(truth.codes.size(), size_t(1));
+    QCOMPARE(truth.codes[0].text, described.codes[0].text);
+    // The drawn cassette is the instrument's, moved nowhere.
+    QCOMPARE(truth.cassette.center.x, float(described.cassetteCentre.x));
+    // Without the description the drawer is empty.
+    QVERIFY(QFile::remove(Simulation::SceneDescription::path()));
+    QVERIFY(!DesktopInstrument::createIfSelected()->model().truth().hasCassette);
+}
+
+void TestDesktopInstrument::brokenDescriptionLeavesTheDrawerEmpty_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("window of three numbers")
+        << QByteArray("[Cassette]\nwindow=1 2 3\nmembrane=180 180 940 240\nmembraneGray=900\n");
+    QTest::newRow("gray not a number")
+        << QByteArray("[Cassette]\nwindow=150 150 1000 300\nmembrane=180 180 940 240\nmembraneGray=x\n");
+    QTest::newRow("line without depth")
+        << QByteArray("[Cassette]\nwindow=150 150 1000 300\nmembrane=180 180 940 240\nmembraneGray=900\n"
+                      "[Lanes]\nsize=1\n1\\rect=211 200 850 60\n1\\lines=300\n");
+    QTest::newRow("code without text")
+        << QByteArray("[Cassette]\nwindow=150 150 1000 300\nmembrane=180 180 940 240\nmembraneGray=900\n"
+                      "[Codes]\nsize=1\n1\\centre=1470 300\n");
+}
+
+void TestDesktopInstrument::brokenDescriptionLeavesTheDrawerEmpty()
+{
+    QFETCH(QByteArray, content);
+    QTemporaryDir folder;
+    QFile file(folder.filePath("cassette.ini"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(content);
+    file.close();
+    Simulation::CassetteScene scene = Simulation::CassetteScene::instrument();
+    QVERIFY(!Simulation::SceneDescription::read(file.fileName(), scene));
+    QVERIFY(!scene.drawCassette);
+    QVERIFY(scene.lanes.empty());
 }
 
 void TestDesktopInstrument::cameraChoiceStartsTheHardwareCameraOnIt()

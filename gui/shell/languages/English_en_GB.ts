@@ -190,23 +190,25 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../viewmodels/system/connectstatusviewmodel.cpp" line="299"/>
-        <location filename="../../viewmodels/system/connectstatusviewmodel.cpp" line="305"/>
+        <location filename="../../viewmodels/system/connectstatusviewmodel.cpp" line="298"/>
+        <location filename="../../viewmodels/system/connectstatusviewmodel.cpp" line="314"/>
         <source>USB stick not detected</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../viewmodels/system/connectstatusviewmodel.cpp" line="310"/>
+        <location filename="../../viewmodels/system/connectstatusviewmodel.cpp" line="303"/>
+        <location filename="../../viewmodels/system/connectstatusviewmodel.cpp" line="319"/>
         <source>USB stick could not be mounted</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../viewmodels/system/connectstatusviewmodel.cpp" line="313"/>
+        <location filename="../../viewmodels/system/connectstatusviewmodel.cpp" line="322"/>
         <source>No image found</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../viewmodels/system/connectstatusviewmodel.cpp" line="316"/>
+        <location filename="../../viewmodels/system/connectstatusviewmodel.cpp" line="308"/>
+        <location filename="../../viewmodels/system/connectstatusviewmodel.cpp" line="325"/>
         <source>Save operation failed</source>
         <translation type="unfinished"></translation>
     </message>
@@ -289,103 +291,103 @@
 <context>
     <name>DetailResult</name>
     <message>
-        <location filename="../../qml/DetailResult.qml" line="45"/>
-        <location filename="../../qml/DetailResult.qml" line="156"/>
+        <location filename="../../qml/DetailResult.qml" line="51"/>
+        <location filename="../../qml/DetailResult.qml" line="171"/>
         <source>Product ID: </source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../qml/DetailResult.qml" line="46"/>
+        <location filename="../../qml/DetailResult.qml" line="52"/>
         <source>LOT-ID: </source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../qml/DetailResult.qml" line="67"/>
+        <location filename="../../qml/DetailResult.qml" line="73"/>
         <source>New Test</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../qml/DetailResult.qml" line="74"/>
+        <location filename="../../qml/DetailResult.qml" line="80"/>
         <source>Same Barcode</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../qml/DetailResult.qml" line="80"/>
+        <location filename="../../qml/DetailResult.qml" line="86"/>
         <source>Different Barcode</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../qml/DetailResult.qml" line="110"/>
+        <location filename="../../qml/DetailResult.qml" line="116"/>
         <source>Print</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../qml/DetailResult.qml" line="144"/>
+        <location filename="../../qml/DetailResult.qml" line="183"/>
         <source>Load print template is failed.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../qml/DetailResult.qml" line="149"/>
+        <location filename="../../qml/DetailResult.qml" line="164"/>
         <source>Device ID: </source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../qml/DetailResult.qml" line="150"/>
+        <location filename="../../qml/DetailResult.qml" line="165"/>
         <source>Device Name: </source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../qml/DetailResult.qml" line="151"/>
+        <location filename="../../qml/DetailResult.qml" line="166"/>
         <source>Serial No.: </source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../qml/DetailResult.qml" line="152"/>
+        <location filename="../../qml/DetailResult.qml" line="167"/>
         <source>User ID: </source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../qml/DetailResult.qml" line="153"/>
+        <location filename="../../qml/DetailResult.qml" line="168"/>
         <source>RunNo.: </source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../qml/DetailResult.qml" line="154"/>
+        <location filename="../../qml/DetailResult.qml" line="169"/>
         <source>Date : </source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../qml/DetailResult.qml" line="155"/>
+        <location filename="../../qml/DetailResult.qml" line="170"/>
         <source>Test Name: </source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../qml/DetailResult.qml" line="157"/>
+        <location filename="../../qml/DetailResult.qml" line="172"/>
         <source>Temperature: </source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../qml/DetailResult.qml" line="158"/>
+        <location filename="../../qml/DetailResult.qml" line="173"/>
         <source>LOT ID: </source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../qml/DetailResult.qml" line="159"/>
+        <location filename="../../qml/DetailResult.qml" line="174"/>
         <source>Expiry Date: </source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../qml/DetailResult.qml" line="160"/>
+        <location filename="../../qml/DetailResult.qml" line="175"/>
         <source>Sample ID: </source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../qml/DetailResult.qml" line="161"/>
+        <location filename="../../qml/DetailResult.qml" line="176"/>
         <source>Result: </source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../qml/DetailResult.qml" line="167"/>
+        <location filename="../../qml/DetailResult.qml" line="191"/>
         <source>Create image of selected result is failed.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -788,17 +790,17 @@
 <context>
     <name>Test</name>
     <message>
-        <location filename="../../qml/Test.qml" line="29"/>
+        <location filename="../../qml/Test.qml" line="30"/>
         <source>INCUBATION</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../qml/Test.qml" line="29"/>
+        <location filename="../../qml/Test.qml" line="30"/>
         <source>MEASUREMENT</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../qml/Test.qml" line="36"/>
+        <location filename="../../qml/Test.qml" line="37"/>
         <source>IN PROGRESS ...</source>
         <translation type="unfinished"></translation>
     </message>

@@ -5,8 +5,8 @@
 #include "common/datacollectionbase.h"
 #include "datahandling/model/method.h"
 #include "datahandling/model/rundata.h"
+#include "gui/shell/contextaccess.h"
 #include "gui/shell/handovertrace.h"
-#include "gui/viewmodels/measurement/measuringroad.h"
 
 namespace {
 constexpr int kCancelWorkflow = 2013;
@@ -55,7 +55,7 @@ void CassetteInsertViewModel::doInit()
 void CassetteInsertViewModel::setCurrentMode()
 {
     m_mode = 1;
-    const DataCollectionBase* data = MeasuringRoad::dataModel(m_context);
+    const DataCollectionBase* data = ContextAccess::dataModel(m_context);
     if (!data || !data->currentMethod() || !data->currentRunData())
         return;
     if (!data->currentRunData()->incuTimeSwitchOff() && data->currentMethod()->maxIncubationTime() > 0)
@@ -66,7 +66,7 @@ void CassetteInsertViewModel::updateStatus()
 {
     if (m_ticks > kCountDownSeconds) {
         // The timer keeps running until the state is left.
-        MeasuringRoad::show(this, m_context, kTimeout);
+        ContextAccess::show(this, m_context, kTimeout);
         emit back();
         return;
     }
@@ -77,13 +77,13 @@ void CassetteInsertViewModel::updateStatus()
 
 void CassetteInsertViewModel::onStartMeasurement()
 {
-    MeasuringRoad::logTestEvent(m_context, kTestStarted);
+    ContextAccess::logTestEvent(m_context, kTestStarted);
     emit next();
 }
 
 void CassetteInsertViewModel::onShowNotification()
 {
-    MeasuringRoad::show(this, m_context, kCancelWorkflow);
+    ContextAccess::show(this, m_context, kCancelWorkflow);
 }
 
 void CassetteInsertViewModel::deinit()

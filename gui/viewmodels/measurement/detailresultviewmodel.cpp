@@ -12,9 +12,9 @@
 #include "common/settingsdevice.h"
 #include "common/systempath.h"
 #include "datahandling/database/databaseresult.h"
+#include "gui/shell/contextaccess.h"
 #include "gui/shell/handovertrace.h"
 #include "gui/shell/standinrecord.h"
-#include "gui/viewmodels/measurement/measuringroad.h"
 
 namespace {
 constexpr int kPrintError = 2020;
@@ -228,7 +228,7 @@ void DetailResultViewModel::private_GoToSameTestAgain()
 
 void DetailResultViewModel::showNumbered(int number, const QString* information)
 {
-    MeasuringRoad::show(this, m_context, number, information);
+    ContextAccess::show(this, m_context, number, information);
 }
 
 void DetailResultViewModel::deinit()

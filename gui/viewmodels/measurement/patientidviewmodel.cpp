@@ -9,7 +9,7 @@
 #include "common/kt7settings.h"
 #include "common/servicecollectionbase.h"
 #include "datahandling/model/method.h"
-#include "gui/viewmodels/measurement/measuringroad.h"
+#include "gui/shell/contextaccess.h"
 #include "hardware/externaltemperatuesensor.h"
 
 namespace {
@@ -33,7 +33,7 @@ void PatientIdViewModel::setPatientId(const QString& patientId)
 
 void PatientIdViewModel::savePatientId()
 {
-    if (DataCollectionBase* data = MeasuringRoad::dataModel(m_context))
+    if (DataCollectionBase* data = ContextAccess::dataModel(m_context))
         data->setCurrentSampleId(m_patientId);
     emit next();
 }
@@ -46,14 +46,14 @@ void PatientIdViewModel::doInit()
         return;
 
     m_keyboardLocale = m_context->services()->settings()->guiSettings()->selectedLocale();
-    const Method* method = MeasuringRoad::currentMethod(m_context);
+    const Method* method = ContextAccess::currentMethod(m_context);
     if (!method)
         return;
     m_testId = method->methodInfo().productId();
     m_lotId = method->methodInfo().lotId();
 
     if (method->isExternMathExtensionRequired() && dongleMissing()) {
-        MeasuringRoad::show(this, m_context, kMissingDongle);
+        ContextAccess::show(this, m_context, kMissingDongle);
         emit backToFastTrackMode();
     }
 }
@@ -71,5 +71,5 @@ void PatientIdViewModel::deinit()
 
 void PatientIdViewModel::onShowNotification()
 {
-    MeasuringRoad::show(this, m_context, kCancelWorkflow);
+    ContextAccess::show(this, m_context, kCancelWorkflow);
 }

@@ -6,8 +6,8 @@
 #include "common/kt7errorinfo.h"
 #include "common/measurementworkflowbase.h"
 #include "common/notificationhandler.h"
+#include "gui/shell/contextaccess.h"
 #include "gui/shell/handovertrace.h"
-#include "gui/viewmodels/measurement/measuringroad.h"
 
 namespace {
 constexpr int kCancelWorkflow = 2013;
@@ -73,7 +73,7 @@ void TestViewModel::setIncubationInProgress(bool incubationInProgress)
 void TestViewModel::doInit()
 {
     qDebug() << __func__ << "-" << metaObject()->className();
-    MeasurementWorkflowBase* workflow = MeasuringRoad::workflow(m_context);
+    MeasurementWorkflowBase* workflow = ContextAccess::workflow(m_context);
     if (!workflow)
         return;
     m_stopRequested = false;
@@ -116,12 +116,12 @@ void TestViewModel::onIncubationFinished()
 
 void TestViewModel::OnAbortBtnClicked()
 {
-    MeasuringRoad::show(this, m_context, kCancelWorkflow);
+    ContextAccess::show(this, m_context, kCancelWorkflow);
 }
 
 void TestViewModel::abortMeasurement()
 {
-    MeasurementWorkflowBase* workflow = MeasuringRoad::workflow(m_context);
+    MeasurementWorkflowBase* workflow = ContextAccess::workflow(m_context);
     if (!workflow)
         return;
     m_stopRequested = true;
@@ -140,12 +140,12 @@ void TestViewModel::onMeasurementFinished(bool status)
 void TestViewModel::workflowContinue(bool status)
 {
     if (status) {
-        MeasuringRoad::logTestEvent(m_context, kTestFinished);
+        ContextAccess::logTestEvent(m_context, kTestFinished);
         emit next();
         return;
     }
-    MeasurementWorkflowBase* workflow = MeasuringRoad::workflow(m_context);
-    NotificationHandler* handler = MeasuringRoad::notificationHandler(m_context);
+    MeasurementWorkflowBase* workflow = ContextAccess::workflow(m_context);
+    NotificationHandler* handler = ContextAccess::notificationHandler(m_context);
     KT7ErrorInfo error;
     if (workflow && workflow->lastError())
         error = *workflow->lastError();
@@ -166,7 +166,7 @@ void TestViewModel::workflowContinue(bool status)
 
 void TestViewModel::showError(const KT7ErrorInfo& error)
 {
-    NotificationHandler* handler = MeasuringRoad::notificationHandler(m_context);
+    NotificationHandler* handler = ContextAccess::notificationHandler(m_context);
     if (!handler)
         return;
     Notification notification;

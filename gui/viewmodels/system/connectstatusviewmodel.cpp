@@ -294,9 +294,18 @@ void ConnectStatusViewModel::saveScreenShot(QPixmap& image, const QString& name)
 {
     ExportHandling* handling = m_context ? m_context->exportHandling() : nullptr;
     const QString fileName = stamp() + QLatin1Char('_') + (name.isEmpty() ? QStringLiteral("image") : name);
-    // A running transfer owns the stick: unmounting it would cut the transfer.
-    if (!handling || m_transferActive || m_archiveWatch || !Kt7Util::PlainFileName::isValid(fileName + ".png")) {
+    if (!handling) {
         refuseScreenShot(tr("USB stick not detected"));
+        return;
+    }
+    // A running transfer owns the stick: mounting it again and unmounting it would cut the transfer.
+    if (m_transferActive || m_archiveWatch) {
+        refuseScreenShot(tr("USB stick could not be mounted"));
+        return;
+    }
+    // The name comes from the remote peer; it must not lead out of the stick's folder.
+    if (!Kt7Util::PlainFileName::isValid(fileName + QStringLiteral(".png"))) {
+        refuseScreenShot(tr("Save operation failed"));
         return;
     }
     UsbStickPoll stick;

@@ -44,7 +44,8 @@ bool UsbStickPoll::mount()
 
 void UsbStickPoll::unmount()
 {
-    if (m_handling)
+    // umount blocks the GUI thread: run it only when something is mounted.
+    if (m_handling && m_handling->isUsbConnected())
         m_handling->umountUsb();
 }
 

@@ -8,31 +8,41 @@
 #include "common/servicecollectionbase.h"
 #include "context/kt7context.h"
 #include "datahandling/database/databaseresult.h"
+#include "gui/viewmodels/measurement/reviewresultviewmodel.h"
+#include "gui/viewmodels/system/connectstatusviewmodel.h"
+#include "tests/gui/qml/screentest.h"
 #include "tests/support/chartpaths.h"
 #include "tests/support/contextbench/contextbench.h"
 #include "tests/support/resultfixture/resultfixture.h"
 #include "tests/support/shellscene/shellscene.h"
+#include "tests/support/usbstickfake.h"
 
+using KT7Test::ScreenKit;
 using KT7Test::ShellScene;
 using KT7Test::pathTo;
 
-// The review and data transfer screens in the shell over the whole back end.
+// The review and data transfer screens over the whole back end: in the
+// shell, moved by the chart, and alone in the screen kit, driven by taps and
+// the on-screen keyboard.
 class TestResultScreens : public QObject
 {
     Q_OBJECT
 private slots:
     void initTestCase();
     void cleanupTestCase();
-    void init();
     void cleanup();
 
     void reviewStates_data();
     void reviewStates();
     void selectionByLongPress();
-    void searchOnTheKeyboard();
+    void searchTypedOnTheKeyboard();
     void transferWaitsForAStick();
+    void transferScreenStates();
 
 private:
+    // The program's window with the chart, for the cases that move through it.
+    bool openShell();
+
     QString text(const QString& objectName) const
     {
         QQuickItem* item = m_scene->find(objectName);
@@ -61,17 +71,19 @@ void TestResultScreens::cleanupTestCase()
     m_bench.reset();
 }
 
-void TestResultScreens::init()
-{
-    m_scene = std::make_unique<ShellScene>(*m_context);
-    QVERIFY(m_scene->waitForScreen("Initialize"));
-}
-
 void TestResultScreens::cleanup()
 {
+    if (!m_scene)
+        return;
     const QString warnings = m_scene->warningText();
     m_scene.reset();
     QVERIFY2(warnings.isEmpty(), qPrintable(warnings));
+}
+
+bool TestResultScreens::openShell()
+{
+    m_scene = std::make_unique<ShellScene>(*m_context);
+    return m_scene->waitForScreen("Initialize");
 }
 
 void TestResultScreens::reviewStates_data()
@@ -87,6 +99,7 @@ void TestResultScreens::reviewStates()
 {
     QFETCH(QString, state);
     QFETCH(QString, title);
+    QVERIFY(openShell());
     m_scene->submit(pathTo(state));
     QVERIFY2(m_scene->waitForScreen("ReviewResult"), qPrintable(m_scene->screenName()));
     QCOMPARE(text("title"), title);
@@ -97,6 +110,7 @@ void TestResultScreens::reviewStates()
 
 void TestResultScreens::selectionByLongPress()
 {
+    QVERIFY(openShell());
     m_scene->submit(pathTo("reviewResult"));
     QVERIFY(m_scene->waitForScreen("ReviewResult"));
     QTRY_VERIFY(m_scene->find("resultTile0"));
@@ -119,30 +133,91 @@ void TestResultScreens::selectionByLongPress()
     QTRY_VERIFY(!print->isEnabled());
 }
 
-void TestResultScreens::searchOnTheKeyboard()
+void TestResultScreens::searchTypedOnTheKeyboard()
 {
-    m_scene->submit(pathTo("reviewResult"));
-    QVERIFY(m_scene->waitForScreen("ReviewResult"));
-    m_scene->tap(m_scene->find("searchField"));
-    QTRY_VERIFY(m_scene->find("keyboard")->isVisible());
-    QVERIFY(!m_scene->find("resultGrid")->isVisible());
-    for (const char key : QByteArray("pat-2"))
-        QTest::keyClick(m_scene->window(), key);
-    m_scene->grab("review-search");
-    m_scene->tap(m_scene->find("continueButton"));
-    QTRY_VERIFY(m_scene->find("resultGrid")->isVisible());
-    QTRY_VERIFY(m_scene->find("resultTile0"));
-    QVERIFY(!m_scene->find("resultTile1"));
-    m_scene->grab("review-search-result");
+    ReviewResultViewModel review;
+    review.init(m_context.get());
+    ScreenKit kit(m_context.get());
+    QVERIFY2(kit.load("ReviewResult", &review), qPrintable(kit.problem()));
+    QVERIFY(KT7_FIND(kit, "resultTile2"));
+    QVERIFY(!kit.find("keyboard"));
+    kit.tap(KT7_FIND(kit, "searchField"));
+    QTRY_VERIFY(kit.find("keyboard"));
+    QVERIFY(!kit.find("resultGrid"));
+    QVERIFY(!kit.find("title"));
+    QVERIFY2(kit.type("pat-2"), qPrintable(kit.problem()));
+    QQuickItem* input = ScreenKit::child(KT7_FIND(kit, "searchField"), "input");
+    QVERIFY(input);
+    QCOMPARE(input->property("text").toString().toLower(), QStringLiteral("pat-2"));
+    // Typed, not yet applied.
+    QCOMPARE(review.getResultList()->searchTerm(), QString());
+    QVERIFY2(kit.screenshot("review-search-typed"), qPrintable(kit.problem()));
+    kit.tap(KT7_FIND(kit, "continueButton"));
+    QTRY_VERIFY(kit.find("resultGrid"));
+    QCOMPARE(review.getResultList()->searchTerm().toLower(), QStringLiteral("pat-2"));
+    QTRY_VERIFY(kit.find("resultTile0"));
+    QVERIFY(!ScreenKit::child(kit.screen(), "resultTile1"));
+    QCOMPARE(review.getResultList()->rowCount(), 1);
+    QVERIFY2(kit.screenshot("review-search-result"), qPrintable(kit.problem()));
+    // Back in search mode the field is emptied and every result shown again.
+    kit.tap(KT7_FIND(kit, "searchField"));
+    QTRY_VERIFY(kit.find("keyboard"));
+    kit.tap(KT7_FIND(kit, "backButton"));
+    QTRY_VERIFY(kit.find("resultTile2"));
+    QCOMPARE(review.getResultList()->searchTerm(), QString());
+    review.deinit();
+    QCOMPARE(kit.warnings(), QStringList());
 }
 
 void TestResultScreens::transferWaitsForAStick()
 {
+    QVERIFY(openShell());
     m_scene->submit(pathTo("connectstatus"));
     QVERIFY(m_scene->waitForScreen("ConnectStatus"));
     QCOMPARE(text("line1"), QStringLiteral("INSERT"));
     QCOMPARE(text("line2"), QStringLiteral("USB memory stick"));
     m_scene->grab("transfer-insert");
+}
+
+void TestResultScreens::transferScreenStates()
+{
+    KT7Test::UsbStickFake stick(m_bench->tools(), m_bench->root());
+    stick.pull();
+    QVERIFY(QDir(stick.folder()).removeRecursively());
+    ConnectStatusViewModel transfer;
+    transfer.setExportType(0);
+    transfer.setListRunNo({3, 1});
+    QSignalSpy back(&transfer, &ConnectStatusViewModel::back);
+    QSignalSpy shown(&transfer, &ConnectStatusViewModel::showNotification);
+    transfer.init(m_context.get());
+    ScreenKit kit(m_context.get());
+    QVERIFY2(kit.load("ConnectStatus", &transfer), qPrintable(kit.problem()));
+    const auto lines = [&kit] {
+        return ScreenKit::child(kit.screen(), "line1")->property("text").toString() + QLatin1Char('|')
+               + ScreenKit::child(kit.screen(), "line2")->property("text").toString();
+    };
+    QVERIFY(KT7_FIND(kit, "closeButton"));
+    QVERIFY(KT7_FIND(kit, "progress"));
+    QCOMPARE(lines(), QStringLiteral("INSERT|USB memory stick"));
+    // Polling goes on without a stick.
+    QTRY_VERIFY_WITH_TIMEOUT(transfer.getProgressInPercent() >= 20, 30000);
+    QCOMPARE(lines(), QStringLiteral("INSERT|USB memory stick"));
+    QVERIFY2(kit.screenshot("transfer-insert-kit"), qPrintable(kit.problem()));
+
+    stick.insert();
+    QTRY_COMPARE_WITH_TIMEOUT(lines(), QStringLiteral("RECOGNIZED|USB memory stick"), 30000);
+    QVERIFY2(kit.screenshot("transfer-recognized"), qPrintable(kit.problem()));
+    QTRY_COMPARE_WITH_TIMEOUT(lines(), QStringLiteral("DATA TRANSFER|IN PROGRESS ..."), 30000);
+    QVERIFY2(kit.screenshot("transfer-data-transfer"), qPrintable(kit.problem()));
+
+    QTRY_COMPARE_WITH_TIMEOUT(back.count(), 1, 60000);
+    QTRY_COMPARE(shown.count(), 1);
+    QCOMPARE(shown.first().at(1).toInt(), 3003);
+    QCOMPARE(stick.files().size(), 2);
+    QVERIFY(!stick.mounted());
+    transfer.deinit();
+    stick.pull();
+    QCOMPARE(kit.warnings(), QStringList());
 }
 
 KT7_SHELL_TEST_MAIN(TestResultScreens)

@@ -82,6 +82,11 @@ public:
     // Warnings that name a QML file, since the walk began.
     QStringList warnings() const { return m_log.qmlWarnings(); }
     FakeTools& tools() { return m_program.tools; }
+    // The program's system root: the run data, KT7_SYSROOT of the run.
+    TestSysroot& sysroot() { return m_program.sysroot; }
+    // The label printer's tools answer as the desktop's stand-ins do: one
+    // DYMO LabelWriter 450 on USB. The labels are painted into images.
+    bool plugLabelPrinter();
     bool noPowerOff() const { return m_program.noPowerOff(); }
 
 private slots:

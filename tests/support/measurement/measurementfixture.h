@@ -17,6 +17,7 @@
 #include "measurementworkflow/measurementworker.h"
 #include "simulation/cassettescene.h"
 #include "tests/support/measurement/measurementservicecollection.h"
+#include "tests/support/measurement/referencemeasurement.h"
 
 namespace KT7Test {
 
@@ -56,32 +57,15 @@ private:
     QList<Event> m_events;
 };
 
-// A measurement on the simulated instrument: the cassette scene (one lane
-// "R1" whose curve dips at axis 500 for T, 25 % below the membrane, and 750
-// for C, 50 % below, and a DataMatrix with the cassette code), the IPM saved
-// in the method folder, the evaluation tests' reference method and the
-// worker on a thread of its own. With Replay the frames come from the
-// replaying camera, over one frame of the scene rendered beforehand.
-class MeasurementFixture
+// A measurement of the reference (ReferenceMeasurement) on the simulated
+// instrument: the scene, the IPM saved in the method folder, the reference
+// method and the worker on a thread of its own. With Replay the frames come
+// from the replaying camera, over one frame of the scene rendered beforehand.
+class MeasurementFixture : public ReferenceMeasurement
 {
 public:
     enum Camera { Simulated, Replay };
 
-    static const QString SampleName;
-    static const QString RoiId;
-    static const QString Product;
-    static const QString Lot;
-    static const QString UserId;
-
-    static Simulation::CassetteScene scene(const QString& lot = Lot);
-    // Capture, find cassette, assay area "R1", its curve, orientation check.
-    static QByteArray ipm(const QString& id = SampleName);
-    // The reference method measuring the scene's lane; its sample takes its
-    // IPM from the instrument's files.
-    static Method method(int incubationSeconds = 0);
-    // With further samples "S2", "S3" ... of these incubation times, each
-    // measuring the lane in a scan of its own.
-    static Method method(const QList<int>& incubationSeconds);
     // One frame of the scene as the instrument's camera captures it.
     static cv::Mat renderedFrame(const Simulation::CassetteScene& scene);
     static RunData runData(int runNumber = 1);

@@ -11,7 +11,7 @@ namespace KT7Test {
 
 namespace {
 
-Method fixtureMethod()
+Method fixtureMethod(int parameters)
 {
     Method m;
     MethodInfo& info = m.methodInfo();
@@ -22,7 +22,7 @@ Method fixtureMethod()
     info.setExpiryDate(QStringLiteral("2030-06-30"));
     info.setSampleCount(2);
     info.setScanCount(2);
-    info.setParaCount(3);
+    info.setParaCount(parameters);
     info.setEvalCount(1);
     info.setCustomized(QStringLiteral("ward 4"));
 
@@ -52,7 +52,7 @@ Method fixtureMethod()
         m.scanList().append(scan);
     }
 
-    for (int no = 1; no <= 3; ++no) {
+    for (int no = 1; no <= parameters; ++no) {
         ParameterData parameter;
         parameter.setName(QStringLiteral("P%1").arg(no));
         parameter.setNumber(no);
@@ -134,11 +134,11 @@ QByteArray image(int bytes, int seed)
 
 } // namespace
 
-RunInfo fixtureRun(int runNo, int imageBytes)
+RunInfo fixtureRun(int runNo, int imageBytes, int parameters)
 {
     RunInfo run;
     run.reset();
-    const Method method = fixtureMethod();
+    const Method method = fixtureMethod(parameters);
     run.setMethod(&method);
 
     RunData& data = *run.runData();
@@ -156,7 +156,10 @@ RunInfo fixtureRun(int runNo, int imageBytes)
     run.resultData()->SetMethodResult(QStringLiteral("positive"));
     QString org = QStringLiteral("positive (org)");
     run.resultData()->SetMethodResultOrg(&org);
-    run.resultData()->ParameterResult() = {fixtureResult(1), fixtureResult(2), fixtureResult(3)};
+    QVector<TParameterResult> results;
+    for (int k = 1; k <= parameters; ++k)
+        results.append(fixtureResult(k));
+    run.resultData()->ParameterResult() = results;
 
     RawData& raw = *run.rawData();
     for (int no = 1; no <= 2; ++no) {

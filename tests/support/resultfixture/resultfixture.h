@@ -17,8 +17,9 @@ namespace KT7Test {
 
 // A finished run as the measurement worker stores it: a method of two
 // samples, two scans and three parameters with additional data, two sample
-// images of imageBytes, two full curves and three parameter results.
-RunInfo fixtureRun(int runNo, int imageBytes = 1024);
+// images of imageBytes, two full curves and three parameter results. With
+// more parameters, every one but the third is reported.
+RunInfo fixtureRun(int runNo, int imageBytes = 1024, int parameters = 3);
 
 // The thirteen tables of a result file.
 QStringList resultTables();

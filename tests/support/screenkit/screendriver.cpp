@@ -179,7 +179,9 @@ bool ScreenDriver::tapKey(QQuickItem* key)
 
 bool ScreenDriver::type(const QString& text)
 {
-    if (!QTest::qWaitFor([this] { return keyboardPanel() != nullptr; }, 10000)) {
+    // A keyboard opened with its screen lays its keys out a little later.
+    const auto anyKey = [this] { return keyWhere([](QQuickItem*) { return true; }) != nullptr; };
+    if (!QTest::qWaitFor(anyKey, 10000)) {
         m_problem = QStringLiteral("the keyboard is not shown");
         return false;
     }
@@ -199,10 +201,19 @@ bool ScreenDriver::type(const QString& text)
             found = key(wanted);
         }
         if (!found) {
-            m_problem = QStringLiteral("no key for \"%1\"").arg(c);
+            QStringList shown;
+            keyWhere([&shown](QQuickItem* item) {
+                shown << item->property("text").toString();
+                return false;
+            });
+            m_problem = QStringLiteral("no key for \"%1\" among %2").arg(c, shown.join(QLatin1Char(' ')));
             return false;
         }
-        if (c.isUpper()) {
+        // The keyboard may capitalise by itself (the start of a field that
+        // allows it): the keys tell whether they type capitals now.
+        const QVariant uppercased = found->property("uppercased");
+        const bool capitals = uppercased.isValid() ? uppercased.toBool() : false;
+        if (c.isLetter() && c.isUpper() != capitals) {
             QQuickItem* shift = shiftKey();
             if (!shift) {
                 m_problem = QStringLiteral("no shift key");

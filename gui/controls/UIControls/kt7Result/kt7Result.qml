@@ -11,6 +11,8 @@ Item {
     property alias patientId: patientLabel.text
     property bool patienIdVisible: true
     property var values: []
+    // Compact: the values area just holds its pairs and never scrolls.
+    property bool compact: false
 
     readonly property int maxTextWidth: 178
     // Six pairs fit the grid's height; beyond them the arrow shows that it scrolls.
@@ -57,7 +59,7 @@ Item {
             id: flick
             objectName: "values"
             width: grid.width
-            height: 110
+            height: resultView.compact ? grid.height : 110
             contentWidth: grid.width
             contentHeight: grid.height
             clip: true
@@ -95,7 +97,7 @@ Item {
             height: 20
             sourceSize.width: 20
             sourceSize.height: 20
-            visible: resultView.scrollable
+            visible: resultView.scrollable && !resultView.compact
             source: flick.atYEnd ? "../images/ico/arrow_up.svg" : "../images/ico/arrow_down.svg"
         }
     }

@@ -1,22 +1,52 @@
 #include <QtTest>
 
 #include <QQuickItem>
-#include <QQuickWindow>
 
-#include "common/kt7errorinfo.h"
 #include "common/notificationhandler.h"
 #include "datahandling/database/databaseresult.h"
 #include "datahandling/model/rundata.h"
+#include "gui/viewmodels/measurement/cassetteinsertviewmodel.h"
+#include "gui/viewmodels/measurement/detailresultviewmodel.h"
+#include "gui/viewmodels/measurement/patientidviewmodel.h"
+#include "gui/viewmodels/measurement/testviewmodel.h"
 #include "roadbench.h"
-#include "tests/support/chartpaths.h"
+#include "tests/gui/qml/screentest.h"
 #include "tests/support/printtemplate.h"
 #include "tests/support/resultfixture/resultfixture.h"
-#include "tests/support/shellscene/shellscene.h"
 
 using namespace KT7Test;
 
-// The measuring road's four screens in the program's window, driven by taps
-// and keys as an operator does.
+namespace {
+
+const int kPrintTimeoutMs = 60000;
+// Stored runs: the first three with the fixture's two reported parameters.
+const int kFirstRun = 21;
+
+QString text(const QQuickItem* item)
+{
+    return item ? item->property("text").toString() : QStringLiteral("<none>");
+}
+
+QRectF sceneRect(const QQuickItem* item)
+{
+    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+}
+
+// The text items below the item that show something.
+void shownTexts(QQuickItem* parent, QList<QQuickItem*>& texts)
+{
+    for (QQuickItem* child : parent->childItems()) {
+        if (child->inherits("QQuickText") && child->isVisible() && !text(child).isEmpty())
+            texts << child;
+        shownTexts(child, texts);
+    }
+}
+
+} // namespace
+
+// The measuring road's four screens, each in the program's window with its
+// own viewmodel over the road's back end, driven by taps and the on-screen
+// keyboard as an operator does.
 class TestMeasuringScreens : public QObject
 {
     Q_OBJECT
@@ -25,20 +55,30 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void init();
-    void cleanup();
-    void sampleIdToResultAndLabel();
-    void secondAttemptShowsTheCountDown();
-    void continueOnlyWithText();
-    void cancelQuestionOnTheRunningTest();
+
+    void sampleIdTyped_data();
+    void sampleIdTyped();
+    void sampleIdBackButton_data();
+    void sampleIdBackButton();
+    void cassette_data();
+    void cassette();
+    void runningTest_data();
+    void runningTest();
+    void result_data();
+    void result();
+    void resultBlockSize_data();
+    void resultBlockSize();
+    void batchPrinting();
+    void textsAreTranslated_data();
+    void textsAreTranslated();
 
 private:
-    bool visible(const QString& objectName) const;
-    QString text(const QString& objectName) const;
-    // Key by key into the item with the focus.
-    void typeText(const QString& text);
+    // Stores a run of the fixture with this many parameters, all but the
+    // third reported.
+    int storeRun(int parameters = 3, const QString& sampleId = QString());
 
     std::unique_ptr<RoadBench> m_road;
-    std::unique_ptr<ShellScene> m_scene;
+    int m_nextRun = kFirstRun;
 };
 
 void TestMeasuringScreens::initTestCase()
@@ -46,11 +86,6 @@ void TestMeasuringScreens::initTestCase()
     m_road = std::make_unique<RoadBench>();
     QVERIFY(m_road->isValid());
     QVERIFY(installPrintTemplate(m_road->bench().root()));
-    m_road->workflow().setStartRunAnswer(true);
-    m_road->workflow().setRunNumber(21);
-    RunInfo run = fixtureRun(21, 64);
-    run.runData()->setTestSampleId(QStringLiteral("S-001"));
-    QVERIFY(m_road->services().databaseResult()->resultToDb(run));
 }
 
 void TestMeasuringScreens::cleanupTestCase()
@@ -61,143 +96,386 @@ void TestMeasuringScreens::cleanupTestCase()
 void TestMeasuringScreens::init()
 {
     m_road->setCurrentMethod(RoadBench::method(600, false));
-    m_scene = std::make_unique<ShellScene>(m_road->context());
-    QCOMPARE(m_scene->initResult(), 0);
+    m_road->workflow().setStartRunAnswer(true);
+    m_road->workflow().setLastError(KT7ErrorInfo());
+    bool incubate = false;
+    m_road->data().setCurrentSkipIncubation(incubate);
+    m_road->bench().tools().setOutput(QStringLiteral("lsusb"), RoadBench::lsusb450);
 }
 
-void TestMeasuringScreens::cleanup()
+int TestMeasuringScreens::storeRun(int parameters, const QString& sampleId)
 {
-    const QString warnings = m_scene->warningText();
-    m_scene.reset();
-    QVERIFY2(warnings.isEmpty(), qPrintable(warnings));
+    const int runNo = m_nextRun++;
+    RunInfo run = fixtureRun(runNo, 64, parameters);
+    if (!sampleId.isNull())
+        run.runData()->setTestSampleId(sampleId);
+    return m_road->services().databaseResult()->resultToDb(run) ? runNo : -1;
 }
 
-bool TestMeasuringScreens::visible(const QString& objectName) const
+void TestMeasuringScreens::sampleIdTyped_data()
 {
-    const QQuickItem* item = m_scene->find(objectName);
-    return item && item->isVisible();
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("erased");
+    QTest::addColumn<QString>("sampleId");
+    QTest::newRow("code") << "S-001" << 0 << "S-001";
+    QTest::newRow("mixed with a blank") << "Ab 7;x" << 0 << "Ab 7;x";
+    QTest::newRow("typed and taken back") << "A" << 1 << "";
 }
 
-QString TestMeasuringScreens::text(const QString& objectName) const
+void TestMeasuringScreens::sampleIdTyped()
 {
-    const QQuickItem* item = m_scene->find(objectName);
-    return item ? item->property("text").toString() : QString();
+    QFETCH(QString, typed);
+    QFETCH(int, erased);
+    QFETCH(QString, sampleId);
+    PatientIdViewModel viewModel;
+    viewModel.init(&m_road->context());
+    ScreenKit kit(&m_road->context());
+    QVERIFY2(kit.load("PatientId", &viewModel), qPrintable(kit.problem()));
+    QSignalSpy next(&viewModel, &PatientIdViewModel::next);
+
+    // The keyboard is open at once over a field that has the focus.
+    QVERIFY(KT7_FIND(kit, "keyboard"));
+    QCOMPARE(text(KT7_FIND(kit, "title")), QStringLiteral("ENTER SAMPLE ID"));
+    QCOMPARE(text(KT7_FIND(kit, "productLine")), QStringLiteral("Product ID: P-100"));
+    QCOMPARE(text(KT7_FIND(kit, "lotLine")), QStringLiteral("LOT-ID: L2024.2"));
+    QVERIFY(KT7_FIND(kit, "sampleField"));
+    QVERIFY(!kit.find("continueButton"));
+    QVERIFY2(kit.type(typed), qPrintable(kit.problem()));
+    QVERIFY2(kit.erase(erased), qPrintable(kit.problem()));
+    QTRY_COMPARE(viewModel.getPatientId(), sampleId);
+    QVERIFY2(kit.screenshot("road-patientid-" + QString(QTest::currentDataTag()).replace(' ', '-')),
+             qPrintable(kit.problem()));
+    if (sampleId.isEmpty()) {
+        QVERIFY(!kit.find("continueButton"));
+    } else {
+        kit.tap(KT7_FIND(kit, "continueButton"));
+        QTRY_COMPARE(next.count(), 1);
+        QCOMPARE(m_road->data().currentRunData()->testSampleId(), sampleId);
+    }
+    QCOMPARE(kit.warnings(), QStringList());
+    viewModel.deinit();
 }
 
-void TestMeasuringScreens::typeText(const QString& text)
+void TestMeasuringScreens::sampleIdBackButton_data()
 {
-    for (const QChar c : text)
-        QTest::keyClick(m_scene->window(), c.toLatin1());
+    QTest::addColumn<bool>("held");
+    QTest::newRow("tapped: test selection") << false;
+    QTest::newRow("held: cancel question") << true;
 }
 
-void TestMeasuringScreens::sampleIdToResultAndLabel()
+void TestMeasuringScreens::sampleIdBackButton()
 {
-    m_scene->submit(pathTo(QStringLiteral("patientId")));
-    QVERIFY(m_scene->waitForScreen(QStringLiteral("Patient ID")));
-    QTRY_VERIFY(visible(QStringLiteral("keyboard")));
-    QCOMPARE(text(QStringLiteral("productLine")), QStringLiteral("Product ID: P-100"));
-    QCOMPARE(text(QStringLiteral("lotLine")), QStringLiteral("LOT-ID: L2024.2"));
-    QVERIFY(!visible(QStringLiteral("continueButton")));
-    typeText(QStringLiteral("S-001"));
-    QTRY_COMPARE(m_scene->controller().getPatientIdViewModel()->getPatientId(), QStringLiteral("S-001"));
-    QVERIFY(visible(QStringLiteral("continueButton")));
-    m_scene->grab(QStringLiteral("road-patientid"));
-    m_scene->tap(m_scene->find(QStringLiteral("continueButton")));
-    QCOMPARE(m_road->data().currentRunData()->testSampleId(), QStringLiteral("S-001"));
+    QFETCH(bool, held);
+    PatientIdViewModel viewModel;
+    viewModel.init(&m_road->context());
+    ScreenKit kit(&m_road->context());
+    QVERIFY2(kit.load("PatientId", &viewModel), qPrintable(kit.problem()));
+    QSignalSpy selection(&viewModel, &PatientIdViewModel::backToFastTrackMode);
+    QSignalSpy shown(&viewModel, &PatientIdViewModel::showNotification);
+    QVERIFY2(kit.type("S1"), qPrintable(kit.problem()));
+    QQuickItem* back = KT7_FIND(kit, "backButton");
+    if (held) {
+        kit.hold(back);
+        QTRY_COMPARE(shown.count(), 1);
+        QCOMPARE(shownNumber(shown), 2013);
+        QCOMPARE(selection.count(), 0);
+        // "No" makes the screen anew: the text stays with the viewmodel.
+        QCOMPARE(viewModel.getPatientId(), QStringLiteral("S1"));
+    } else {
+        kit.tap(back);
+        QTRY_COMPARE(selection.count(), 1);
+        QCOMPARE(shown.count(), 0);
+    }
+    QCOMPARE(kit.warnings(), QStringList());
+    viewModel.deinit();
+}
 
-    QVERIFY(m_scene->waitForScreen(QStringLiteral("CassetteInsert")));
-    QVERIFY(text(QStringLiteral("instruction")).startsWith(QStringLiteral("Apply sample")));
-    QVERIFY(!visible(QStringLiteral("countDown")));
-    m_scene->grab(QStringLiteral("road-cassette-mode0"));
+void TestMeasuringScreens::cassette_data()
+{
+    QTest::addColumn<int>("incubation");
+    QTest::addColumn<bool>("switchedOff");
+    QTest::addColumn<bool>("secondAttempt");
+    QTest::addColumn<QString>("instruction");
+    QTest::newRow("mode 0") << 600 << false << false << "Apply sample, insert test cassette and press \"Start Measurement\"";
+    QTest::newRow("mode 1 no incubation") << 0 << false << false << "Insert test cassette and press \"Start Measurement\"";
+    QTest::newRow("mode 1 switched off") << 600 << true << false << "Insert test cassette and press \"Start Measurement\"";
+    QTest::newRow("retry") << 600 << false << true << "Apply sample, insert test cassette and press \"Start Measurement\"";
+}
+
+void TestMeasuringScreens::cassette()
+{
+    QFETCH(int, incubation);
+    QFETCH(bool, switchedOff);
+    QFETCH(bool, secondAttempt);
+    QFETCH(QString, instruction);
+    m_road->setCurrentMethod(RoadBench::method(incubation, false));
+    m_road->data().setCurrentSkipIncubation(switchedOff);
+    CassetteInsertViewModel viewModel;
+    viewModel.setStartMeasurementAgainActive(secondAttempt);
+    viewModel.init(&m_road->context());
+    ScreenKit kit(&m_road->context());
+    QVERIFY2(kit.load("CassetteInsert", &viewModel), qPrintable(kit.problem()));
+    QSignalSpy next(&viewModel, &CassetteInsertViewModel::next);
+    QSignalSpy oneStepBack(&viewModel, &CassetteInsertViewModel::onestepback);
+    QSignalSpy shown(&viewModel, &CassetteInsertViewModel::showNotification);
     QSignalSpy logged(&m_road->handler(), &NotificationHandler::logNotification);
+
+    QCOMPARE(text(KT7_FIND(kit, "instruction")), instruction);
+    QVERIFY(KT7_FIND(kit, "picture"));
+    QVERIFY(KT7_FIND(kit, "startButton"));
+    QQuickItem* back = KT7_FIND(kit, "backButton");
+    QCOMPARE(kit.find("countDown") != nullptr, secondAttempt);
+    if (secondAttempt)
+        QTRY_COMPARE(text(kit.find("countDown")), QStringLiteral("30"));
+    QVERIFY2(kit.screenshot("road-cassette-" + QString(QTest::currentDataTag()).replace(' ', '-')),
+             qPrintable(kit.problem()));
+
+    // Back: one step back on the first attempt, the cancel question on the second.
+    kit.tap(back);
+    if (secondAttempt) {
+        QTRY_COMPARE(shown.count(), 1);
+        QCOMPARE(shownNumber(shown), 2013);
+        QCOMPARE(oneStepBack.count(), 0);
+    } else {
+        QTRY_COMPARE(oneStepBack.count(), 1);
+        QCOMPARE(shown.count(), 0);
+    }
+    QVERIFY(kit.reload());
+    kit.tap(KT7_FIND(kit, "startButton"));
+    QTRY_COMPARE(next.count(), 1);
+    QList<int> numbers;
+    for (const QList<QVariant>& entry : logged)
+        numbers << entry.first().value<Notification>().number();
+    QCOMPARE(numbers.count(5004), 1);
+    const Notification started = logged.at(numbers.indexOf(5004)).first().value<Notification>();
+    QCOMPARE(started.header(), QStringLiteral("Test CRP quantitative L2024.2 started"));
+    QCOMPARE(kit.warnings(), QStringList());
+    viewModel.deinit();
+}
+
+void TestMeasuringScreens::runningTest_data()
+{
+    QTest::addColumn<int>("incubationLeft");
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<QString>("shownTime");
+    QTest::newRow("measuring") << -1 << "MEASUREMENT" << "";
+    QTest::newRow("incubating") << 125 << "INCUBATION" << "02:05";
+    QTest::newRow("incubating an hour") << 3605 << "INCUBATION" << "1:00:05";
+}
+
+void TestMeasuringScreens::runningTest()
+{
+    QFETCH(int, incubationLeft);
+    QFETCH(QString, state);
+    QFETCH(QString, shownTime);
+    TestViewModel viewModel;
     const int runs = m_road->workflow().runStarts();
-    m_scene->tap(m_scene->find(QStringLiteral("startButton")));
-
-    QVERIFY(m_scene->waitForScreen(QStringLiteral("Test")));
+    viewModel.init(&m_road->context());
     QCOMPARE(m_road->workflow().runStarts(), runs + 1);
-    QCOMPARE(logged.first().first().value<Notification>().number(), 5004);
-    emit m_road->workflow().incubationStatusChanged(20, 125);
-    QTRY_COMPARE(text(QStringLiteral("stateLabel")), QStringLiteral("INCUBATION"));
-    QCOMPARE(m_scene->find(QStringLiteral("progress"))->property("text").toString(), QStringLiteral("02:05"));
-    m_scene->grab(QStringLiteral("road-test-incubating"));
-    emit m_road->workflow().incubationFinished();
-    QTRY_COMPARE(text(QStringLiteral("stateLabel")), QStringLiteral("MEASUREMENT"));
-    m_scene->grab(QStringLiteral("road-test-measuring"));
-    emit m_road->workflow().processFinished(true);
+    ScreenKit kit(&m_road->context());
+    QVERIFY2(kit.load("Test", &viewModel), qPrintable(kit.problem()));
+    QSignalSpy shown(&viewModel, &TestViewModel::showNotification);
+    if (incubationLeft >= 0)
+        emit m_road->workflow().incubationStatusChanged(20, incubationLeft);
+    QTRY_COMPARE(text(KT7_FIND(kit, "stateLabel")), state);
+    QCOMPARE(text(KT7_FIND(kit, "progressLabel")), QStringLiteral("IN PROGRESS ..."));
+    QCOMPARE(text(KT7_FIND(kit, "progress")), shownTime);
+    // The busy ring turns whatever the run does.
+    QTRY_VERIFY(viewModel.getProgressInPercent() >= 10);
+    QVERIFY2(kit.screenshot("road-test-" + QString(QTest::currentDataTag()).replace(' ', '-')),
+             qPrintable(kit.problem()));
 
-    QVERIFY(m_scene->waitForScreen(QStringLiteral("Result")));
-    QCOMPARE(text(QStringLiteral("sampleLine")), QStringLiteral("S-001"));
-    QVERIFY(visible(QStringLiteral("newTestBox")));
-    QVERIFY(visible(QStringLiteral("printButton")));
-    m_scene->grab(QStringLiteral("road-result"));
+    kit.tap(KT7_FIND(kit, "closeButton"));
+    QTRY_COMPARE(shown.count(), 1);
+    QCOMPARE(shownNumber(shown), 2013);
+    QCOMPARE(m_road->workflow().runStarts(), runs + 1);
+    QCOMPARE(kit.warnings(), QStringList());
+    viewModel.deinit();
+}
+
+void TestMeasuringScreens::result_data()
+{
+    QTest::addColumn<bool>("review");
+    QTest::newRow("result") << false;
+    QTest::newRow("reviewResultDetail") << true;
+}
+
+void TestMeasuringScreens::result()
+{
+    QFETCH(bool, review);
+    const int runNo = storeRun(3, QStringLiteral("S-001"));
+    QVERIFY(runNo > 0);
+    DetailResultViewModel viewModel;
+    viewModel.setResult(runNo);
+    viewModel.init(&m_road->context());
+    ScreenKit kit(&m_road->context());
+    QVERIFY2(kit.load("DetailResult", &viewModel), qPrintable(kit.problem()));
+    // The shell binds this to the state; here the test sets it.
+    kit.screen()->setProperty("showBackIcon", review);
+    QSignalSpy shown(&viewModel, &DetailResultViewModel::showNotification);
+    QSignalSpy same(&viewModel, &DetailResultViewModel::sameTestAgain);
+    QSignalSpy back(&viewModel, &DetailResultViewModel::back);
+
+    QQuickItem* block = KT7_FIND(kit, "result");
+    QCOMPARE(text(ScreenKit::child(block, "name")), QStringLiteral("CRP quantitative"));
+    QCOMPARE(text(ScreenKit::child(block, "result")), QStringLiteral("positive"));
+    QVERIFY(!ScreenKit::child(block, "patientId")->isVisible());
+    QCOMPARE(text(KT7_FIND(kit, "sampleLine")), QStringLiteral("S-001"));
+    QCOMPARE(text(KT7_FIND(kit, "userLine")), QStringLiteral("admin"));
+    QCOMPARE(text(KT7_FIND(kit, "dateLine")), QStringLiteral("2026-12-12"));
+    QCOMPARE(text(KT7_FIND(kit, "timeLine")), QStringLiteral("10:11"));
+    QCOMPARE(text(KT7_FIND(kit, "productLine")), QStringLiteral("Product ID: P-100"));
+    QCOMPARE(text(KT7_FIND(kit, "lotLine")), QStringLiteral("LOT-ID: L2024.2"));
+    QQuickItem* homeOrBack = KT7_FIND(kit, "backButton");
+    QCOMPARE(homeOrBack->property("iconSource").toString().endsWith(review ? "back_blue.svg" : "home.svg"), true);
+    QCOMPARE(kit.find("newTestBox") != nullptr, !review);
+    QVERIFY(!kit.find("batchProgress"));
+    QVERIFY2(kit.screenshot(review ? "road-result-review" : "road-result"), qPrintable(kit.problem()));
+
     const int labels = m_road->labelCount();
-    m_scene->tap(m_scene->find(QStringLiteral("printButton")));
-    QTRY_VERIFY_WITH_TIMEOUT(m_scene->chart()->isActive(QStringLiteral("success")), 60000);
-    QCOMPARE(m_scene->controller().getNotificationViewModel()->getId(), 3002);
+    kit.tap(KT7_FIND(kit, "printButton"));
+    QTRY_VERIFY_WITH_TIMEOUT(!shown.isEmpty(), kPrintTimeoutMs);
+    QCOMPARE(shownNumber(shown), 3002);
     QCOMPARE(m_road->labelCount(), labels + 1);
     QCOMPARE(m_road->label(labels).size(), QSize(255, 477));
+
+    if (review) {
+        kit.tap(homeOrBack);
+        QTRY_COMPARE(back.count(), 1);
+    } else {
+        QVERIFY(kit.reload());
+        kit.tap(KT7_FIND(kit, "sameBarcodeButton"));
+        QTRY_COMPARE(same.count(), 1);
+    }
+    QCOMPARE(kit.warnings(), QStringList());
+    viewModel.deinit();
 }
 
-void TestMeasuringScreens::secondAttemptShowsTheCountDown()
+void TestMeasuringScreens::resultBlockSize_data()
 {
-    m_road->setCurrentMethod(RoadBench::method(0, false));
-    m_scene->submit(pathTo(QStringLiteral("test")));
-    QVERIFY(m_scene->waitForScreen(QStringLiteral("Test")));
-    KT7ErrorInfo noCassette(QStringLiteral("XERA10-SF-0005"), 3, QStringLiteral("no cassette"));
-    noCassette.setMode(Global::measurementstart);
-    m_road->workflow().setLastError(noCassette);
-    emit m_road->workflow().processFinished(false);
-    QTRY_VERIFY(m_scene->chart()->isActive(QStringLiteral("attention")));
-    QCOMPARE(m_scene->controller().getNotificationViewModel()->getId(), 2006);
-    m_scene->submit({QStringLiteral("close")});
-
-    QVERIFY(m_scene->waitForScreen(QStringLiteral("CassetteInsert")));
-    QVERIFY(visible(QStringLiteral("countDown")));
-    QVERIFY(text(QStringLiteral("instruction")).startsWith(QStringLiteral("Insert test cassette")));
-    QTRY_COMPARE(text(QStringLiteral("countDown")), QStringLiteral("30"));
-    m_scene->grab(QStringLiteral("road-cassette-retry"));
-    // A click on back asks the cancel question instead of going back.
-    m_scene->tap(m_scene->find(QStringLiteral("backButton")));
-    QTRY_VERIFY(m_scene->chart()->isActive(QStringLiteral("warning")));
-    QCOMPARE(m_scene->controller().getNotificationViewModel()->getId(), 2013);
-    m_road->workflow().setLastError(KT7ErrorInfo());
+    QTest::addColumn<int>("parameters");
+    QTest::addColumn<int>("entries");
+    QTest::addColumn<bool>("large");
+    QTest::addColumn<bool>("scrolls");
+    QTest::newRow("two parameters") << 3 << 4 << false << false;
+    QTest::newRow("three parameters") << 4 << 6 << false << false;
+    QTest::newRow("four parameters") << 5 << 8 << true << false;
+    QTest::newRow("seven parameters") << 8 << 14 << true << true;
 }
 
-void TestMeasuringScreens::continueOnlyWithText()
+void TestMeasuringScreens::resultBlockSize()
 {
-    m_scene->submit(pathTo(QStringLiteral("patientId")));
-    QVERIFY(m_scene->waitForScreen(QStringLiteral("Patient ID")));
-    typeText(QStringLiteral("A"));
-    QTRY_VERIFY(visible(QStringLiteral("continueButton")));
-    QTest::keyClick(m_scene->window(), Qt::Key_Backspace);
-    QTRY_VERIFY(!visible(QStringLiteral("continueButton")));
-    QCOMPARE(m_scene->controller().getPatientIdViewModel()->getPatientId(), QString());
+    QFETCH(int, parameters);
+    QFETCH(int, entries);
+    QFETCH(bool, large);
+    QFETCH(bool, scrolls);
+    const int runNo = storeRun(parameters);
+    QVERIFY(runNo > 0);
+    DetailResultViewModel viewModel;
+    viewModel.setResult(runNo);
+    viewModel.init(&m_road->context());
+    QCOMPARE(viewModel.getValues().size(), entries);
+    ScreenKit kit(&m_road->context());
+    QVERIFY2(kit.load("DetailResult", &viewModel), qPrintable(kit.problem()));
+
+    QQuickItem* block = KT7_FIND(kit, "resultBlock");
+    QQuickItem* values = KT7_FIND(kit, "values");
+    QVERIFY(block && values);
+    const QRectF blockRect = sceneRect(block);
+    QVERIFY(blockRect.contains(sceneRect(values)));
+    QCOMPARE(ScreenKit::child(kit.screen(), "scrollArrow")->isVisible(), scrolls);
+    // The large block reaches down to the print button; the small one ends below its content.
+    QCOMPARE(blockRect.height() > 200, large);
+    QVERIFY(blockRect.bottom() < sceneRect(KT7_FIND(kit, "printButton")).top());
+    if (!large) {
+        // Every label and value shows, right-aligned labels left of left-aligned values.
+        QList<QQuickItem*> texts;
+        shownTexts(values, texts);
+        QCOMPARE(texts.size(), entries);
+        for (QQuickItem* item : texts)
+            QVERIFY2(blockRect.contains(sceneRect(item)), qPrintable(text(item)));
+        // The small block ends just below its content.
+        QVERIFY(blockRect.bottom() <= sceneRect(values).bottom() + 13);
+    }
+    QVERIFY2(kit.screenshot("road-result-block-" + QString::number(entries)), qPrintable(kit.problem()));
+    QCOMPARE(kit.warnings(), QStringList());
+    viewModel.deinit();
 }
 
-void TestMeasuringScreens::cancelQuestionOnTheRunningTest()
+void TestMeasuringScreens::batchPrinting()
 {
-    m_scene->submit(pathTo(QStringLiteral("test")));
-    QVERIFY(m_scene->waitForScreen(QStringLiteral("Test")));
-    const int runs = m_road->workflow().runStarts();
-    const int stops = m_road->workflow().stops();
-    NotificationViewModel* overlay = m_scene->controller().getNotificationViewModel();
+    QVector<int> runs;
+    for (int i = 0; i < 3; ++i)
+        runs << storeRun();
+    QVERIFY(!runs.contains(-1));
+    DetailResultViewModel viewModel;
+    viewModel.setResultsToPrint(runs);
+    viewModel.init(&m_road->context());
+    QSignalSpy shown(&viewModel, &DetailResultViewModel::showNotification);
+    QSignalSpy back(&viewModel, &DetailResultViewModel::back);
+    const int labels = m_road->labelCount();
+    ScreenKit kit(&m_road->context());
+    QVERIFY2(kit.load("DetailResult", &viewModel), qPrintable(kit.problem()));
+    kit.screen()->setProperty("showBackIcon", true);
 
-    // "No": the screen comes back over the same run.
-    m_scene->tap(m_scene->find(QStringLiteral("closeButton")));
-    QTRY_VERIFY(m_scene->chart()->isActive(QStringLiteral("warning")));
-    QCOMPARE(overlay->getId(), 2013);
-    overlay->closeNotification();
-    QVERIFY(m_scene->waitForScreen(QStringLiteral("Test")));
-    QCOMPARE(m_road->workflow().runStarts(), runs);
-    QCOMPARE(m_road->workflow().stops(), stops);
+    // The template's loading starts the first label; the progress text names the run.
+    QTRY_COMPARE(text(kit.find("batchProgress")), QStringLiteral("just printing: %1").arg(runs.first()));
+    QVERIFY(!kit.find("printButton"));
+    QVERIFY2(kit.screenshot("road-result-batch"), qPrintable(kit.problem()));
+    QTRY_VERIFY_WITH_TIMEOUT(back.count() == 1, 3 * kPrintTimeoutMs);
+    QCOMPARE(m_road->labelCount(), labels + 3);
+    QCOMPARE(shown.count(), 1);
+    QCOMPARE(shownNumber(shown), 3002);
+    QCOMPARE(kit.warnings(), QStringList());
+    viewModel.deinit();
+}
 
-    // "Yes": the run is asked to stop and the chart goes home.
-    m_scene->tap(m_scene->find(QStringLiteral("closeButton")));
-    QTRY_VERIFY(m_scene->chart()->isActive(QStringLiteral("warning")));
-    overlay->confirmNotification();
-    QTRY_VERIFY(m_scene->chart()->isActive(QStringLiteral("home")));
-    QVERIFY(m_road->workflow().stops() > stops);
-    QCOMPARE(m_road->workflow().runStarts(), runs);
+void TestMeasuringScreens::textsAreTranslated_data()
+{
+    QTest::addColumn<QString>("screen");
+    QTest::addColumn<QStringList>("texts");
+    QTest::newRow("PatientId") << "PatientId" << QStringList{"ENTER SAMPLE ID", "Product ID: ", "LOT-ID: "};
+    QTest::newRow("CassetteInsert") << "CassetteInsert"
+                                    << QStringList{"Apply sample, insert test cassette and press \"Start Measurement\"",
+                                                   "Start Measurement"};
+    QTest::newRow("Test") << "Test" << QStringList{"MEASUREMENT", "IN PROGRESS ..."};
+    QTest::newRow("DetailResult") << "DetailResult"
+                                  << QStringList{"New Test", "Same Barcode", "Different Barcode", "Print"};
+}
+
+void TestMeasuringScreens::textsAreTranslated()
+{
+    QFETCH(QString, screen);
+    QFETCH(QStringList, texts);
+    const int runNo = storeRun();
+    KT7Test::PseudoLanguage pseudo;
+    QVERIFY(pseudo.isLoaded());
+    PatientIdViewModel patientId;
+    CassetteInsertViewModel cassette;
+    TestViewModel test;
+    DetailResultViewModel result;
+    result.setResult(runNo);
+    const QMap<QString, AbstractViewModel*> viewModels{
+        {"PatientId", &patientId}, {"CassetteInsert", &cassette}, {"Test", &test}, {"DetailResult", &result}};
+    AbstractViewModel* viewModel = viewModels.value(screen);
+    viewModel->init(&m_road->context());
+    ScreenKit kit(&m_road->context());
+    QVERIFY2(kit.load(screen, viewModel), qPrintable(kit.problem()));
+    QStringList shown = kit.shownTexts();
+    // Buttons show their texts in items of their own.
+    for (QQuickItem* item : kit.screen()->findChildren<QQuickItem*>()) {
+        if (item->inherits("QQuickAbstractButton") || item->objectName().endsWith("Button"))
+            shown << text(item);
+    }
+    for (const QString& wanted : texts) {
+        const QString marked = PseudoTranslator::mark(wanted);
+        const bool found = std::any_of(shown.begin(), shown.end(),
+                                       [&marked](const QString& t) { return t.startsWith(marked); });
+        QVERIFY2(found, qPrintable(marked + " not in " + shown.join('|')));
+    }
+    QVERIFY2(kit.screenshot("road-pseudo-" + screen), qPrintable(kit.problem()));
+    QCOMPARE(kit.warnings(), QStringList());
+    viewModel->deinit();
 }
 
 KT7_SHELL_TEST_MAIN(TestMeasuringScreens)

@@ -44,6 +44,7 @@ private slots:
     void rawDataStickPulled();
     void closedDuringRawData();
     void delayedStartAfterLeaving();
+    void leavingWithoutAStickRunsNoUnmount();
     void progress();
     void exportTypeSignal();
     void screenShots_data();
@@ -353,6 +354,15 @@ void TestConnectStatusViewModel::delayedStartAfterLeaving()
     QCOMPARE(m_bench->tools().calls(QStringLiteral("mount")).size(), 0);
 }
 
+void TestConnectStatusViewModel::leavingWithoutAStickRunsNoUnmount()
+{
+    // umount blocks the screen switch; with nothing mounted it has nothing to do.
+    enter(0);
+    tick();
+    m_model->deinit();
+    QCOMPARE(m_bench->tools().calls(QStringLiteral("umount")).size(), 0);
+}
+
 void TestConnectStatusViewModel::progress()
 {
     QSignalSpy progress(m_model.get(), &ConnectStatusViewModel::testStatusUpdated);
@@ -386,8 +396,8 @@ void TestConnectStatusViewModel::screenShots_data()
 
     QTest::newRow("named") << Stick::One << "shot" << "_shot.png" << "";
     QTest::newRow("empty name") << Stick::One << "" << "_image.png" << "";
-    QTest::newRow("path in the name") << Stick::One << "../x" << "" << "USB stick not detected";
-    QTest::newRow("separator in the name") << Stick::One << "a/b" << "" << "USB stick not detected";
+    QTest::newRow("path in the name") << Stick::One << "../x" << "" << "Save operation failed";
+    QTest::newRow("separator in the name") << Stick::One << "a/b" << "" << "Save operation failed";
     QTest::newRow("no stick") << Stick::None << "shot" << "" << "USB stick not detected";
     QTest::newRow("two sticks") << Stick::Two << "shot" << "" << "USB stick not detected";
     QTest::newRow("mount fails") << Stick::MountFails << "shot" << "" << "USB stick could not be mounted";
@@ -445,6 +455,7 @@ void TestConnectStatusViewModel::screenShotDuringTransfer()
     m_model->saveScreenShot(image, QStringLiteral("shot"));
     QCOMPARE(m_notifications->count(), 1);
     QCOMPARE(m_notifications->first().at(1).toInt(), 2034);
+    QCOMPARE(m_notifications->first().at(3).toString(), QStringLiteral("USB stick could not be mounted"));
     // The archive goes on, its stick still mounted.
     QCOMPARE(m_bench->tools().calls(QStringLiteral("umount")).size(), unmounts);
     QVERIFY(m_stick->mounted());

@@ -1,0 +1,224 @@
+// The result review screen over 300 and 1000 stored results, in the
+// program's 480 x 273 window on a private Xvfb with the software renderer:
+// entering the screen (load, model, sort, first frame), a search change,
+// Select All, flicks through the whole grid (frames per second) and the
+// two export texts of all results.
+#include <cstdio>
+#include <vector>
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include "bench/benchscreen.h"
+#include "bench/benchtiming.h"
+#include "common/guisettings.h"
+#include "common/kt7settings.h"
+#include "common/settings_system.h"
+#include "common/settingsdevice.h"
+#include "datahandling/database/databaseresult.h"
+#include "gui/viewmodels/measurement/resultlistsearchmodel.h"
+#include "gui/viewmodels/measurement/reviewresultviewmodel.h"
+#include "gui/viewmodels/system/resultexporttext.h"
+#include "servicecollection/servicecollection.h"
+#include "tests/support/resultfixture/resultfixture.h"
+#include "tests/support/screencontext/screencontext.h"
+#include "tests/support/screenkit/screenkit.h"
+
+namespace {
+
+const int kRounds = 7;
+// Where the figures go: the real standard output.
+FILE* figures = stdout;
+
+// Waits for the window's next swapped frame, asking for one.
+bool nextFrame(QQuickWindow* window)
+{
+    bool swapped = false;
+    const QMetaObject::Connection connection =
+        QObject::connect(window, &QQuickWindow::frameSwapped, window, [&swapped] { swapped = true; });
+    window->update();
+    const bool ok = QTest::qWaitFor([&swapped] { return swapped; }, 10000);
+    QObject::disconnect(connection);
+    return ok;
+}
+
+// Runs are stored a minute apart, oldest first, as a device fills up.
+bool store(DataBaseResult& db, int count)
+{
+    const QDateTime first(QDate(2026, 1, 5), QTime(8, 0));
+    for (int runNo = 1; runNo <= count; ++runNo) {
+        RunInfo run = KT7Test::fixtureRun(runNo);
+        run.runData()->setCreateDate(first.addSecs(60 * runNo).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+        if (!db.resultToDb(run)) {
+            std::fprintf(stderr, "store of run %d failed\n", runNo);
+            return false;
+        }
+    }
+    return true;
+}
+
+void print(const char* what, double value, const char* unit, const char* aim)
+{
+    std::fprintf(figures, "  %-44s %9.2f %-6s %s\n", what, value, unit, aim);
+}
+
+bool measure(int count)
+{
+    KT7Test::ScreenContext context([count](KT7Test::ScreenContext& prepared) {
+        // The raw-data file then carries the external temperature too.
+        prepared.bench().editSettings([count](KT7Settings& settings) {
+            settings.settingsDevice()->setResultMaxCount(count + 10);
+            settings.settingsSystem()->setOptionExternalTemperatureSensor(true);
+        });
+    });
+    if (!context.isValid()) {
+        std::fprintf(stderr, "the screen context did not start\n");
+        return false;
+    }
+    DataBaseResult& db = *context.collection().databaseResult();
+    QElapsedTimer stored;
+    stored.start();
+    if (!store(db, count))
+        return false;
+    std::fprintf(figures, "%d stored results (stored in %.1f s)\n", count, stored.elapsed() / 1000.0);
+
+    ReviewResultViewModel review;
+    KT7Test::ScreenKit kit(&context);
+    review.init(&context);
+    if (!kit.load(QStringLiteral("ReviewResult"), &review)) {
+        std::fprintf(stderr, "%s\n", qPrintable(kit.problem()));
+        return false;
+    }
+    QQuickWindow* window = kit.window();
+    ResultListSearchModel* list = review.getResultList();
+    if (list->rowCount() != count) {
+        std::fprintf(stderr, "the list shows %d results\n", list->rowCount());
+        return false;
+    }
+
+    // Entering: the viewmodel loads and sorts, the screen is made, the first frame drawn.
+    std::vector<double> loads, screens, frames, entries;
+    for (int round = 0; round < kRounds; ++round) {
+        review.deinit();
+        QElapsedTimer clock;
+        clock.start();
+        review.init(&context);
+        const double loaded = clock.nsecsElapsed() / 1e6;
+        if (!kit.reload())
+            return false;
+        const double made = clock.nsecsElapsed() / 1e6;
+        if (!nextFrame(window))
+            return false;
+        const double drawn = clock.nsecsElapsed() / 1e6;
+        loads.push_back(loaded);
+        screens.push_back(made - loaded);
+        frames.push_back(drawn - made);
+        entries.push_back(drawn);
+    }
+    const double entry = KT7Bench::percentileMs(entries, 0.5);
+    print("entry: load, model and sort", KT7Bench::percentileMs(loads, 0.5), "ms", "");
+    print("entry: screen made", KT7Bench::percentileMs(screens, 0.5), "ms", "");
+    print("entry: first frame", KT7Bench::percentileMs(frames, 0.5), "ms", "");
+    print("entry: whole", entry, "ms", count == 300 ? "(aim <= 100 ms)" : "");
+
+    // A search change and back, each to its next frame.
+    bool narrow = false;
+    const double search = KT7Bench::medianMs(kRounds * 2, [&] {
+        narrow = !narrow;
+        list->setSearchTerm(narrow ? QStringLiteral("pat-1") : QString());
+        nextFrame(window);
+    });
+    print("search change to the next frame", search, "ms", "");
+
+    // Select All and Unselect All on every visible result.
+    bool all = false;
+    const double select = KT7Bench::medianMs(kRounds * 2, [&] {
+        all = !all;
+        if (all)
+            list->selectAll();
+        else
+            list->unSelectAll();
+    });
+    print("Select All / Unselect All", select, "ms", count == 1000 ? "(aim <= 5 ms)" : "");
+    list->selectAll();
+    const double selectFrame = KT7Bench::medianMs(1, [&] { nextFrame(window); });
+    list->unSelectAll();
+    nextFrame(window);
+    print("  then its frame", selectFrame, "ms", "");
+
+    // Flicks from the top to the end of the grid, each at the grid's top speed, a new
+    // one whenever the last has come to rest: the frames drawn and the time each took
+    // from synchronizing to its swap.
+    QQuickItem* grid = KT7Test::ScreenKit::child(kit.screen(), QStringLiteral("resultGrid"));
+    if (!grid)
+        return false;
+    QElapsedTimer frameClock;
+    std::vector<double> frameTimes;
+    const QMetaObject::Connection synchronizing = QObject::connect(
+        window, &QQuickWindow::beforeSynchronizing, window, [&frameClock] { frameClock.start(); }, Qt::DirectConnection);
+    const QMetaObject::Connection swapped = QObject::connect(
+        window, &QQuickWindow::frameSwapped, window, [&] { frameTimes.push_back(frameClock.nsecsElapsed() / 1e6); },
+        Qt::DirectConnection);
+    const double velocity = grid->property("maximumFlickVelocity").toDouble();
+    const auto atEnd = [grid] { return grid->property("atYEnd").toBool(); };
+    QElapsedTimer flicking;
+    flicking.start();
+    int flicks = 0;
+    while (!atEnd() && flicking.elapsed() < 120000) {
+        if (!grid->property("moving").toBool()) {
+            QMetaObject::invokeMethod(grid, "flick", Q_ARG(qreal, 0), Q_ARG(qreal, -velocity));
+            ++flicks;
+        }
+        QTest::qWait(5);
+    }
+    const bool rested = QTest::qWaitFor([grid] { return !grid->property("moving").toBool(); }, 10000);
+    const double seconds = flicking.nsecsElapsed() / 1e9;
+    QObject::disconnect(synchronizing);
+    QObject::disconnect(swapped);
+    if (!rested || !atEnd() || frameTimes.empty())
+        return false;
+    print("flick through the grid", frameTimes.size() / seconds, "fps", "(aim >= 50 frames/s)");
+    print("  a frame, median", KT7Bench::percentileMs(frameTimes, 0.5), "ms", "");
+    print("  a frame, 95th percentile", KT7Bench::percentileMs(frameTimes, 0.95), "ms", "");
+    std::fprintf(figures, "  (%zu frames, %d flicks at %.0f px/s over %.0f px in %.2f s)\n", frameTimes.size(), flicks,
+                 velocity, grid->property("contentHeight").toDouble(), seconds);
+
+    // The results and raw-data texts of every stored result.
+    QVector<int> runs;
+    for (int runNo = 1; runNo <= count; ++runNo)
+        runs << runNo;
+    const ResultExportText text(&db, context.gui().dateFormat(), QStringLiteral("SN123"));
+    QString results, rawData;
+    const double resultsMs = KT7Bench::medianMs(3, [&] { results = text.results(runs); });
+    const double rawMs = KT7Bench::medianMs(3, [&] { rawData = text.rawData(runs, true); });
+    print("export: results text", resultsMs, "ms", "");
+    print("export: raw-data text", rawMs, "ms", "");
+    print("export: both", resultsMs + rawMs, "ms", count == 300 ? "(aim <= 200 ms)" : "");
+    std::fprintf(figures, "  (%d + %d characters)\n\n", results.size(), rawData.size());
+    std::fflush(figures);
+    review.deinit();
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (!KT7Bench::onPrivateDisplay())
+        return KT7Bench::runOnPrivateDisplay(argc, argv);
+    KT7Test::ShellScene::prepareProcess();
+    QGuiApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    if (FILE* real = fdopen(KT7Bench::silenceStandardOutput(), "w"))
+        figures = real;
+    std::fprintf(figures, "Result review screen, software renderer, medians of %d rounds\n\n", kRounds);
+    for (int count : {300, 1000}) {
+        if (!measure(count))
+            return 1;
+    }
+    return 0;
+}
