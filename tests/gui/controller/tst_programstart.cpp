@@ -46,11 +46,12 @@ void whenShown(ProgramParts& parts, const QString& name, const std::function<voi
     poll->start(50);
 }
 
-// Ends a program that never gets where the test expects.
+// Ends a program that never gets where the test expects (generous: a
+// sanitizer build on two busy cores starts slowly).
 void limitRun(ProgramParts& parts)
 {
     QGuiApplication* application = &parts.application;
-    QTimer::singleShot(180000, application, [application] { application->exit(99); });
+    QTimer::singleShot(600000, application, [application] { application->exit(99); });
 }
 
 // Clean mode: the flag off, then a plain quit.
