@@ -51,6 +51,17 @@ private:
     QByteArray m_previous;
 };
 
+// The desktop instrument of a run whose data describe the scene.
+std::unique_ptr<DesktopInstrument> describedInstrument(const Simulation::CassetteScene& scene)
+{
+    const QString path = Simulation::SceneDescription::path();
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()) || !Simulation::SceneDescription::write(path, scene))
+        return nullptr;
+    const QByteArray desktop("desktop");
+    const PlatformVariable variable(&desktop);
+    return DesktopInstrument::createIfSelected();
+}
+
 } // namespace
 
 class TestDesktopInstrument : public QObject
@@ -124,12 +135,7 @@ void TestDesktopInstrument::describedCassetteIsDrawn()
     described.lanes = {{cv::Rect(211, 200, 850, 60), {{300, 225}, {550, 450}}}};
     described.codes.at(0).text = "P-100;L42;2030-01-01";
     described.codes.at(0).centre = {1470.0, 300.0};
-    QVERIFY(QDir().mkpath(QFileInfo(Simulation::SceneDescription::path()).absolutePath()));
-    QVERIFY(Simulation::SceneDescription::write(Simulation::SceneDescription::path(), described));
-
-    const QByteArray desktop("desktop");
-    const PlatformVariable variable(&desktop);
-    const std::unique_ptr<DesktopInstrument> instrument = DesktopInstrument::createIfSelected();
+    const std::unique_ptr<DesktopInstrument> instrument = describedInstrument(described);
     QVERIFY(instrument);
     const Simulation::SceneTruth& truth = instrument->model().truth();
     QVERIFY(truth.hasCassette);
@@ -145,6 +151,8 @@ void TestDesktopInstrument::describedCassetteIsDrawn()
     QCOMPARE(truth.cassette.center.x, float(described.cassetteCentre.x));
     // Without the description the drawer is empty.
     QVERIFY(QFile::remove(Simulation::SceneDescription::path()));
+    const QByteArray desktop("desktop");
+    const PlatformVariable variable(&desktop);
     QVERIFY(!DesktopInstrument::createIfSelected()->model().truth().hasCassette);
 }
 
@@ -160,12 +168,7 @@ void TestDesktopInstrument::describedCardIsDrawn()
     described.codes.push_back(described.codes.front());
     described.codes.back().text = "12:1:second";
     described.codes.back().centre = {1250.0, 720.0};
-    QVERIFY(QDir().mkpath(QFileInfo(Simulation::SceneDescription::path()).absolutePath()));
-    QVERIFY(Simulation::SceneDescription::write(Simulation::SceneDescription::path(), described));
-
-    const QByteArray desktop("desktop");
-    const PlatformVariable variable(&desktop);
-    const std::unique_ptr<DesktopInstrument> instrument = DesktopInstrument::createIfSelected();
+    const std::unique_ptr<DesktopInstrument> instrument = describedInstrument(described);
     QVERIFY(instrument);
     const Simulation::SceneTruth& truth = instrument->model().truth();
     QVERIFY(!truth.hasCassette);
