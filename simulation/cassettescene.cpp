@@ -92,6 +92,24 @@ CassetteScene CassetteScene::instrumentWithCassette()
     return scene;
 }
 
+CassetteScene CassetteScene::instrumentWithCard()
+{
+    CassetteScene scene = instrument();
+    SceneRectangle card;
+    card.rect = cv::RotatedRect(cv::Point2f(1296.0f, 720.0f), cv::Size2f(2200.0f, 1100.0f), 0.0f);
+    card.gray = 850;
+    scene.rectangles.push_back(card);
+    SceneCode code;
+    code.text = "KT7-CARD";
+    code.onCassette = false;
+    code.centre = { 500.0, 720.0 };
+    // Reflectances in per mille, as the cassette's code.
+    code.black = 60;
+    code.white = 900;
+    scene.codes = { code };
+    return scene;
+}
+
 CassetteScene CassetteScene::instrumentDrawerOpen()
 {
     CassetteScene scene = instrument();

@@ -119,6 +119,9 @@ struct CassetteScene
     static CassetteScene instrumentWithCassette();
     // The drawer pulled out: the floor only.
     static CassetteScene instrumentDrawerOpen();
+    // The instrument's drawer with a white method card above the disc and the
+    // patches, carrying one DataMatrix code placed in the frame.
+    static CassetteScene instrumentWithCard();
     // The drawer background only, with the given codes placed in the
     // frame (not on a cassette): what a barcode search sees.
     static CassetteScene codesOnly(const std::vector<SceneCode>& codes);

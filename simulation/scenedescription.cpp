@@ -53,17 +53,61 @@ bool SceneDescription::read(const QString& path, CassetteScene& scene)
     QSettings file(path, QSettings::IniFormat);
     if (file.status() != QSettings::NoError)
         return false;
-    CassetteScene read = CassetteScene::instrumentWithCassette();
-    if (!rect(file.value(QStringLiteral("Cassette/window")), read.window)
-        || !rect(file.value(QStringLiteral("Cassette/membrane")), read.membrane))
+    CassetteScene read;
+    bool ok = false;
+    if (file.contains(QStringLiteral("Cassette/window")))
+        ok = readCassette(file, read);
+    else if (file.contains(QStringLiteral("Card/rect")))
+        ok = readCard(file, read);
+    if (!ok || !readCodes(file, read))
+        return false;
+    scene = read;
+    return true;
+}
+
+bool SceneDescription::write(const QString& path, const CassetteScene& scene)
+{
+    const bool card = !scene.drawCassette && scene.rectangles.size() == 1 && scene.rectangles.front().rect.angle == 0.0f;
+    if (!scene.drawCassette && !card)
+        return false;
+    QSettings file(path, QSettings::IniFormat);
+    file.clear();
+    if (card) {
+        const cv::RotatedRect& rect = scene.rectangles.front().rect;
+        const cv::Rect upright(cvRound(rect.center.x - rect.size.width / 2.0f),
+                               cvRound(rect.center.y - rect.size.height / 2.0f), cvRound(rect.size.width),
+                               cvRound(rect.size.height));
+        file.setValue(QStringLiteral("Card/rect"), text(upright));
+        file.setValue(QStringLiteral("Card/gray"), scene.rectangles.front().gray);
+    } else {
+        writeCassette(file, scene);
+    }
+    file.beginWriteArray(QStringLiteral("Codes"), int(scene.codes.size()));
+    for (size_t i = 0; i < scene.codes.size(); ++i) {
+        file.setArrayIndex(int(i));
+        file.setValue(QStringLiteral("text"), QString::fromStdString(scene.codes[i].text));
+        file.setValue(QStringLiteral("centre"),
+                      QStringLiteral("%1 %2").arg(scene.codes[i].centre.x).arg(scene.codes[i].centre.y));
+        file.setValue(QStringLiteral("moduleSize"), scene.codes[i].moduleSize);
+    }
+    file.endArray();
+    file.sync();
+    return file.status() == QSettings::NoError;
+}
+
+bool SceneDescription::readCassette(QSettings& file, CassetteScene& scene)
+{
+    scene = CassetteScene::instrumentWithCassette();
+    if (!rect(file.value(QStringLiteral("Cassette/window")), scene.window)
+        || !rect(file.value(QStringLiteral("Cassette/membrane")), scene.membrane))
         return false;
     bool ok = false;
-    read.membraneGray = file.value(QStringLiteral("Cassette/membraneGray")).toInt(&ok);
+    scene.membraneGray = file.value(QStringLiteral("Cassette/membraneGray")).toInt(&ok);
     if (!ok)
         return false;
 
-    const SceneLane laneTemplate = read.lanes.empty() ? SceneLane() : read.lanes.front();
-    read.lanes.clear();
+    const SceneLane laneTemplate = scene.lanes.empty() ? SceneLane() : scene.lanes.front();
+    scene.lanes.clear();
     const int lanes = file.beginReadArray(QStringLiteral("Lanes"));
     for (int i = 0; i < lanes && ok; ++i) {
         file.setArrayIndex(i);
@@ -80,34 +124,14 @@ bool SceneDescription::read(const QString& path, CassetteScene& scene)
             drawn.depth = v[1];
             lane.lines.push_back(drawn);
         }
-        read.lanes.push_back(lane);
+        scene.lanes.push_back(lane);
     }
     file.endArray();
-
-    const SceneCode codeTemplate = read.codes.empty() ? SceneCode() : read.codes.front();
-    read.codes.clear();
-    const int codes = file.beginReadArray(QStringLiteral("Codes"));
-    for (int i = 0; i < codes && ok; ++i) {
-        file.setArrayIndex(i);
-        SceneCode code = codeTemplate;
-        code.text = file.value(QStringLiteral("text")).toString().toStdString();
-        std::vector<double> v;
-        ok = !code.text.empty() && numbers(file.value(QStringLiteral("centre")).toString(), 2, v);
-        if (ok)
-            code.centre = cv::Point2d(v[0], v[1]);
-        read.codes.push_back(code);
-    }
-    file.endArray();
-    if (!ok)
-        return false;
-    scene = read;
-    return true;
+    return ok;
 }
 
-bool SceneDescription::write(const QString& path, const CassetteScene& scene)
+void SceneDescription::writeCassette(QSettings& file, const CassetteScene& scene)
 {
-    QSettings file(path, QSettings::IniFormat);
-    file.clear();
     file.setValue(QStringLiteral("Cassette/window"), text(scene.window));
     file.setValue(QStringLiteral("Cassette/membrane"), text(scene.membrane));
     file.setValue(QStringLiteral("Cassette/membraneGray"), scene.membraneGray);
@@ -121,16 +145,43 @@ bool SceneDescription::write(const QString& path, const CassetteScene& scene)
         file.setValue(QStringLiteral("lines"), lines);
     }
     file.endArray();
-    file.beginWriteArray(QStringLiteral("Codes"), int(scene.codes.size()));
-    for (size_t i = 0; i < scene.codes.size(); ++i) {
-        file.setArrayIndex(int(i));
-        file.setValue(QStringLiteral("text"), QString::fromStdString(scene.codes[i].text));
-        file.setValue(QStringLiteral("centre"),
-                      QStringLiteral("%1 %2").arg(scene.codes[i].centre.x).arg(scene.codes[i].centre.y));
+}
+
+bool SceneDescription::readCard(QSettings& file, CassetteScene& scene)
+{
+    scene = CassetteScene::instrumentWithCard();
+    cv::Rect card;
+    bool ok = false;
+    const int gray = file.value(QStringLiteral("Card/gray")).toInt(&ok);
+    if (!ok || !rect(file.value(QStringLiteral("Card/rect")), card))
+        return false;
+    scene.rectangles.front().rect = cv::RotatedRect(cv::Point2f(card.x + card.width / 2.0f, card.y + card.height / 2.0f),
+                                                    cv::Size2f(card.size()), 0.0f);
+    scene.rectangles.front().gray = gray;
+    return true;
+}
+
+bool SceneDescription::readCodes(QSettings& file, CassetteScene& scene)
+{
+    const SceneCode codeTemplate = scene.codes.empty() ? SceneCode() : scene.codes.front();
+    scene.codes.clear();
+    bool ok = true;
+    const int codes = file.beginReadArray(QStringLiteral("Codes"));
+    for (int i = 0; i < codes && ok; ++i) {
+        file.setArrayIndex(i);
+        SceneCode code = codeTemplate;
+        code.text = file.value(QStringLiteral("text")).toString().toStdString();
+        std::vector<double> v;
+        ok = !code.text.empty() && numbers(file.value(QStringLiteral("centre")).toString(), 2, v);
+        if (ok)
+            code.centre = cv::Point2d(v[0], v[1]);
+        if (ok && file.contains(QStringLiteral("moduleSize")))
+            code.moduleSize = file.value(QStringLiteral("moduleSize")).toInt(&ok);
+        ok = ok && code.moduleSize > 0;
+        scene.codes.push_back(code);
     }
     file.endArray();
-    file.sync();
-    return file.status() == QSettings::NoError;
+    return ok;
 }
 
 CassetteScene SceneDescription::current()

@@ -51,6 +51,17 @@ private:
     QByteArray m_previous;
 };
 
+// The desktop instrument of a run whose data describe the scene.
+std::unique_ptr<DesktopInstrument> describedInstrument(const Simulation::CassetteScene& scene)
+{
+    const QString path = Simulation::SceneDescription::path();
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()) || !Simulation::SceneDescription::write(path, scene))
+        return nullptr;
+    const QByteArray desktop("desktop");
+    const PlatformVariable variable(&desktop);
+    return DesktopInstrument::createIfSelected();
+}
+
 } // namespace
 
 class TestDesktopInstrument : public QObject
@@ -63,6 +74,8 @@ private slots:
     void cameraChoiceStartsTheHardwareCameraOnIt();
     void climateSensorsAnswer();
     void describedCassetteIsDrawn();
+    void describedCardIsDrawn();
+    void emptyDrawerIsNotWritten();
     void brokenDescriptionLeavesTheDrawerEmpty_data();
     void brokenDescriptionLeavesTheDrawerEmpty();
 };
@@ -122,12 +135,7 @@ void TestDesktopInstrument::describedCassetteIsDrawn()
     described.lanes = {{cv::Rect(211, 200, 850, 60), {{300, 225}, {550, 450}}}};
     described.codes.at(0).text = "P-100;L42;2030-01-01";
     described.codes.at(0).centre = {1470.0, 300.0};
-    QVERIFY(QDir().mkpath(QFileInfo(Simulation::SceneDescription::path()).absolutePath()));
-    QVERIFY(Simulation::SceneDescription::write(Simulation::SceneDescription::path(), described));
-
-    const QByteArray desktop("desktop");
-    const PlatformVariable variable(&desktop);
-    const std::unique_ptr<DesktopInstrument> instrument = DesktopInstrument::createIfSelected();
+    const std::unique_ptr<DesktopInstrument> instrument = describedInstrument(described);
     QVERIFY(instrument);
     const Simulation::SceneTruth& truth = instrument->model().truth();
     QVERIFY(truth.hasCassette);
@@ -143,7 +151,46 @@ void TestDesktopInstrument::describedCassetteIsDrawn()
     QCOMPARE(truth.cassette.center.x, float(described.cassetteCentre.x));
     // Without the description the drawer is empty.
     QVERIFY(QFile::remove(Simulation::SceneDescription::path()));
+    const QByteArray desktop("desktop");
+    const PlatformVariable variable(&desktop);
     QVERIFY(!DesktopInstrument::createIfSelected()->model().truth().hasCassette);
+}
+
+void TestDesktopInstrument::describedCardIsDrawn()
+{
+    KT7Test::TestSysroot root;
+    QVERIFY(root.isValid());
+    Simulation::CassetteScene described = Simulation::CassetteScene::instrumentWithCard();
+    described.rectangles.front().rect = cv::RotatedRect(cv::Point2f(1300.0f, 700.0f), cv::Size2f(2000.0f, 1000.0f), 0.0f);
+    described.rectangles.front().gray = 800;
+    described.codes.front().text = "12:1:first";
+    described.codes.front().moduleSize = 7;
+    described.codes.push_back(described.codes.front());
+    described.codes.back().text = "12:1:second";
+    described.codes.back().centre = {1250.0, 720.0};
+    const std::unique_ptr<DesktopInstrument> instrument = describedInstrument(described);
+    QVERIFY(instrument);
+    const Simulation::SceneTruth& truth = instrument->model().truth();
+    QVERIFY(!truth.hasCassette);
+    QCOMPARE(truth.rectangles.size(), size_t(1));
+    QCOMPARE(truth.rectangles[0].rect.center, described.rectangles[0].rect.center);
+    QCOMPARE(truth.rectangles[0].rect.size, described.rectangles[0].rect.size);
+    QCOMPARE(truth.rectangles[0].gray, 800);
+    // The codes lie where the frame point puts them, not on a cassette.
+    QCOMPARE(truth.codes.size(), size_t(2));
+    for (size_t i = 0; i < 2; ++i) {
+        QCOMPARE(truth.codes[i].text, described.codes[i].text);
+        QCOMPARE(truth.codes[i].moduleSize, 7);
+        QCOMPARE(cv::Point2d(truth.codes[i].label.center), described.codes[i].centre);
+    }
+    // The drawer under the card keeps its disc.
+    QVERIFY(truth.discRadius > 0.0);
+}
+
+void TestDesktopInstrument::emptyDrawerIsNotWritten()
+{
+    QTemporaryDir folder;
+    QVERIFY(!Simulation::SceneDescription::write(folder.filePath("cassette.ini"), Simulation::CassetteScene::instrument()));
 }
 
 void TestDesktopInstrument::brokenDescriptionLeavesTheDrawerEmpty_data()
@@ -160,6 +207,11 @@ void TestDesktopInstrument::brokenDescriptionLeavesTheDrawerEmpty_data()
     QTest::newRow("code without text")
         << QByteArray("[Cassette]\nwindow=150 150 1000 300\nmembrane=180 180 940 240\nmembraneGray=900\n"
                       "[Codes]\nsize=1\n1\\centre=1470 300\n");
+    QTest::newRow("card of three numbers") << QByteArray("[Card]\nrect=196 170 2200\ngray=850\n");
+    QTest::newRow("card without gray") << QByteArray("[Card]\nrect=196 170 2200 1100\n");
+    QTest::newRow("code of module size 0")
+        << QByteArray("[Card]\nrect=196 170 2200 1100\ngray=850\n"
+                      "[Codes]\nsize=1\n1\\text=12:1\n1\\centre=500 720\n1\\moduleSize=0\n");
 }
 
 void TestDesktopInstrument::brokenDescriptionLeavesTheDrawerEmpty()
@@ -174,6 +226,7 @@ void TestDesktopInstrument::brokenDescriptionLeavesTheDrawerEmpty()
     QVERIFY(!Simulation::SceneDescription::read(file.fileName(), scene));
     QVERIFY(!scene.drawCassette);
     QVERIFY(scene.lanes.empty());
+    QVERIFY(scene.rectangles.empty());
 }
 
 void TestDesktopInstrument::cameraChoiceStartsTheHardwareCameraOnIt()

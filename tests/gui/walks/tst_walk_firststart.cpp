@@ -56,7 +56,6 @@ void TestWalkFirstStart::firstStart()
 {
     Walk walk("firststart");
     KT7_WALK(walk, [this, &walk] { steps(walk); });
-    QVERIFY(walk.noPowerOff());
 }
 
 void TestWalkFirstStart::steps(Walk& walk)

@@ -58,23 +58,17 @@ private:
     // Long press on the first tile, a tap on the second.
     void selectTwo(Walk& walk);
 
-    std::unique_ptr<UsbStickFake> m_stick;
+    UsbStickFake* m_stick = nullptr;
 };
 
 void TestWalkResults::results()
 {
     Walk walk("results");
-    QVERIFY(walk.isValid());
     // blkid answers from the fake from the start, with no stick plugged in.
-    m_stick = std::make_unique<UsbStickFake>(walk.tools(), walk.sysroot());
+    UsbStickFake stick(walk.tools(), walk.sysroot());
+    m_stick = &stick;
     QVERIFY(walk.plugLabelPrinter());
-    const int exitCode = walk.run([this, &walk] { steps(walk); });
-    m_stick.reset();
-    if (QTest::currentTestFailed())
-        return;
-    QVERIFY2(exitCode == 0, qPrintable(walk.problem()));
-    QCOMPARE(walk.warnings(), QStringList());
-    QVERIFY(walk.noPowerOff());
+    KT7_WALK(walk, [this, &walk] { steps(walk); });
 }
 
 void TestWalkResults::steps(Walk& walk)

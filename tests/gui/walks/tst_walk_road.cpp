@@ -15,7 +15,6 @@
 #include "datahandling/database/databaseresult.h"
 #include "gui/controller/screencontroller.h"
 #include "gui/shell/notificationviewmodel.h"
-#include "gui/viewmodels/measurement/selecttestviewmodel.h"
 #include "tests/gui/walks/walkkit.h"
 #include "tests/support/measurement/referencemeasurement.h"
 
@@ -109,19 +108,8 @@ void TestWalkRoad::initTestCase()
 void TestWalkRoad::road()
 {
     Walk walk("road");
-    QVERIFY(walk.isValid());
-    // The label printer's tools answer as the desktop's stand-ins do: one
-    // DYMO LabelWriter 450 on USB.
-    for (const char* tool : {"lsusb", "lpinfo", "lpstat", "lpadmin", "cancel", "cupsenable"})
-        QVERIFY(walk.tools().addTool(tool));
-    walk.tools().setOutput("lsusb", "Bus 001 Device 004: ID 0922:0020 Dymo-CoStar Corp. LabelWriter 450\n");
-    walk.tools().setOutput("lpinfo", "direct usb://DYMO/LabelWriter%20450?serial=01010112345600\n");
-    const int exitCode = walk.run([this, &walk] { steps(walk); });
-    if (QTest::currentTestFailed())
-        return;
-    QVERIFY2(exitCode == 0, qPrintable(walk.problem()));
-    QCOMPARE(walk.warnings(), QStringList());
-    QVERIFY(walk.noPowerOff());
+    QVERIFY(walk.plugLabelPrinter());
+    KT7_WALK(walk, [this, &walk] { steps(walk); });
 }
 
 void TestWalkRoad::steps(Walk& walk)
@@ -159,10 +147,13 @@ void TestWalkRoad::startTest(Walk& walk, const QString& sampleId)
     driver.tap(KT7_FIND(driver, "startButton"));
     QVERIFY2(walk.waitFor("SelectTest"), qPrintable(walk.problem()));
     QVERIFY2(walk.shot(), qPrintable(walk.problem()));
-    // The selection screen is not written yet: the choice of the product's
-    // and then the lot's tile reaches its viewmodel as that screen will pass it.
-    emit walk.parts().controller.getSelectTestViewModel()->selectCurrentMethod(ReferenceMeasurement::Product,
-                                                                               ReferenceMeasurement::Lot);
+    // The run data hold the one reference test: its product's tile, then its lot's.
+    QCOMPARE(KT7Test::shownProperty(driver, "productTile0", "name").toString(), ReferenceMeasurement::Product);
+    KT7_TAP(driver, "productTile0");
+    QTRY_VERIFY(driver.find("lotTile0"));
+    QCOMPARE(KT7Test::shownProperty(driver, "lotTile0", "name").toString(), ReferenceMeasurement::Lot);
+    QVERIFY2(walk.shot(), qPrintable(walk.problem()));
+    KT7_TAP(driver, "lotTile0");
 
     QVERIFY2(walk.waitFor("Patient ID"), qPrintable(walk.problem()));
     QCOMPARE(textOf(KT7_FIND(driver, "productLine")), "Product ID: " + ReferenceMeasurement::Product);

@@ -76,15 +76,8 @@ private:
 void TestWalkSystem::system()
 {
     Walk walk("system");
-    QVERIFY(walk.isValid());
     m_walk = &walk;
-    const int exitCode = walk.run([this] { steps(); });
-    m_walk = nullptr;
-    if (QTest::currentTestFailed())
-        return;
-    QVERIFY2(exitCode == 0, qPrintable(walk.problem()));
-    QCOMPARE(walk.warnings(), QStringList());
-    QVERIFY(walk.noPowerOff());
+    KT7_WALK(walk, [this] { steps(); });
     // Nothing destructive ran: no restart, no reset's sync.
     QCOMPARE(walk.tools().calls("sync"), QList<QStringList>());
     QCOMPARE(walk.tools().calls("reboot"), QList<QStringList>());

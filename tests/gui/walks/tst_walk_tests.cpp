@@ -1,27 +1,51 @@
 #include <QtTest>
 
+#include <QDir>
+#include <QFileInfo>
 #include <QQuickItem>
 
 #include "common/contextbase.h"
 #include "common/kt7settings.h"
 #include "common/servicecollectionbase.h"
 #include "common/settingsdevice.h"
+#include "datahandling/database/databasemethod.h"
+#include "datahandling/model/method.h"
 #include "gui/controller/screencontroller.h"
 #include "gui/shell/notificationviewmodel.h"
+#include "simulation/scenedescription.h"
 #include "tests/gui/walks/walkkit.h"
+#include "tests/support/codetext/codetextgenerator.h"
+#include "tests/support/measurement/instrumentipm.h"
 
+using KT7Test::InstrumentIpm;
 using KT7Test::ScreenDriver;
 using KT7Test::Walk;
 
 namespace {
 
 const int kCancelRun = 2013;
+const int kTestStored = 3001;
+// The test the card in the drawer carries.
+const QString kCardProduct = QStringLiteral("P-100");
+const QString kCardLot = QStringLiteral("L-7");
+
+// A method card in the simulated drawer, as the run data describe it.
+bool putCardInDrawer()
+{
+    using Gen = KT7Test::CodeTextGenerator;
+    const QString ipm = InstrumentIpm::sampleIpm(QStringLiteral("Serum"), {QStringLiteral("roi-1")});
+    const QString path = Simulation::SceneDescription::path();
+    return QDir().mkpath(QFileInfo(path).absolutePath())
+           && Simulation::SceneDescription::write(
+               path, InstrumentIpm::cardWith(InstrumentIpm::packedCard({Gen::method(), Gen::ipm(ipm)})));
+}
 
 } // namespace
 
-// The test catalogue as a newcomer meets it: a stored test chosen for a
-// measurement by product and lot, on to the sample id and back home; then
-// a new test to be read from a card, given up while the search runs.
+// The test catalogue as a newcomer meets it, a method card lying in the
+// drawer: a stored test chosen for a measurement by product and lot, on to
+// the sample id and back home; then a new test read from the card, which
+// the selection takes at once.
 class TestWalkTests : public QObject
 {
     Q_OBJECT
@@ -41,6 +65,8 @@ private:
 void TestWalkTests::tests()
 {
     Walk walk("tests");
+    // From the start: the start-up check passes with the card in the drawer.
+    QVERIFY(putCardInDrawer());
     KT7_WALK(walk, [this, &walk] { steps(walk); });
 }
 
@@ -71,17 +97,24 @@ void TestWalkTests::steps(Walk& walk)
     if (QTest::currentTestFailed())
         return;
 
-    // A new test: the card reading, left while it searches the drawer.
+    // A new test: the card is read, its test stored and chosen without a tap.
     tapTo(walk, "startButton", "SelectTest");
     tapTo(walk, "newTestButton", "ReadBarcode");
     if (QTest::currentTestFailed())
         return;
     KT7_TAP(walk.driver(), "readButton");
-    QTRY_VERIFY(walk.driver().find("closeButton"));
-    QCOMPARE(KT7Test::shownProperty(walk.driver(), "searchLabel", "text").toString(), QStringLiteral("BARCODE SEARCH"));
+    QVERIFY2(walk.waitFor("Notification"), qPrintable(walk.problem()));
+    QCOMPARE(walk.parts().controller.getNotificationViewModel()->getId(), kTestStored);
     QVERIFY2(walk.shot(), qPrintable(walk.problem()));
-    tapTo(walk, "closeButton", "SelectTest");
-    tapTo(walk, "backButton", "Home");
+    Method stored;
+    QVERIFY(walk.context().services()->databaseMethod()->methodFromDb(kCardLot, kCardProduct, stored));
+    QCOMPARE(stored.methodInfo().methodName(), QStringLiteral("CRP"));
+    tapTo(walk, "closeButton", "Patient ID");
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(KT7Test::shownProperty(walk.driver(), "productLine", "text").toString(), "Product ID: " + kCardProduct);
+    QCOMPARE(KT7Test::shownProperty(walk.driver(), "lotLine", "text").toString(), "LOT-ID: " + kCardLot);
+    cancelToHome(walk);
 }
 
 void TestWalkTests::logIn(Walk& walk)

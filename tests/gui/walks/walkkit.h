@@ -18,7 +18,8 @@ class ContextBase;
 namespace KT7Test {
 
 // Runs the walk's steps (a callable) in the test function: the walk must be
-// ready, its steps pass, the program end with 0 and no QML warning come.
+// ready, its steps pass, the program end with 0, no QML warning come and the
+// instrument stay powered on.
 #define KT7_WALK(walk, ...)                                                                        \
     do {                                                                                           \
         QVERIFY((walk).isValid());                                                                 \
@@ -27,6 +28,7 @@ namespace KT7Test {
             return;                                                                                \
         QVERIFY2(walkExit == 0, qPrintable((walk).problem()));                                     \
         QCOMPARE((walk).warnings(), QStringList());                                                \
+        QVERIFY((walk).noPowerOff());                                                              \
     } while (false)
 
 // A walk through the program as a newcomer takes it: the program's main

@@ -77,24 +77,16 @@ QByteArray InstrumentIpm::cassette(const QString& id, const QStringList& laneIds
 
 Simulation::CassetteScene InstrumentIpm::cardScene(const std::vector<Simulation::SceneCode>& codes)
 {
-    Simulation::CassetteScene scene = Simulation::CassetteScene::instrument();
-    Simulation::SceneRectangle card;
-    card.rect = cv::RotatedRect(cv::Point2f(1296.0f, 720.0f), cv::Size2f(2200.0f, 1100.0f), 0.0f);
-    card.gray = 850;
-    scene.rectangles.push_back(card);
+    Simulation::CassetteScene scene = Simulation::CassetteScene::instrumentWithCard();
     scene.codes = codes;
     return scene;
 }
 
 Simulation::SceneCode InstrumentIpm::cardCode(const QString& text, double x, double y)
 {
-    // Reflectances in per mille, as the instrument's cassette code.
-    Simulation::SceneCode code;
+    Simulation::SceneCode code = Simulation::CassetteScene::instrumentWithCard().codes.front();
     code.text = text.toStdString();
-    code.onCassette = false;
     code.centre = {x, y};
-    code.black = 60;
-    code.white = 900;
     return code;
 }
 
