@@ -401,6 +401,103 @@
     </message>
 </context>
 <context>
+    <name>EditUser</name>
+    <message>
+        <location filename="../../qml/EditUser.qml" line="15"/>
+        <source>Administrator</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../qml/EditUser.qml" line="15"/>
+        <source>Lab user</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../qml/EditUser.qml" line="53"/>
+        <source>Edit user</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../qml/EditUser.qml" line="53"/>
+        <source>New user</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../qml/EditUser.qml" line="63"/>
+        <source>Save</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../qml/EditUser.qml" line="75"/>
+        <source>User ID: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../qml/EditUser.qml" line="100"/>
+        <source>Password: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../qml/EditUser.qml" line="124"/>
+        <source>Role: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../qml/EditUser.qml" line="173"/>
+        <source>Confirm</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>EditUserViewModel</name>
+    <message>
+        <location filename="../../viewmodels/system/edituserviewmodel.cpp" line="110"/>
+        <source>Invalid user ID</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>EventLog</name>
+    <message>
+        <location filename="../../qml/EventLog.qml" line="30"/>
+        <source>EVENT LOG</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../qml/EventLog.qml" line="39"/>
+        <source>Save</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../qml/EventLog.qml" line="48"/>
+        <source>Delete</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../qml/EventLog.qml" line="59"/>
+        <source>Date/Time</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../qml/EventLog.qml" line="66"/>
+        <source>User</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../qml/EventLog.qml" line="73"/>
+        <source>Action</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>EventLogViewModel</name>
+    <message>
+        <location filename="../../viewmodels/system/eventlogviewmodel.cpp" line="53"/>
+        <source>Event log</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>Home</name>
     <message>
         <location filename="../../qml/Home.qml" line="80"/>
@@ -656,6 +753,44 @@
         <location filename="../../viewmodels/measurement/reviewresultviewmodel.cpp" line="80"/>
         <location filename="../../viewmodels/measurement/reviewresultviewmodel.cpp" line="82"/>
         <source>Result</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ReviewUser</name>
+    <message>
+        <location filename="../../qml/ReviewUser.qml" line="41"/>
+        <source>User Management</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../qml/ReviewUser.qml" line="52"/>
+        <source>Unselect All</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../qml/ReviewUser.qml" line="52"/>
+        <source>Select All</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../qml/ReviewUser.qml" line="65"/>
+        <source>Delete</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../qml/ReviewUser.qml" line="79"/>
+        <source>New</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../qml/ReviewUser.qml" line="114"/>
+        <source>On</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../qml/ReviewUser.qml" line="114"/>
+        <source>Off</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
