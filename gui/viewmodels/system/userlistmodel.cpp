@@ -3,26 +3,16 @@
 #include "common/user.h"
 
 UserListModel::UserListModel(QObject* parent)
-    : QAbstractListModel(parent)
+    : OwnedItemListModel<User>(parent)
 {
     connect(this, &QAbstractItemModel::rowsInserted, this, &UserListModel::sourceModelRowsChanged);
 }
 
-UserListModel::~UserListModel()
-{
-    qDeleteAll(m_users);
-}
-
-int UserListModel::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : m_users.size();
-}
-
 QVariant UserListModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() < 0 || index.row() >= m_users.size())
+    User* user = itemAt(index);
+    if (!user)
         return QVariant();
-    User* user = m_users.at(index.row());
     switch (role) {
     case UserIdRole:
         return user->getUserId();
@@ -54,22 +44,13 @@ void UserListModel::unSelectAll()
 
 void UserListModel::clearUsers()
 {
-    if (m_users.isEmpty())
-        return;
-    beginRemoveRows(QModelIndex(), 0, m_users.size() - 1);
-    qDeleteAll(m_users);
-    m_users.clear();
-    endRemoveRows();
+    clearItems();
     checkSelectedAll(false);
 }
 
 void UserListModel::addUsers(const QList<User*>& list)
 {
-    if (list.isEmpty())
-        return;
-    beginInsertRows(QModelIndex(), m_users.size(), m_users.size() + list.size() - 1);
-    m_users.append(list);
-    endInsertRows();
+    appendItems(list);
     // Flags of an earlier list would be stale.
     checkSelectedAll(false);
 }
@@ -77,7 +58,7 @@ void UserListModel::addUsers(const QList<User*>& list)
 QList<User*> UserListModel::getSelectedItems() const
 {
     QList<User*> selected;
-    for (User* user : m_users) {
+    for (User* user : items()) {
         if (user->getSelected())
             selected << user;
     }
@@ -86,14 +67,14 @@ QList<User*> UserListModel::getSelectedItems() const
 
 void UserListModel::sourceModelRowsChanged(const QModelIndex&, int first, int last)
 {
-    for (int row = first; row <= last && row < m_users.size(); ++row)
-        connect(m_users.at(row), &User::selectedChanged, this, &UserListModel::checkSelectedAll, Qt::UniqueConnection);
+    for (int row = first; row <= last && row < items().size(); ++row)
+        connect(items().at(row), &User::selectedChanged, this, &UserListModel::checkSelectedAll, Qt::UniqueConnection);
 }
 
 void UserListModel::checkSelectedAll(bool)
 {
     const int selected = getSelectedItems().size();
-    setSelectedAll(selected > 0 && selected == m_users.size());
+    setSelectedAll(selected > 0 && selected == items().size());
     setSelectedNone(selected == 0);
 }
 
@@ -115,6 +96,6 @@ void UserListModel::setSelectedNone(bool selectedNone)
 
 void UserListModel::setEverySelected(bool selected)
 {
-    for (User* user : m_users)
+    for (User* user : items())
         user->setSelected(selected);
 }

@@ -1,15 +1,15 @@
 #ifndef USERLISTMODEL_H
 #define USERLISTMODEL_H
 
-#include <QAbstractListModel>
 #include <QList>
 
-class User;
+#include "common/user.h"
+#include "gui/viewmodels/measurement/owneditemlistmodel.h"
 
 // The accounts of the user management screen as tiles; owns its items and
 // keeps whether all or none of them are selected. It has no password role:
 // the accounts' passwords never leave the user database.
-class UserListModel : public QAbstractListModel
+class UserListModel : public OwnedItemListModel<User>
 {
     Q_OBJECT
     Q_PROPERTY(bool selectedAll READ getSelectedAll NOTIFY selectedAllChanged)
@@ -19,9 +19,7 @@ public:
     enum Roles { UserIdRole = Qt::UserRole + 1, UserRoleRole, ObjectRole = Qt::UserRole + 4 };
 
     explicit UserListModel(QObject* parent = nullptr);
-    ~UserListModel() override;
 
-    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     // Any role but the two texts gives the item itself.
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QHash<int, QByteArray> roleNames() const override;
@@ -51,7 +49,6 @@ private:
     void setSelectedNone(bool selectedNone);
     void setEverySelected(bool selected);
 
-    QList<User*> m_users;
     bool m_selectedAll = false;
     bool m_selectedNone = false;
 };

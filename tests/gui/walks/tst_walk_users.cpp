@@ -45,9 +45,11 @@ private:
     void logOut();
     // Touches the field, takes back what it holds and types text.
     void typeInto(const QString& field, const QString& text);
-    // Taps the control and waits for the screen it leads to, then pictures it.
-    void tapTo(const QString& control, const QString& screen);
-    void holdBackHome();
+    void tapTo(const QString& control, const QString& screen)
+    {
+        QVERIFY2(m_walk->tapTo(control, screen), qPrintable(m_walk->problem()));
+    }
+    void holdBackHome() { QVERIFY2(m_walk->holdBackHome(), qPrintable(m_walk->problem())); }
     GuiSettings* gui() { return m_walk->context().services()->settings()->guiSettings(); }
     QList<KT7Test::EventLogEntry> events()
     {
@@ -165,24 +167,6 @@ void TestWalkUsers::typeInto(const QString& field, const QString& text)
     QVERIFY2(driver.erase(input->property("text").toString().size()), qPrintable(driver.problem()));
     QVERIFY2(driver.type(text), qPrintable(driver.problem()));
     QCOMPARE(input->property("text").toString(), text);
-}
-
-void TestWalkUsers::tapTo(const QString& control, const QString& screen)
-{
-    QQuickItem* item = KT7_FIND(m_walk->driver(), control);
-    QVERIFY(item);
-    m_walk->driver().tap(item);
-    QVERIFY2(m_walk->waitFor(screen), qPrintable(m_walk->problem()));
-    QVERIFY2(m_walk->shot(), qPrintable(m_walk->problem()));
-}
-
-void TestWalkUsers::holdBackHome()
-{
-    QQuickItem* back = KT7_FIND(m_walk->driver(), "backButton");
-    QVERIFY(back);
-    m_walk->driver().hold(back);
-    QVERIFY2(m_walk->waitFor("Home"), qPrintable(m_walk->problem()));
-    QVERIFY2(m_walk->shot(), qPrintable(m_walk->problem()));
 }
 
 // The program makes its own application object.

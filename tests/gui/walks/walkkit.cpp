@@ -135,6 +135,28 @@ bool Walk::shot()
     return true;
 }
 
+bool Walk::tapTo(const QString& control, const QString& screen)
+{
+    QQuickItem* item = m_driver->find(control);
+    if (!item) {
+        m_problem = m_driver->problem();
+        return false;
+    }
+    m_driver->tap(item);
+    return waitFor(screen) && shot();
+}
+
+bool Walk::holdBackHome()
+{
+    QQuickItem* back = m_driver->find(QStringLiteral("backButton"));
+    if (!back) {
+        m_problem = m_driver->problem();
+        return false;
+    }
+    m_driver->hold(back);
+    return waitFor(QStringLiteral("Home")) && shot();
+}
+
 bool Walk::plugLabelPrinter()
 {
     bool added = true;

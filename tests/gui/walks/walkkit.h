@@ -77,6 +77,11 @@ public:
     // The next picture, "NN-<screen>.png", of the screen on show; false
     // with problem() when another screen came while it was taken.
     bool shot();
+    // Taps the named control, waits for the screen it leads to and
+    // pictures it; false with problem() when a step of it fails.
+    bool tapTo(const QString& control, const QString& screen);
+    // Holds the back button until the home screen shows, and pictures it.
+    bool holdBackHome();
     QString problem() const;
     // The pictures taken so far ("01-Initialize", ...).
     QStringList pictures() const { return m_pictures; }

@@ -1,0 +1,140 @@
+// The event log screen over 100 000 stored entries, in the program's
+// 480 x 273 window on a private Xvfb with the software renderer: entering
+// the screen (query, model, screen, first frame) and flicks through the
+// 200 rows it lists (frames per second).
+#include <cstdio>
+#include <vector>
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+
+#include "bench/benchframes.h"
+#include "bench/benchscreen.h"
+#include "bench/benchtiming.h"
+#include "common/kt7settings.h"
+#include "common/settingsdevice.h"
+#include "datahandling/database/databaseeventlog.h"
+#include "gui/viewmodels/system/eventlogviewmodel.h"
+#include "servicecollection/servicecollection.h"
+#include "tests/support/screencontext/screencontext.h"
+#include "tests/support/screenkit/screenkit.h"
+
+namespace {
+
+const int kEntries = 100000;
+const int kRounds = 7;
+FILE* figures = stdout;
+
+void print(const char* what, double value, const char* unit, const char* aim)
+{
+    std::fprintf(figures, "  %-44s %9.2f %-6s %s\n", what, value, unit, aim);
+}
+
+// Entries a few seconds apart, oldest first, as the instrument writes them.
+bool store(DatabaseEventLog& log)
+{
+    QSqlDatabase db = QSqlDatabase::database(log.connectionName());
+    QSqlQuery insert(db);
+    if (!db.transaction()
+        || !insert.prepare(QStringLiteral("INSERT INTO eventlog (datetime, type, number, action, message, info, user) "
+                                          "VALUES (?, 1, 5002, ?, '', '', 'ADMIN')")))
+        return false;
+    const QDateTime first(QDate(2025, 1, 1), QTime(8, 0));
+    for (int i = 0; i < kEntries; ++i) {
+        insert.addBindValue(first.addSecs(7 * i).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+        insert.addBindValue(QStringLiteral("User ADMIN logged in %1").arg(i));
+        if (!insert.exec())
+            return false;
+    }
+    return db.commit();
+}
+
+bool measure()
+{
+    KT7Test::ScreenContext context([](KT7Test::ScreenContext& prepared) {
+        prepared.bench().editSettings([](KT7Settings& settings) {
+            settings.settingsDevice()->setEventLogMaxCount(kEntries + 1000);
+        });
+    });
+    if (!context.isValid()) {
+        std::fprintf(stderr, "the screen context did not start\n");
+        return false;
+    }
+    DatabaseEventLog& log = *context.collection().databaseEventLog();
+    QElapsedTimer stored;
+    stored.start();
+    if (!store(log)) {
+        std::fprintf(stderr, "storing the entries failed\n");
+        return false;
+    }
+    std::fprintf(figures, "%d stored entries (stored in %.1f s)\n", kEntries, stored.elapsed() / 1000.0);
+
+    EventLogViewModel viewModel;
+    KT7Test::ScreenKit kit(&context);
+    viewModel.init(&context);
+    if (!kit.load(QStringLiteral("EventLog"), &viewModel)) {
+        std::fprintf(stderr, "%s\n", qPrintable(kit.problem()));
+        return false;
+    }
+    QQuickWindow* window = kit.window();
+    if (viewModel.getEventLogList()->rowCount() != log.maxCountDisplay()) {
+        std::fprintf(stderr, "the list shows %d entries\n", viewModel.getEventLogList()->rowCount());
+        return false;
+    }
+
+    std::vector<double> queries, screens, frames, entries;
+    for (int round = 0; round < kRounds; ++round) {
+        viewModel.deinit();
+        QElapsedTimer clock;
+        clock.start();
+        viewModel.init(&context);
+        const double queried = clock.nsecsElapsed() / 1e6;
+        if (!kit.reload())
+            return false;
+        const double made = clock.nsecsElapsed() / 1e6;
+        if (!KT7Bench::nextFrame(window))
+            return false;
+        const double drawn = clock.nsecsElapsed() / 1e6;
+        queries.push_back(queried);
+        screens.push_back(made - queried);
+        frames.push_back(drawn - made);
+        entries.push_back(drawn);
+    }
+    print("entry: query and model", KT7Bench::percentileMs(queries, 0.5), "ms", "");
+    print("entry: screen made", KT7Bench::percentileMs(screens, 0.5), "ms", "");
+    print("entry: first frame", KT7Bench::percentileMs(frames, 0.5), "ms", "");
+    print("entry: whole", KT7Bench::percentileMs(entries, 0.5), "ms", "(aim <= 100 ms)");
+
+    QQuickItem* list = KT7Test::ScreenKit::child(kit.screen(), QStringLiteral("eventList"));
+    if (!list)
+        return false;
+    const KT7Bench::FlickFigures flick = KT7Bench::flickToEnd(window, list);
+    if (!flick.done)
+        return false;
+    print("flick through the rows", flick.framesPerSecond(), "fps", "");
+    print("  a frame, median", KT7Bench::percentileMs(flick.frameTimes, 0.5), "ms", "");
+    print("  a frame, 95th percentile", KT7Bench::percentileMs(flick.frameTimes, 0.95), "ms", "");
+    std::fprintf(figures, "  (%zu frames, %d flicks in %.2f s)\n\n", flick.frameTimes.size(), flick.flicks,
+                 flick.seconds);
+    std::fflush(figures);
+    viewModel.deinit();
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (!KT7Bench::onPrivateDisplay())
+        return KT7Bench::runOnPrivateDisplay(argc, argv);
+    KT7Test::ShellScene::prepareProcess();
+    QGuiApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    if (FILE* real = fdopen(KT7Bench::silenceStandardOutput(), "w"))
+        figures = real;
+    std::fprintf(figures, "Event log screen, software renderer, medians of %d rounds\n\n", kRounds);
+    return measure() ? 0 : 1;
+}

@@ -1,0 +1,73 @@
+#ifndef KT7BENCH_BENCHFRAMES_H
+#define KT7BENCH_BENCHFRAMES_H
+
+#include <vector>
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include "bench/benchtiming.h"
+
+// Frames of a shown window, for the benchmarks that show screens.
+namespace KT7Bench {
+
+// Waits for the window's next swapped frame, asking for one.
+inline bool nextFrame(QQuickWindow* window)
+{
+    bool swapped = false;
+    const QMetaObject::Connection connection =
+        QObject::connect(window, &QQuickWindow::frameSwapped, window, [&swapped] { swapped = true; });
+    window->update();
+    const bool ok = QTest::qWaitFor([&swapped] { return swapped; }, 10000);
+    QObject::disconnect(connection);
+    return ok;
+}
+
+struct FlickFigures
+{
+    bool done = false;
+    // From synchronizing to the swap, one a frame.
+    std::vector<double> frameTimes;
+    int flicks = 0;
+    double velocity = 0;
+    double seconds = 0;
+
+    double framesPerSecond() const { return seconds > 0 ? frameTimes.size() / seconds : 0; }
+};
+
+// Flicks the view from the top to its end, each flick at its top speed, a
+// new one whenever the last has come to rest.
+inline FlickFigures flickToEnd(QQuickWindow* window, QQuickItem* view)
+{
+    FlickFigures figures;
+    QElapsedTimer frameClock;
+    const QMetaObject::Connection synchronizing = QObject::connect(
+        window, &QQuickWindow::beforeSynchronizing, window, [&frameClock] { frameClock.start(); }, Qt::DirectConnection);
+    const QMetaObject::Connection swapped = QObject::connect(
+        window, &QQuickWindow::frameSwapped, window,
+        [&] { figures.frameTimes.push_back(frameClock.nsecsElapsed() / 1e6); }, Qt::DirectConnection);
+    figures.velocity = view->property("maximumFlickVelocity").toDouble();
+    const auto atEnd = [view] { return view->property("atYEnd").toBool(); };
+    QElapsedTimer flicking;
+    flicking.start();
+    while (!atEnd() && flicking.elapsed() < 120000) {
+        if (!view->property("moving").toBool()) {
+            QMetaObject::invokeMethod(view, "flick", Q_ARG(qreal, 0), Q_ARG(qreal, -figures.velocity));
+            ++figures.flicks;
+        }
+        QTest::qWait(5);
+    }
+    const bool rested = QTest::qWaitFor([view] { return !view->property("moving").toBool(); }, 10000);
+    figures.seconds = flicking.nsecsElapsed() / 1e9;
+    QObject::disconnect(synchronizing);
+    QObject::disconnect(swapped);
+    figures.done = rested && atEnd() && !figures.frameTimes.empty();
+    return figures;
+}
+
+} // namespace KT7Bench
+
+#endif // KT7BENCH_BENCHFRAMES_H
