@@ -51,6 +51,7 @@ private slots:
     void editUserAdministrator();
     void eventLogRows();
     void eventLogDelete();
+    void textsAreTranslated();
 
 private:
     void prepare(ScreenContext& context) override
@@ -257,6 +258,37 @@ void TestUserScreens::eventLogDelete()
     QCOMPARE(context().eventLog().size(), 1);
     QCOMPARE(context().eventLog().first().number, 3005);
     QCOMPARE(kit.warnings(), QStringList());
+}
+
+void TestUserScreens::textsAreTranslated()
+{
+    KT7Test::PseudoLanguage pseudo;
+    QVERIFY(pseudo.isLoaded());
+    context().gui().setUacActive(false);
+    ReviewUserViewModel review;
+    review.init(&context());
+    ScreenKit users(&context());
+    QVERIFY2(users.load("ReviewUser", &review), qPrintable(users.problem()));
+    QCOMPARE(KT7Test::untranslated(users, {"User Management", "Off"}), QStringList());
+
+    EditUserViewModel edit;
+    edit.setEditMode(true);
+    edit.setUserId("anna");
+    edit.setRole("Lab user");
+    edit.init(&context());
+    ScreenKit editor(&context());
+    QVERIFY2(editor.load("EditUser", &edit), qPrintable(editor.problem()));
+    QCOMPARE(KT7Test::untranslated(editor, {"Edit user", "Save", "User ID: ", "Password: ", "Role: ",
+                                            "Administrator", "Lab user"}),
+             QStringList());
+
+    EventLogViewModel log;
+    log.init(&context());
+    ScreenKit events(&context());
+    QVERIFY2(events.load("EventLog", &log), qPrintable(events.problem()));
+    QCOMPARE(KT7Test::untranslated(events, {"EVENT LOG", "Save", "Date/Time", "User", "Action"}), QStringList());
+    QVERIFY2(events.screenshot("eventlog-pseudo-language"), qPrintable(events.problem()));
+    QCOMPARE(users.warnings() + editor.warnings() + events.warnings(), QStringList());
 }
 
 KT7_SHELL_TEST_MAIN(TestUserScreens)
