@@ -85,28 +85,15 @@ bool measure()
         return false;
     }
 
-    std::vector<double> queries, screens, frames, entries;
-    for (int round = 0; round < kRounds; ++round) {
-        viewModel.deinit();
-        QElapsedTimer clock;
-        clock.start();
-        viewModel.init(&context);
-        const double queried = clock.nsecsElapsed() / 1e6;
-        if (!kit.reload())
-            return false;
-        const double made = clock.nsecsElapsed() / 1e6;
-        if (!KT7Bench::nextFrame(window))
-            return false;
-        const double drawn = clock.nsecsElapsed() / 1e6;
-        queries.push_back(queried);
-        screens.push_back(made - queried);
-        frames.push_back(drawn - made);
-        entries.push_back(drawn);
-    }
-    print("entry: query and model", KT7Bench::percentileMs(queries, 0.5), "ms", "");
-    print("entry: screen made", KT7Bench::percentileMs(screens, 0.5), "ms", "");
-    print("entry: first frame", KT7Bench::percentileMs(frames, 0.5), "ms", "");
-    print("entry: whole", KT7Bench::percentileMs(entries, 0.5), "ms", "(aim <= 100 ms)");
+    KT7Bench::EntryFigures entering;
+    const auto leave = [&] { viewModel.deinit(); };
+    const auto load = [&] { viewModel.init(&context); };
+    if (!KT7Bench::measureEntries(kRounds, window, leave, load, [&kit] { return kit.reload(); }, entering))
+        return false;
+    print("entry: query and model", KT7Bench::percentileMs(entering.loads, 0.5), "ms", "");
+    print("entry: screen made", KT7Bench::percentileMs(entering.screens, 0.5), "ms", "");
+    print("entry: first frame", KT7Bench::percentileMs(entering.frames, 0.5), "ms", "");
+    print("entry: whole", KT7Bench::percentileMs(entering.entries, 0.5), "ms", "(aim <= 100 ms)");
 
     QQuickItem* list = KT7Test::ScreenKit::child(kit.screen(), QStringLiteral("eventList"));
     if (!list)

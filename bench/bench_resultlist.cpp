@@ -90,28 +90,15 @@ bool measure(int count)
     }
 
     // Entering: the viewmodel loads and sorts, the screen is made, the first frame drawn.
-    std::vector<double> loads, screens, frames, entries;
-    for (int round = 0; round < kRounds; ++round) {
-        review.deinit();
-        QElapsedTimer clock;
-        clock.start();
-        review.init(&context);
-        const double loaded = clock.nsecsElapsed() / 1e6;
-        if (!kit.reload())
-            return false;
-        const double made = clock.nsecsElapsed() / 1e6;
-        if (!KT7Bench::nextFrame(window))
-            return false;
-        const double drawn = clock.nsecsElapsed() / 1e6;
-        loads.push_back(loaded);
-        screens.push_back(made - loaded);
-        frames.push_back(drawn - made);
-        entries.push_back(drawn);
-    }
-    const double entry = KT7Bench::percentileMs(entries, 0.5);
-    print("entry: load, model and sort", KT7Bench::percentileMs(loads, 0.5), "ms", "");
-    print("entry: screen made", KT7Bench::percentileMs(screens, 0.5), "ms", "");
-    print("entry: first frame", KT7Bench::percentileMs(frames, 0.5), "ms", "");
+    KT7Bench::EntryFigures entering;
+    const auto leave = [&] { review.deinit(); };
+    const auto load = [&] { review.init(&context); };
+    if (!KT7Bench::measureEntries(kRounds, window, leave, load, [&kit] { return kit.reload(); }, entering))
+        return false;
+    const double entry = KT7Bench::percentileMs(entering.entries, 0.5);
+    print("entry: load, model and sort", KT7Bench::percentileMs(entering.loads, 0.5), "ms", "");
+    print("entry: screen made", KT7Bench::percentileMs(entering.screens, 0.5), "ms", "");
+    print("entry: first frame", KT7Bench::percentileMs(entering.frames, 0.5), "ms", "");
     print("entry: whole", entry, "ms", count == 300 ? "(aim <= 100 ms)" : "");
 
     // A search change and back, each to its next frame.

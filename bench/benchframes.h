@@ -1,6 +1,7 @@
 #ifndef KT7BENCH_BENCHFRAMES_H
 #define KT7BENCH_BENCHFRAMES_H
 
+#include <functional>
 #include <vector>
 
 #include <QElapsedTimer>
@@ -24,6 +25,42 @@ inline bool nextFrame(QQuickWindow* window)
     const bool ok = QTest::qWaitFor([&swapped] { return swapped; }, 10000);
     QObject::disconnect(connection);
     return ok;
+}
+
+// The times of entering a screen, one a round, in milliseconds.
+struct EntryFigures
+{
+    std::vector<double> loads;   // the viewmodel's init
+    std::vector<double> screens; // the screen made anew
+    std::vector<double> frames;  // its first frame
+    std::vector<double> entries; // the three
+};
+
+// Leaves and enters a screen rounds times: leave (untimed) and load run the
+// viewmodel's deinit and init, remake makes the screen anew; then the first
+// frame is awaited.
+inline bool measureEntries(int rounds, QQuickWindow* window, const std::function<void()>& leave,
+                           const std::function<void()>& load, const std::function<bool()>& remake,
+                           EntryFigures& figures)
+{
+    for (int round = 0; round < rounds; ++round) {
+        leave();
+        QElapsedTimer clock;
+        clock.start();
+        load();
+        const double loaded = clock.nsecsElapsed() / 1e6;
+        if (!remake())
+            return false;
+        const double made = clock.nsecsElapsed() / 1e6;
+        if (!nextFrame(window))
+            return false;
+        const double drawn = clock.nsecsElapsed() / 1e6;
+        figures.loads.push_back(loaded);
+        figures.screens.push_back(made - loaded);
+        figures.frames.push_back(drawn - made);
+        figures.entries.push_back(drawn);
+    }
+    return true;
 }
 
 struct FlickFigures
