@@ -10,6 +10,7 @@
 #include "common/user.h"
 #include "datahandling/database/databaseuser.h"
 #include "gui/shell/contextaccess.h"
+#include "gui/shell/handovertrace.h"
 #include "gui/viewmodels/system/adminrole.h"
 
 namespace {
@@ -131,6 +132,7 @@ void EditUserViewModel::show(const Notification& notification)
 
 void EditUserViewModel::setEditMode(bool editMode)
 {
+    ViewModelTrace::handOver(this, QStringLiteral("setEditMode(%1)").arg(editMode ? "true" : "false"));
     if (m_editMode == editMode)
         return;
     m_editMode = editMode;
@@ -139,6 +141,7 @@ void EditUserViewModel::setEditMode(bool editMode)
 
 void EditUserViewModel::setUserId(const QString& userId)
 {
+    ViewModelTrace::handOver(this, QStringLiteral("setUserId(%1)").arg(userId));
     if (m_userId == userId)
         return;
     m_userId = userId;
@@ -147,10 +150,12 @@ void EditUserViewModel::setUserId(const QString& userId)
 
 void EditUserViewModel::setPwd(const QString&)
 {
+    ViewModelTrace::handOver(this, QStringLiteral("setPwd(<hidden>)"));
 }
 
 void EditUserViewModel::setRole(const QString& role)
 {
+    ViewModelTrace::handOver(this, QStringLiteral("setRole(%1)").arg(role));
     if (m_role == role)
         return;
     m_role = role;
