@@ -7,7 +7,6 @@
 
 #include <QDateTime>
 #include <QElapsedTimer>
-#include <QGuiApplication>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 
@@ -30,7 +29,7 @@ FILE* figures = stdout;
 
 void print(const char* what, double value, const char* unit, const char* aim)
 {
-    std::fprintf(figures, "  %-44s %9.2f %-6s %s\n", what, value, unit, aim);
+    KT7Bench::printFigure(figures, what, value, unit, aim);
 }
 
 // Entries a few seconds apart, oldest first, as the instrument writes them.
@@ -101,9 +100,7 @@ bool measure()
     const KT7Bench::FlickFigures flick = KT7Bench::flickToEnd(window, list);
     if (!flick.done)
         return false;
-    print("flick through the rows", flick.framesPerSecond(), "fps", "");
-    print("  a frame, median", KT7Bench::percentileMs(flick.frameTimes, 0.5), "ms", "");
-    print("  a frame, 95th percentile", KT7Bench::percentileMs(flick.frameTimes, 0.95), "ms", "");
+    KT7Bench::printFlick(figures, "flick through the rows", flick, "");
     std::fprintf(figures, "  (%zu frames, %d flicks in %.2f s)\n\n", flick.frameTimes.size(), flick.flicks,
                  flick.seconds);
     std::fflush(figures);
@@ -115,13 +112,9 @@ bool measure()
 
 int main(int argc, char** argv)
 {
-    if (!KT7Bench::onPrivateDisplay())
-        return KT7Bench::runOnPrivateDisplay(argc, argv);
-    KT7Test::ShellScene::prepareProcess();
-    QGuiApplication app(argc, argv);
-    app.setAttribute(Qt::AA_Use96Dpi, true);
-    if (FILE* real = fdopen(KT7Bench::silenceStandardOutput(), "w"))
-        figures = real;
-    std::fprintf(figures, "Event log screen, software renderer, medians of %d rounds\n\n", kRounds);
-    return measure() ? 0 : 1;
+    return KT7Bench::runScreenBench(argc, argv, [](FILE* out) {
+        figures = out;
+        std::fprintf(figures, "Event log screen, software renderer, medians of %d rounds\n\n", kRounds);
+        return measure() ? 0 : 1;
+    });
 }

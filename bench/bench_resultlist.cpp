@@ -8,7 +8,6 @@
 
 #include <QDateTime>
 #include <QElapsedTimer>
-#include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -52,7 +51,7 @@ bool store(DataBaseResult& db, int count)
 
 void print(const char* what, double value, const char* unit, const char* aim)
 {
-    std::fprintf(figures, "  %-44s %9.2f %-6s %s\n", what, value, unit, aim);
+    KT7Bench::printFigure(figures, what, value, unit, aim);
 }
 
 bool measure(int count)
@@ -135,9 +134,7 @@ bool measure(int count)
     const KT7Bench::FlickFigures flick = KT7Bench::flickToEnd(window, grid);
     if (!flick.done)
         return false;
-    print("flick through the grid", flick.framesPerSecond(), "fps", "(aim >= 50 frames/s)");
-    print("  a frame, median", KT7Bench::percentileMs(flick.frameTimes, 0.5), "ms", "");
-    print("  a frame, 95th percentile", KT7Bench::percentileMs(flick.frameTimes, 0.95), "ms", "");
+    KT7Bench::printFlick(figures, "flick through the grid", flick, "(aim >= 50 frames/s)");
     std::fprintf(figures, "  (%zu frames, %d flicks at %.0f px/s over %.0f px in %.2f s)\n", flick.frameTimes.size(),
                  flick.flicks, flick.velocity, grid->property("contentHeight").toDouble(), flick.seconds);
 
@@ -162,17 +159,13 @@ bool measure(int count)
 
 int main(int argc, char** argv)
 {
-    if (!KT7Bench::onPrivateDisplay())
-        return KT7Bench::runOnPrivateDisplay(argc, argv);
-    KT7Test::ShellScene::prepareProcess();
-    QGuiApplication app(argc, argv);
-    app.setAttribute(Qt::AA_Use96Dpi, true);
-    if (FILE* real = fdopen(KT7Bench::silenceStandardOutput(), "w"))
-        figures = real;
-    std::fprintf(figures, "Result review screen, software renderer, medians of %d rounds\n\n", kRounds);
-    for (int count : {300, 1000}) {
-        if (!measure(count))
-            return 1;
-    }
-    return 0;
+    return KT7Bench::runScreenBench(argc, argv, [](FILE* out) {
+        figures = out;
+        std::fprintf(figures, "Result review screen, software renderer, medians of %d rounds\n\n", kRounds);
+        for (int count : {300, 1000}) {
+            if (!measure(count))
+                return 1;
+        }
+        return 0;
+    });
 }

@@ -1,16 +1,20 @@
 #ifndef KT7BENCH_BENCHFRAMES_H
 #define KT7BENCH_BENCHFRAMES_H
 
+#include <cstdio>
 #include <functional>
 #include <vector>
 
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QObject>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
 
+#include "bench/benchscreen.h"
 #include "bench/benchtiming.h"
+#include "tests/support/shellscene/shellscene.h"
 
 // Frames of a shown window, for the benchmarks that show screens.
 namespace KT7Bench {
@@ -103,6 +107,33 @@ inline FlickFigures flickToEnd(QQuickWindow* window, QQuickItem* view)
     QObject::disconnect(swapped);
     figures.done = rested && atEnd() && !figures.frameTimes.empty();
     return figures;
+}
+
+// One figure line: what, value, unit and the aim.
+inline void printFigure(FILE* out, const char* what, double value, const char* unit, const char* aim)
+{
+    std::fprintf(out, "  %-44s %9.2f %-6s %s\n", what, value, unit, aim);
+}
+
+inline void printFlick(FILE* out, const char* what, const FlickFigures& flick, const char* aim)
+{
+    printFigure(out, what, flick.framesPerSecond(), "fps", aim);
+    printFigure(out, "  a frame, median", percentileMs(flick.frameTimes, 0.5), "ms", "");
+    printFigure(out, "  a frame, 95th percentile", percentileMs(flick.frameTimes, 0.95), "ms", "");
+}
+
+// The main body of a benchmark that shows screens: started again on a
+// private display, with the program's scene settings and an application;
+// body gets the real standard output for its figures.
+inline int runScreenBench(int argc, char** argv, const std::function<int(FILE* figures)>& body)
+{
+    if (!onPrivateDisplay())
+        return runOnPrivateDisplay(argc, argv);
+    KT7Test::ShellScene::prepareProcess();
+    QGuiApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    FILE* real = fdopen(silenceStandardOutput(), "w");
+    return body(real ? real : stdout);
 }
 
 } // namespace KT7Bench
