@@ -10,7 +10,7 @@ MenuScreen {
 
     property DateTimeViewModel dateTimeViewModel: viewModel
     // Save waits for the operator's first change.
-    property bool changed: false
+    property bool isSaveBntEnabled: false
 
     // The next value a step gives: wrapping round within low..high, or
     // stopping at its ends.
@@ -75,7 +75,7 @@ MenuScreen {
                 value: dateTimeViewModel ? dateTimeViewModel.day : 0
                 onStepped: {
                     dateTimeViewModel.day = screen.step(value, delta, 1, 31, true)
-                    screen.changed = true
+                    screen.isSaveBntEnabled = true
                 }
             }
             Stepper {
@@ -83,7 +83,7 @@ MenuScreen {
                 value: dateTimeViewModel ? dateTimeViewModel.month : 0
                 onStepped: {
                     dateTimeViewModel.month = screen.step(value, delta, 1, 12, true)
-                    screen.changed = true
+                    screen.isSaveBntEnabled = true
                 }
             }
             Stepper {
@@ -92,7 +92,7 @@ MenuScreen {
                 value: dateTimeViewModel ? dateTimeViewModel.year : 0
                 onStepped: {
                     dateTimeViewModel.year = screen.step(value, delta, 1970, 3000, false)
-                    screen.changed = true
+                    screen.isSaveBntEnabled = true
                 }
             }
         }
@@ -113,7 +113,7 @@ MenuScreen {
                 value: dateTimeViewModel ? dateTimeViewModel.hour : 0
                 onStepped: {
                     dateTimeViewModel.hour = screen.step(value, delta, 0, 23, true)
-                    screen.changed = true
+                    screen.isSaveBntEnabled = true
                 }
             }
             Stepper {
@@ -121,7 +121,7 @@ MenuScreen {
                 value: dateTimeViewModel ? dateTimeViewModel.minute : 0
                 onStepped: {
                     dateTimeViewModel.minute = screen.step(value, delta, 0, 59, true)
-                    screen.changed = true
+                    screen.isSaveBntEnabled = true
                 }
             }
         }
@@ -134,7 +134,7 @@ MenuScreen {
             height: 36
             model: ["yyyy-MM-dd", "yyyyMMdd"]
             currentIndex: Math.max(0, model.indexOf(dateTimeViewModel ? dateTimeViewModel.dateFormat : ""))
-            onActivated: screen.changed = true
+            onActivated: screen.isSaveBntEnabled = true
         }
 
         KT7Button {
@@ -142,7 +142,7 @@ MenuScreen {
             x: 320
             y: 140
             width: 120
-            enabled: screen.changed
+            enabled: screen.isSaveBntEnabled
             text: qsTr("Save") + screen.retranslate
             onClicked: dateTimeViewModel.saveSelectedDateFormat(formats.currentText)
         }

@@ -8,7 +8,8 @@ MenuScreen {
 
     property LanguageViewModel languageViewModel: viewModel
 
-    title: qsTr("SELECT Language") + retranslate
+    // Straight from the translation: the title changes while the screen shows.
+    title: qsTr("SELECT Language") + languageTranslation.emptyString
     onBackClicked: languageViewModel.back()
     onBackHeld: languageViewModel.home()
 

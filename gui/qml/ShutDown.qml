@@ -23,14 +23,16 @@ MenuScreen {
             font: Core.fonts.fontRoboBold15
             color: Core.colors.bodyfont_fff
         }
-        Row {
-            spacing: 8
+        Grid {
+            columns: 2
+            spacing: 6
+            columnSpacing: 20
             Repeater {
                 model: [qsTr("Off") + screen.retranslate, qsTr("30 minutes") + screen.retranslate,
                         qsTr("60 minutes") + screen.retranslate, qsTr("120 minutes") + screen.retranslate]
                 OptionButton {
                     objectName: "shutdownOption" + index
-                    width: 104
+                    width: 210
                     checked: screen.shutdownMode === index
                     text: modelData
                     onClicked: shutDownViewModel.deviceShutdownMode = index
@@ -45,13 +47,13 @@ MenuScreen {
             color: Core.colors.bodyfont_fff
         }
         Row {
-            spacing: 8
+            spacing: 20
             visible: shutDownViewModel ? shutDownViewModel.isUacActive : false
             Repeater {
                 model: [qsTr("Off") + screen.retranslate, qsTr("On") + screen.retranslate]
                 OptionButton {
                     objectName: "logOutOption" + index
-                    width: 104
+                    width: 210
                     checked: screen.logOutMode === index
                     text: modelData
                     onClicked: shutDownViewModel.userLogOutMode = index

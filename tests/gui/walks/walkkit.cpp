@@ -8,7 +8,9 @@
 #include <QTimer>
 
 #include "common/contextbase.h"
+#include "common/kt7settings.h"
 #include "common/servicecollectionbase.h"
+#include "common/settingsdevice.h"
 #include "tests/support/quickscene.h"
 
 namespace KT7Test {
@@ -143,6 +145,50 @@ bool Walk::plugLabelPrinter()
     tools().setOutput(QStringLiteral("lsusb"), "Bus 001 Device 004: ID 0922:0020 Dymo-CoStar Corp. LabelWriter 450\n");
     tools().setOutput(QStringLiteral("lpinfo"), "direct usb://DYMO/LabelWriter%20450?serial=01010112345600\n");
     return added;
+}
+
+bool Walk::tapTo(const QString& control, const QString& screen)
+{
+    QQuickItem* item = m_driver->find(control);
+    if (!item) {
+        m_problem = m_driver->problem();
+        return false;
+    }
+    m_driver->tap(item);
+    return waitFor(screen) && shot();
+}
+
+bool Walk::holdBackHome()
+{
+    QQuickItem* back = m_driver->find(QStringLiteral("backButton"));
+    if (!back) {
+        m_problem = m_driver->problem();
+        return false;
+    }
+    m_driver->hold(back);
+    return waitFor(QStringLiteral("Home")) && shot();
+}
+
+bool Walk::logIn()
+{
+    if (!waitFor(QStringLiteral("Login")))
+        return false;
+    QQuickItem* password = m_driver->find(QStringLiteral("passwordField"));
+    if (!password) {
+        m_problem = m_driver->problem();
+        return false;
+    }
+    m_driver->tap(password);
+    QQuickItem* input = ScreenDriver::child(password, QStringLiteral("input"));
+    if (!input || !QTest::qWaitFor([input] { return input->hasActiveFocus(); }, kScreenWait)) {
+        m_problem = QStringLiteral("the password field took no focus");
+        return false;
+    }
+    if (!m_driver->type(context().services()->settings()->settingsDevice()->getDefaultAdminPassword())) {
+        m_problem = m_driver->problem();
+        return false;
+    }
+    return shot() && tapTo(QStringLiteral("confirmButton"), QStringLiteral("Home"));
 }
 
 QString Walk::problem() const

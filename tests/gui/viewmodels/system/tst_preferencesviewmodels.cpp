@@ -1,5 +1,4 @@
 #include <QDateTime>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
@@ -19,6 +18,7 @@
 #include "gui/viewmodels/system/shutdownviewmodel.h"
 #include "servicecollection/servicecollection.h"
 #include "tests/support/inifiletext.h"
+#include "tests/support/pseudolanguage/testlanguages.h"
 #include "tests/support/screencontext/screencontexttest.h"
 
 using KT7Test::EventLogEntry;
@@ -27,7 +27,7 @@ using KT7Test::ScreenContext;
 
 namespace {
 
-const QString kPseudoName = QStringLiteral("\u27e6English\u27e7");
+const QString kPseudoName = KT7Test::pseudoLanguageName();
 
 // "number|header" of every event-log row, oldest first.
 QStringList events(const QList<EventLogEntry>& log)
@@ -95,12 +95,7 @@ private:
 
 void TestPreferencesViewModels::prepare(ScreenContext& context)
 {
-    const QDir folder(context.collection().settings()->settingsDevice()->getLanguagePath());
-    QVERIFY(folder.mkpath(QStringLiteral(".")));
-    for (const QString& file : {QStringLiteral("Deutsch_de_DE.qm"), QStringLiteral("English_en_GB.qm")})
-        QVERIFY(QFile::copy(QStringLiteral(KT7_SHELL_LANGUAGES "/") + file, folder.filePath(file)));
-    QVERIFY(QFile::copy(QStringLiteral(KT7_PSEUDO_LANGUAGE_FILE), folder.filePath(QStringLiteral("Pseudo_en_XA.qm"))));
-    QVERIFY(KT7Test::writeTextFile(folder.filePath(QStringLiteral("Broken_de_CH.qm")), "not a translation"));
+    QVERIFY(KT7Test::fillLanguageFolder(context.collection().settings()->settingsDevice()->getLanguagePath()));
 
     m_backlight = context.collection().settings()->settingsSystem()->brightnessFilePath();
     m_watchdog = EventListenerFilter::instance(&m_watchdogOwner);
