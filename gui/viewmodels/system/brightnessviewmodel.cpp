@@ -14,6 +14,7 @@ BrightnessViewModel::BrightnessViewModel(QObject* parent)
 
 void BrightnessViewModel::doInit()
 {
+    qDebug().noquote() << "doInit - BrightnessViewModel";
     KT7Settings* settings = ContextAccess::settings(m_context);
     SettingsSystem* system = settings ? settings->settingsSystem() : nullptr;
     if (!system) {
@@ -39,4 +40,9 @@ void BrightnessViewModel::setBrightness(int brightness)
         qCritical() << "context is null";
     }
     emit brightnessChanged(brightness);
+}
+
+void BrightnessViewModel::deinit()
+{
+    qDebug().noquote() << "deinit - BrightnessViewModel";
 }

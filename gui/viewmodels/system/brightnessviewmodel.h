@@ -18,7 +18,7 @@ public:
     int getBrightness() const { return m_brightness; }
 
     void doInit() override;
-    void deinit() override {}
+    void deinit() override;
 
 signals:
     void back();

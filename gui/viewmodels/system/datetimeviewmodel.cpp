@@ -1,6 +1,7 @@
 #include "gui/viewmodels/system/datetimeviewmodel.h"
 
 #include <QDateTime>
+#include <QDebug>
 
 #include "common/guisettings.h"
 #include "common/kt7settings.h"
@@ -32,6 +33,7 @@ DateTimeViewModel::DateTimeViewModel(QObject* parent)
 
 void DateTimeViewModel::doInit()
 {
+    qDebug().noquote() << "doInit - DateTimeViewModel";
     const QDateTime now = QDateTime::currentDateTime();
     setDay(now.date().day());
     setMonth(now.date().month());
@@ -93,4 +95,9 @@ void DateTimeViewModel::onSaveSelectedDateFormat(QString dateFormat)
 void DateTimeViewModel::showFailure(const QString& information)
 {
     ContextAccess::show(this, m_context, kSystemError, &information);
+}
+
+void DateTimeViewModel::deinit()
+{
+    qDebug().noquote() << "deinit - DateTimeViewModel";
 }

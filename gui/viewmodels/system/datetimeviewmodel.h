@@ -30,7 +30,7 @@ public:
     QString getDateFormat() const { return m_dateFormat; }
 
     void doInit() override;
-    void deinit() override {}
+    void deinit() override;
 
 signals:
     void back();

@@ -1,5 +1,7 @@
 #include "gui/viewmodels/system/ordermodeviewmodel.h"
 
+#include <QDebug>
+
 #include "common/contextbase.h"
 #include "common/kt7settings.h"
 #include "common/notification.h"
@@ -28,6 +30,7 @@ SettingsDevice* OrderModeViewModel::settingsDevice() const
 
 void OrderModeViewModel::doInit()
 {
+    qDebug().noquote() << "doInit - OrderModeViewModel";
     if (const SettingsDevice* device = settingsDevice())
         setMode(device->getCheckCassetteBarcode() ? WithCassetteCheck : NoCassetteCheck);
     m_modeAtEntry = m_mode;
@@ -35,6 +38,7 @@ void OrderModeViewModel::doInit()
 
 void OrderModeViewModel::deinit()
 {
+    qDebug().noquote() << "deinit - OrderModeViewModel";
     SettingsDevice* device = settingsDevice();
     // Written only on a change: a visit must not switch a check back on
     // that was set apart (the orientation check alone).

@@ -1,5 +1,7 @@
 #include "gui/viewmodels/system/shutdownviewmodel.h"
 
+#include <QDebug>
+
 #include "common/guisettings.h"
 #include "gui/shell/contextaccess.h"
 #include "gui/shell/eventlistenerfilter.h"
@@ -36,6 +38,7 @@ bool ShutDownViewModel::getUacActive() const
 
 void ShutDownViewModel::doInit()
 {
+    qDebug().noquote() << "doInit - ShutDownViewModel";
     if (const GuiSettings* gui = guiSettings())
         m_uacActive = gui->isUacActive();
 }
@@ -67,4 +70,9 @@ void ShutDownViewModel::applyToWatchdog()
     // The watchdog reads the stored settings through its own context.
     if (EventListenerFilter* watchdog = EventListenerFilter::instance(nullptr))
         watchdog->setNotifyIntervals();
+}
+
+void ShutDownViewModel::deinit()
+{
+    qDebug().noquote() << "deinit - ShutDownViewModel";
 }

@@ -34,7 +34,7 @@ public:
     int getUserLogoffTime() const { return m_userLogoffTime; }
 
     void doInit() override;
-    void deinit() override {}
+    void deinit() override;
 
 public slots:
     void setUserLogOutMode(int userLogOutMode);
