@@ -15,7 +15,6 @@
 #include "tests/support/inifiletext.h"
 #include "tests/support/pseudolanguage/testlanguages.h"
 #include "tests/support/pseudotranslator.h"
-#include "tests/support/screencontext/screencontext.h"
 
 using KT7Test::PseudoTranslator;
 using KT7Test::ScreenDriver;
@@ -57,7 +56,7 @@ private:
         return KT7Test::shownProperty(m_walk->driver(), objectName, "text").toString();
     }
     KT7Settings* settings() { return m_walk->context().services()->settings(); }
-    QList<int> eventNumbers();
+    QList<int> eventNumbers() { return m_walk->eventNumbers(); }
 
     Walk* m_walk = nullptr;
 };
@@ -187,15 +186,6 @@ void TestWalkPreferences::shutdown()
     QCOMPARE(m_walk->parts().controller.getEventListenerFilter()->shutdownLimit(), 30);
     QVERIFY2(m_walk->shot(), qPrintable(m_walk->problem()));
     QVERIFY2(m_walk->holdBackHome(), qPrintable(m_walk->problem()));
-}
-
-QList<int> TestWalkPreferences::eventNumbers()
-{
-    QList<int> numbers;
-    for (const KT7Test::EventLogEntry& entry :
-         KT7Test::eventLogEntries(*m_walk->context().services()->databaseEventLog()))
-        numbers << entry.number;
-    return numbers;
 }
 
 // The program makes its own application object.

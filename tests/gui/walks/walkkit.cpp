@@ -11,7 +11,9 @@
 #include "common/kt7settings.h"
 #include "common/servicecollectionbase.h"
 #include "common/settingsdevice.h"
+#include "datahandling/database/databaseeventlog.h"
 #include "tests/support/quickscene.h"
+#include "tests/support/screencontext/screencontext.h"
 
 namespace KT7Test {
 
@@ -189,6 +191,14 @@ bool Walk::logIn()
         return false;
     }
     return shot() && tapTo(QStringLiteral("confirmButton"), QStringLiteral("Home"));
+}
+
+QList<int> Walk::eventNumbers()
+{
+    QList<int> numbers;
+    for (const EventLogEntry& entry : eventLogEntries(*context().services()->databaseEventLog()))
+        numbers << entry.number;
+    return numbers;
 }
 
 QString Walk::problem() const

@@ -87,6 +87,8 @@ public:
     // the on-screen keyboard and confirmed, until the home screen shows;
     // both screens pictured.
     bool logIn();
+    // The numbers of the program's event-log rows, oldest first.
+    QList<int> eventNumbers();
     // The pictures taken so far ("01-Initialize", ...).
     QStringList pictures() const { return m_pictures; }
 
