@@ -322,12 +322,12 @@
 <context>
     <name>DateTimeViewModel</name>
     <message>
-        <location filename="../../viewmodels/system/datetimeviewmodel.cpp" line="82"/>
+        <location filename="../../viewmodels/system/datetimeviewmodel.cpp" line="84"/>
         <source>Invalid date</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../viewmodels/system/datetimeviewmodel.cpp" line="89"/>
+        <location filename="../../viewmodels/system/datetimeviewmodel.cpp" line="91"/>
         <source>Date and time not set</source>
         <translation type="unfinished"></translation>
     </message>
@@ -528,7 +528,7 @@
 <context>
     <name>Language</name>
     <message>
-        <location filename="../../qml/Language.qml" line="11"/>
+        <location filename="../../qml/Language.qml" line="12"/>
         <source>SELECT Language</source>
         <translation type="unfinished"></translation>
     </message>
@@ -631,12 +631,12 @@
 <context>
     <name>OrderModeViewModel</name>
     <message>
-        <location filename="../../viewmodels/system/ordermodeviewmodel.cpp" line="65"/>
+        <location filename="../../viewmodels/system/ordermodeviewmodel.cpp" line="69"/>
         <source>No Cassette Barcode Check</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../viewmodels/system/ordermodeviewmodel.cpp" line="65"/>
+        <location filename="../../viewmodels/system/ordermodeviewmodel.cpp" line="69"/>
         <source>With Cassette Barcode Check</source>
         <translation type="unfinished"></translation>
     </message>
@@ -804,33 +804,33 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../qml/ShutDown.qml" line="29"/>
-        <location filename="../../qml/ShutDown.qml" line="51"/>
+        <location filename="../../qml/ShutDown.qml" line="31"/>
+        <location filename="../../qml/ShutDown.qml" line="53"/>
         <source>Off</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../qml/ShutDown.qml" line="29"/>
+        <location filename="../../qml/ShutDown.qml" line="31"/>
         <source>30 minutes</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../qml/ShutDown.qml" line="30"/>
+        <location filename="../../qml/ShutDown.qml" line="32"/>
         <source>60 minutes</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../qml/ShutDown.qml" line="30"/>
+        <location filename="../../qml/ShutDown.qml" line="32"/>
         <source>120 minutes</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../qml/ShutDown.qml" line="43"/>
+        <location filename="../../qml/ShutDown.qml" line="45"/>
         <source>User Log Out:</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../qml/ShutDown.qml" line="51"/>
+        <location filename="../../qml/ShutDown.qml" line="53"/>
         <source>On</source>
         <translation type="unfinished"></translation>
     </message>
