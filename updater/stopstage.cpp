@@ -10,6 +10,7 @@
 #include "common/savefilecommit.h"
 #include "common/systemcommand.h"
 #include "common/systempath.h"
+#include "updater/update.h"
 
 namespace Updater {
 
@@ -51,7 +52,7 @@ int StopStage::run()
     if (hasStartScript)
         repairStartScript(startScript);
     // The start script without the unit means the program was not started as a service.
-    const bool stopped = hasStartScript && !hasServiceUnit ? stopByProcessIds() : stopByService();
+    const bool stopped = hasStartScript && !hasServiceUnit ? stopByProcessIds() : Update::stopService();
     qInfo().noquote() << stopped << "isw is stopped.";
     if (!hasStartScript)
         qInfo().noquote() << startWindowStage() << "updater is started again.";
@@ -78,16 +79,6 @@ bool StopStage::repairStartScript(const QString& path)
         return false;
     }
     return true;
-}
-
-bool StopStage::stopByService()
-{
-    const QStringList arguments{QStringLiteral("stop"), QStringLiteral("kt7")};
-    qDebug().noquote() << "Updater: systemctl" << arguments.join(QLatin1Char(' '));
-    const auto result = Kt7Util::SystemCommand::run(QStringLiteral("systemctl"), arguments, kStopTimeoutMs);
-    if (!result.ok)
-        qWarning().noquote() << "Updater: systemctl:" << result.errorText;
-    return result.ok;
 }
 
 bool StopStage::stopByProcessIds()

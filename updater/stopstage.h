@@ -24,7 +24,6 @@ public:
     static bool repairStartScript(const QString& path);
 
 private:
-    bool stopByService();
     bool stopByProcessIds();
     bool startWindowStage();
 

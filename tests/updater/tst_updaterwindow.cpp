@@ -284,6 +284,11 @@ void TestUpdaterWindow::run_data()
                       "copy;new/KT7Main;/opt/Device/isw/bin/KT7Main\nexecshell;exit 2\nmkdir;never\n")
         << "result.cfg" << true << "KT7 3.1" << execshellFailed << "" << kRed << 4 << 2
         << QByteArray("version;KT7;3.1\n0\n") << restart << 10 << -1 << "4-failed-with-rollback";
+    QTest::newRow("rollback fails") << QByteArray("version;KT7;3.2\nbackup;isw.tar.bz2;/opt/Device/isw\n"
+                                                  "rm;isw.tar.bz2\nexecshell;exit 2\n")
+                                    << "result.cfg" << true << "KT7 3.2" << execshellFailed << "Rollback failed"
+                                    << kRed << 3 << 2 << QByteArray("version;KT7;3.2\n0\n") << restart << 10 << -1
+                                    << "";
     QTest::newRow("reset 7, failing step") << QByteArray("version;KT7;4\nreset;7\nexecshell;false\n") << "result.cfg"
                                            << true << "KT7 4" << execshellFailed << "" << kRed << 2 << 1
                                            << QByteArray("version;KT7;4\n0\n") << QStringList{"stop kt7"} << 10
