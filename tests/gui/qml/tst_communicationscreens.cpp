@@ -202,9 +202,10 @@ void TestCommunicationScreens::connectTypedAndTested()
 
     // Rebuilt after the overlay: the tested values, the toggle from the settings.
     QVERIFY(kit.reload());
-    QCOMPARE(fieldText(kit, "portField"), QString::number(host->port()));
     QCOMPARE(KT7Test::shownProperty(kit, "connectSwitch", "checked").toBool(), true);
     KT7_TAP(kit, "connectSwitch");
+    QTRY_VERIFY(kit.find("portField"));
+    QCOMPARE(fieldText(kit, "portField"), QString::number(host->port()));
     QVERIFY2(typeInto(kit, "addressField", "lims-2.lab"), qPrintable(kit.problem()));
     KT7_TAP(kit, "confirmButton");
     QTRY_VERIFY(kit.find("saveButton"));

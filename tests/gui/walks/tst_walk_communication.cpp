@@ -13,6 +13,7 @@
 #include "gui/controller/screencontroller.h"
 #include "gui/shell/notificationviewmodel.h"
 #include "tests/gui/walks/walkkit.h"
+#include "tests/support/hosttls/hostcertificates.h"
 #include "tests/support/inifiletext.h"
 
 using KT7Test::ScreenDriver;
@@ -66,7 +67,7 @@ private:
     // Touches the field, takes back what it holds and types text, then confirms.
     void typeInto(const QString& field, const QString& text);
     // The overlay shows the number; its close button leads to the screen.
-    void notified(int number, const QString& screen);
+    void notified(int number, const QString& screen, QString* information = nullptr);
     // Leaves the switch as asked.
     void setSwitch(const QString& name, bool checked);
     SettingsSystem* system() { return m_walk->context().services()->settings()->settingsSystem(); }
@@ -156,6 +157,13 @@ void TestWalkCommunication::network()
 
 void TestWalkCommunication::hostConnection()
 {
+    // The instrument's certificate, as the factory installs it.
+    KT7Test::HostCertificates certificates;
+    QVERIFY2(certificates.isValid(), qPrintable(certificates.error()));
+    QVERIFY(KT7Test::writeTextFile(system()->getConnectSSLCertifcatePath(),
+                                   KT7Test::readTextFile(certificates.pfxWithLaboratoryCa())));
+    QVERIFY(system()->setConnectSSLCertificatePassphrase(QString::fromLatin1(KT7Test::HostCertificates::passphrase())));
+
     const QString port = QString::number(closedPort());
     tapTo("connectButton", "Connect");
     setSwitch("connect", false);
@@ -165,10 +173,14 @@ void TestWalkCommunication::hostConnection()
         return;
     QVERIFY2(m_walk->shot(), qPrintable(m_walk->problem()));
     m_walk->driver().tap(KT7_FIND(m_walk->driver(), "testButton"));
-    notified(kHostNotAvailable, "Connect");
-    QVERIFY(!m_walk->parts().controller.getNotificationViewModel()->getInformation().isEmpty());
+    QString information;
+    notified(kHostNotAvailable, "Connect", &information);
+    // The error's number.
+    QVERIFY2(information.toInt() > 0, qPrintable(information));
 
-    // Saved as typed: the fields show the tested values again.
+    // Rebuilt after the overlay, the switch starts from the stored state
+    // again; the fields show the tested values, which are saved as they stand.
+    setSwitch("connect", false);
     QCOMPARE(input(KT7_FIND(m_walk->driver(), "portField"))->property("text").toString(), port);
     m_walk->driver().tap(KT7_FIND(m_walk->driver(), "saveButton"));
     notified(kConnectSaved, "CommunicationSettings");
@@ -213,10 +225,12 @@ void TestWalkCommunication::typeInto(const QString& field, const QString& text)
     QTRY_VERIFY(!driver.find("keyboard"));
 }
 
-void TestWalkCommunication::notified(int number, const QString& screen)
+void TestWalkCommunication::notified(int number, const QString& screen, QString* information)
 {
     QVERIFY2(m_walk->waitFor("Notification"), qPrintable(m_walk->problem()));
     QCOMPARE(m_walk->parts().controller.getNotificationViewModel()->getId(), number);
+    if (information)
+        *information = m_walk->parts().controller.getNotificationViewModel()->getInformation();
     QVERIFY2(m_walk->shot(), qPrintable(m_walk->problem()));
     tapTo("closeButton", screen);
 }
