@@ -15,13 +15,13 @@ Item {
 
     x: 20
     y: editing ? 52 : restY
-    width: 326
+    width: 328
     height: 30
 
     Text {
         id: captionText
         objectName: row.name + "Caption"
-        width: 104
+        width: 124
         height: 30
         verticalAlignment: Text.AlignVCenter
         font: Core.fonts.fontRoboBold15
@@ -30,7 +30,8 @@ Item {
     KT7Textfield {
         id: field
         objectName: row.name + "Field"
-        x: 108
+        x: 128
+        width: 200
         inputMethodHints: Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase | Qt.ImhPreferLowercase
     }
 }

@@ -27,6 +27,8 @@ SettingsForm {
             RadioButton {
                 id: radio
                 objectName: modelData.name + "Radio"
+                // Also places the indicator at the start, not in the middle.
+                text: modelData.label
                 autoExclusive: false
                 checkable: false
                 checked: securityViewModel ? securityViewModel[modelData.property] : false
@@ -34,7 +36,7 @@ SettingsForm {
                 contentItem: Text {
                     leftPadding: radio.indicator.width + radio.spacing
                     verticalAlignment: Text.AlignVCenter
-                    text: modelData.label
+                    text: radio.text
                     font: Core.fonts.fontRoboBold15
                     color: Core.colors.bodyfont_fff
                 }
