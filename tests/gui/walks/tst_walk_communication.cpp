@@ -9,7 +9,6 @@
 #include "common/networkdfile.h"
 #include "common/servicecollectionbase.h"
 #include "common/settings_system.h"
-#include "common/settingsdevice.h"
 #include "gui/controller/screencontroller.h"
 #include "gui/shell/notificationviewmodel.h"
 #include "tests/gui/walks/walkkit.h"
@@ -58,7 +57,7 @@ private slots:
 
 private:
     void steps();
-    void logIn();
+    void openCommunicationSettings();
     void network();
     void hostConnection();
     void security();
@@ -92,7 +91,7 @@ void TestWalkCommunication::communication()
 
 void TestWalkCommunication::steps()
 {
-    logIn();
+    openCommunicationSettings();
     if (!QTest::currentTestFailed())
         network();
     if (!QTest::currentTestFailed())
@@ -101,18 +100,9 @@ void TestWalkCommunication::steps()
         security();
 }
 
-void TestWalkCommunication::logIn()
+void TestWalkCommunication::openCommunicationSettings()
 {
-    QVERIFY2(m_walk->waitFor("Login"), qPrintable(m_walk->problem()));
-    ScreenDriver& driver = m_walk->driver();
-    QQuickItem* password = KT7_FIND(driver, "passwordField");
-    QVERIFY(password);
-    driver.tap(password);
-    QTRY_VERIFY(input(password)->hasActiveFocus());
-    QVERIFY2(driver.type(m_walk->context().services()->settings()->settingsDevice()->getDefaultAdminPassword()),
-             qPrintable(driver.problem()));
-    driver.tap(KT7_FIND(driver, "confirmButton"));
-    QVERIFY2(m_walk->waitFor("Home"), qPrintable(m_walk->problem()));
+    QVERIFY2(m_walk->logInAsAdministrator(), qPrintable(m_walk->problem()));
     QVERIFY2(m_walk->shot(), qPrintable(m_walk->problem()));
     tapTo("systemButton", "System");
     tapTo("settingsButton", "Settings");

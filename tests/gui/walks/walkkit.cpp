@@ -8,7 +8,9 @@
 #include <QTimer>
 
 #include "common/contextbase.h"
+#include "common/kt7settings.h"
 #include "common/servicecollectionbase.h"
+#include "common/settingsdevice.h"
 #include "tests/support/quickscene.h"
 
 namespace KT7Test {
@@ -87,6 +89,31 @@ bool Walk::storeTests()
         return true;
     m_problem = QStringLiteral("the walk's tests could not be stored");
     return false;
+}
+
+bool Walk::logInAsAdministrator()
+{
+    if (!m_parts || !waitFor(QStringLiteral("Login")))
+        return false;
+    QQuickItem* password = driver().find(QStringLiteral("passwordField"));
+    QQuickItem* input = password ? ScreenDriver::child(password, QStringLiteral("input")) : nullptr;
+    if (!input) {
+        m_problem = driver().problem();
+        return false;
+    }
+    driver().tap(password);
+    if (!QTest::qWaitFor([input] { return input->hasActiveFocus(); }, kScreenWait)
+        || !driver().type(context().services()->settings()->settingsDevice()->getDefaultAdminPassword())) {
+        m_problem = QStringLiteral("the password could not be typed: ") + driver().problem();
+        return false;
+    }
+    QQuickItem* confirm = driver().find(QStringLiteral("confirmButton"));
+    if (!confirm) {
+        m_problem = driver().problem();
+        return false;
+    }
+    driver().tap(confirm);
+    return waitFor(QStringLiteral("Home"));
 }
 
 QString Walk::screenName() const

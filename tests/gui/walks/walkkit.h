@@ -70,6 +70,9 @@ public:
     // Stores storedTests() in the program's method database (the run data
     // hold none); false when one is refused.
     bool storeTests();
+    // From the login screen to home as the administrator, the password
+    // typed on the on-screen keyboard; false with problem() when it fails.
+    bool logInAsAdministrator();
     // The name of the screen on show (the shell's loader state).
     QString screenName() const;
     // Waits until the window shows the named screen; false with problem() on time-out.
