@@ -41,6 +41,7 @@ private slots:
     void testWithoutHost();
     void testedHostIsNotKeptAfterLeaving();
     void answerAfterLeavingShowsNothing();
+    void testWhileSwitchedOffLeavesTheLinkOff();
 
 private:
     QString guiFile() { return context().gui().filePath(); }
@@ -222,6 +223,22 @@ void TestConnectViewModel::answerAfterLeavingShowsNothing()
     QVERIFY(tested.wait(kWait));
     QCOMPARE(tested.first().at(0).toBool(), true);
     QCOMPARE(shown.count(), 0);
+}
+
+void TestConnectViewModel::testWhileSwitchedOffLeavesTheLinkOff()
+{
+    HostTlsServer* host = context().startHost();
+    QVERIFY(host);
+    context().gui().setConnectDisabled(true);
+    link().enable(false);
+    ConnectViewModel model;
+    model.init(&context());
+    QSignalSpy shown(&model, &ConnectViewModel::showNotification);
+    model.testConnectSettings("127.0.0.1", QString::number(host->port()));
+    QTRY_COMPARE_WITH_TIMEOUT(shown.count(), 1, kWait);
+    QCOMPARE(shown.first().at(1).toInt(), 3011);
+    model.deinit();
+    QVERIFY(!link().client());
 }
 
 QTEST_MAIN(TestConnectViewModel)
