@@ -37,11 +37,11 @@ private slots:
     void refusedSave();
     void saveSwitchedOffKeepsTheFields();
     void saveSwitchedOnAddressesTheHost();
+    void testAgainstRunningHost_data();
     void testAgainstRunningHost();
     void testWithoutHost();
     void testedHostIsNotKeptAfterLeaving();
     void answerAfterLeavingShowsNothing();
-    void testWhileSwitchedOffLeavesTheLinkOff();
 
 private:
     QString guiFile() { return context().gui().filePath(); }
@@ -146,10 +146,23 @@ void TestConnectViewModel::saveSwitchedOnAddressesTheHost()
     model.deinit();
 }
 
+void TestConnectViewModel::testAgainstRunningHost_data()
+{
+    QTest::addColumn<bool>("storedOff");
+    QTest::newRow("link on") << false;
+    // The test makes a client for its request only.
+    QTest::newRow("link off") << true;
+}
+
 void TestConnectViewModel::testAgainstRunningHost()
 {
+    QFETCH(bool, storedOff);
     HostTlsServer* host = context().startHost();
     QVERIFY(host);
+    if (storedOff) {
+        context().gui().setConnectDisabled(true);
+        link().enable(false);
+    }
     const QByteArray before = KT7Test::readTextFile(guiFile());
     ConnectViewModel model;
     model.init(&context());
@@ -160,6 +173,7 @@ void TestConnectViewModel::testAgainstRunningHost()
     QCOMPARE(host->requests(kOnline).size(), 1);
     QCOMPARE(KT7Test::readTextFile(guiFile()), before);
     model.deinit();
+    QCOMPARE(link().client() != nullptr, !storedOff);
 }
 
 void TestConnectViewModel::testWithoutHost()
@@ -223,22 +237,6 @@ void TestConnectViewModel::answerAfterLeavingShowsNothing()
     QVERIFY(tested.wait(kWait));
     QCOMPARE(tested.first().at(0).toBool(), true);
     QCOMPARE(shown.count(), 0);
-}
-
-void TestConnectViewModel::testWhileSwitchedOffLeavesTheLinkOff()
-{
-    HostTlsServer* host = context().startHost();
-    QVERIFY(host);
-    context().gui().setConnectDisabled(true);
-    link().enable(false);
-    ConnectViewModel model;
-    model.init(&context());
-    QSignalSpy shown(&model, &ConnectViewModel::showNotification);
-    model.testConnectSettings("127.0.0.1", QString::number(host->port()));
-    QTRY_COMPARE_WITH_TIMEOUT(shown.count(), 1, kWait);
-    QCOMPARE(shown.first().at(1).toInt(), 3011);
-    model.deinit();
-    QVERIFY(!link().client());
 }
 
 QTEST_MAIN(TestConnectViewModel)
