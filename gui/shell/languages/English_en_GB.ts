@@ -68,6 +68,14 @@
     </message>
 </context>
 <context>
+    <name>Brightness</name>
+    <message>
+        <location filename="../../qml/Brightness.qml" line="12"/>
+        <source>Brightness</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>CardInstruction</name>
     <message>
         <location filename="../../qml/CardInstruction.qml" line="27"/>
@@ -322,6 +330,42 @@
     </message>
 </context>
 <context>
+    <name>DateTime</name>
+    <message>
+        <location filename="../../qml/DateTime.qml" line="56"/>
+        <source>DATE &amp; TIME</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../qml/DateTime.qml" line="66"/>
+        <source>DATE</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../qml/DateTime.qml" line="103"/>
+        <source>TIME</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../qml/DateTime.qml" line="146"/>
+        <source>Save</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>DateTimeViewModel</name>
+    <message>
+        <location filename="../../viewmodels/system/datetimeviewmodel.cpp" line="84"/>
+        <source>Invalid date</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../viewmodels/system/datetimeviewmodel.cpp" line="91"/>
+        <source>Date and time not set</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>DetailResult</name>
     <message>
         <location filename="../../qml/DetailResult.qml" line="51"/>
@@ -515,9 +559,17 @@
     </message>
 </context>
 <context>
+    <name>Language</name>
+    <message>
+        <location filename="../../qml/Language.qml" line="12"/>
+        <source>SELECT Language</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>LanguageTranslation</name>
     <message>
-        <location filename="../languagetranslation.cpp" line="104"/>
+        <location filename="../languagetranslation.cpp" line="105"/>
         <source>English</source>
         <translation type="unfinished"></translation>
     </message>
@@ -621,6 +673,37 @@
     <message>
         <location filename="../../qml/NotificationPanel.qml" line="64"/>
         <source>Yes</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>OrderMode</name>
+    <message>
+        <location filename="../../qml/OrderMode.qml" line="13"/>
+        <source>Cassette Barcode Check</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../qml/OrderMode.qml" line="23"/>
+        <source>No Cassette Barcode Check</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../qml/OrderMode.qml" line="30"/>
+        <source>With Cassette Barcode Check</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>OrderModeViewModel</name>
+    <message>
+        <location filename="../../viewmodels/system/ordermodeviewmodel.cpp" line="69"/>
+        <source>No Cassette Barcode Check</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../viewmodels/system/ordermodeviewmodel.cpp" line="69"/>
+        <source>With Cassette Barcode Check</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -802,6 +885,50 @@
     <message>
         <location filename="../../qml/SettingsForm.qml" line="67"/>
         <source>Confirm</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ShutDown</name>
+    <message>
+        <location filename="../../qml/ShutDown.qml" line="14"/>
+        <source>Shutdown Settings</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../qml/ShutDown.qml" line="22"/>
+        <source>Device Shutdown:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../qml/ShutDown.qml" line="31"/>
+        <location filename="../../qml/ShutDown.qml" line="53"/>
+        <source>Off</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../qml/ShutDown.qml" line="31"/>
+        <source>30 minutes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../qml/ShutDown.qml" line="32"/>
+        <source>60 minutes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../qml/ShutDown.qml" line="32"/>
+        <source>120 minutes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../qml/ShutDown.qml" line="45"/>
+        <source>User Log Out:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../qml/ShutDown.qml" line="53"/>
+        <source>On</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -102,8 +102,7 @@ void TestWalkCommunication::steps()
 
 void TestWalkCommunication::openCommunicationSettings()
 {
-    QVERIFY2(m_walk->logInAsAdministrator(), qPrintable(m_walk->problem()));
-    QVERIFY2(m_walk->shot(), qPrintable(m_walk->problem()));
+    QVERIFY2(m_walk->logIn(), qPrintable(m_walk->problem()));
     tapTo("systemButton", "System");
     tapTo("settingsButton", "Settings");
     tapTo("adminAreaButton", "AdminArea");
@@ -193,11 +192,7 @@ void TestWalkCommunication::security()
 
 void TestWalkCommunication::tapTo(const QString& control, const QString& screen)
 {
-    QQuickItem* item = KT7_FIND(m_walk->driver(), control);
-    QVERIFY(item);
-    m_walk->driver().tap(item);
-    QVERIFY2(m_walk->waitFor(screen), qPrintable(m_walk->problem()));
-    QVERIFY2(m_walk->shot(), qPrintable(m_walk->problem()));
+    QVERIFY2(m_walk->tapTo(control, screen), qPrintable(m_walk->problem()));
 }
 
 void TestWalkCommunication::typeInto(const QString& field, const QString& text)

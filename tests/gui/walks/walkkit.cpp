@@ -11,7 +11,9 @@
 #include "common/kt7settings.h"
 #include "common/servicecollectionbase.h"
 #include "common/settingsdevice.h"
+#include "datahandling/database/databaseeventlog.h"
 #include "tests/support/quickscene.h"
+#include "tests/support/screencontext/screencontext.h"
 
 namespace KT7Test {
 
@@ -91,31 +93,6 @@ bool Walk::storeTests()
     return false;
 }
 
-bool Walk::logInAsAdministrator()
-{
-    if (!m_parts || !waitFor(QStringLiteral("Login")))
-        return false;
-    QQuickItem* password = driver().find(QStringLiteral("passwordField"));
-    QQuickItem* input = password ? ScreenDriver::child(password, QStringLiteral("input")) : nullptr;
-    if (!input) {
-        m_problem = driver().problem();
-        return false;
-    }
-    driver().tap(password);
-    if (!QTest::qWaitFor([input] { return input->hasActiveFocus(); }, kScreenWait)
-        || !driver().type(context().services()->settings()->settingsDevice()->getDefaultAdminPassword())) {
-        m_problem = QStringLiteral("the password could not be typed: ") + driver().problem();
-        return false;
-    }
-    QQuickItem* confirm = driver().find(QStringLiteral("confirmButton"));
-    if (!confirm) {
-        m_problem = driver().problem();
-        return false;
-    }
-    driver().tap(confirm);
-    return waitFor(QStringLiteral("Home"));
-}
-
 QString Walk::screenName() const
 {
     return m_parts ? ProgramRun::screenName(*m_parts) : QString();
@@ -170,6 +147,58 @@ bool Walk::plugLabelPrinter()
     tools().setOutput(QStringLiteral("lsusb"), "Bus 001 Device 004: ID 0922:0020 Dymo-CoStar Corp. LabelWriter 450\n");
     tools().setOutput(QStringLiteral("lpinfo"), "direct usb://DYMO/LabelWriter%20450?serial=01010112345600\n");
     return added;
+}
+
+bool Walk::tapTo(const QString& control, const QString& screen)
+{
+    QQuickItem* item = m_driver->find(control);
+    if (!item) {
+        m_problem = m_driver->problem();
+        return false;
+    }
+    m_driver->tap(item);
+    return waitFor(screen) && shot();
+}
+
+bool Walk::holdBackHome()
+{
+    QQuickItem* back = m_driver->find(QStringLiteral("backButton"));
+    if (!back) {
+        m_problem = m_driver->problem();
+        return false;
+    }
+    m_driver->hold(back);
+    return waitFor(QStringLiteral("Home")) && shot();
+}
+
+bool Walk::logIn()
+{
+    if (!waitFor(QStringLiteral("Login")))
+        return false;
+    QQuickItem* password = m_driver->find(QStringLiteral("passwordField"));
+    if (!password) {
+        m_problem = m_driver->problem();
+        return false;
+    }
+    m_driver->tap(password);
+    QQuickItem* input = ScreenDriver::child(password, QStringLiteral("input"));
+    if (!input || !QTest::qWaitFor([input] { return input->hasActiveFocus(); }, kScreenWait)) {
+        m_problem = QStringLiteral("the password field took no focus");
+        return false;
+    }
+    if (!m_driver->type(context().services()->settings()->settingsDevice()->getDefaultAdminPassword())) {
+        m_problem = m_driver->problem();
+        return false;
+    }
+    return shot() && tapTo(QStringLiteral("confirmButton"), QStringLiteral("Home"));
+}
+
+QList<int> Walk::eventNumbers()
+{
+    QList<int> numbers;
+    for (const EventLogEntry& entry : eventLogEntries(*context().services()->databaseEventLog()))
+        numbers << entry.number;
+    return numbers;
 }
 
 QString Walk::problem() const
