@@ -1,5 +1,4 @@
 import QtQuick 2.9
-import QtQuick.Controls 2.2
 import UIControls 1.0
 import ViewModel 1.0
 
@@ -24,22 +23,12 @@ SettingsForm {
                 { name: "ssh", label: qsTr("Enable SSH service") + screen.retranslate, property: "sshActive" },
                 { name: "studio", label: qsTr("Enable Studio interface") + screen.retranslate, property: "usbActive" }
             ]
-            RadioButton {
-                id: radio
+            OptionButton {
                 objectName: modelData.name + "Radio"
-                // Also places the indicator at the start, not in the middle.
+                width: 280
                 text: modelData.label
-                autoExclusive: false
-                checkable: false
                 checked: securityViewModel ? securityViewModel[modelData.property] : false
                 onClicked: securityViewModel[modelData.property] = !securityViewModel[modelData.property]
-                contentItem: Text {
-                    leftPadding: radio.indicator.width + radio.spacing
-                    verticalAlignment: Text.AlignVCenter
-                    text: radio.text
-                    font: Core.fonts.fontRoboBold15
-                    color: Core.colors.bodyfont_fff
-                }
             }
         }
     }
