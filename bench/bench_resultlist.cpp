@@ -8,11 +8,11 @@
 
 #include <QDateTime>
 #include <QElapsedTimer>
-#include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
 
+#include "bench/benchframes.h"
 #include "bench/benchscreen.h"
 #include "bench/benchtiming.h"
 #include "common/guisettings.h"
@@ -34,18 +34,6 @@ const int kRounds = 7;
 // Where the figures go: the real standard output.
 FILE* figures = stdout;
 
-// Waits for the window's next swapped frame, asking for one.
-bool nextFrame(QQuickWindow* window)
-{
-    bool swapped = false;
-    const QMetaObject::Connection connection =
-        QObject::connect(window, &QQuickWindow::frameSwapped, window, [&swapped] { swapped = true; });
-    window->update();
-    const bool ok = QTest::qWaitFor([&swapped] { return swapped; }, 10000);
-    QObject::disconnect(connection);
-    return ok;
-}
-
 // Runs are stored a minute apart, oldest first, as a device fills up.
 bool store(DataBaseResult& db, int count)
 {
@@ -63,7 +51,7 @@ bool store(DataBaseResult& db, int count)
 
 void print(const char* what, double value, const char* unit, const char* aim)
 {
-    std::fprintf(figures, "  %-44s %9.2f %-6s %s\n", what, value, unit, aim);
+    KT7Bench::printFigure(figures, what, value, unit, aim);
 }
 
 bool measure(int count)
@@ -101,28 +89,15 @@ bool measure(int count)
     }
 
     // Entering: the viewmodel loads and sorts, the screen is made, the first frame drawn.
-    std::vector<double> loads, screens, frames, entries;
-    for (int round = 0; round < kRounds; ++round) {
-        review.deinit();
-        QElapsedTimer clock;
-        clock.start();
-        review.init(&context);
-        const double loaded = clock.nsecsElapsed() / 1e6;
-        if (!kit.reload())
-            return false;
-        const double made = clock.nsecsElapsed() / 1e6;
-        if (!nextFrame(window))
-            return false;
-        const double drawn = clock.nsecsElapsed() / 1e6;
-        loads.push_back(loaded);
-        screens.push_back(made - loaded);
-        frames.push_back(drawn - made);
-        entries.push_back(drawn);
-    }
-    const double entry = KT7Bench::percentileMs(entries, 0.5);
-    print("entry: load, model and sort", KT7Bench::percentileMs(loads, 0.5), "ms", "");
-    print("entry: screen made", KT7Bench::percentileMs(screens, 0.5), "ms", "");
-    print("entry: first frame", KT7Bench::percentileMs(frames, 0.5), "ms", "");
+    KT7Bench::EntryFigures entering;
+    const auto leave = [&] { review.deinit(); };
+    const auto load = [&] { review.init(&context); };
+    if (!KT7Bench::measureEntries(kRounds, window, leave, load, [&kit] { return kit.reload(); }, entering))
+        return false;
+    const double entry = KT7Bench::percentileMs(entering.entries, 0.5);
+    print("entry: load, model and sort", KT7Bench::percentileMs(entering.loads, 0.5), "ms", "");
+    print("entry: screen made", KT7Bench::percentileMs(entering.screens, 0.5), "ms", "");
+    print("entry: first frame", KT7Bench::percentileMs(entering.frames, 0.5), "ms", "");
     print("entry: whole", entry, "ms", count == 300 ? "(aim <= 100 ms)" : "");
 
     // A search change and back, each to its next frame.
@@ -130,7 +105,7 @@ bool measure(int count)
     const double search = KT7Bench::medianMs(kRounds * 2, [&] {
         narrow = !narrow;
         list->setSearchTerm(narrow ? QStringLiteral("pat-1") : QString());
-        nextFrame(window);
+        KT7Bench::nextFrame(window);
     });
     print("search change to the next frame", search, "ms", "");
 
@@ -145,9 +120,9 @@ bool measure(int count)
     });
     print("Select All / Unselect All", select, "ms", count == 1000 ? "(aim <= 5 ms)" : "");
     list->selectAll();
-    const double selectFrame = KT7Bench::medianMs(1, [&] { nextFrame(window); });
+    const double selectFrame = KT7Bench::medianMs(1, [&] { KT7Bench::nextFrame(window); });
     list->unSelectAll();
-    nextFrame(window);
+    KT7Bench::nextFrame(window);
     print("  then its frame", selectFrame, "ms", "");
 
     // Flicks from the top to the end of the grid, each at the grid's top speed, a new
@@ -156,36 +131,12 @@ bool measure(int count)
     QQuickItem* grid = KT7Test::ScreenKit::child(kit.screen(), QStringLiteral("resultGrid"));
     if (!grid)
         return false;
-    QElapsedTimer frameClock;
-    std::vector<double> frameTimes;
-    const QMetaObject::Connection synchronizing = QObject::connect(
-        window, &QQuickWindow::beforeSynchronizing, window, [&frameClock] { frameClock.start(); }, Qt::DirectConnection);
-    const QMetaObject::Connection swapped = QObject::connect(
-        window, &QQuickWindow::frameSwapped, window, [&] { frameTimes.push_back(frameClock.nsecsElapsed() / 1e6); },
-        Qt::DirectConnection);
-    const double velocity = grid->property("maximumFlickVelocity").toDouble();
-    const auto atEnd = [grid] { return grid->property("atYEnd").toBool(); };
-    QElapsedTimer flicking;
-    flicking.start();
-    int flicks = 0;
-    while (!atEnd() && flicking.elapsed() < 120000) {
-        if (!grid->property("moving").toBool()) {
-            QMetaObject::invokeMethod(grid, "flick", Q_ARG(qreal, 0), Q_ARG(qreal, -velocity));
-            ++flicks;
-        }
-        QTest::qWait(5);
-    }
-    const bool rested = QTest::qWaitFor([grid] { return !grid->property("moving").toBool(); }, 10000);
-    const double seconds = flicking.nsecsElapsed() / 1e9;
-    QObject::disconnect(synchronizing);
-    QObject::disconnect(swapped);
-    if (!rested || !atEnd() || frameTimes.empty())
+    const KT7Bench::FlickFigures flick = KT7Bench::flickToEnd(window, grid);
+    if (!flick.done)
         return false;
-    print("flick through the grid", frameTimes.size() / seconds, "fps", "(aim >= 50 frames/s)");
-    print("  a frame, median", KT7Bench::percentileMs(frameTimes, 0.5), "ms", "");
-    print("  a frame, 95th percentile", KT7Bench::percentileMs(frameTimes, 0.95), "ms", "");
-    std::fprintf(figures, "  (%zu frames, %d flicks at %.0f px/s over %.0f px in %.2f s)\n", frameTimes.size(), flicks,
-                 velocity, grid->property("contentHeight").toDouble(), seconds);
+    KT7Bench::printFlick(figures, "flick through the grid", flick, "(aim >= 50 frames/s)");
+    std::fprintf(figures, "  (%zu frames, %d flicks at %.0f px/s over %.0f px in %.2f s)\n", flick.frameTimes.size(),
+                 flick.flicks, flick.velocity, grid->property("contentHeight").toDouble(), flick.seconds);
 
     // The results and raw-data texts of every stored result.
     QVector<int> runs;
@@ -208,17 +159,13 @@ bool measure(int count)
 
 int main(int argc, char** argv)
 {
-    if (!KT7Bench::onPrivateDisplay())
-        return KT7Bench::runOnPrivateDisplay(argc, argv);
-    KT7Test::ShellScene::prepareProcess();
-    QGuiApplication app(argc, argv);
-    app.setAttribute(Qt::AA_Use96Dpi, true);
-    if (FILE* real = fdopen(KT7Bench::silenceStandardOutput(), "w"))
-        figures = real;
-    std::fprintf(figures, "Result review screen, software renderer, medians of %d rounds\n\n", kRounds);
-    for (int count : {300, 1000}) {
-        if (!measure(count))
-            return 1;
-    }
-    return 0;
+    return KT7Bench::runScreenBench(argc, argv, [](FILE* out) {
+        figures = out;
+        std::fprintf(figures, "Result review screen, software renderer, medians of %d rounds\n\n", kRounds);
+        for (int count : {300, 1000}) {
+            if (!measure(count))
+                return 1;
+        }
+        return 0;
+    });
 }

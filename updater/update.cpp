@@ -194,6 +194,11 @@ bool Update::execCmd(const QString& program, const QStringList& arguments)
 
 bool Update::TerminateApplication()
 {
+    return stopService();
+}
+
+bool Update::stopService()
+{
     const QStringList arguments{QStringLiteral("stop"), QLatin1String(kService)};
     qDebug().noquote() << "Update: systemctl" << arguments.join(QLatin1Char(' '));
     const auto result = Kt7Util::SystemCommand::run(QStringLiteral("systemctl"), arguments, kStopTimeoutMs);

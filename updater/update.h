@@ -34,6 +34,8 @@ public:
     bool execCmd(const QString& program, const QStringList& arguments);
 
     bool TerminateApplication();
+    // "systemctl stop kt7", waited for up to 30 s.
+    static bool stopService();
     bool StartApplication();
     bool ResetInstrument();
     bool StopInstrument();

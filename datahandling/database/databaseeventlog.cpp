@@ -44,6 +44,9 @@ const char* const DatabaseEventLog::_dbDateTimeFormat = "yyyy-MM-dd HH:mm:ss";
 const char* const DatabaseEventLog::_sqlCreate =
     "CREATE TABLE  IF NOT EXISTS eventlog (id INTEGER PRIMARY KEY, datetime TEXT, type INTEGER, number INTEGER, "
     "action TEXT, message TEXT, info TEXT, user TEXT)";
+// The display query reads the newest rows through it; older files get it when opened.
+const char* const DatabaseEventLog::_sqlCreateIndex =
+    "CREATE INDEX IF NOT EXISTS eventlog_datetime ON eventlog (datetime)";
 const char* const DatabaseEventLog::_sqlInsert =
     "INSERT INTO eventlog (datetime, type, number, action, message, info, user) "
     "VALUES (:datetime, :type, :number, :action, :message, :info, :user)";
@@ -85,7 +88,7 @@ bool DatabaseEventLog::init(const QString& folder, int maxCount, int maxCountDis
         return false;
     }
     QSqlQuery query(db);
-    if (!query.exec(QString::fromLatin1(_sqlCreate))) {
+    if (!query.exec(QString::fromLatin1(_sqlCreate)) || !query.exec(QString::fromLatin1(_sqlCreateIndex))) {
         logConnectionError("init", query.lastError());
         return false;
     }

@@ -37,6 +37,7 @@ private:
     static const char* const _dbName;
     static const char* const _dbDateTimeFormat;
     static const char* const _sqlCreate;
+    static const char* const _sqlCreateIndex;
     static const char* const _sqlInsert;
     static const char* const _sqlDelete;
     static const char* const _sqlDeleteAll;

@@ -45,13 +45,13 @@ QStringList LanguageTranslation::installedLanguageList()
     return m_languages.keys();
 }
 
-void LanguageTranslation::selectLanguage(const QString& language)
+bool LanguageTranslation::selectLanguage(const QString& language)
 {
     if (language.isEmpty())
-        return;
+        return false;
     const QString path = m_languages.value(language);
     // A name without a file leaves the translator empty: the source texts show.
-    m_translator->load(path);
+    const bool loaded = m_translator->load(path);
     // Installing again would add a second entry to the application's list.
     QCoreApplication::removeTranslator(m_translator);
     QCoreApplication::installTranslator(m_translator);
@@ -62,6 +62,7 @@ void LanguageTranslation::selectLanguage(const QString& language)
         }
     }
     emit languageChanged();
+    return loaded;
 }
 
 QString LanguageTranslation::getEmptyString() const

@@ -24,7 +24,8 @@ public:
 
     void init();
     QStringList installedLanguageList();
-    Q_INVOKABLE void selectLanguage(const QString& language);
+    // True when the language's translation was loaded and installed.
+    Q_INVOKABLE bool selectLanguage(const QString& language);
     QString getEmptyString() const;
 
 signals:

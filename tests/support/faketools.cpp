@@ -15,8 +15,8 @@ namespace {
 // "command -p" takes the system's cat, so that "cat" itself can be faked.
 const char kScript[] =
     "#!/bin/sh\n"
-    "dir=\"$(dirname \"$0\")/..\"\n"
-    "tool=\"$(basename \"$0\")\"\n"
+    "dir=\"${0%/*}/..\"\n"
+    "tool=\"${0##*/}\"\n"
     "record=\"$( { printf '%s' \"$tool\"; for a in \"$@\"; do printf '\\037%s' \"$a\"; done;"
     " printf '\\036'; } )\"\n"
     "printf '%s' \"$record\" >> \"$dir/calls.log\"\n"

@@ -68,6 +68,14 @@
     </message>
 </context>
 <context>
+    <name>Brightness</name>
+    <message>
+        <location filename="../../qml/Brightness.qml" line="12"/>
+        <source>Brightness</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>CardInstruction</name>
     <message>
         <location filename="../../qml/CardInstruction.qml" line="27"/>
@@ -289,6 +297,42 @@
     </message>
 </context>
 <context>
+    <name>DateTime</name>
+    <message>
+        <location filename="../../qml/DateTime.qml" line="56"/>
+        <source>DATE &amp; TIME</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../qml/DateTime.qml" line="66"/>
+        <source>DATE</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../qml/DateTime.qml" line="103"/>
+        <source>TIME</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../qml/DateTime.qml" line="146"/>
+        <source>Save</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>DateTimeViewModel</name>
+    <message>
+        <location filename="../../viewmodels/system/datetimeviewmodel.cpp" line="84"/>
+        <source>Invalid date</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../viewmodels/system/datetimeviewmodel.cpp" line="91"/>
+        <source>Date and time not set</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>DetailResult</name>
     <message>
         <location filename="../../qml/DetailResult.qml" line="51"/>
@@ -401,6 +445,103 @@
     </message>
 </context>
 <context>
+    <name>EditUser</name>
+    <message>
+        <location filename="../../qml/EditUser.qml" line="15"/>
+        <source>Administrator</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../qml/EditUser.qml" line="15"/>
+        <source>Lab user</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../qml/EditUser.qml" line="53"/>
+        <source>Edit user</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../qml/EditUser.qml" line="53"/>
+        <source>New user</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../qml/EditUser.qml" line="63"/>
+        <source>Save</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../qml/EditUser.qml" line="75"/>
+        <source>User ID: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../qml/EditUser.qml" line="100"/>
+        <source>Password: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../qml/EditUser.qml" line="124"/>
+        <source>Role: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../qml/EditUser.qml" line="173"/>
+        <source>Confirm</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>EditUserViewModel</name>
+    <message>
+        <location filename="../../viewmodels/system/edituserviewmodel.cpp" line="111"/>
+        <source>Invalid user ID</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>EventLog</name>
+    <message>
+        <location filename="../../qml/EventLog.qml" line="30"/>
+        <source>EVENT LOG</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../qml/EventLog.qml" line="39"/>
+        <source>Save</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../qml/EventLog.qml" line="48"/>
+        <source>Delete</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../qml/EventLog.qml" line="59"/>
+        <source>Date/Time</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../qml/EventLog.qml" line="66"/>
+        <source>User</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../qml/EventLog.qml" line="73"/>
+        <source>Action</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>EventLogViewModel</name>
+    <message>
+        <location filename="../../viewmodels/system/eventlogviewmodel.cpp" line="53"/>
+        <source>Event log</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>Home</name>
     <message>
         <location filename="../../qml/Home.qml" line="80"/>
@@ -482,9 +623,17 @@
     </message>
 </context>
 <context>
+    <name>Language</name>
+    <message>
+        <location filename="../../qml/Language.qml" line="12"/>
+        <source>SELECT Language</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>LanguageTranslation</name>
     <message>
-        <location filename="../languagetranslation.cpp" line="104"/>
+        <location filename="../languagetranslation.cpp" line="105"/>
         <source>English</source>
         <translation type="unfinished"></translation>
     </message>
@@ -555,6 +704,37 @@
     <message>
         <location filename="../../qml/NotificationPanel.qml" line="64"/>
         <source>Yes</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>OrderMode</name>
+    <message>
+        <location filename="../../qml/OrderMode.qml" line="13"/>
+        <source>Cassette Barcode Check</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../qml/OrderMode.qml" line="23"/>
+        <source>No Cassette Barcode Check</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../qml/OrderMode.qml" line="30"/>
+        <source>With Cassette Barcode Check</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>OrderModeViewModel</name>
+    <message>
+        <location filename="../../viewmodels/system/ordermodeviewmodel.cpp" line="69"/>
+        <source>No Cassette Barcode Check</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../viewmodels/system/ordermodeviewmodel.cpp" line="69"/>
+        <source>With Cassette Barcode Check</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -660,6 +840,44 @@
     </message>
 </context>
 <context>
+    <name>ReviewUser</name>
+    <message>
+        <location filename="../../qml/ReviewUser.qml" line="41"/>
+        <source>User Management</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../qml/ReviewUser.qml" line="52"/>
+        <source>Unselect All</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../qml/ReviewUser.qml" line="52"/>
+        <source>Select All</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../qml/ReviewUser.qml" line="65"/>
+        <source>Delete</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../qml/ReviewUser.qml" line="79"/>
+        <source>New</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../qml/ReviewUser.qml" line="114"/>
+        <source>On</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../qml/ReviewUser.qml" line="114"/>
+        <source>Off</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>SearchBar</name>
     <message>
         <location filename="../../qml/SearchBar.qml" line="54"/>
@@ -705,6 +923,50 @@
     <message>
         <location filename="../../qml/Settings.qml" line="24"/>
         <source>Admin Area</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ShutDown</name>
+    <message>
+        <location filename="../../qml/ShutDown.qml" line="14"/>
+        <source>Shutdown Settings</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../qml/ShutDown.qml" line="22"/>
+        <source>Device Shutdown:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../qml/ShutDown.qml" line="31"/>
+        <location filename="../../qml/ShutDown.qml" line="53"/>
+        <source>Off</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../qml/ShutDown.qml" line="31"/>
+        <source>30 minutes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../qml/ShutDown.qml" line="32"/>
+        <source>60 minutes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../qml/ShutDown.qml" line="32"/>
+        <source>120 minutes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../qml/ShutDown.qml" line="45"/>
+        <source>User Log Out:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../qml/ShutDown.qml" line="53"/>
+        <source>On</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

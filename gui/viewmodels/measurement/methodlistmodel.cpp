@@ -15,26 +15,16 @@ void registerItemText()
 } // namespace
 
 MethodListModel::MethodListModel(QObject* parent)
-    : QAbstractListModel(parent)
+    : OwnedItemListModel<Test>(parent)
 {
     registerItemText();
 }
 
-MethodListModel::~MethodListModel()
-{
-    qDeleteAll(m_items);
-}
-
-int MethodListModel::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : m_items.size();
-}
-
 QVariant MethodListModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() < 0 || index.row() >= m_items.size())
+    Test* item = itemAt(index);
+    if (!item)
         return QVariant();
-    Test* item = m_items.at(index.row());
     switch (role) {
     case NameRole:
         return item->getName();
@@ -65,22 +55,10 @@ QHash<int, QByteArray> MethodListModel::roleNames() const
 
 void MethodListModel::clearMethods()
 {
-    if (m_items.isEmpty())
-        return;
-    beginRemoveRows(QModelIndex(), 0, m_items.size() - 1);
-    qDeleteAll(m_items);
-    m_items.clear();
-    endRemoveRows();
+    clearItems();
 }
 
 void MethodListModel::addMethods(const QList<Test*>& list)
 {
-    if (list.isEmpty())
-        return;
-    const int first = m_items.size();
-    beginInsertRows(QModelIndex(), first, first + list.size() - 1);
-    for (Test* item : list)
-        item->setParent(nullptr);
-    m_items.append(list);
-    endInsertRows();
+    appendItems(list);
 }

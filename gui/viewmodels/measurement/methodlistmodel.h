@@ -1,13 +1,13 @@
 #ifndef METHODLISTMODEL_H
 #define METHODLISTMODEL_H
 
-#include <QAbstractListModel>
 #include <QList>
 
-class Test;
+#include "common/test.h"
+#include "gui/viewmodels/measurement/owneditemlistmodel.h"
 
 // The installed tests as a list; owns its items and deletes them when cleared.
-class MethodListModel : public QAbstractListModel
+class MethodListModel : public OwnedItemListModel<Test>
 {
     Q_OBJECT
 public:
@@ -20,9 +20,7 @@ public:
     };
 
     explicit MethodListModel(QObject* parent = nullptr);
-    ~MethodListModel() override;
 
-    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     // The display role, "object" and any other user role give the item itself.
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QHash<int, QByteArray> roleNames() const override;
@@ -30,9 +28,6 @@ public:
     void clearMethods();
     // Takes ownership of the items.
     void addMethods(const QList<Test*>& list);
-
-private:
-    QList<Test*> m_items;
 };
 
 #endif // METHODLISTMODEL_H

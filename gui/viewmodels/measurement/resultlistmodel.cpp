@@ -3,25 +3,15 @@
 #include "common/result.h"
 
 ResultListModel::ResultListModel(QObject* parent)
-    : QAbstractListModel(parent)
+    : OwnedItemListModel<Result>(parent)
 {
-}
-
-ResultListModel::~ResultListModel()
-{
-    qDeleteAll(m_results);
-}
-
-int ResultListModel::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : m_results.size();
 }
 
 QVariant ResultListModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() < 0 || index.row() >= m_results.size())
+    Result* result = itemAt(index);
+    if (!result)
         return QVariant();
-    Result* result = m_results.at(index.row());
     switch (role) {
     case NameRole:
         return result->getName();
@@ -46,19 +36,10 @@ QHash<int, QByteArray> ResultListModel::roleNames() const
 
 void ResultListModel::clearResults()
 {
-    if (m_results.isEmpty())
-        return;
-    beginRemoveRows(QModelIndex(), 0, m_results.size() - 1);
-    qDeleteAll(m_results);
-    m_results.clear();
-    endRemoveRows();
+    clearItems();
 }
 
 void ResultListModel::addResults(const QList<Result*>& list)
 {
-    if (list.isEmpty())
-        return;
-    beginInsertRows(QModelIndex(), m_results.size(), m_results.size() + list.size() - 1);
-    m_results.append(list);
-    endInsertRows();
+    appendItems(list);
 }

@@ -2,24 +2,34 @@
 #define BRIGHTNESSVIEWMODEL_H
 
 #include <QObject>
-#include <QString>
 
 #include "gui/shell/abstractviewmodel.h"
 
-// Stand-in with the signals, setters and getters the screen controller uses;
-// it records the calls it receives (see standinrecord.h) and does no screen work.
+// The brightness screen: every value the slider reports goes at once to
+// the display backlight and into the GUI settings, which the start-up
+// screen applies again at the next start.
 class BrightnessViewModel : public AbstractViewModel
 {
     Q_OBJECT
+    Q_PROPERTY(int brightness READ getBrightness WRITE setBrightness NOTIFY brightnessChanged)
 public:
     explicit BrightnessViewModel(QObject* parent = nullptr);
 
-    void deinit() override;
+    int getBrightness() const { return m_brightness; }
+
     void doInit() override;
+    void deinit() override;
 
 signals:
     void back();
     void home();
+    void brightnessChanged(int brightness);
+
+private slots:
+    void setBrightness(int brightness);
+
+private:
+    int m_brightness = 80;
 };
 
 #endif // BRIGHTNESSVIEWMODEL_H

@@ -1,8 +1,17 @@
 #include "gui/viewmodels/system/languageviewmodel.h"
 
-#include "gui/shell/standinrecord.h"
+#include <QDebug>
 
-using ViewModelStandIn::record;
+#include "common/notification.h"
+#include "common/notificationhandler.h"
+#include "gui/shell/contextaccess.h"
+#include "gui/shell/languagetranslation.h"
+
+namespace {
+
+const int kLanguageChanged = 5007;
+
+} // namespace
 
 LanguageViewModel::LanguageViewModel(QObject* parent, LanguageTranslation* translation)
     : AbstractViewModel(parent)
@@ -10,12 +19,33 @@ LanguageViewModel::LanguageViewModel(QObject* parent, LanguageTranslation* trans
 {
 }
 
-void LanguageViewModel::deinit()
-{
-    record(this, "deinit()");
-}
-
 void LanguageViewModel::doInit()
 {
-    record(this, "doInit()");
+    qDebug().noquote() << "doInit - LanguageViewModel";
+    if (!m_languageList)
+        m_languageList = new QStringListModel(this);
+    m_languageList->setStringList(m_translation ? m_translation->installedLanguageList() : QStringList());
+    m_languageList->sort(0, Qt::AscendingOrder);
+}
+
+void LanguageViewModel::deinit()
+{
+    qDebug().noquote() << "deinit - LanguageViewModel";
+    if (!m_languageList)
+        return;
+    const int rows = m_languageList->rowCount();
+    qDebug().noquote() << "row count: " << rows;
+    m_languageList->removeRows(0, rows);
+}
+
+void LanguageViewModel::setLanguage(QString language)
+{
+    // Only a language that now shows is recorded as the new one.
+    if (!m_translation || !m_translation->selectLanguage(language))
+        return;
+    NotificationHandler* handler = ContextAccess::notificationHandler(m_context);
+    if (!handler)
+        return;
+    Notification entry;
+    handler->getNotification(entry, kLanguageChanged, language);
 }

@@ -3,21 +3,29 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringListModel>
 
 #include "gui/shell/abstractviewmodel.h"
 
 class LanguageTranslation;
 
-// Stand-in with the signals, setters and getters the screen controller uses;
-// it records the calls it receives (see standinrecord.h) and does no screen work.
+// The language screen: lists the installed translations and switches the
+// interface to the one the operator touches.
 class LanguageViewModel : public AbstractViewModel
 {
     Q_OBJECT
+    Q_PROPERTY(QStringListModel* languageList READ getLanguageList CONSTANT)
 public:
     explicit LanguageViewModel(QObject* parent = nullptr, LanguageTranslation* translation = nullptr);
 
-    void deinit() override;
+    // Null until the screen was first entered.
+    QStringListModel* getLanguageList() const { return m_languageList; }
+
     void doInit() override;
+    void deinit() override;
+
+public slots:
+    void setLanguage(QString language);
 
 signals:
     void back();
@@ -25,6 +33,7 @@ signals:
 
 private:
     LanguageTranslation* m_translation;
+    QStringListModel* m_languageList = nullptr;
 };
 
 #endif // LANGUAGEVIEWMODEL_H

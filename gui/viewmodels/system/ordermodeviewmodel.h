@@ -6,20 +6,39 @@
 
 #include "gui/shell/abstractviewmodel.h"
 
-// Stand-in with the signals, setters and getters the screen controller uses;
-// it records the calls it receives (see standinrecord.h) and does no screen work.
+class SettingsDevice;
+
+// The order mode screen: whether runs check the cassette (its barcode and
+// its orientation together). The choice is committed when the screen is
+// left, however it is left.
 class OrderModeViewModel : public AbstractViewModel
 {
     Q_OBJECT
+    Q_PROPERTY(int mode READ getMode WRITE setMode NOTIFY modeChanged)
 public:
+    enum Mode { NoCassetteCheck = 0, WithCassetteCheck = 1 };
+
     explicit OrderModeViewModel(QObject* parent = nullptr);
 
-    void deinit() override;
+    int getMode() const { return m_mode; }
+
     void doInit() override;
+    void deinit() override;
 
 signals:
     void back();
     void home();
+    void modeChanged(int mode);
+
+private slots:
+    void setMode(int mode);
+
+private:
+    SettingsDevice* settingsDevice() const;
+    QString modeText() const;
+
+    int m_mode = NoCassetteCheck;
+    int m_modeAtEntry = NoCassetteCheck;
 };
 
 #endif // ORDERMODEVIEWMODEL_H

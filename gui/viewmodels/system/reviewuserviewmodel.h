@@ -5,14 +5,25 @@
 #include <QString>
 
 #include "gui/shell/abstractviewmodel.h"
+#include "gui/viewmodels/system/userlistmodel.h"
 
-// Stand-in with the signals, setters and getters the screen controller uses;
-// it records the calls it receives (see standinrecord.h) and does no screen work.
+// The user management screen: the accounts as tiles, the user access
+// control switch (written to the GUI settings only when the screen is left)
+// and the deletion of selected accounts.
 class ReviewUserViewModel : public AbstractViewModel
 {
     Q_OBJECT
+    Q_PROPERTY(UserListModel* userList READ getUserList CONSTANT)
+    Q_PROPERTY(bool uacActive READ getUacActive WRITE setUacActive NOTIFY uacActiveChanged)
 public:
     explicit ReviewUserViewModel(QObject* parent = nullptr);
+
+    UserListModel* getUserList() { return &m_userList; }
+    bool getUacActive() const { return m_uacActive; }
+    void setUacActive(int uacActive);
+
+    // Deletes the selected accounts (never the built-in administrator) and goes back.
+    Q_INVOKABLE void deleteSelected();
 
     void deinit() override;
     void doInit() override;
@@ -20,7 +31,13 @@ public:
 signals:
     void back();
     void home();
+    // The password is never known here: userPass is always empty.
     void openEditUser(QString userId, QString userRole, QString userPass, bool editMode);
+    void uacActiveChanged(int uacActive);
+
+private:
+    UserListModel m_userList;
+    bool m_uacActive = false;
 };
 
 #endif // REVIEWUSERVIEWMODEL_H

@@ -1,40 +1,78 @@
 #include "gui/viewmodels/system/shutdownviewmodel.h"
 
-#include "gui/shell/standinrecord.h"
+#include <QDebug>
 
-using ViewModelStandIn::record;
+#include "common/guisettings.h"
+#include "gui/shell/contextaccess.h"
+#include "gui/shell/eventlistenerfilter.h"
 
 ShutDownViewModel::ShutDownViewModel(QObject* parent)
     : AbstractViewModel(parent)
 {
 }
 
-QList<int> ShutDownViewModel::getShutdownTimeList() const
+GuiSettings* ShutDownViewModel::guiSettings() const
 {
-    return {-1, 30, 60, 120};
+    return ContextAccess::guiSettings(m_context);
 }
 
-int ShutDownViewModel::getUserLogoffTime() const
+int ShutDownViewModel::getUserLogOutMode()
 {
-    return 10;
+    if (const GuiSettings* gui = guiSettings())
+        m_userLogOutMode = gui->userLogOutMode() ? 1 : 0;
+    return m_userLogOutMode;
 }
 
-void ShutDownViewModel::setUserLogOutMode(int mode)
+int ShutDownViewModel::getDeviceShutdownMode()
 {
-    record(this, QString("setUserLogOutMode(%1)").arg(mode));
+    if (const GuiSettings* gui = guiSettings())
+        m_deviceShutdownMode = gui->deviceAutoShutdownMode();
+    return m_deviceShutdownMode;
 }
 
-void ShutDownViewModel::setDeviceShutdownMode(int mode)
+bool ShutDownViewModel::getUacActive() const
 {
-    record(this, QString("setDeviceShutdownMode(%1)").arg(mode));
-}
-
-void ShutDownViewModel::deinit()
-{
-    record(this, "deinit()");
+    const GuiSettings* gui = guiSettings();
+    return gui ? gui->isUacActive() : m_uacActive;
 }
 
 void ShutDownViewModel::doInit()
 {
-    record(this, "doInit()");
+    qDebug().noquote() << "doInit - ShutDownViewModel";
+    if (const GuiSettings* gui = guiSettings())
+        m_uacActive = gui->isUacActive();
+}
+
+void ShutDownViewModel::setUserLogOutMode(int userLogOutMode)
+{
+    if (userLogOutMode == m_userLogOutMode)
+        return;
+    if (GuiSettings* gui = guiSettings())
+        gui->setUserLogOutMode(userLogOutMode != 0);
+    m_userLogOutMode = userLogOutMode;
+    applyToWatchdog();
+    emit userLogOutModeChanged(userLogOutMode);
+}
+
+void ShutDownViewModel::setDeviceShutdownMode(int deviceShutdownMode)
+{
+    if (deviceShutdownMode == m_deviceShutdownMode)
+        return;
+    if (GuiSettings* gui = guiSettings())
+        gui->setDeviceAutoShutdownMode(deviceShutdownMode);
+    m_deviceShutdownMode = deviceShutdownMode;
+    applyToWatchdog();
+    emit deviceShutdownModeChanged(deviceShutdownMode);
+}
+
+void ShutDownViewModel::applyToWatchdog()
+{
+    // The watchdog reads the stored settings through its own context.
+    if (EventListenerFilter* watchdog = EventListenerFilter::instance(nullptr))
+        watchdog->setNotifyIntervals();
+}
+
+void ShutDownViewModel::deinit()
+{
+    qDebug().noquote() << "deinit - ShutDownViewModel";
 }

@@ -41,6 +41,7 @@ private slots:
     void cleanup();
 
     void createsTheFileInTheFolder();
+    void olderFileGetsTheDateIndex();
     void trimsToMaxCount_data();
     void trimsToMaxCount();
     void lineFeedsAreRemoved();
@@ -112,6 +113,36 @@ void TestDatabaseEventLog::createsTheFileInTheFolder()
     QTemporaryDir other;
     QVERIFY(m_log->init(other.path(), 10, 5));
     QCOMPARE(numbers(), QList<int>{1});
+}
+
+void TestDatabaseEventLog::olderFileGetsTheDateIndex()
+{
+    // A file as older versions wrote it: the table without the index.
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("older"));
+        db.setDatabaseName(m_dir->filePath(QStringLiteral("logevent.db")));
+        QVERIFY(db.open());
+        QSqlQuery query(db);
+        QVERIFY(query.exec("CREATE TABLE eventlog (id INTEGER PRIMARY KEY, datetime TEXT, type INTEGER, "
+                           "number INTEGER, action TEXT, message TEXT, info TEXT, user TEXT)"));
+        QVERIFY(query.exec("INSERT INTO eventlog (datetime, number, action, message) VALUES "
+                           "('2026-01-02 08:00:00', 7, 'a', 'm'), ('2026-01-03 08:00:00', 8, 'b', 'n')"));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("older"));
+
+    QVERIFY(m_log->init(m_dir->path(), 10, 5));
+    QCOMPARE(numbers(), (QList<int>{7, 8}));
+    QSqlQuery plan(QSqlDatabase::database(QStringLiteral("LOGEVENT_DB")));
+    QVERIFY(plan.exec(QStringLiteral("EXPLAIN QUERY PLAN ") + m_log->select()));
+    QStringList steps;
+    while (plan.next())
+        steps << plan.value(3).toString();
+    // The newest rows come from the index, not from sorting the whole table.
+    QVERIFY2(steps.join('|').contains("eventlog_datetime"), qPrintable(steps.join('|')));
+    QVERIFY2(!steps.join('|').contains("TEMP B-TREE"), qPrintable(steps.join('|')));
+    // Opened again, it is kept.
+    m_log.reset(new DatabaseEventLog);
+    QVERIFY(m_log->init(m_dir->path(), 10, 5));
 }
 
 void TestDatabaseEventLog::trimsToMaxCount_data()

@@ -114,14 +114,18 @@ void TestLanguageTranslation::selectLanguage_data()
     QTest::addColumn<QString>("storedLocale");
     QTest::addColumn<int>("emitted");
     QTest::addColumn<QString>("shownHeader");
+    QTest::addColumn<bool>("installed");
 
     // Deutsch is named by two files: the later in name order serves it.
-    QTest::newRow("Deutsch") << "Deutsch" << "Deutsch" << "de_DE" << 1 << "SPRACHE WÄHLEN";
+    QTest::newRow("Deutsch") << "Deutsch" << "Deutsch" << "de_DE" << 1 << "SPRACHE WÄHLEN" << true;
     QTest::newRow("named by its file") << "french.qm" << "french.qm" << "en_GB" << 1
-                                       << "CHOISIR LA LANGUE";
-    QTest::newRow("stored one again") << "Polski" << "Polski" << "pl_PL" << 1 << "WYBIERZ JĘZYK";
-    QTest::newRow("no such language") << "Klingon" << "Klingon" << "en_GB" << 1 << "SELECT Language";
-    QTest::newRow("empty name") << "" << "Polski" << "pl_PL" << 0 << "SELECT Language";
+                                       << "CHOISIR LA LANGUE" << true;
+    QTest::newRow("stored one again") << "Polski" << "Polski" << "pl_PL" << 1 << "WYBIERZ JĘZYK" << true;
+    QTest::newRow("no such language") << "Klingon" << "Klingon" << "en_GB" << 1 << "SELECT Language"
+                                      << false;
+    // Named after its file, as it names nothing itself.
+    QTest::newRow("broken file") << "Broken" << "Broken" << "de_CH" << 1 << "SELECT Language" << false;
+    QTest::newRow("empty name") << "" << "Polski" << "pl_PL" << 0 << "SELECT Language" << false;
 }
 
 void TestLanguageTranslation::selectLanguage()
@@ -131,7 +135,9 @@ void TestLanguageTranslation::selectLanguage()
     QFETCH(QString, storedLocale);
     QFETCH(int, emitted);
     QFETCH(QString, shownHeader);
+    QFETCH(bool, installed);
 
+    QVERIFY(m_root->writeFile(QStringLiteral("%1/Broken_de_CH.qm").arg(kLanguageFolder), "not a translation"));
     makeTranslation();
     m_translation->installedLanguageList();
     QSignalSpy changed(m_translation.data(), &LanguageTranslation::languageChanged);
@@ -140,7 +146,7 @@ void TestLanguageTranslation::selectLanguage()
     const QDateTime writtenBefore = before.lastModified();
     QTest::qWait(20); // so that a rewrite of the same text shows in the file's time
 
-    m_translation->selectLanguage(language);
+    QCOMPARE(m_translation->selectLanguage(language), installed);
 
     QCOMPARE(changed.count(), emitted);
     const GuiSettings* gui = m_settings->guiSettings();

@@ -16,7 +16,6 @@
 #include "gui/controller/screencontroller.h"
 #include "gui/shell/notificationviewmodel.h"
 #include "tests/gui/walks/walkkit.h"
-#include "tests/support/screencontext/screencontext.h"
 
 using KT7Test::ScreenDriver;
 using KT7Test::Walk;
@@ -68,7 +67,7 @@ private:
     void holdBackHome();
     void answerNo(int question, const QString& screen);
     SettingsDevice* device() { return m_walk->context().services()->settings()->settingsDevice(); }
-    QList<int> eventNumbers();
+    QList<int> eventNumbers() { return m_walk->eventNumbers(); }
 
     Walk* m_walk = nullptr;
 };
@@ -254,15 +253,6 @@ void TestWalkSystem::answerNo(int question, const QString& screen)
     QVERIFY2(m_walk->shot(), qPrintable(m_walk->problem()));
     tapTo("noButton", screen);
     QVERIFY(m_walk->context().doShutdownSystem());
-}
-
-QList<int> TestWalkSystem::eventNumbers()
-{
-    QList<int> numbers;
-    for (const KT7Test::EventLogEntry& entry :
-         KT7Test::eventLogEntries(*m_walk->context().services()->databaseEventLog()))
-        numbers << entry.number;
-    return numbers;
 }
 
 // The program makes its own application object.

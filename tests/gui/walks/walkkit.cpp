@@ -8,8 +8,12 @@
 #include <QTimer>
 
 #include "common/contextbase.h"
+#include "common/kt7settings.h"
 #include "common/servicecollectionbase.h"
+#include "common/settingsdevice.h"
+#include "datahandling/database/databaseeventlog.h"
 #include "tests/support/quickscene.h"
+#include "tests/support/screencontext/screencontext.h"
 
 namespace KT7Test {
 
@@ -135,14 +139,56 @@ bool Walk::shot()
     return true;
 }
 
-bool Walk::plugLabelPrinter()
+bool Walk::tapTo(const QString& control, const QString& screen)
 {
-    bool added = true;
-    for (const char* tool : {"lsusb", "lpinfo", "lpstat", "lpadmin", "cancel", "cupsenable"})
-        added = tools().addTool(QString::fromLatin1(tool)) && added;
-    tools().setOutput(QStringLiteral("lsusb"), "Bus 001 Device 004: ID 0922:0020 Dymo-CoStar Corp. LabelWriter 450\n");
-    tools().setOutput(QStringLiteral("lpinfo"), "direct usb://DYMO/LabelWriter%20450?serial=01010112345600\n");
-    return added;
+    QQuickItem* item = m_driver->find(control);
+    if (!item) {
+        m_problem = m_driver->problem();
+        return false;
+    }
+    m_driver->tap(item);
+    return waitFor(screen) && shot();
+}
+
+bool Walk::holdBackHome()
+{
+    QQuickItem* back = m_driver->find(QStringLiteral("backButton"));
+    if (!back) {
+        m_problem = m_driver->problem();
+        return false;
+    }
+    m_driver->hold(back);
+    return waitFor(QStringLiteral("Home")) && shot();
+}
+
+bool Walk::logIn()
+{
+    if (!waitFor(QStringLiteral("Login")))
+        return false;
+    QQuickItem* password = m_driver->find(QStringLiteral("passwordField"));
+    if (!password) {
+        m_problem = m_driver->problem();
+        return false;
+    }
+    m_driver->tap(password);
+    QQuickItem* input = ScreenDriver::child(password, QStringLiteral("input"));
+    if (!input || !QTest::qWaitFor([input] { return input->hasActiveFocus(); }, kScreenWait)) {
+        m_problem = QStringLiteral("the password field took no focus");
+        return false;
+    }
+    if (!m_driver->type(context().services()->settings()->settingsDevice()->getDefaultAdminPassword())) {
+        m_problem = m_driver->problem();
+        return false;
+    }
+    return shot() && tapTo(QStringLiteral("confirmButton"), QStringLiteral("Home"));
+}
+
+QList<int> Walk::eventNumbers()
+{
+    QList<int> numbers;
+    for (const EventLogEntry& entry : eventLogEntries(*context().services()->databaseEventLog()))
+        numbers << entry.number;
+    return numbers;
 }
 
 QString Walk::problem() const

@@ -78,6 +78,17 @@ public:
     // with problem() when another screen came while it was taken.
     bool shot();
     QString problem() const;
+    // Taps the named control, waits for the screen it leads to and pictures
+    // it; false with problem() when a step failed.
+    bool tapTo(const QString& control, const QString& screen);
+    // Holds the back button until the home screen shows, and pictures it.
+    bool holdBackHome();
+    // On the login screen: ADMIN's password (the settings' default) typed on
+    // the on-screen keyboard and confirmed, until the home screen shows;
+    // both screens pictured.
+    bool logIn();
+    // The numbers of the program's event-log rows, oldest first.
+    QList<int> eventNumbers();
     // The pictures taken so far ("01-Initialize", ...).
     QStringList pictures() const { return m_pictures; }
 

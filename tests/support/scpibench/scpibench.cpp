@@ -15,15 +15,13 @@
 namespace KT7Test {
 
 ScpiBench::ScpiBench(const std::function<void(ScpiBench&)>& prepare)
-    : m_bench(std::make_unique<ServiceBench>())
+    // The run counter comes with an installed instrument.
+    : m_bench(std::make_unique<ServiceBench>([](KT7Settings& settings) { settings.runnumber()->create(20); }))
 {
     if (!m_bench->isValid())
         return;
     m_devices = std::make_unique<FakeInstrumentDevices>(m_bench->root());
     if (!m_devices->isValid())
-        return;
-    // The run counter comes with an installed instrument.
-    if (!m_bench->editSettings([](KT7Settings& settings) { settings.runnumber()->create(20); }))
         return;
     if (prepare)
         prepare(*this);

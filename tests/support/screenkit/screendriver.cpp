@@ -139,6 +139,19 @@ void ScreenDriver::hold(const QQuickItem* item, int milliseconds)
     QCoreApplication::processEvents();
 }
 
+void ScreenDriver::drag(const QPointF& from, const QPointF& to, int steps)
+{
+    QTest::touchEvent(m_window, m_touch).press(kTouchPoint, from.toPoint(), m_window);
+    QCoreApplication::processEvents();
+    for (int i = 1; i <= steps; ++i) {
+        const QPointF point = from + (to - from) * i / steps;
+        QTest::touchEvent(m_window, m_touch).move(kTouchPoint, point.toPoint(), m_window);
+        QCoreApplication::processEvents();
+    }
+    QTest::touchEvent(m_window, m_touch).release(kTouchPoint, to.toPoint(), m_window);
+    QCoreApplication::processEvents();
+}
+
 QQuickItem* ScreenDriver::keyboardPanel() const
 {
     QList<QQuickItem*> items;

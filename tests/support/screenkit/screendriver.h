@@ -60,6 +60,8 @@ public:
     void tap(const QQuickItem* item);
     void tapAt(const QPointF& windowPoint);
     void hold(const QQuickItem* item, int milliseconds = 1100);
+    // One finger pressed at from, moved to to in steps and lifted (window points).
+    void drag(const QPointF& from, const QPointF& to, int steps = 20);
     // Types by tapping the keys of the shown on-screen keyboard (shift for
     // capitals, the symbol layer for digits and signs); false with
     // problem() when a key is missing or the keyboard is not shown.

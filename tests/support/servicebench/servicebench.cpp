@@ -18,7 +18,7 @@ const char kApplicationFolder[] = "/opt/Device/isw/bin";
 
 } // namespace
 
-ServiceBench::ServiceBench()
+ServiceBench::ServiceBench(const std::function<void(KT7Settings&)>& edit)
     : m_tools(FakeTools::destructiveTools() << QStringLiteral("cat") << QStringLiteral("uname")
                                             << QStringLiteral("blkid") << QStringLiteral("sync"))
 {
@@ -26,10 +26,12 @@ ServiceBench::ServiceBench()
         return;
     // The SD card's folders of the databases, as the instrument has them.
     bool folders = true;
-    m_valid = editSettings([&folders](KT7Settings& settings) {
+    m_valid = editSettings([&folders, &edit](KT7Settings& settings) {
         const SettingsDevice* device = settings.settingsDevice();
         for (const QString& file : {device->methodPath(), device->resultPath(), device->userDbPath()})
             folders = QDir().mkpath(QFileInfo(file).path()) && folders;
+        if (edit)
+            edit(settings);
     }) && folders;
 }
 

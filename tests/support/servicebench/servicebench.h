@@ -24,7 +24,9 @@ namespace KT7Test {
 class ServiceBench
 {
 public:
-    ServiceBench();
+    // edit, when given, changes the settings files in the same pass that
+    // lays out the data folders.
+    explicit ServiceBench(const std::function<void(KT7Settings&)>& edit = {});
     ~ServiceBench();
     ServiceBench(const ServiceBench&) = delete;
     ServiceBench& operator=(const ServiceBench&) = delete;

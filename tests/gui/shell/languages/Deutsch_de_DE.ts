@@ -15,4 +15,22 @@
         <translation>SPRACHE WÄHLEN</translation>
     </message>
 </context>
+<context>
+    <name>Language</name>
+    <message>
+        <source>SELECT Language</source>
+        <translation>SPRACHE WÄHLEN</translation>
+    </message>
+</context>
+<context>
+    <name>Preferences</name>
+    <message>
+        <source>Language</source>
+        <translation>Sprache</translation>
+    </message>
+    <message>
+        <source>Brightness</source>
+        <translation>Helligkeit</translation>
+    </message>
+</context>
 </TS>

@@ -1,0 +1,295 @@
+#include <QQuickItem>
+#include <QtTest>
+
+#include "common/guisettings.h"
+#include "common/user.h"
+#include "datahandling/database/databaseuser.h"
+#include "gui/shell/contextaccess.h"
+#include "gui/viewmodels/system/edituserviewmodel.h"
+#include "gui/viewmodels/system/eventlogviewmodel.h"
+#include "gui/viewmodels/system/reviewuserviewmodel.h"
+#include "gui/viewmodels/system/userlistmodel.h"
+#include "servicecollection/servicecollection.h"
+#include "tests/gui/qml/screentest.h"
+#include "tests/support/screencontext/screencontexttest.h"
+
+using KT7Test::ScreenContext;
+using KT7Test::ScreenKit;
+
+namespace {
+
+const QString kAnnaPassword = QStringLiteral("anna7pw");
+
+QQuickItem* input(QQuickItem* field)
+{
+    return ScreenKit::child(field, "input");
+}
+
+QString fieldText(ScreenKit& kit, const QString& field)
+{
+    QQuickItem* item = ScreenKit::child(kit.screen(), field);
+    return item ? input(item)->property("text").toString() : QStringLiteral("<missing>");
+}
+
+bool typeInto(ScreenKit& kit, const QString& field, const QString& text)
+{
+    QQuickItem* item = kit.find(field);
+    if (!item)
+        return false;
+    kit.tap(item);
+    return QTest::qWaitFor([item] { return input(item)->hasActiveFocus(); }, 5000) && kit.type(text);
+}
+
+} // namespace
+
+class TestUserScreens : public KT7Test::ScreenContextTest
+{
+    Q_OBJECT
+private slots:
+    void reviewUserSwitchAndSelection();
+    void editUserNewTypedOnKeyboard();
+    void editUserAdministrator();
+    void eventLogRows();
+    void eventLogDelete();
+    void textsAreTranslated();
+
+private:
+    void prepare(ScreenContext& context) override
+    {
+        DataBaseUser* users = context.collection().databaseUser();
+        QVERIFY(users->insertUserToDb(User("anna", "Lab user", false, nullptr), kAnnaPassword));
+        QVERIFY(users->insertUserToDb(User("ben", "Administrator", false, nullptr), "ben7pw"));
+    }
+};
+
+void TestUserScreens::reviewUserSwitchAndSelection()
+{
+    context().gui().setUacActive(false);
+    ReviewUserViewModel review;
+    review.init(&context());
+    ScreenKit kit(&context());
+    QVERIFY2(kit.load("ReviewUser", &review), qPrintable(kit.problem()));
+    QSignalSpy open(&review, &ReviewUserViewModel::openEditUser);
+    QSignalSpy back(&review, &ReviewUserViewModel::back);
+
+    // Off: the title, no tiles, no "New".
+    QVERIFY(KT7_FIND(kit, "title"));
+    QCOMPARE(KT7Test::shownProperty(kit, "uacCaption", "text").toString(), QStringLiteral("Off"));
+    QVERIFY(!kit.find("userGrid"));
+    QVERIFY(!kit.find("newButton"));
+    QVERIFY2(kit.screenshot("reviewuser-off"), qPrintable(kit.problem()));
+
+    // On: the tiles, "New", no title; the settings only when left.
+    KT7_TAP(kit, "uacSwitch");
+    QTRY_VERIFY(review.getUacActive());
+    QTRY_VERIFY(kit.find("userTile2"));
+    QVERIFY(!kit.find("title"));
+    QCOMPARE(KT7Test::shownProperty(kit, "uacCaption", "text").toString(), QStringLiteral("On"));
+    QVERIFY(!context().gui().isUacActive());
+    const QStringList texts = kit.shownTexts();
+    QVERIFY2(texts.contains("anna") && texts.contains("Lab user") && texts.contains("****"),
+             qPrintable(texts.join('|')));
+    QVERIFY(!texts.join('|').contains(kAnnaPassword));
+    QVERIFY2(kit.screenshot("reviewuser-on"), qPrintable(kit.problem()));
+
+    // A tap opens the user, never with a password.
+    KT7_TAP(kit, "userTile1");
+    QTRY_COMPARE(open.count(), 1);
+    QCOMPARE(open.first(), (QList<QVariant>{"anna", "Lab user", "", true}));
+    KT7_TAP(kit, "newButton");
+    QTRY_COMPARE(open.count(), 2);
+    QCOMPARE(open.last(), (QList<QVariant>{"", "Administrator", "", false}));
+
+    // A long press starts the selection.
+    kit.hold(KT7_FIND(kit, "userTile1"));
+    QTRY_VERIFY(kit.find("deleteButton"));
+    QVERIFY(!kit.find("newButton"));
+    QQuickItem* remove = KT7_FIND(kit, "deleteButton");
+    QTRY_VERIFY(remove->isEnabled());
+    UserListModel* list = review.getUserList();
+    QCOMPARE(list->getSelectedItems().size(), 1);
+    KT7_TAP(kit, "userTile1");
+    QTRY_VERIFY(list->selectedNone());
+    QTRY_VERIFY(!remove->isEnabled());
+    KT7_TAP(kit, "selectAllButton");
+    QTRY_VERIFY(list->getSelectedAll());
+    QTRY_VERIFY(remove->isEnabled());
+    QTRY_COMPARE(KT7Test::shownProperty(kit, "selectAllButton", "text").toString(), QStringLiteral("Unselect All"));
+    QVERIFY2(kit.screenshot("reviewuser-selection"), qPrintable(kit.problem()));
+    KT7_TAP(kit, "selectAllButton");
+    QTRY_VERIFY(!remove->isEnabled());
+    // Back leaves the selection first.
+    KT7_TAP(kit, "backButton");
+    QTRY_VERIFY(kit.find("newButton"));
+    QCOMPARE(back.count(), 0);
+    QCOMPARE(open.count(), 2);
+
+    // Off again hides the tiles at once.
+    KT7_TAP(kit, "uacSwitch");
+    QTRY_VERIFY(!review.getUacActive());
+    QTRY_VERIFY(!kit.find("userGrid"));
+    KT7_TAP(kit, "backButton");
+    QTRY_COMPARE(back.count(), 1);
+    review.deinit();
+    QVERIFY(!context().gui().isUacActive());
+    QCOMPARE(kit.warnings(), QStringList());
+}
+
+void TestUserScreens::editUserNewTypedOnKeyboard()
+{
+    EditUserViewModel edit;
+    edit.setUserId("");
+    edit.setRole("Administrator");
+    edit.setEditMode(false);
+    edit.init(&context());
+    ScreenKit kit(&context());
+    QVERIFY2(kit.load("EditUser", &edit), qPrintable(kit.problem()));
+    QSignalSpy back(&edit, &EditUserViewModel::back);
+    QSignalSpy shown(&edit, &EditUserViewModel::showNotification);
+
+    QCOMPARE(KT7Test::shownProperty(kit, "title", "text").toString(), QStringLiteral("New user"));
+    QVERIFY(KT7_FIND(kit, "userIdCaption") && KT7_FIND(kit, "passwordCaption") && KT7_FIND(kit, "roleCaption"));
+    QVERIFY(fieldText(kit, "userIdField").isEmpty());
+    QVERIFY(fieldText(kit, "passwordField").isEmpty());
+    QVERIFY(!KT7_FIND(kit, "saveButton")->isEnabled());
+    QVERIFY2(kit.screenshot("edituser-new"), qPrintable(kit.problem()));
+
+    QVERIFY2(typeInto(kit, "userIdField", "cara"), qPrintable(kit.problem()));
+    KT7_TAP(kit, "confirmButton");
+    QVERIFY2(typeInto(kit, "passwordField", "x9y"), qPrintable(kit.problem()));
+    QQuickItem* password = input(ScreenKit::child(kit.screen(), "passwordField"));
+    QCOMPARE(password->property("echoMode").toInt(), 2); // TextInput.Password
+    const QString bullets = password->property("displayText").toString();
+    QCOMPARE(bullets.size(), 3);
+    QVERIFY(!bullets.contains('x') && !bullets.contains('9'));
+    QVERIFY(KT7_FIND(kit, "keyboard"));
+    QVERIFY2(kit.screenshot("edituser-password-typing"), qPrintable(kit.problem()));
+    KT7_TAP(kit, "confirmButton");
+    QTRY_VERIFY(!kit.find("keyboard"));
+    KT7_TAP(kit, "roleEntry1");
+    QTRY_VERIFY(KT7_FIND(kit, "saveButton")->isEnabled());
+    KT7_TAP(kit, "saveButton");
+    QTRY_COMPARE(back.count(), 1);
+    QCOMPARE(shown.count(), 0);
+    QString role;
+    QVERIFY(context().collection().databaseUser()->checkLogin("cara", "x9y", role));
+    QCOMPARE(role, QStringLiteral("Lab user"));
+    QCOMPARE(kit.warnings(), QStringList());
+}
+
+void TestUserScreens::editUserAdministrator()
+{
+    EditUserViewModel edit;
+    edit.setUserId("ADMIN");
+    edit.setRole("Administrator");
+    edit.setPwd("");
+    edit.setEditMode(true);
+    edit.init(&context());
+    ScreenKit kit(&context());
+    QVERIFY2(kit.load("EditUser", &edit), qPrintable(kit.problem()));
+    QCOMPARE(KT7Test::shownProperty(kit, "title", "text").toString(), QStringLiteral("Edit user"));
+    QCOMPARE(fieldText(kit, "userIdField"), QStringLiteral("ADMIN"));
+    QVERIFY(!KT7_FIND(kit, "userIdField")->isEnabled());
+    QVERIFY(!KT7_FIND(kit, "roleList")->isEnabled());
+    QVERIFY(fieldText(kit, "passwordField").isEmpty());
+    QCOMPARE(KT7_FIND(kit, "roleList")->property("currentIndex").toInt(), 0);
+    // The role cannot be changed; a tap on it does nothing.
+    KT7_TAP(kit, "roleEntry1");
+    QCOMPARE(KT7_FIND(kit, "roleList")->property("currentIndex").toInt(), 0);
+    QVERIFY(!KT7_FIND(kit, "saveButton")->isEnabled());
+    QVERIFY2(kit.screenshot("edituser-admin"), qPrintable(kit.problem()));
+    // The keyboard opens over the masked field.
+    KT7_TAP(kit, "passwordField");
+    QTRY_VERIFY(kit.find("keyboard"));
+    QVERIFY(!kit.find("userIdField"));
+    QVERIFY2(kit.type("k1"), qPrintable(kit.problem()));
+    QCOMPARE(input(ScreenKit::child(kit.screen(), "passwordField"))->property("displayText").toString().size(), 2);
+    QVERIFY2(kit.screenshot("edituser-admin-keyboard"), qPrintable(kit.problem()));
+    QCOMPARE(kit.warnings(), QStringList());
+}
+
+void TestUserScreens::eventLogRows()
+{
+    context().gui().setDateFormat("dd.MM.yyyy");
+    // A few entries through the handler, as the program writes them.
+    EventLogViewModel log;
+    for (int i = 0; i < 3; ++i)
+        ContextAccess::show(&log, &context(), 5002);
+    log.init(&context());
+    ScreenKit kit(&context());
+    QVERIFY2(kit.load("EventLog", &log), qPrintable(kit.problem()));
+    QSignalSpy shown(&log, &EventLogViewModel::showNotification);
+    QSignalSpy exportSpy(&log, &EventLogViewModel::openExport);
+
+    for (const char* name : {"title", "dateTimeTitle", "userTitle", "actionTitle", "saveButton"})
+        QVERIFY(KT7_FIND(kit, name));
+    QVERIFY(!kit.find("deleteButton"));
+    QTRY_VERIFY(kit.find("eventRow2"));
+    const QString today = QDate::currentDate().toString("dd.MM.yyyy");
+    QVERIFY2(kit.shownTexts().join('|').contains(today), qPrintable(kit.shownTexts().join('|')));
+    QVERIFY2(kit.screenshot("eventlog"), qPrintable(kit.problem()));
+
+    KT7_TAP(kit, "eventRow0");
+    QTRY_COMPARE(shown.count(), 1);
+    QCOMPARE(shown.first().at(0).value<Global::NotificationType>(), Global::INFOTYPE);
+    QCOMPARE(shown.first().at(1).toInt(), 5002);
+    QVERIFY(QDateTime::fromString(shown.first().at(2).toString(), "yyyy-MM-dd HH:mm:ss").isValid());
+    QCOMPARE(shown.first().at(4).toString(), context().gui().currentUser());
+    KT7_TAP(kit, "saveButton");
+    QTRY_COMPARE(exportSpy.count(), 1);
+    QCOMPARE(exportSpy.first().at(0).toInt(), 1);
+    QCOMPARE(kit.warnings(), QStringList());
+}
+
+void TestUserScreens::eventLogDelete()
+{
+    EventLogViewModel log;
+    ContextAccess::show(&log, &context(), 5002);
+    log.init(&context());
+    ScreenKit kit(&context());
+    QVERIFY2(kit.load("EventLog", &log), qPrintable(kit.problem()));
+    QVERIFY(kit.screen()->setProperty("onlyDeleteEventlog", true));
+    QSignalSpy back(&log, &EventLogViewModel::back);
+    QTRY_VERIFY(kit.find("deleteButton"));
+    QVERIFY(!kit.find("saveButton"));
+    QVERIFY2(kit.screenshot("eventlog-delete"), qPrintable(kit.problem()));
+    KT7_TAP(kit, "deleteButton");
+    QTRY_COMPARE(back.count(), 1);
+    QCOMPARE(context().eventLog().size(), 1);
+    QCOMPARE(context().eventLog().first().number, 3005);
+    QCOMPARE(kit.warnings(), QStringList());
+}
+
+void TestUserScreens::textsAreTranslated()
+{
+    KT7Test::PseudoLanguage pseudo;
+    QVERIFY(pseudo.isLoaded());
+    context().gui().setUacActive(false);
+    ReviewUserViewModel review;
+    review.init(&context());
+    ScreenKit users(&context());
+    QVERIFY2(users.load("ReviewUser", &review), qPrintable(users.problem()));
+    QCOMPARE(KT7Test::untranslated(users, {"User Management", "Off"}), QStringList());
+
+    EditUserViewModel edit;
+    edit.setEditMode(true);
+    edit.setUserId("anna");
+    edit.setRole("Lab user");
+    edit.init(&context());
+    ScreenKit editor(&context());
+    QVERIFY2(editor.load("EditUser", &edit), qPrintable(editor.problem()));
+    QCOMPARE(KT7Test::untranslated(editor, {"Edit user", "Save", "User ID: ", "Password: ", "Role: ",
+                                            "Administrator", "Lab user"}),
+             QStringList());
+
+    EventLogViewModel log;
+    log.init(&context());
+    ScreenKit events(&context());
+    QVERIFY2(events.load("EventLog", &log), qPrintable(events.problem()));
+    QCOMPARE(KT7Test::untranslated(events, {"EVENT LOG", "Save", "Date/Time", "User", "Action"}), QStringList());
+    QVERIFY2(events.screenshot("eventlog-pseudo-language"), qPrintable(events.problem()));
+    QCOMPARE(users.warnings() + editor.warnings() + events.warnings(), QStringList());
+}
+
+KT7_SHELL_TEST_MAIN(TestUserScreens)
+#include "tst_userscreens.moc"

@@ -1,0 +1,269 @@
+// The built updater as the instrument program starts it: copied into a
+// package folder as "Updater" beside its "update.cfg", run as a child
+// process on a private display with systemctl, pidof and the flash tools
+// recorded and the instrument's files under a temporary root.
+#include <QtTest>
+
+#include <sys/stat.h>
+
+#include "tests/support/faketools.h"
+#include "tests/support/packagefolder.h"
+#include "tests/support/testsysroot.h"
+
+namespace {
+
+const char kStartScript[] = "/opt/Device/isw/bin/start_updater.sh";
+const char kServiceUnit[] = "/lib/systemd/system/kt7updater.service";
+// A sanitizer build on a loaded machine takes its time.
+constexpr int kProgramWaitMs = 120000;
+
+QStringList joined(const QList<QStringList>& calls)
+{
+    QStringList lines;
+    for (const QStringList& call : calls)
+        lines << call.join(QLatin1Char(' '));
+    return lines;
+}
+
+// Ids of the running processes whose program is the file.
+QList<qint64> processesOf(const QString& program)
+{
+    QList<qint64> ids;
+    const QString target = QFileInfo(program).canonicalFilePath();
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool isNumber = false;
+        const qint64 id = entry.toLongLong(&isNumber);
+        if (isNumber && QFileInfo(QStringLiteral("/proc/%1/exe").arg(entry)).symLinkTarget() == target)
+            ids << id;
+    }
+    return ids;
+}
+
+ino_t inodeOf(const QString& path)
+{
+    struct stat status = {};
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_ino : 0;
+}
+
+// An unpacked package with the built updater in it.
+class UpdaterPackage : public KT7Test::PackageFolder
+{
+public:
+    bool install() const
+    {
+        return QFile::copy(QStringLiteral(KT7_UPDATER_PROGRAM), program())
+               && QFile::setPermissions(program(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                       | QFileDevice::ExeOwner);
+    }
+    QString program() const { return filePath(QStringLiteral("Updater")); }
+    QString resultPath() const { return filePath(QStringLiteral("updateResult.cfg")); }
+
+    // Runs the updater in the package folder as the instrument program does;
+    // the exit status, or -1 when it did not end normally in time.
+    int run(const QStringList& arguments, QByteArray* output = nullptr) const
+    {
+        QProcess process;
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.setWorkingDirectory(path());
+        process.start(program(), arguments);
+        const bool finished = process.waitForFinished(kProgramWaitMs);
+        if (output)
+            *output = process.readAll();
+        if (!finished) {
+            process.kill();
+            process.waitForFinished();
+            return -1;
+        }
+        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    }
+};
+
+} // namespace
+
+class TestUpdaterProgram : public QObject
+{
+    Q_OBJECT
+private slots:
+    void stopStage_data();
+    void stopStage();
+    void windowStage_data();
+    void windowStage();
+    void windowStageArguments_data();
+    void windowStageArguments();
+};
+
+void TestUpdaterProgram::stopStage_data()
+{
+    QTest::addColumn<QByteArray>("startScript");
+    QTest::addColumn<bool>("serviceUnit");
+    QTest::addColumn<QByteArray>("repairedScript");
+    QTest::addColumn<bool>("byProcessIds");
+    QTest::addColumn<bool>("startsAgain");
+
+    const QByteArray broken("#!/bin/sh\n[ -x KT7Main ] || exit(1)\nKT7Main || exit(1)\nEXIT(1)\n");
+    const QByteArray repaired("#!/bin/sh\n[ -x KT7Main ] || exit 1\nKT7Main || exit 1\nEXIT(1)\n");
+    const QByteArray sound("#!/bin/sh\nKT7Main || exit 1\n");
+    QTest::newRow("start script, no unit: kill") << broken << false << repaired << true << false;
+    QTest::newRow("start script and unit: systemctl") << sound << true << sound << false << false;
+    QTest::newRow("start script in capitals, unit") << QByteArray("EXIT(1)\n") << true << QByteArray("EXIT(1)\n")
+                                                    << false << false;
+    QTest::newRow("no start script: systemctl, starts again") << QByteArray() << false << QByteArray() << false
+                                                               << true;
+    QTest::newRow("no start script, unit: systemctl, starts again") << QByteArray() << true << QByteArray() << false
+                                                                     << true;
+}
+
+void TestUpdaterProgram::stopStage()
+{
+    QFETCH(QByteArray, startScript);
+    QFETCH(bool, serviceUnit);
+    QFETCH(QByteArray, repairedScript);
+    QFETCH(bool, byProcessIds);
+    QFETCH(bool, startsAgain);
+
+    const KT7Test::TestSysroot sysroot;
+    QVERIFY(sysroot.isValid());
+    const QFileDevice::Permissions executable = QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                | QFileDevice::ExeOwner | QFileDevice::ReadGroup
+                                                | QFileDevice::ExeGroup;
+    if (!startScript.isNull()) {
+        QVERIFY(sysroot.writeFile(kStartScript, startScript));
+        QVERIFY(QFile::setPermissions(sysroot.path(kStartScript), executable));
+    }
+    if (serviceUnit)
+        QVERIFY(sysroot.writeFile(kServiceUnit, "[Service]\n"));
+    const ino_t scriptInode = inodeOf(sysroot.path(kStartScript));
+
+    // The only process pidof names: the real kill may end nothing else.
+    QProcess dummy;
+    dummy.start(QStringLiteral("sleep"), {QStringLiteral("600")});
+    QVERIFY(dummy.waitForStarted());
+    KT7Test::FakeTools tools;
+    QVERIFY(tools.addTool(QStringLiteral("pidof")));
+    QVERIFY(tools.isValid());
+    tools.setOutput(QStringLiteral("pidof"), QByteArray::number(dummy.processId()) + '\n');
+
+    UpdaterPackage package;
+    QVERIFY(package.install());
+    QVERIFY(package.writeScript("version;Pkg;1.5\nautoreset;1\n"));
+
+    QByteArray output;
+    QCOMPARE(package.run({"English", package.resultPath(), "-qws"}, &output), 0);
+    QVERIFY2(output.contains("isw is stopped."), output.constData());
+
+    if (byProcessIds) {
+        QCOMPARE(tools.calls(QStringLiteral("pidof")), QList<QStringList>{{"KT7Main"}});
+        QVERIFY(dummy.waitForFinished(kProgramWaitMs));
+        QCOMPARE(dummy.exitStatus(), QProcess::CrashExit);
+    } else {
+        QVERIFY(tools.calls(QStringLiteral("pidof")).isEmpty());
+        QCOMPARE(dummy.state(), QProcess::Running);
+    }
+    if (startsAgain) {
+        // The window stage, on its own, runs the package's script and ends.
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(package.resultPath()), kProgramWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(processesOf(package.program()).isEmpty(), kProgramWaitMs);
+        QCOMPARE(package.readFile(QStringLiteral("updateResult.cfg")), QByteArray("version;Pkg;1.5\n1\n"));
+        QVERIFY2(output.contains("true updater is started again."), output.constData());
+        QCOMPARE(joined(tools.calls(QStringLiteral("systemctl"))), (QStringList{"stop kt7", "stop kt7"}));
+    } else {
+        QCOMPARE(joined(tools.calls(QStringLiteral("systemctl"))),
+                 byProcessIds ? QStringList() : QStringList{"stop kt7"});
+        QVERIFY(!output.contains("updater is started again."));
+        QVERIFY(!QFileInfo::exists(package.resultPath()));
+    }
+    QVERIFY(processesOf(package.program()).isEmpty());
+
+    QCOMPARE(sysroot.readFile(kStartScript), repairedScript);
+    if (!startScript.isNull()) {
+        QCOMPARE(QFileInfo(sysroot.path(kStartScript)).permissions() & executable, executable);
+        // A script without anything to repair is not written at all.
+        QCOMPARE(inodeOf(sysroot.path(kStartScript)) == scriptInode, repairedScript == startScript);
+    }
+    if (dummy.state() == QProcess::Running) {
+        dummy.kill();
+        QVERIFY(dummy.waitForFinished());
+    }
+}
+
+void TestUpdaterProgram::windowStage_data()
+{
+    QTest::addColumn<bool>("failingStep");
+    QTest::newRow("a step fails midway: rollback") << true;
+    QTest::newRow("every step succeeds") << false;
+}
+
+void TestUpdaterProgram::windowStage()
+{
+    QFETCH(bool, failingStep);
+
+    const KT7Test::TestSysroot sysroot;
+    QVERIFY(sysroot.writeFile("/opt/Device/isw/bin/KT7Main", "old program"));
+    QVERIFY(QFile::setPermissions(sysroot.path("/opt/Device/isw/bin/KT7Main"),
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    QVERIFY(sysroot.writeFile("/opt/Device/isw/settings/system.ini", "[System]\nSerial=7\n"));
+    QVERIFY(QFile::link("bin/KT7Main", sysroot.path("/opt/Device/isw/current")));
+    const QMap<QString, QByteArray> before = sysroot.tree();
+    KT7Test::FakeTools tools;
+    QVERIFY(tools.isValid());
+
+    UpdaterPackage package;
+    QVERIFY(package.install());
+    QVERIFY(package.writeFile("files/KT7Main", "new program"));
+    QVERIFY(package.writeFile("files/system.ini", "[System]\nSerial=8\n"));
+    QByteArray script = "version;KT7;2.1.0\nreset;0;1\nautoreset;2\n"
+                        "backup;isw.tar.bz2;/opt/Device/isw\n"
+                        "copy;files/KT7Main;/opt/Device/isw/bin/\n"
+                        "copy;files/system.ini;/opt/Device/isw/settings/\n";
+    if (failingStep)
+        script += "execshell;exit 4\n";
+    script += "mkdir;/opt/Device/isw/log\n";
+    QVERIFY(package.writeScript(script));
+
+    QByteArray output;
+    QCOMPARE(package.run({"English", package.resultPath()}, &output), failingStep ? 255 : 0);
+    QCOMPARE(package.readFile(QStringLiteral("updateResult.cfg")),
+             QByteArray(failingStep ? "version;KT7;2.1.0\n0\n" : "version;KT7;2.1.0\n1\n"));
+    if (failingStep) {
+        // The archive is extracted over the tree: files the update added would stay.
+        QCOMPARE(sysroot.tree(), before);
+    } else {
+        QCOMPARE(sysroot.readFile("/opt/Device/isw/bin/KT7Main"), QByteArray("new program"));
+        QCOMPARE(sysroot.readFile("/opt/Device/isw/settings/system.ini"), QByteArray("[System]\nSerial=8\n"));
+        QVERIFY(QFileInfo(sysroot.path("/opt/Device/isw/log")).isDir());
+    }
+    QCOMPARE(joined(tools.calls(QStringLiteral("systemctl"))), (QStringList{"stop kt7", "start kt7"}));
+    QVERIFY(processesOf(package.program()).isEmpty());
+}
+
+void TestUpdaterProgram::windowStageArguments_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("writesResult");
+    QTest::newRow("four, -qws third") << QStringList{"English", "updateResult.cfg", "-qws", "x"} << true;
+    QTest::newRow("none") << QStringList() << false;
+    QTest::newRow("one") << QStringList{"English"} << false;
+}
+
+void TestUpdaterProgram::windowStageArguments()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, writesResult);
+
+    const KT7Test::TestSysroot sysroot;
+    KT7Test::FakeTools tools;
+    QVERIFY(tools.isValid());
+    UpdaterPackage package;
+    QVERIFY(package.install());
+    QVERIFY(package.writeScript("version;KT7;3\nautoreset;1\n"));
+
+    QCOMPARE(package.run(arguments), 0);
+    // The window stage ran the script: it stopped the instrument program first.
+    QCOMPARE(joined(tools.calls(QStringLiteral("systemctl"))), QStringList{"stop kt7"});
+    QCOMPARE(QFileInfo::exists(package.resultPath()), writesResult);
+    QCOMPARE(QDir(package.path()).entryList(QDir::Files).size(), writesResult ? 3 : 2);
+    QVERIFY(processesOf(package.program()).isEmpty());
+}
+
+QTEST_MAIN(TestUpdaterProgram)
+#include "tst_updaterprogram.moc"

@@ -1,0 +1,476 @@
+// The updater's window in this process on a private display: scripts run
+// with the real file tools, systemctl recorded, the end of the program
+// caught; screenshots in "<build>/test-artifacts/updater".
+#include <QtTest>
+#include <QLabel>
+#include <QMainWindow>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTranslator>
+
+#include <memory>
+
+#include "tests/support/faketools.h"
+#include "tests/support/packagefolder.h"
+#include "tests/support/testsysroot.h"
+#include "updater/mainwindow.h"
+#include "updater/updaterprogram.h"
+
+using Updater::MainWindow;
+
+namespace {
+
+const char kDarkGreen[] = "background-color: rgb(0, 127, 0);";
+const char kLightGreen[] = "background-color: rgb(152, 194, 31)";
+const char kRed[] = "background-color: rgb(224, 0, 60)";
+// Short enough to keep the suite quick, long enough for a loaded machine to draw.
+constexpr int kTestSecondMs = 40;
+
+template <typename T>
+T* child(QWidget* window, const char* name)
+{
+    return window->findChild<T*>(QLatin1String(name));
+}
+
+QLabel* label(QWidget* window, const char* name)
+{
+    return child<QLabel>(window, name);
+}
+
+// What the window shows at one moment.
+struct Display
+{
+    QString title1;
+    QString title2;
+    QString step;
+    QString colour;
+    int maximum = -1;
+    int value = -1;
+    bool okVisible = false;
+
+    static Display of(QWidget* window)
+    {
+        Display display;
+        display.title1 = label(window, "lbTitle1")->text();
+        display.title2 = label(window, "lbTitle2")->text();
+        display.step = label(window, "lbStep")->text();
+        display.colour = child<QFrame>(window, "frLeft")->styleSheet();
+        display.maximum = child<QProgressBar>(window, "pbUpdate")->maximum();
+        display.value = child<QProgressBar>(window, "pbUpdate")->value();
+        display.okVisible = child<QPushButton>(window, "btnOkay")->isVisible();
+        return display;
+    }
+};
+
+// Watches a window as a person would over time: every step text it showed
+// (each change lands before the next event reaches the window), the display
+// and the result file at the moment the OK button appears or the program
+// ends, and the exit code.
+class WindowWatch : public QObject
+{
+public:
+    explicit WindowWatch(const QString& resultPath)
+        : m_resultPath(resultPath)
+    {
+    }
+
+    void watch(QWidget* window)
+    {
+        m_window = window;
+        window->installEventFilter(this);
+        child<QPushButton>(window, "btnOkay")->installEventFilter(this);
+    }
+
+    void ended(int code)
+    {
+        takeFinal();
+        exitCodes << code;
+    }
+
+    QStringList steps;
+    QList<int> exitCodes;
+    bool finalTaken = false;
+    Display final;
+    bool resultExisted = false;
+    QByteArray result;
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        if (object == m_window)
+            noteStep();
+        else if (event->type() == QEvent::Show)
+            takeFinal();
+        return false;
+    }
+
+private:
+    void noteStep()
+    {
+        // Gone while the window is taken down.
+        const QLabel* stepLabel = label(m_window, "lbStep");
+        if (!stepLabel)
+            return;
+        const QString step = stepLabel->text();
+        if (steps.isEmpty() || steps.last() != step)
+            steps << step;
+    }
+
+    void takeFinal()
+    {
+        if (finalTaken)
+            return;
+        noteStep();
+        finalTaken = true;
+        final = Display::of(m_window);
+        QFile file(m_resultPath);
+        resultExisted = !m_resultPath.isEmpty() && file.exists();
+        if (file.open(QIODevice::ReadOnly))
+            result = file.readAll();
+    }
+
+    QWidget* m_window = nullptr;
+    QString m_resultPath;
+};
+
+QString artifactFolder()
+{
+    return QStringLiteral(KT7_TEST_ARTIFACTS "/updater");
+}
+
+void saveScreenshot(QWidget* window, const QString& name)
+{
+    QVERIFY(QDir().mkpath(artifactFolder()));
+    QVERIFY(window->grab().save(artifactFolder() + QLatin1Char('/') + name + QStringLiteral(".png")));
+}
+
+QStringList joined(const QList<QStringList>& calls)
+{
+    QStringList lines;
+    for (const QStringList& call : calls)
+        lines << call.join(QLatin1Char(' '));
+    return lines;
+}
+
+} // namespace
+
+class TestUpdaterWindow : public QObject
+{
+    Q_OBJECT
+private slots:
+    void cleanup();
+    void formAsLaidOut();
+    void run_data();
+    void run();
+    void animationCyclesOneToFourPoints();
+    void translation_data();
+    void translation();
+
+private:
+    std::unique_ptr<MainWindow> makeWindow(const QString& package, WindowWatch& watch, int secondMs = kTestSecondMs);
+};
+
+void TestUpdaterWindow::cleanup()
+{
+    Updater::gIswStatus.clear();
+}
+
+std::unique_ptr<MainWindow> TestUpdaterWindow::makeWindow(const QString& package, WindowWatch& watch, int secondMs)
+{
+    MainWindow::Options options;
+    options.packageFolder = package;
+    options.secondMs = secondMs;
+    options.end = [&watch](int code) { watch.ended(code); };
+    auto window = std::make_unique<MainWindow>(options);
+    watch.watch(window.get());
+    window->show();
+    return window;
+}
+
+void TestUpdaterWindow::formAsLaidOut()
+{
+    KT7Test::FakeTools tools;
+    QVERIFY(tools.isValid());
+    const KT7Test::PackageFolder package;
+    WindowWatch watch({});
+    // Never starts while the test looks at it.
+    auto window = makeWindow(package.path(), watch, 600000);
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+
+    QCOMPARE(window->size(), QSize(480, 270));
+    QVERIFY(window->windowFlags() & Qt::FramelessWindowHint);
+    QCOMPARE(window->windowTitle(), QStringLiteral("Updater"));
+    const struct
+    {
+        const char* name;
+        const char* parent;
+        QRect geometry;
+        bool visible;
+    } widgets[] = {
+        {"btnStartUpdate", "centralWidget", {140, 240, 91, 27}, false},
+        {"btnExit", "centralWidget", {330, 240, 101, 27}, false},
+        {"frLeft", "centralWidget", {10, 10, 91, 221}, true},
+        {"frRight", "centralWidget", {100, 10, 371, 221}, true},
+        {"lbTitle1", "frRight", {10, 10, 350, 30}, true},
+        {"lbTitle2", "frRight", {10, 40, 350, 30}, true},
+        {"pbUpdate", "frRight", {20, 90, 331, 30}, true},
+        {"lbStep", "frRight", {20, 130, 331, 20}, true},
+        {"btnOkay", "frRight", {140, 160, 81, 51}, false},
+        {"lbVersion", "frRight", {250, 190, 111, 20}, true},
+    };
+    for (const auto& expected : widgets) {
+        QWidget* widget = child<QWidget>(window.get(), expected.name);
+        QVERIFY2(widget, expected.name);
+        QCOMPARE(widget->parentWidget()->objectName(), QLatin1String(expected.parent));
+        QCOMPARE(widget->geometry(), expected.geometry);
+        QCOMPARE(widget->isVisible(), expected.visible);
+    }
+    QCOMPARE(window->centralWidget()->objectName(), QStringLiteral("centralWidget"));
+
+    const Display display = Display::of(window.get());
+    QCOMPARE(display.title1, QStringLiteral("Update in progress ..."));
+    QCOMPARE(display.title2, QStringLiteral("Do not power off device"));
+    QCOMPARE(display.step, QStringLiteral("loading"));
+    QCOMPARE(display.colour, QLatin1String(kDarkGreen));
+    QCOMPARE(display.value, 0);
+    QCOMPARE(label(window.get(), "lbVersion")->text(), QStringLiteral("1.0.0.9"));
+    QCOMPARE(label(window.get(), "lbTitle1")->font().pointSize(), 14);
+    QCOMPARE(label(window.get(), "lbTitle1")->alignment(), Qt::AlignBottom | Qt::AlignHCenter);
+    QCOMPARE(label(window.get(), "lbTitle2")->font().pointSize(), 10);
+    QCOMPARE(label(window.get(), "lbTitle2")->alignment(), Qt::Alignment(Qt::AlignCenter));
+    QCOMPARE(label(window.get(), "lbStep")->font().pointSize(), 10);
+    QVERIFY(label(window.get(), "lbStep")->wordWrap());
+    QCOMPARE(label(window.get(), "lbVersion")->font().pointSize(), 8);
+    QCOMPARE(label(window.get(), "lbVersion")->alignment(), Qt::AlignRight | Qt::AlignVCenter);
+    auto* ok = child<QPushButton>(window.get(), "btnOkay");
+    QVERIFY(ok->text().isEmpty());
+    QCOMPARE(ok->iconSize(), QSize(102, 64));
+    QCOMPARE(QImage(QStringLiteral(":/images/images/btn-ok_102x64.png")).size(), QSize(102, 64));
+    saveScreenshot(window.get(), QStringLiteral("1-before-start"));
+    QVERIFY(tools.calls("systemctl").isEmpty());
+}
+
+void TestUpdaterWindow::run_data()
+{
+    QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<QString>("resultName");
+    QTest::addColumn<bool>("tapOk");
+    QTest::addColumn<QString>("title1");
+    QTest::addColumn<QString>("title2");
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<QString>("colour");
+    QTest::addColumn<int>("maximum");
+    QTest::addColumn<int>("value");
+    QTest::addColumn<QByteArray>("result");
+    QTest::addColumn<QStringList>("systemctl");
+    QTest::addColumn<int>("countdown");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("screenshot");
+
+    const QString noError = QStringLiteral("Do not power off the device");
+    const QString execshellFailed = QStringLiteral("Error: execshell failed");
+    const QStringList restart{"stop kt7", "start kt7"};
+    const QByteArray noFile;
+
+    QTest::newRow("version line only") << QByteArray("version;KT7;1.2.3\n") << "result.cfg" << true << "KT7 1.2.3"
+                                       << noError << "KT7 1.2.3 successfully done ..." << kLightGreen << 0 << 0
+                                       << QByteArray("version;KT7;1.2.3\n1\n") << restart << 10 << 0
+                                       << "3-succeeded";
+    QTest::newRow("second line fails") << QByteArray("version;KT7;2.0\nexecshell;exit 3\nmkdir;never\n")
+                                       << "result.cfg" << true << "KT7 2.0" << execshellFailed << "" << kRed << 2
+                                       << 0 << QByteArray("version;KT7;2.0\n0\n") << restart << 10 << -1 << "";
+    QTest::newRow("backup then failing line")
+        << QByteArray("version;KT7;3.1\nbackup;isw.tar.bz2;/opt/Device/isw\n"
+                      "copy;new/KT7Main;/opt/Device/isw/bin/KT7Main\nexecshell;exit 2\nmkdir;never\n")
+        << "result.cfg" << true << "KT7 3.1" << execshellFailed << "" << kRed << 4 << 2
+        << QByteArray("version;KT7;3.1\n0\n") << restart << 10 << -1 << "4-failed-with-rollback";
+    QTest::newRow("rollback fails") << QByteArray("version;KT7;3.2\nbackup;isw.tar.bz2;/opt/Device/isw\n"
+                                                  "rm;isw.tar.bz2\nexecshell;exit 2\n")
+                                    << "result.cfg" << true << "KT7 3.2" << execshellFailed << "Rollback failed"
+                                    << kRed << 3 << 2 << QByteArray("version;KT7;3.2\n0\n") << restart << 10 << -1
+                                    << "";
+    QTest::newRow("reset 7, failing step") << QByteArray("version;KT7;4\nreset;7\nexecshell;false\n") << "result.cfg"
+                                           << true << "KT7 4" << execshellFailed << "" << kRed << 2 << 1
+                                           << QByteArray("version;KT7;4\n0\n") << QStringList{"stop kt7"} << 10
+                                           << -1 << "";
+    QTest::newRow("autoreset 2, reboot after 3") << QByteArray("version;KT7;5\nreset;1;3\nautoreset;2\n")
+                                                 << "result.cfg" << false << "KT7 5" << noError
+                                                 << "KT7 5 successfully done ..." << kLightGreen << 2 << 2
+                                                 << QByteArray("version;KT7;5\n1\n")
+                                                 << QStringList{"stop kt7", "--force --force reboot"} << 3 << 0
+                                                 << "";
+    QTest::newRow("autoreset 2, shutdown") << QByteArray("version;KT7;5\nreset;2;1\nautoreset;2\n") << "result.cfg"
+                                           << false << "KT7 5" << noError << "KT7 5 successfully done ..."
+                                           << kLightGreen << 2 << 2 << QByteArray("version;KT7;5\n1\n")
+                                           << QStringList{"stop kt7", "--force --force poweroff"} << 1 << 0 << "";
+    QTest::newRow("autoreset 1 ends at once") << QByteArray("version;KT7;6\nautoreset;1\nexecshell;exit 1\n")
+                                              << "result.cfg" << false << "KT7 6" << execshellFailed << ""
+                                              << kRed << 2 << 1 << QByteArray("version;KT7;6\n0\n")
+                                              << QStringList{"stop kt7"} << -1 << -1 << "";
+    QTest::newRow("unloadable script") << QByteArray() << "result.cfg" << true << "Start failed ..."
+                                       << "Error: Could not load file update.cfg" << "Application will be restarted"
+                                       << kRed << 100 << 0 << noFile << restart << 10 << 0 << "5-start-failed";
+    QTest::newRow("comment lines only") << QByteArray("* nothing\n*but comments\n") << "result.cfg" << true
+                                        << "Start failed ..." << "Error: Could not load file update.cfg"
+                                        << "Application will be restarted" << kRed << 100 << 0 << noFile << restart
+                                        << 10 << 0 << "";
+    QTest::newRow("empty result path") << QByteArray("version;KT7;8\n") << "" << true << "KT7 8" << noError
+                                       << "KT7 8 successfully done ..." << kLightGreen << 0 << 0 << noFile << restart
+                                       << 10 << 0 << "";
+    QTest::newRow("result folder missing") << QByteArray("version;KT7;9\n") << "missing/result.cfg" << true
+                                           << "KT7 9" << noError << "KT7 9 successfully done ..." << kLightGreen << 0
+                                           << 0 << noFile << restart << 10 << 0 << "";
+}
+
+void TestUpdaterWindow::run()
+{
+    QFETCH(QByteArray, script);
+    QFETCH(QString, resultName);
+    QFETCH(bool, tapOk);
+    QFETCH(QString, title1);
+    QFETCH(QString, title2);
+    QFETCH(QString, step);
+    QFETCH(QString, colour);
+    QFETCH(int, maximum);
+    QFETCH(int, value);
+    QFETCH(QByteArray, result);
+    QFETCH(QStringList, systemctl);
+    QFETCH(int, countdown);
+    QFETCH(int, exitCode);
+    QFETCH(QString, screenshot);
+
+    const KT7Test::TestSysroot sysroot;
+    QVERIFY(sysroot.writeFile("/opt/Device/isw/bin/KT7Main", "program"));
+    QVERIFY(sysroot.writeFile("/opt/Device/isw/settings/system.ini", "[System]\nSerial=1\n"));
+    const QMap<QString, QByteArray> before = sysroot.tree();
+    KT7Test::FakeTools tools;
+    QVERIFY(tools.isValid());
+    const KT7Test::PackageFolder package;
+    QVERIFY(package.writeFile("new/KT7Main", "new program"));
+    if (!script.isNull())
+        QVERIFY(package.writeScript(script));
+    const QString resultPath = resultName.isEmpty() ? QString() : package.filePath(resultName);
+    Updater::gIswStatus = resultPath;
+
+    WindowWatch watch(resultPath);
+    auto window = makeWindow(package.path(), watch);
+    QTRY_VERIFY_WITH_TIMEOUT(watch.finalTaken, 60000);
+    if (!screenshot.isEmpty())
+        saveScreenshot(window.get(), screenshot);
+
+    QCOMPARE(watch.final.title1, title1);
+    QCOMPARE(watch.final.title2, title2);
+    QCOMPARE(watch.final.step, step);
+    QCOMPARE(watch.final.colour, colour);
+    QCOMPARE(watch.final.maximum, maximum);
+    QCOMPARE(watch.final.value, value);
+    // Complete already when the button showed or the end came.
+    QCOMPARE(watch.resultExisted, !result.isNull());
+    QCOMPARE(watch.result, result.isNull() ? QByteArray() : result);
+    QVERIFY(!QFileInfo::exists(package.filePath("never")));
+    if (script.contains("backup")) {
+        QVERIFY(watch.steps.contains(QStringLiteral("Rollback started")));
+        QCOMPARE(sysroot.tree(), before);
+    } else {
+        QVERIFY(!watch.steps.contains(QStringLiteral("Rollback started")));
+    }
+
+    if (tapOk) {
+        QVERIFY(watch.final.okVisible);
+        QVERIFY(watch.exitCodes.isEmpty());
+        QTest::mouseClick(child<QPushButton>(window.get(), "btnOkay"), Qt::LeftButton);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!watch.exitCodes.isEmpty(), 60000);
+    QCOMPARE(watch.exitCodes, QList<int>{exitCode});
+    if (countdown >= 0) {
+        QCOMPARE(child<QProgressBar>(window.get(), "pbUpdate")->maximum(), countdown);
+        QCOMPARE(child<QProgressBar>(window.get(), "pbUpdate")->value(), countdown);
+        QVERIFY(!child<QPushButton>(window.get(), "btnOkay")->isVisible());
+        QVERIFY(!window->centralWidget()->isEnabled());
+    }
+    QCOMPARE(joined(tools.calls("systemctl")), systemctl);
+    QFile written(resultPath);
+    QCOMPARE(written.open(QIODevice::ReadOnly) ? written.readAll() : QByteArray(), result.isNull() ? QByteArray() : result);
+}
+
+void TestUpdaterWindow::animationCyclesOneToFourPoints()
+{
+    KT7Test::FakeTools tools;
+    QVERIFY(tools.isValid());
+    const KT7Test::PackageFolder package;
+    // The step holds until the test lets it go.
+    QVERIFY(package.writeFile("hold.sh", "while [ ! -e go ]; do sleep 0.02; done\n"));
+    QVERIFY(package.writeScript("version;Pkg;1\nexecshell;sh hold.sh\n"));
+    WindowWatch watch(package.filePath("result.cfg"));
+    Updater::gIswStatus = package.filePath("result.cfg");
+    auto window = makeWindow(package.path(), watch);
+
+    // A tick may land between the worker's start and its first step name,
+    // so the blank before the points is not always there.
+    const QRegularExpression animated(QStringLiteral("^execshell ?(\\.{1,4})$"));
+    const auto points = [&animated](const QString& step) {
+        const QRegularExpressionMatch match = animated.match(step);
+        return match.hasMatch() ? match.capturedLength(1) : 0;
+    };
+    // One whole cycle: four points, then one again.
+    const auto cycled = [&] {
+        const int four = watch.steps.indexOf(QRegularExpression(QStringLiteral("^execshell ?\\.{4}$")));
+        return four >= 0 && four + 1 < watch.steps.size() && points(watch.steps.at(four + 1)) == 1;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(cycled(), 60000);
+    QCOMPARE(label(window.get(), "lbTitle1")->text(), QStringLiteral("Pkg 1<br/>in progress ..."));
+    saveScreenshot(window.get(), QStringLiteral("2-running"));
+    QVERIFY(package.writeFile("go", ""));
+    QTRY_VERIFY_WITH_TIMEOUT(watch.finalTaken, 60000);
+    QCOMPARE(watch.final.step, QStringLiteral("Pkg 1 successfully done ..."));
+    const int first = watch.steps.indexOf(QStringLiteral("execshell"));
+    QVERIFY(first >= 0);
+    int previous = 0;
+    for (const QString& step : watch.steps.mid(first + 1, watch.steps.size() - first - 2)) {
+        const int count = points(step);
+        QVERIFY2(count >= 1 && count <= 4, qPrintable(step));
+        // One point more each tick, or back from four to one.
+        QVERIFY2(count == previous + 1 || (previous == 4 && count == 1) || previous == 0, qPrintable(step));
+        previous = count;
+    }
+}
+
+void TestUpdaterWindow::translation_data()
+{
+    QTest::addColumn<bool>("withFile");
+    QTest::newRow("pseudo-translation installed") << true;
+    QTest::newRow("no translation file") << false;
+}
+
+void TestUpdaterWindow::translation()
+{
+    QFETCH(bool, withFile);
+    KT7Test::FakeTools tools;
+    QVERIFY(tools.isValid());
+    const KT7Test::PackageFolder package;
+    QVERIFY(package.writeScript("version;Pkg;1\nexecshell;exit 1\n"));
+    if (withFile)
+        QVERIFY(QFile::copy(QStringLiteral(KT7_UPDATER_PSEUDO_LANGUAGE), package.filePath("Updater_English.qm")));
+    const QString previous = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(package.path()));
+    QTranslator translator;
+    const bool installed = Updater::UpdaterProgram::installTranslation(translator, QStringLiteral("English"));
+    QVERIFY(QDir::setCurrent(previous));
+    QCOMPARE(installed, withFile);
+
+    const auto shown = [withFile](const char* text) {
+        return withFile ? QStringLiteral("⟦%1⟧").arg(QLatin1String(text)) : QString::fromLatin1(text);
+    };
+    WindowWatch watch({});
+    auto window = makeWindow(package.path(), watch);
+    QCOMPARE(window->windowTitle(), shown("Updater"));
+    QCOMPARE(label(window.get(), "lbTitle1")->text(), shown("Update in progress ..."));
+    QCOMPARE(label(window.get(), "lbVersion")->text(), QStringLiteral("1.0.0.9"));
+    QTRY_VERIFY_WITH_TIMEOUT(watch.finalTaken, 60000);
+    QCOMPARE(watch.final.title2, shown("Error: execshell failed"));
+    QVERIFY(watch.steps.contains(shown("Application will be restarted")));
+    QCoreApplication::removeTranslator(&translator);
+}
+
+QTEST_MAIN(TestUpdaterWindow)
+#include "tst_updaterwindow.moc"

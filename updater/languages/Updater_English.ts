@@ -1,0 +1,206 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en_GB">
+<context>
+    <name>MainWindow</name>
+    <message>
+        <location filename="../mainwindow.ui" line="14"/>
+        <source>Updater</source>
+        <translation>Updater</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow.ui" line="95"/>
+        <source>Update in progress ...</source>
+        <translation>Update in progress ...</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow.ui" line="124"/>
+        <source>Do not power off device</source>
+        <translation>Do not power off device</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow.ui" line="158"/>
+        <source>loading</source>
+        <translation>loading</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow.cpp" line="93"/>
+        <source>Start in progress ...</source>
+        <translation>Start in progress ...</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow.cpp" line="94"/>
+        <source>Do not power off the device</source>
+        <translation>Do not power off the device</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow.cpp" line="96"/>
+        <source>Stop application</source>
+        <translation>Stop application</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow.cpp" line="98"/>
+        <source>Read file %1</source>
+        <translation>Read file %1</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow.cpp" line="101"/>
+        <source>Start failed ...</source>
+        <translation>Start failed ...</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow.cpp" line="101"/>
+        <source>Error: Could not load file %1</source>
+        <translation>Error: Could not load file %1</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow.cpp" line="102"/>
+        <location filename="../mainwindow.cpp" line="144"/>
+        <source>Application will be restarted</source>
+        <translation>Application will be restarted</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow.cpp" line="110"/>
+        <source>%1 %2&lt;br/&gt;in progress ...</source>
+        <translation>%1 %2&lt;br/&gt;in progress ...</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow.cpp" line="135"/>
+        <source>%1 %2 failed ...</source>
+        <translation>%1 %2 failed ...</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow.cpp" line="138"/>
+        <source>Rollback started</source>
+        <translation>Rollback started</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow.cpp" line="145"/>
+        <source>Instrument will be restarted</source>
+        <translation>Instrument will be restarted</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow.cpp" line="146"/>
+        <source>Instrument will shutdown</source>
+        <translation>Instrument will shutdown</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow.cpp" line="161"/>
+        <source>Rollback failed</source>
+        <translation>Rollback failed</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow.cpp" line="162"/>
+        <source>%1 %2 successfully done ...</source>
+        <translation>%1 %2 successfully done ...</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow.cpp" line="163"/>
+        <source>%1 %2</source>
+        <translation>%1 %2</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow.cpp" line="184"/>
+        <source>Restart application ...</source>
+        <translation>Restart application ...</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow.cpp" line="188"/>
+        <source>Restart instrument ...</source>
+        <translation>Restart instrument ...</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow.cpp" line="192"/>
+        <source>Shutdown instrument ...</source>
+        <translation>Shutdown instrument ...</translation>
+    </message>
+</context>
+<context>
+    <name>Update</name>
+    <message>
+        <location filename="../update.cpp" line="44"/>
+        <source>Error: Version mismatch</source>
+        <translation>Error: Version mismatch</translation>
+    </message>
+    <message>
+        <location filename="../update.cpp" line="47"/>
+        <source>Error: backup failed</source>
+        <translation>Error: backup failed</translation>
+    </message>
+    <message>
+        <location filename="../update.cpp" line="48"/>
+        <source>Error: execshell failed</source>
+        <translation>Error: execshell failed</translation>
+    </message>
+    <message>
+        <location filename="../update.cpp" line="49"/>
+        <source>Error: dos2unix failed</source>
+        <translation>Error: dos2unix failed</translation>
+    </message>
+    <message>
+        <location filename="../update.cpp" line="50"/>
+        <source>Error: mkdir failed</source>
+        <translation>Error: mkdir failed</translation>
+    </message>
+    <message>
+        <location filename="../update.cpp" line="51"/>
+        <source>Error: rm failed</source>
+        <translation>Error: rm failed</translation>
+    </message>
+    <message>
+        <location filename="../update.cpp" line="52"/>
+        <source>Error: link failed</source>
+        <translation>Error: link failed</translation>
+    </message>
+    <message>
+        <location filename="../update.cpp" line="53"/>
+        <source>Error: mode failed</source>
+        <translation>Error: mode failed</translation>
+    </message>
+    <message>
+        <location filename="../update.cpp" line="54"/>
+        <source>Error: opkg failed</source>
+        <translation>Error: opkg failed</translation>
+    </message>
+    <message>
+        <location filename="../update.cpp" line="55"/>
+        <source>Error: copy failed</source>
+        <translation>Error: copy failed</translation>
+    </message>
+    <message>
+        <location filename="../update.cpp" line="56"/>
+        <source>Error: unpack failed</source>
+        <translation>Error: unpack failed</translation>
+    </message>
+    <message>
+        <location filename="../update.cpp" line="57"/>
+        <source>Error: pack failed</source>
+        <translation>Error: pack failed</translation>
+    </message>
+    <message>
+        <location filename="../update.cpp" line="58"/>
+        <source>Error: bootlogo failed</source>
+        <translation>Error: bootlogo failed</translation>
+    </message>
+    <message>
+        <location filename="../update.cpp" line="59"/>
+        <source>Error: updatekey failed</source>
+        <translation>Error: updatekey failed</translation>
+    </message>
+    <message>
+        <location filename="../update.cpp" line="60"/>
+        <source>Error: removekey failed</source>
+        <translation>Error: removekey failed</translation>
+    </message>
+    <message>
+        <location filename="../update.cpp" line="61"/>
+        <source>Error: system control failed</source>
+        <translation>Error: system control failed</translation>
+    </message>
+    <message>
+        <location filename="../update.cpp" line="62"/>
+        <source>Error: journal control failed</source>
+        <translation>Error: journal control failed</translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,267 @@
+#include "updater/mainwindow.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QThread>
+#include <QThreadPool>
+#include <QTimer>
+#include <QTimerEvent>
+
+#include "updater/resultfile.h"
+#include "updater/ui_mainwindow.h"
+#include "updater/updaterprogram.h"
+
+// Outside any namespace, as Q_INIT_RESOURCE requires.
+static void initUpdaterResources()
+{
+    Q_INIT_RESOURCE(updater);
+}
+
+namespace Updater {
+
+namespace {
+
+const char kVersion[] = "1.0.0.9";
+const char kScriptName[] = "update.cfg";
+const char kLightGreen[] = "background-color: rgb(152, 194, 31)";
+const char kRed[] = "background-color: rgb(224, 0, 60)";
+
+} // namespace
+
+MainWindow::MainWindow(QWidget* parent)
+    : MainWindow(Options(), parent)
+{
+}
+
+MainWindow::MainWindow(const Options& options, QWidget* parent)
+    : QMainWindow(parent)
+    , m_options(options)
+    , m_form(new Ui_MainWindow)
+    , m_update(options.packageFolder.isEmpty() ? QCoreApplication::applicationDirPath() : options.packageFolder)
+{
+    initUpdaterResources();
+    setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
+    m_form->setupUi(this);
+    m_form->lbVersion->setText(QLatin1String(kVersion));
+    m_form->pbUpdate->setValue(0);
+    m_form->btnOkay->hide();
+    m_form->btnStartUpdate->hide();
+    m_form->btnExit->hide();
+    QTimer::singleShot(m_options.secondMs, this, &MainWindow::startUpdate);
+}
+
+MainWindow::~MainWindow()
+{
+    // The worker uses the interpreter and posts to this window.
+    if (m_worker.valid())
+        m_worker.wait();
+    delete m_form;
+}
+
+void MainWindow::startUpdate()
+{
+    m_form->btnStartUpdate->click();
+}
+
+void MainWindow::on_btnStartUpdate_clicked()
+{
+    if (m_started)
+        return;
+    m_started = true;
+    m_animationTimer.start(m_options.secondMs, Qt::CoarseTimer, this);
+    if (!initUpdate())
+        return;
+    auto done = std::make_shared<std::promise<void>>();
+    m_worker = done->get_future();
+    QThreadPool::globalInstance()->start([this, done] {
+        doUpdate(&m_running);
+        done->set_value();
+    });
+}
+
+void MainWindow::on_btnExit_clicked()
+{
+    if (m_options.end)
+        m_options.end(0);
+    else
+        QCoreApplication::exit(0);
+}
+
+bool MainWindow::initUpdate()
+{
+    m_form->pbUpdate->setValue(0);
+    m_form->lbTitle1->setText(QCoreApplication::translate("MainWindow", "Start in progress ..."));
+    m_form->lbTitle2->setText(QCoreApplication::translate("MainWindow", "Do not power off the device"));
+    m_form->frLeft->setStyleSheet(QLatin1String(kLightGreen));
+    m_form->lbStep->setText(QCoreApplication::translate("MainWindow", "Stop application"));
+    m_update.TerminateApplication();
+    m_form->lbStep->setText(QCoreApplication::translate("MainWindow", "Read file %1").arg(QLatin1String(kScriptName)));
+    // A script of comments only has nothing to run either.
+    if (!m_update.Load() || m_update.scriptLines().isEmpty()) {
+        showError(QCoreApplication::translate("MainWindow", "Start failed ..."), QCoreApplication::translate("MainWindow", "Error: Could not load file %1").arg(QLatin1String(kScriptName)),
+                  QCoreApplication::translate("MainWindow", "Application will be restarted"));
+        m_form->btnOkay->show();
+        return false;
+    }
+    m_form->pbUpdate->setMaximum(m_update.scriptLines().size() - 1);
+    m_update.FirstStep();
+    m_form->lbStep->setText(m_update.scriptLines().first().first());
+    m_update.ExecuteStep();
+    m_form->lbTitle1->setText(QCoreApplication::translate("MainWindow", "%1 %2<br/>in progress ...").arg(m_update.packageName(), m_update.packageVersion()));
+    return true;
+}
+
+void MainWindow::doUpdate(std::atomic<bool>* running)
+{
+    m_failed = false;
+    const int maximum = m_update.scriptLines().size() - 1;
+    onGui([this, maximum] { m_form->pbUpdate->setMaximum(maximum); });
+    m_progress = 0;
+    onGui([this] { m_animation = 0; });
+    running->store(true);
+    m_update.FirstStep();
+    while (m_update.NextStep()) {
+        const QString name = m_update.scriptLines().at(m_update.currentLine()).first();
+        onGui([this, name] { m_form->lbStep->setText(name); });
+        if (!m_update.ExecuteStep()) {
+            m_failed = true;
+            break;
+        }
+        const int progress = ++m_progress;
+        onGui([this, progress] { m_form->pbUpdate->setValue(progress); });
+    }
+    bool rollbackFailed = false;
+    if (m_failed) {
+        const QString title = QCoreApplication::translate("MainWindow", "%1 %2 failed ...").arg(m_update.packageName(), m_update.packageVersion());
+        const QString text = m_update.commands().at(m_update.currentCommand()).errorText;
+        if (m_update.isRollbackArmed()) {
+            showError(title, text, QCoreApplication::translate("MainWindow", "Rollback started"));
+            rollbackFailed = !m_update.ExecuteRollback();
+            qInfo().noquote() << "Updater: rollback" << (rollbackFailed ? "failed" : "done");
+        }
+        QString step;
+        switch (m_update.resetMode()) {
+        case 0: step = QCoreApplication::translate("MainWindow", "Application will be restarted"); break;
+        case 1: step = QCoreApplication::translate("MainWindow", "Instrument will be restarted"); break;
+        case 2: step = QCoreApplication::translate("MainWindow", "Instrument will shutdown"); break;
+        default: break;
+        }
+        showError(title, text, step);
+    }
+    finishRun(rollbackFailed);
+}
+
+void MainWindow::finishRun(bool rollbackFailed)
+{
+    m_running = false;
+    // Written before the OK button shows and before any end, so that the
+    // instrument program never starts ahead of the file.
+    ResultFile::write(gIswStatus, m_update.scriptLines().first(), !m_failed);
+    const bool failed = m_failed;
+    const QString step = failed ? (rollbackFailed ? QCoreApplication::translate("MainWindow", "Rollback failed") : QString())
+                                : QCoreApplication::translate("MainWindow", "%1 %2 successfully done ...").arg(m_update.packageName(), m_update.packageVersion());
+    const QString title = QCoreApplication::translate("MainWindow", "%1 %2").arg(m_update.packageName(), m_update.packageVersion());
+    onGui([this, step] { m_form->lbStep->setText(step); });
+    onGui([this, title] { m_form->lbTitle1->setText(title); });
+    onGui([this] { m_form->btnOkay->show(); });
+    switch (m_update.automaticEnd()) {
+    case 1:
+        onGui([this] { endProgram(); });
+        break;
+    case 2:
+        onGui([this] { m_form->btnOkay->click(); });
+        break;
+    default:
+        break;
+    }
+}
+
+void MainWindow::on_btnOkay_clicked()
+{
+    m_form->btnOkay->hide();
+    switch (m_update.resetMode()) {
+    case 0:
+        m_form->lbStep->setText(QCoreApplication::translate("MainWindow", "Restart application ..."));
+        m_update.StartApplication();
+        break;
+    case 1:
+        m_form->lbStep->setText(QCoreApplication::translate("MainWindow", "Restart instrument ..."));
+        m_update.ResetInstrument();
+        break;
+    case 2:
+        m_form->lbStep->setText(QCoreApplication::translate("MainWindow", "Shutdown instrument ..."));
+        m_update.StopInstrument();
+        break;
+    default:
+        break;
+    }
+    // The window takes no input while it counts down.
+    centralWidget()->setEnabled(false);
+    m_form->pbUpdate->setMaximum(qMax(0, m_update.countdown()));
+    m_countdownValue = 0;
+    countDown();
+}
+
+void MainWindow::countDown()
+{
+    if (m_countdownValue >= m_form->pbUpdate->maximum()) {
+        m_countdownTimer.stop();
+        endProgram();
+        return;
+    }
+    m_form->pbUpdate->setValue(++m_countdownValue);
+    m_countdownTimer.start(m_options.secondMs, this);
+}
+
+void MainWindow::endProgram()
+{
+    const int code = m_failed ? -1 : 0;
+    qInfo().noquote() << "Updater: end with" << code;
+    if (m_options.end)
+        m_options.end(code);
+    else
+        QCoreApplication::exit(code);
+}
+
+void MainWindow::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() == m_countdownTimer.timerId()) {
+        countDown();
+        return;
+    }
+    if (event->timerId() != m_animationTimer.timerId()) {
+        QMainWindow::timerEvent(event);
+        return;
+    }
+    if (!m_running)
+        return;
+    QString text = m_form->lbStep->text();
+    const int taken = m_animation++;
+    if (taken == 0) {
+        text += QLatin1String(" .");
+    } else if (taken < 4) {
+        text += QLatin1Char('.');
+    } else {
+        text.chop(3);
+        m_animation = 1;
+    }
+    m_form->lbStep->setText(text);
+}
+
+void MainWindow::showError(const QString& title, const QString& text, const QString& step)
+{
+    onGui([this, title] { m_form->lbTitle1->setText(title); });
+    onGui([this, text] { m_form->lbTitle2->setText(text); });
+    onGui([this, step] { m_form->lbStep->setText(step); });
+    onGui([this] { m_form->frLeft->setStyleSheet(QLatin1String(kRed)); });
+}
+
+void MainWindow::onGui(std::function<void()> change)
+{
+    if (QThread::currentThread() == thread())
+        change();
+    else
+        QMetaObject::invokeMethod(this, std::move(change), Qt::QueuedConnection);
+}
+
+} // namespace Updater

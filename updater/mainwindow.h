@@ -1,0 +1,77 @@
+#ifndef UPDATER_MAINWINDOW_H
+#define UPDATER_MAINWINDOW_H
+
+#include <QBasicTimer>
+#include <QMainWindow>
+#include <QString>
+
+#include <atomic>
+#include <functional>
+#include <future>
+
+#include "updater/update.h"
+
+class QTimerEvent;
+class Ui_MainWindow;
+
+namespace Updater {
+
+// The updater's only window: stops the instrument program, runs the
+// package's script (its first line here, the rest on one pool worker),
+// shows progress and outcome, writes the result file and ends with the end
+// action the script chose.
+class MainWindow : public QMainWindow
+{
+    Q_OBJECT
+public:
+    // What a test may change; the program takes the defaults.
+    struct Options
+    {
+        // The folder of "update.cfg"; empty: the program's own folder.
+        QString packageFolder;
+        // The start delay, the animation tick and one second of the countdown.
+        int secondMs = 1000;
+        // Ends the event loop with the exit code; null: QCoreApplication::exit.
+        std::function<void(int)> end;
+    };
+
+    explicit MainWindow(QWidget* parent = nullptr);
+    explicit MainWindow(const Options& options, QWidget* parent = nullptr);
+    // Waits for the worker.
+    ~MainWindow() override;
+
+    bool initUpdate();
+    void showError(const QString& title, const QString& text, const QString& step);
+
+private slots:
+    void on_btnStartUpdate_clicked();
+    void on_btnExit_clicked();
+    void on_btnOkay_clicked();
+    void timerEvent(QTimerEvent* event) override;
+    void startUpdate();
+
+private:
+    void doUpdate(std::atomic<bool>* running);
+    void finishRun(bool rollbackFailed);
+    void countDown();
+    void endProgram();
+    // Runs a widget change on the GUI thread: at once there, queued from the worker.
+    void onGui(std::function<void()> change);
+
+    Options m_options;
+    Ui_MainWindow* m_form;
+    std::atomic<bool> m_failed{false};
+    int m_progress = 0;
+    std::future<void> m_worker;
+    Update m_update;
+    int m_animation = 0;
+    std::atomic<bool> m_running{false};
+    bool m_started = false;
+    QBasicTimer m_animationTimer;
+    QBasicTimer m_countdownTimer;
+    int m_countdownValue = 0;
+};
+
+} // namespace Updater
+
+#endif // UPDATER_MAINWINDOW_H

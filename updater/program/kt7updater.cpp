@@ -1,0 +1,6 @@
+#include "updater/updaterprogram.h"
+
+int main(int argc, char** argv)
+{
+    return Updater::UpdaterProgram::run(argc, argv);
+}
