@@ -143,6 +143,39 @@
     </message>
 </context>
 <context>
+    <name>Connect</name>
+    <message>
+        <location filename="../../qml/Connect.qml" line="12"/>
+        <source>Connect</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../qml/Connect.qml" line="29"/>
+        <source>Off</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../qml/Connect.qml" line="30"/>
+        <source>On</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../qml/Connect.qml" line="38"/>
+        <source>Address: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../qml/Connect.qml" line="46"/>
+        <source>Port No.: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../qml/Connect.qml" line="55"/>
+        <source>Test</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>ConnectStatus</name>
     <message>
         <location filename="../../qml/ConnectStatus.qml" line="50"/>
@@ -695,6 +728,39 @@
     </message>
 </context>
 <context>
+    <name>Network</name>
+    <message>
+        <location filename="../../qml/Network.qml" line="11"/>
+        <source>Network</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../qml/Network.qml" line="28"/>
+        <source>DHCP On</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../qml/Network.qml" line="29"/>
+        <source>DHCP Off</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../qml/Network.qml" line="37"/>
+        <source>IP address: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../qml/Network.qml" line="45"/>
+        <source>Subnet mask: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../qml/Network.qml" line="53"/>
+        <source>Gateway: </source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>NotificationPanel</name>
     <message>
         <location filename="../../qml/NotificationPanel.qml" line="51"/>
@@ -886,6 +952,24 @@
     </message>
 </context>
 <context>
+    <name>Security</name>
+    <message>
+        <location filename="../../qml/Security.qml" line="11"/>
+        <source>Security Settings</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../qml/Security.qml" line="23"/>
+        <source>Enable SSH service</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../qml/Security.qml" line="24"/>
+        <source>Enable Studio interface</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>SelectTest</name>
     <message>
         <location filename="../../qml/SelectTest.qml" line="37"/>
@@ -923,6 +1007,19 @@
     <message>
         <location filename="../../qml/Settings.qml" line="24"/>
         <source>Admin Area</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>SettingsForm</name>
+    <message>
+        <location filename="../../qml/SettingsForm.qml" line="57"/>
+        <source>Save</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../qml/SettingsForm.qml" line="67"/>
+        <source>Confirm</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -1,27 +1,77 @@
 #ifndef CONNECTVIEWMODEL_H
 #define CONNECTVIEWMODEL_H
 
+#include <QByteArray>
+#include <QMetaObject>
 #include <QObject>
 #include <QString>
+#include <QVariant>
 
 #include "common/global.h"
 #include "gui/shell/abstractviewmodel.h"
 
-// Stand-in with the signals, setters and getters the screen controller uses;
-// it records the calls it receives (see standinrecord.h) and does no screen work.
+class Notification;
+
+namespace KT7Connectivity {
+class ConnectHandling;
+}
+
+// The laboratory host: the HTTPS link on or off, the host's address and
+// port, and a test whether the host answers. A test addresses the typed
+// host for that request only; on leaving, the link is back on the stored
+// host, so that nothing is sent to a host nobody saved.
 class ConnectViewModel : public AbstractViewModel
 {
     Q_OBJECT
+    Q_PROPERTY(QString ipAddress READ getIpAddress WRITE setIpAddress NOTIFY ipAddressChanged)
+    Q_PROPERTY(QString port READ getPort WRITE setPort NOTIFY portChanged)
+    Q_PROPERTY(bool isConnectDisable READ getIsConnectDisable CONSTANT)
+    Q_PROPERTY(QString keyboardLocale READ getKeyboardLocale NOTIFY keyboardLocaleChanged)
 public:
     explicit ConnectViewModel(QObject* parent = nullptr);
 
-    void deinit() override;
+    QString getIpAddress() const { return m_ipAddress; }
+    QString getPort() const { return m_port; }
+    bool getIsConnectDisable() const { return m_isConnectDisable; }
+    QString getKeyboardLocale() const { return m_keyboardLocale; }
+
+    // Stores nothing unless the address is a host and the port a number 1 to 65535.
+    Q_INVOKABLE void saveConnectSettings(bool connectDisable, QString ip, QString port);
+    Q_INVOKABLE void testConnectSettings(QString ip, QString port);
+
     void doInit() override;
+    void deinit() override;
+
+public slots:
+    void setIpAddress(QString ipAddress);
+    void setPort(QString port);
 
 signals:
     void back();
     void home();
-    void showNotification(Global::NotificationType type, int id, QString header, QString description, QString information);
+    void keyboardLocaleChanged(QString keyboardLocale);
+    void showNotification(Global::NotificationType type, int id, QString header, QString description,
+                          QString information);
+    void ipAddressChanged(QString ipAddress);
+    void portChanged(QString port);
+
+private slots:
+    void onEndTestConnection(bool succeed, QVariant error, QByteArray data);
+
+private:
+    KT7Connectivity::ConnectHandling* link() const;
+    // The link as the settings file has it: host, port and on or off.
+    void restoreStoredConnection();
+    void showError(const QVariant& error);
+    void emitNotification(const Notification& notification);
+
+    QString m_keyboardLocale;
+    QString m_ipAddress;
+    QString m_port;
+    bool m_isConnectDisable = true;
+    // A test has pointed the link at the typed host during this visit.
+    bool m_tested = false;
+    QMetaObject::Connection m_testAnswers;
 };
 
 #endif // CONNECTVIEWMODEL_H

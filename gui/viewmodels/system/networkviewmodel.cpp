@@ -1,20 +1,75 @@
 #include "gui/viewmodels/system/networkviewmodel.h"
 
-#include "gui/shell/standinrecord.h"
+#include <QDebug>
 
-using ViewModelStandIn::record;
+#include "common/guisettings.h"
+#include "common/ipv4validator.h"
+#include "common/kt7settings.h"
+#include "common/settings_system.h"
+#include "gui/shell/contextaccess.h"
+
+namespace {
+
+const int kSaved = 3009;
+const int kRefused = 2037;
+
+} // namespace
 
 NetworkViewModel::NetworkViewModel(QObject* parent)
     : AbstractViewModel(parent)
 {
 }
 
-void NetworkViewModel::deinit()
+SettingsSystem* NetworkViewModel::system() const
 {
-    record(this, "deinit()");
+    KT7Settings* settings = ContextAccess::settings(m_context);
+    return settings ? settings->settingsSystem() : nullptr;
 }
 
 void NetworkViewModel::doInit()
 {
-    record(this, "doInit()");
+    qDebug().noquote() << "doInit - NetworkViewModel";
+    const GuiSettings* gui = ContextAccess::guiSettings(m_context);
+    SettingsSystem* settings = system();
+    if (!gui || !settings)
+        return;
+    m_keyboardLocale = gui->selectedLocale();
+    // A stored address without a prefix shows empty fields, not those of an earlier visit.
+    m_ipAddress.clear();
+    m_subnet.clear();
+    settings->addressAll(m_ipAddress, m_subnet, m_gateway);
+    m_isDhcpActive = settings->isDhcpActive();
+}
+
+void NetworkViewModel::deinit()
+{
+    qDebug().noquote() << "deinit - NetworkViewModel";
+}
+
+bool NetworkViewModel::isAcceptable(const QString& ip, const QString& subnet, const QString& gateway)
+{
+    int prefix = 0;
+    return Kt7Util::Ipv4Validator::parsePrefix(subnet, &prefix) && prefix >= minimumPrefix
+           && prefix <= maximumPrefix && Kt7Util::Ipv4Validator::isAddress(ip)
+           && Kt7Util::Ipv4Validator::isAddress(gateway);
+}
+
+void NetworkViewModel::saveNetworkSettings(bool dhcp, QString ip, QString subnet, QString gateway)
+{
+    SettingsSystem* settings = system();
+    if (!settings)
+        return;
+    if (!isAcceptable(ip, subnet, gateway)) {
+        qWarning() << "network settings refused:" << ip << subnet << gateway;
+        ContextAccess::show(this, m_context, kRefused);
+        return;
+    }
+    // The DHCP switch only follows a written static set.
+    if (!settings->setIpAddress(ip, subnet, gateway) || !settings->setDhcp(dhcp)) {
+        qCritical() << "network settings not written";
+        ContextAccess::show(this, m_context, kRefused);
+        return;
+    }
+    ContextAccess::show(this, m_context, kSaved);
+    emit back();
 }

@@ -1,20 +1,72 @@
 #include "gui/viewmodels/system/securityviewmodel.h"
 
-#include "gui/shell/standinrecord.h"
+#include <QDebug>
 
-using ViewModelStandIn::record;
+#include "common/guisettings.h"
+#include "common/servicecollectionbase.h"
+#include "gui/shell/contextaccess.h"
+
+namespace {
+
+const int kSaved = 3008;
+
+} // namespace
 
 SecurityViewModel::SecurityViewModel(QObject* parent)
     : AbstractViewModel(parent)
 {
-}
-
-void SecurityViewModel::deinit()
-{
-    record(this, "deinit()");
+    m_restart.setSingleShot(true);
+    m_restart.setInterval(restartDelayMs);
+    // A coarse timer may fire up to 5 % early; the restart must not come before the pause.
+    m_restart.setTimerType(Qt::PreciseTimer);
+    connect(&m_restart, &QTimer::timeout, this, &SecurityViewModel::onResetDevice);
 }
 
 void SecurityViewModel::doInit()
 {
-    record(this, "doInit()");
+    qDebug().noquote() << "doInit - SecurityViewModel";
+    const GuiSettings* gui = ContextAccess::guiSettings(m_context);
+    if (!gui)
+        return;
+    setSshActive(!gui->sshServiceDisabled());
+    setUsbActive(!gui->studioCommunicationDisabled());
+}
+
+void SecurityViewModel::deinit()
+{
+    qDebug().noquote() << "deinit - SecurityViewModel";
+}
+
+void SecurityViewModel::setSshActive(bool sshActive)
+{
+    if (m_sshActive == sshActive)
+        return;
+    m_sshActive = sshActive;
+    emit sshChanged(m_sshActive);
+}
+
+void SecurityViewModel::setUsbActive(bool usbActive)
+{
+    if (m_usbActive == usbActive)
+        return;
+    m_usbActive = usbActive;
+    emit usbChanged(m_usbActive);
+}
+
+void SecurityViewModel::saveSecuritySettings()
+{
+    GuiSettings* gui = ContextAccess::guiSettings(m_context);
+    if (!gui)
+        return;
+    gui->setSshServiceDisabled(!m_sshActive);
+    gui->setStudioCommunicationDisabled(!m_usbActive);
+    m_restart.start();
+    ContextAccess::show(this, m_context, kSaved);
+    emit home();
+}
+
+void SecurityViewModel::onResetDevice()
+{
+    if (ServiceCollectionBase* services = ContextAccess::services(m_context))
+        services->rebootSystem();
 }

@@ -1,0 +1,274 @@
+#include <QQuickItem>
+#include <QtTest>
+
+#include "common/guisettings.h"
+#include "common/kt7settings.h"
+#include "common/networkdfile.h"
+#include "common/settings_system.h"
+#include "gui/viewmodels/system/connectviewmodel.h"
+#include "gui/viewmodels/system/networkviewmodel.h"
+#include "gui/viewmodels/system/securityviewmodel.h"
+#include "servicecollection/servicecollection.h"
+#include "tests/gui/qml/screentest.h"
+#include "tests/support/hosttls/hosttlsserver.h"
+#include "tests/support/inifiletext.h"
+#include "tests/support/screencontext/screencontexttest.h"
+
+using KT7Test::ScreenContext;
+using KT7Test::ScreenKit;
+
+namespace {
+
+const QByteArray kStatic("[Match]\nName=eth0\n\n[Network]\nAddress=10.20.30.40/16\nGateway=10.20.0.1\nDHCP=no\n");
+const QByteArray kDhcp("[Match]\nName=eth0\n\n[Network]\nDHCP=no\n");
+// Bound for a loaded machine, not a timing.
+const int kWait = 30000;
+
+QQuickItem* input(QQuickItem* field)
+{
+    return ScreenKit::child(field, "input");
+}
+
+QString fieldText(ScreenKit& kit, const QString& field)
+{
+    QQuickItem* item = kit.find(field);
+    return item ? input(item)->property("text").toString() : kit.problem();
+}
+
+// Touches the field, takes back what it holds and types text on the keyboard.
+bool typeInto(ScreenKit& kit, const QString& field, const QString& text)
+{
+    QQuickItem* item = kit.find(field);
+    if (!item)
+        return false;
+    const int held = input(item)->property("text").toString().size();
+    kit.tap(item);
+    return QTest::qWaitFor([item] { return input(item)->hasActiveFocus(); }, 5000) && kit.erase(held)
+           && kit.type(text);
+}
+
+bool shown(ScreenKit& kit, const QString& name)
+{
+    return kit.find(name) != nullptr;
+}
+
+} // namespace
+
+class TestCommunicationScreens : public KT7Test::ScreenContextTest
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void networkStatic();
+    void networkDhcp();
+    void connectSwitchedOff();
+    void connectTypedAndTested();
+    void security();
+    void backAndHome();
+
+private:
+    SettingsSystem* system() { return context().collection().settings()->settingsSystem(); }
+    QString staticValue(const QString& key)
+    {
+        Kt7Util::NetworkdFile file(system()->getStaticIpFilePath());
+        return file.load() ? file.value("Network", key, "(none)") : QStringLiteral("(unread)");
+    }
+    QByteArray guiOnDisk(const char* key)
+    {
+        return KT7Test::iniValueOnDisk(context().gui().filePath(), QLatin1String(key));
+    }
+};
+
+void TestCommunicationScreens::init()
+{
+    ScreenContextTest::init();
+    QVERIFY(KT7Test::writeTextFile(system()->getStaticIpFilePath(), kStatic));
+    QVERIFY(KT7Test::writeTextFile(system()->getDhcpFilePath(), kDhcp));
+}
+
+void TestCommunicationScreens::networkStatic()
+{
+    NetworkViewModel model;
+    model.init(&context());
+    ScreenKit kit(&context());
+    QVERIFY2(kit.load("Network", &model), qPrintable(kit.problem()));
+    for (const char* name : {"backButton", "title", "dhcpSwitch", "addressCaption", "subnetCaption",
+                             "gatewayCaption", "saveButton"})
+        QVERIFY2(shown(kit, name), qPrintable(kit.problem()));
+    QCOMPARE(KT7Test::shownProperty(kit, "dhcpSwitch", "checked").toBool(), false);
+    QCOMPARE(KT7Test::shownProperty(kit, "dhcpLabel", "text").toString(), QStringLiteral("DHCP Off"));
+    QCOMPARE(fieldText(kit, "addressField"), QStringLiteral("10.20.30.40"));
+    QCOMPARE(fieldText(kit, "subnetField"), QStringLiteral("16"));
+    QCOMPARE(fieldText(kit, "gatewayField"), QStringLiteral("10.20.0.1"));
+    QVERIFY(!kit.find("keyboard"));
+    QVERIFY2(kit.screenshot("network-static"), qPrintable(kit.problem()));
+
+    QVERIFY2(typeInto(kit, "addressField", "192.168.10.5"), qPrintable(kit.problem()));
+    QVERIFY2(shown(kit, "keyboard") && shown(kit, "confirmButton"), qPrintable(kit.problem()));
+    QVERIFY(!kit.find("subnetField") && !kit.find("saveButton") && !kit.find("dhcpSwitch"));
+    QVERIFY2(kit.screenshot("network-keyboard"), qPrintable(kit.problem()));
+    KT7_TAP(kit, "confirmButton");
+    QTRY_VERIFY(!kit.find("keyboard"));
+    QVERIFY2(typeInto(kit, "subnetField", "24"), qPrintable(kit.problem()));
+    KT7_TAP(kit, "confirmButton");
+    QVERIFY2(typeInto(kit, "gatewayField", "192.168.10.1"), qPrintable(kit.problem()));
+    KT7_TAP(kit, "confirmButton");
+    QTRY_VERIFY(kit.find("saveButton"));
+
+    QSignalSpy notified(&model, &NetworkViewModel::showNotification);
+    QSignalSpy back(&model, &NetworkViewModel::back);
+    QSignalSpy restarted(system(), &SettingsSystem::networkServicesRestarted);
+    KT7_TAP(kit, "saveButton");
+    QTRY_COMPARE(notified.count(), 1);
+    QCOMPARE(notified.first().at(1).toInt(), 3009);
+    QCOMPARE(back.count(), 1);
+    // What was typed reached the files unchanged.
+    QCOMPARE(staticValue("Address"), QStringLiteral("192.168.10.5/24"));
+    QCOMPARE(staticValue("Gateway"), QStringLiteral("192.168.10.1"));
+    QVERIFY(restarted.wait(kWait));
+    QCOMPARE(kit.warnings(), QStringList());
+}
+
+void TestCommunicationScreens::networkDhcp()
+{
+    QVERIFY(KT7Test::writeTextFile(system()->getDhcpFilePath(), "[Network]\nDHCP=yes\n"));
+    NetworkViewModel model;
+    model.init(&context());
+    ScreenKit kit(&context());
+    QVERIFY2(kit.load("Network", &model), qPrintable(kit.problem()));
+    QCOMPARE(KT7Test::shownProperty(kit, "dhcpSwitch", "checked").toBool(), true);
+    QCOMPARE(KT7Test::shownProperty(kit, "dhcpLabel", "text").toString(), QStringLiteral("DHCP On"));
+    QVERIFY(!kit.find("addressField") && !kit.find("subnetField") && !kit.find("gatewayField"));
+    QVERIFY2(shown(kit, "saveButton"), qPrintable(kit.problem()));
+    QVERIFY2(kit.screenshot("network-dhcp"), qPrintable(kit.problem()));
+    // Off shows the fields.
+    KT7_TAP(kit, "dhcpSwitch");
+    QTRY_COMPARE(KT7Test::shownProperty(kit, "dhcpLabel", "text").toString(), QStringLiteral("DHCP Off"));
+    QVERIFY2(shown(kit, "addressField"), qPrintable(kit.problem()));
+    QCOMPARE(kit.warnings(), QStringList());
+}
+
+void TestCommunicationScreens::connectSwitchedOff()
+{
+    ConnectViewModel model;
+    model.init(&context());
+    ScreenKit kit(&context());
+    QVERIFY2(kit.load("Connect", &model), qPrintable(kit.problem()));
+    for (const char* name : {"backButton", "title", "connectSwitch", "saveButton"})
+        QVERIFY2(shown(kit, name), qPrintable(kit.problem()));
+    QCOMPARE(KT7Test::shownProperty(kit, "connectSwitch", "checked").toBool(), true);
+    QCOMPARE(KT7Test::shownProperty(kit, "connectLabel", "text").toString(), QStringLiteral("Off"));
+    QVERIFY(!kit.find("addressField") && !kit.find("portField") && !kit.find("testButton"));
+    QVERIFY2(kit.screenshot("connect-off"), qPrintable(kit.problem()));
+
+    // Saved while off: the hidden fields go with it as they stand.
+    QSignalSpy notified(&model, &ConnectViewModel::showNotification);
+    KT7_TAP(kit, "saveButton");
+    QTRY_COMPARE(notified.count(), 1);
+    QCOMPARE(notified.first().at(1).toInt(), 3010);
+    QCOMPARE(guiOnDisk("ConnectDisabled"), QByteArray("true"));
+    QCOMPARE(guiOnDisk("ConnectIp"), QByteArray("127.0.0.1"));
+    QCOMPARE(guiOnDisk("ConnectPort"), QByteArray("55154"));
+    QCOMPARE(kit.warnings(), QStringList());
+}
+
+void TestCommunicationScreens::connectTypedAndTested()
+{
+    KT7Test::HostTlsServer* host = context().startHost();
+    QVERIFY(host);
+    context().gui().setConnectDisabled(true);
+    ConnectViewModel model;
+    model.init(&context());
+    ScreenKit kit(&context());
+    QVERIFY2(kit.load("Connect", &model), qPrintable(kit.problem()));
+    KT7_TAP(kit, "connectSwitch");
+    QTRY_COMPARE(KT7Test::shownProperty(kit, "connectLabel", "text").toString(), QStringLiteral("On"));
+    for (const char* name : {"addressCaption", "addressField", "portCaption", "portField", "testButton"})
+        QVERIFY2(shown(kit, name), qPrintable(kit.problem()));
+    QVERIFY2(kit.screenshot("connect-on"), qPrintable(kit.problem()));
+
+    // The running host, typed on the keyboard, answers the test.
+    QVERIFY2(typeInto(kit, "addressField", "127.0.0.1"), qPrintable(kit.problem()));
+    QVERIFY2(kit.screenshot("connect-keyboard"), qPrintable(kit.problem()));
+    KT7_TAP(kit, "confirmButton");
+    QVERIFY2(typeInto(kit, "portField", QString::number(host->port())), qPrintable(kit.problem()));
+    KT7_TAP(kit, "confirmButton");
+    QTRY_VERIFY(kit.find("testButton"));
+    QSignalSpy notified(&model, &ConnectViewModel::showNotification);
+    KT7_TAP(kit, "testButton");
+    QTRY_COMPARE_WITH_TIMEOUT(notified.count(), 1, kWait);
+    QCOMPARE(notified.first().at(1).toInt(), 3011);
+    QCOMPARE(model.getPort(), QString::number(host->port()));
+
+    // Rebuilt after the overlay: the tested values, the toggle from the settings.
+    QVERIFY(kit.reload());
+    QCOMPARE(KT7Test::shownProperty(kit, "connectSwitch", "checked").toBool(), true);
+    KT7_TAP(kit, "connectSwitch");
+    QTRY_VERIFY(kit.find("portField"));
+    QCOMPARE(fieldText(kit, "portField"), QString::number(host->port()));
+    QVERIFY2(typeInto(kit, "addressField", "lims-2.lab"), qPrintable(kit.problem()));
+    KT7_TAP(kit, "confirmButton");
+    QTRY_VERIFY(kit.find("saveButton"));
+    KT7_TAP(kit, "saveButton");
+    QTRY_COMPARE(notified.count(), 2);
+    QCOMPARE(notified.at(1).at(1).toInt(), 3010);
+    QCOMPARE(guiOnDisk("ConnectDisabled"), QByteArray("false"));
+    QCOMPARE(guiOnDisk("ConnectIp"), QByteArray("lims-2.lab"));
+    QCOMPARE(guiOnDisk("ConnectPort"), QByteArray::number(host->port()));
+    QCOMPARE(kit.warnings(), QStringList());
+}
+
+void TestCommunicationScreens::security()
+{
+    SecurityViewModel model;
+    model.init(&context());
+    ScreenKit kit(&context());
+    QVERIFY2(kit.load("Security", &model), qPrintable(kit.problem()));
+    for (const char* name : {"backButton", "title", "sshRadio", "studioRadio", "saveButton"})
+        QVERIFY2(shown(kit, name), qPrintable(kit.problem()));
+    QCOMPARE(KT7Test::shownProperty(kit, "sshRadio", "checked").toBool(), false);
+    QCOMPARE(KT7Test::shownProperty(kit, "studioRadio", "checked").toBool(), false);
+    KT7_TAP(kit, "sshRadio");
+    QTRY_VERIFY(model.getSshActive());
+    QCOMPARE(KT7Test::shownProperty(kit, "sshRadio", "checked").toBool(), true);
+    QCOMPARE(model.getUsbActive(), false);
+    QVERIFY2(kit.screenshot("security"), qPrintable(kit.problem()));
+    // A second touch takes it back.
+    KT7_TAP(kit, "sshRadio");
+    QTRY_VERIFY(!model.getSshActive());
+    KT7_TAP(kit, "studioRadio");
+    QTRY_VERIFY(model.getUsbActive());
+
+    QSignalSpy notified(&model, &SecurityViewModel::showNotification);
+    QSignalSpy home(&model, &SecurityViewModel::home);
+    KT7_TAP(kit, "saveButton");
+    QTRY_COMPARE(notified.count(), 1);
+    QCOMPARE(notified.first().at(1).toInt(), 3008);
+    QCOMPARE(home.count(), 1);
+    QCOMPARE(guiOnDisk("SshServiceDisabled"), QByteArray("true"));
+    QCOMPARE(guiOnDisk("StudioCommunicationDisabled"), QByteArray("false"));
+    QVERIFY(model.isRestartPending());
+    QCOMPARE(kit.warnings(), QStringList());
+}
+
+void TestCommunicationScreens::backAndHome()
+{
+    SecurityViewModel model;
+    model.init(&context());
+    ScreenKit kit(&context());
+    QVERIFY2(kit.load("Security", &model), qPrintable(kit.problem()));
+    QSignalSpy back(&model, &SecurityViewModel::back);
+    QSignalSpy home(&model, &SecurityViewModel::home);
+    KT7_TAP(kit, "backButton");
+    QTRY_COMPARE(back.count(), 1);
+    QVERIFY(kit.reload());
+    QQuickItem* button = KT7_FIND(kit, "backButton");
+    QVERIFY(button);
+    kit.hold(button);
+    QTRY_COMPARE(home.count(), 1);
+    QCOMPARE(back.count(), 1);
+    QCOMPARE(kit.warnings(), QStringList());
+}
+
+KT7_SHELL_TEST_MAIN(TestCommunicationScreens)
+#include "tst_communicationscreens.moc"
