@@ -139,6 +139,16 @@ bool Walk::shot()
     return true;
 }
 
+bool Walk::plugLabelPrinter()
+{
+    bool added = true;
+    for (const char* tool : {"lsusb", "lpinfo", "lpstat", "lpadmin", "cancel", "cupsenable"})
+        added = tools().addTool(QString::fromLatin1(tool)) && added;
+    tools().setOutput(QStringLiteral("lsusb"), "Bus 001 Device 004: ID 0922:0020 Dymo-CoStar Corp. LabelWriter 450\n");
+    tools().setOutput(QStringLiteral("lpinfo"), "direct usb://DYMO/LabelWriter%20450?serial=01010112345600\n");
+    return added;
+}
+
 bool Walk::tapTo(const QString& control, const QString& screen)
 {
     QQuickItem* item = m_driver->find(control);
