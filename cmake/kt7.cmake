@@ -71,8 +71,19 @@ function(kt7_moc_new_files target)
   endif()
 endfunction()
 
+# kt7_library_type(out_var)
+# STATIC or SHARED for a library of the program's folders.
+function(kt7_library_type out_var)
+  if(KT7_SHARED_LIBRARIES)
+    set(${out_var} SHARED PARENT_SCOPE)
+  else()
+    set(${out_var} STATIC PARENT_SCOPE)
+  endif()
+endfunction()
+
 # kt7_add_folder_library(name [SOURCES ...] [EXCLUDE ...] [PUBLIC_LIBS ...])
-# The static library of one folder of the layout: every .cpp and .h file in
+# The library of one folder of the layout (static, or shared with
+# KT7_SHARED_LIBRARIES; see kt7_library_type): every .cpp and .h file in
 # it (header-only interfaces with signals need their meta-object too), or only
 # the SOURCES given and their headers, less the EXCLUDE files and theirs. The
 # repository root is an include directory of every such library and of
@@ -97,7 +108,13 @@ function(kt7_add_folder_library name)
     list(REMOVE_ITEM sources ${excluded})
     list(REMOVE_ITEM headers ${header})
   endforeach()
-  add_library(${name} STATIC ${sources} ${headers})
+  kt7_library_type(type)
+  add_library(${name} ${type} ${sources} ${headers})
+  # No export macro is used; without it the objects stay the same in both kinds of build.
+  set_target_properties(${name} PROPERTIES DEFINE_SYMBOL "")
+  if(KT7_UNITY_BUILD)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 12)
+  endif()
   kt7_moc_new_files(${name} ${sources} ${headers})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LIBS})

@@ -7,7 +7,7 @@
 
 namespace {
 constexpr int kDefaultStepTimeoutMs = 30000;
-constexpr int kReapTimeoutMs = 1000;
+constexpr int kStepReapTimeoutMs = 1000;
 }
 
 Kt7Util::CommandChain::CommandChain(QObject* parent)
@@ -27,7 +27,7 @@ Kt7Util::CommandChain::~CommandChain()
     m_process->disconnect(this);
     if (m_process->state() != QProcess::NotRunning) {
         m_process->kill();
-        m_process->waitForFinished(kReapTimeoutMs);
+        m_process->waitForFinished(kStepReapTimeoutMs);
     }
     delete m_process;
 }

@@ -9,7 +9,7 @@ namespace {
 using Kt7Util::SettingsKey;
 
 // Indexed by GuiSettings::Key.
-const SettingsKey kKeys[] = {
+const SettingsKey kGuiKeys[] = {
     {"WorkflowOrderMode", int(Global::FAILSAFE), Global::FAILSAFE, Global::FASTTRACK},
     {"SkipIncubationMode", int(Global::SkipIncubationPossible), Global::SkipIncubationNotPossible,
      Global::SkipIncubationPossible},
@@ -34,7 +34,7 @@ const SettingsKey kKeys[] = {
 
 } // namespace
 
-static_assert(sizeof(kKeys) / sizeof(kKeys[0]) == 19, "one row per property");
+static_assert(sizeof(kGuiKeys) / sizeof(kGuiKeys[0]) == 19, "one row per property");
 
 GuiSettings::GuiSettings(QObject* parent)
     : QObject(parent)
@@ -58,12 +58,12 @@ bool GuiSettings::containsKey(const QString& key) const
 
 QVariant GuiSettings::read(Key key) const
 {
-    return Kt7Util::SettingsIniFile(m_filePath).read(kKeys[key]);
+    return Kt7Util::SettingsIniFile(m_filePath).read(kGuiKeys[key]);
 }
 
 void GuiSettings::store(Key key, const QVariant& value, const Kt7Util::SourceLocation& setter) const
 {
-    Kt7Util::SettingsIniFile(m_filePath).write(kKeys[key], value, setter);
+    Kt7Util::SettingsIniFile(m_filePath).write(kGuiKeys[key], value, setter);
 }
 
 Global::TestMode GuiSettings::workflowOrderMode() const

@@ -3,7 +3,7 @@
 #include <QDebug>
 
 namespace {
-const int registeredType = qRegisterMetaType<KT7ErrorInfo>("KT7ErrorInfo");
+const int errorInfoType = qRegisterMetaType<KT7ErrorInfo>("KT7ErrorInfo");
 }
 
 KT7ErrorInfo::KT7ErrorInfo() = default;
@@ -13,7 +13,7 @@ KT7ErrorInfo::KT7ErrorInfo(const QString& moduleId, int number, const QString& t
     , m_number(number)
     , m_text(text)
 {
-    Q_UNUSED(registeredType)
+    Q_UNUSED(errorInfoType)
     qCritical() << m_moduleId << m_text << m_number << static_cast<int>(m_severity);
 }
 

@@ -3,12 +3,12 @@
 #include <QDebug>
 
 namespace {
-const int registeredType = qRegisterMetaType<Notification>("Notification");
+const int notificationType = qRegisterMetaType<Notification>("Notification");
 }
 
 Notification::Notification()
 {
-    Q_UNUSED(registeredType)
+    Q_UNUSED(notificationType)
 }
 
 Notification::Notification(Global::NotificationType type, int number, const QString& header,

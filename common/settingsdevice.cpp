@@ -12,7 +12,7 @@ using Kt7Util::SettingsKey;
 
 // Indexed by SettingsDevice::Key. Path defaults that are relative lie in the
 // data folder on the SD card.
-const SettingsKey kKeys[] = {
+const SettingsKey kDeviceKeys[] = {
     {"deviceId", QString()},
     {"serialNo", QString()},
     {"deviceName", QString()},
@@ -51,7 +51,7 @@ QString readSimplifiedLine(QFile& file)
 }
 } // namespace
 
-static_assert(sizeof(kKeys) / sizeof(kKeys[0]) == 27, "one row per key");
+static_assert(sizeof(kDeviceKeys) / sizeof(kDeviceKeys[0]) == 27, "one row per key");
 
 SettingsDevice::SettingsDevice(QObject* parent)
     : QObject(parent)
@@ -96,20 +96,20 @@ QString SettingsDevice::languageVersion() const { return m_languageVersion; }
 
 QVariant SettingsDevice::read(Key key) const
 {
-    return Kt7Util::SettingsIniFile(filePath()).read(kKeys[key]);
+    return Kt7Util::SettingsIniFile(filePath()).read(kDeviceKeys[key]);
 }
 
 QString SettingsDevice::storedPath(Key key) const
 {
-    QString fallback = kKeys[key].defaultValue.toString();
+    QString fallback = kDeviceKeys[key].defaultValue.toString();
     if (!fallback.startsWith(QLatin1Char('/')))
         fallback = QStringLiteral("%1/%2").arg(m_sdcardFolder, fallback);
-    return Kt7Util::SystemPath::resolve(Kt7Util::SettingsIniFile(filePath()).text(QLatin1String(kKeys[key].name), fallback));
+    return Kt7Util::SystemPath::resolve(Kt7Util::SettingsIniFile(filePath()).text(QLatin1String(kDeviceKeys[key].name), fallback));
 }
 
 bool SettingsDevice::store(Key key, const QVariant& value, const Kt7Util::SourceLocation& setter) const
 {
-    return Kt7Util::SettingsIniFile(filePath()).write(kKeys[key], value, setter);
+    return Kt7Util::SettingsIniFile(filePath()).write(kDeviceKeys[key], value, setter);
 }
 
 QString SettingsDevice::deviceId() const { return read(DeviceIdKey).toString(); }

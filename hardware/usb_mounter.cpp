@@ -10,8 +10,8 @@
 #include "hardware/blockdevicelisting.h"
 
 namespace {
-constexpr int kToolTimeoutMs = 30000;
-constexpr int kReapTimeoutMs = 1000;
+constexpr int kMountToolTimeoutMs = 30000;
+constexpr int kMountReapTimeoutMs = 1000;
 }
 
 namespace Hardware {
@@ -26,7 +26,7 @@ USBMounter::USBMounter(QObject* parent)
             &USBMounter::onMountingFinished);
     connect(&m_mountProcess, &QProcess::errorOccurred, this, &USBMounter::onMountError);
     m_mountTimer.setSingleShot(true);
-    m_mountTimer.setInterval(kToolTimeoutMs);
+    m_mountTimer.setInterval(kMountToolTimeoutMs);
     // finished() follows the kill and reports the failure.
     connect(&m_mountTimer, &QTimer::timeout, &m_mountProcess, &QProcess::kill);
 }
@@ -37,13 +37,13 @@ USBMounter::~USBMounter()
     m_mountProcess.disconnect(this);
     if (m_mountProcess.state() != QProcess::NotRunning) {
         m_mountProcess.kill();
-        m_mountProcess.waitForFinished(kReapTimeoutMs);
+        m_mountProcess.waitForFinished(kMountReapTimeoutMs);
     }
 }
 
 int USBMounter::recognizedUSBDevices(QStringList& devices)
 {
-    const auto blkid = Kt7Util::SystemCommand::run(QStringLiteral("blkid"), {}, kToolTimeoutMs);
+    const auto blkid = Kt7Util::SystemCommand::run(QStringLiteral("blkid"), {}, kMountToolTimeoutMs);
     const QStringList sticks = blkid.ok ? BlockDeviceListing::sticks(blkid.output, m_devicePrefix) : QStringList();
     if (sticks.isEmpty()) {
         BOOST_LOG_TRIVIAL(error) << "No USB device regognized!";
@@ -84,7 +84,7 @@ bool USBMounter::mountUsb(const QString& device)
 
 void USBMounter::umountUsb()
 {
-    const auto umount = Kt7Util::SystemCommand::run(QStringLiteral("umount"), {m_mountPoint}, kToolTimeoutMs);
+    const auto umount = Kt7Util::SystemCommand::run(QStringLiteral("umount"), {m_mountPoint}, kMountToolTimeoutMs);
     if (!umount.ok)
         BOOST_LOG_TRIVIAL(error) << "Unmounting " << m_mountPoint.toStdString() << " failed!";
 }

@@ -37,7 +37,7 @@ namespace {
 // condition's wake-up is not bound to this waiter's mutex.
 const qint64 kSkippedWaitSliceMs = 200;
 
-KT7ErrorInfo noError()
+KT7ErrorInfo noWorkerError()
 {
     return KT7ErrorInfo(QString::fromLatin1(MeasurementWorkflowGlobal::ModuleId()), 0, QStringLiteral("NoError"));
 }
@@ -72,7 +72,7 @@ void MeasurementWorker::setDonglePause(Pause pause)
 bool MeasurementWorker::init()
 {
     if (!m_error)
-        m_error = std::make_unique<KT7ErrorInfo>(noError());
+        m_error = std::make_unique<KT7ErrorInfo>(noWorkerError());
     m_errorTable.error(m_error.get(), Msg::EverythingOk);
     if (m_run)
         m_run->reset();
@@ -105,7 +105,7 @@ bool MeasurementWorker::init()
 
 KT7ErrorInfo MeasurementWorker::lastError() const
 {
-    return m_error ? *m_error : noError();
+    return m_error ? *m_error : noWorkerError();
 }
 
 void MeasurementWorker::setWorkstep(MeasurementSharedData::WorkstepType workstep)
@@ -124,9 +124,9 @@ bool MeasurementWorker::anyRunFlagIs(Exit value) const
 void MeasurementWorker::resetError()
 {
     if (m_error)
-        *m_error = noError();
+        *m_error = noWorkerError();
     else
-        m_error = std::make_unique<KT7ErrorInfo>(noError());
+        m_error = std::make_unique<KT7ErrorInfo>(noWorkerError());
 }
 
 qint64 MeasurementWorker::runElapsed() const
@@ -509,7 +509,7 @@ void MeasurementWorker::emitWarning()
 void MeasurementWorker::catchAll(const char* job, const QString& context)
 {
     if (!m_error)
-        m_error = std::make_unique<KT7ErrorInfo>(noError());
+        m_error = std::make_unique<KT7ErrorInfo>(noWorkerError());
     qCritical().noquote() << QStringLiteral("MeasurementWorker::%1: exception").arg(QLatin1String(job))
                           << m_error->moduleId() << m_error->number() << m_error->text();
     try {

@@ -11,7 +11,7 @@ namespace {
 using Form = ScpiCom::AnswerForm;
 using Parts = ScpiContextParts;
 
-enum Index : unsigned {
+enum : unsigned {
     Version = 0,
     SerialQuery = 1,
     Serial = 2,

@@ -11,7 +11,7 @@ using Form = ScpiCom::AnswerForm;
 using Parts = ScpiContextParts;
 using Hardware::Lighting;
 
-enum Index : unsigned {
+enum : unsigned {
     Brightness = 19,
     BrightnessQuery = 20,
     SwitchOn = 21,

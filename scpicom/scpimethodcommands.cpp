@@ -18,7 +18,7 @@ namespace {
 
 using Form = ScpiCom::AnswerForm;
 
-enum Index : unsigned {
+enum : unsigned {
     InfoQuery = 46,
     Info,
     ScanCountQuery,

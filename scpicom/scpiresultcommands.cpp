@@ -19,7 +19,7 @@ using Form = ScpiCom::AnswerForm;
 using Parts = ScpiContextParts;
 using Fields = ScpiGadgetFields;
 
-enum Index : unsigned {
+enum : unsigned {
     MeasData = 40,
     RunList = 41,
     Complete = 42,

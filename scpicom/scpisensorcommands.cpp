@@ -11,7 +11,7 @@ namespace {
 using Form = ScpiCom::AnswerForm;
 using Parts = ScpiContextParts;
 
-enum Index : unsigned {
+enum : unsigned {
     BoardTemperature = 30,
     BoardConfigurationQuery = 31,
     BoardConfiguration = 32,

@@ -19,7 +19,7 @@ namespace {
 using Form = ScpiCom::AnswerForm;
 using Parts = ScpiContextParts;
 
-enum Index : unsigned { SettingQuery = 28, Setting = 29 };
+enum : unsigned { SettingQuery = 28, Setting = 29 };
 
 // The settings object the name selects (case-sensitive), or null.
 QObject* settingsObject(ScpiCom& scpi, const QString& name)

@@ -21,7 +21,7 @@ namespace {
 using Form = ScpiCom::AnswerForm;
 using Parts = ScpiContextParts;
 
-enum Index : unsigned {
+enum : unsigned {
     State = 3,
     Runs = 4,
     MeasureStart = 5,

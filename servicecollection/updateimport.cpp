@@ -26,7 +26,7 @@ const char kUpdater[] = "Updater";
 
 #define UPDATE_LOG(text) qCritical().noquote() << __FILE__ << __LINE__ << Q_FUNC_INFO << (text)
 
-QFileInfoList filesMatching(const QString& folder, const QString& pattern)
+QFileInfoList packageFilesMatching(const QString& folder, const QString& pattern)
 {
     return QDir(folder).entryInfoList({pattern}, QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
 }
@@ -75,7 +75,7 @@ bool UpdateImport::importFrom(const QString& stickFolder)
 {
     if (!QFileInfo(stickFolder).isDir())
         return false;
-    const QFileInfoList packages = filesMatching(stickFolder, QStringLiteral("*.tar.bz2"));
+    const QFileInfoList packages = packageFilesMatching(stickFolder, QStringLiteral("*.tar.bz2"));
     if (packages.size() != 1)
         return false;
     if (!clear())
@@ -95,7 +95,7 @@ bool UpdateImport::clear()
 bool UpdateImport::deletePackages() const
 {
     for (const QString& pattern : {QStringLiteral("*.tar.bz2"), QStringLiteral("*.md5sum")}) {
-        for (const QFileInfo& entry : filesMatching(m_packageFolder, pattern)) {
+        for (const QFileInfo& entry : packageFilesMatching(m_packageFolder, pattern)) {
             if (!QFile::remove(entry.absoluteFilePath()))
                 return false;
         }
@@ -134,7 +134,7 @@ bool UpdateImport::prepare(const QString& publicKeyPath, QString& version)
 
 bool UpdateImport::checkAndUnpack(const QString& publicKeyPath, QString& version)
 {
-    const QFileInfoList packages = filesMatching(m_packageFolder, QStringLiteral("*.tar.bz2"));
+    const QFileInfoList packages = packageFilesMatching(m_packageFolder, QStringLiteral("*.tar.bz2"));
     if (packages.size() != 1) {
         UPDATE_LOG(QStringLiteral(" No update file or more then one update file found: %1").arg(packages.size()));
         return false;
@@ -158,12 +158,12 @@ bool UpdateImport::checkAndUnpack(const QString& publicKeyPath, QString& version
     if (!QFile::remove(packages.first().absoluteFilePath()) || !QFile::remove(signedCopy))
         return false;
 
-    const QFileInfoList checksums = filesMatching(content, QStringLiteral("*.md5sum"));
+    const QFileInfoList checksums = packageFilesMatching(content, QStringLiteral("*.md5sum"));
     if (checksums.size() != 1) {
         UPDATE_LOG(QStringLiteral(" No update file or more then one update file found: %1").arg(checksums.size()));
         return false;
     }
-    const QFileInfoList inner = filesMatching(content, QStringLiteral("*.tar.bz2"));
+    const QFileInfoList inner = packageFilesMatching(content, QStringLiteral("*.tar.bz2"));
     if (inner.size() != 1) {
         UPDATE_LOG(QStringLiteral(" No update file or more then one update file found: %1").arg(inner.size()));
         return false;

@@ -352,7 +352,7 @@ int SimulatedVideoDevice::openDescriptors() const
 
 namespace {
 
-int failed(int error)
+int errnoResult(int error)
 {
     if (error == 0)
         return 0;
@@ -397,7 +397,7 @@ int SimulatedVideoDevice::open(const QByteArray& path, int)
 {
     const QString node = nodeAt(path);
     if (node.isEmpty())
-        return failed(ENOENT);
+        return errnoResult(ENOENT);
     const int descriptor = m_nextDescriptor++;
     m_descriptors.insert(descriptor, node);
     return descriptor;
@@ -405,19 +405,19 @@ int SimulatedVideoDevice::open(const QByteArray& path, int)
 
 int SimulatedVideoDevice::close(int descriptor)
 {
-    return failed(m_descriptors.remove(descriptor) > 0 ? 0 : EBADF);
+    return errnoResult(m_descriptors.remove(descriptor) > 0 ? 0 : EBADF);
 }
 
 int SimulatedVideoDevice::ioctl(int descriptor, unsigned long request, void* argument)
 {
     const QString node = nodeOf(descriptor);
     if (node.isEmpty())
-        return failed(EBADF);
+        return errnoResult(EBADF);
     if (node == QLatin1String(mediaNode))
-        return failed(mediaIoctl(request, argument));
+        return errnoResult(mediaIoctl(request, argument));
     if (node == QLatin1String("video0"))
-        return failed(captureIoctl(request, argument));
-    return failed(subdevIoctl(*entityOfNode(node), request, argument));
+        return errnoResult(captureIoctl(request, argument));
+    return errnoResult(subdevIoctl(*entityOfNode(node), request, argument));
 }
 
 int SimulatedVideoDevice::mediaIoctl(unsigned long request, void* argument)
@@ -711,7 +711,7 @@ int SimulatedVideoDevice::munmap(void* address, size_t)
 {
     const int index = mappedBufferAt(address);
     if (index == -1)
-        return failed(EINVAL);
+        return errnoResult(EINVAL);
     --m_buffers[static_cast<size_t>(index)]->mappings;
     return 0;
 }
@@ -719,7 +719,7 @@ int SimulatedVideoDevice::munmap(void* address, size_t)
 int SimulatedVideoDevice::waitReadable(int descriptor, int)
 {
     if (!m_descriptors.contains(descriptor))
-        return failed(EBADF);
+        return errnoResult(EBADF);
     return m_streaming && !m_queued.isEmpty() ? 1 : 0;
 }
 

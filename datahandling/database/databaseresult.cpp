@@ -21,7 +21,7 @@ using DataHandling::SqlTransaction;
 
 namespace {
 
-const char kCount[] = "SELECT Count(resultid) FROM resultlist";
+const char kCountResults[] = "SELECT Count(resultid) FROM resultlist";
 const char kMinResultId[] = "SELECT min(resultid) FROM resultlist";
 const char kImageCount[] = "SELECT COUNT() FROM samplelist";
 // Runs without a valid number cannot be sent, so they must not hold up the queue.
@@ -78,7 +78,7 @@ const char* const kMethodCopyDeletions[] = {
     "DELETE FROM methodparamlist WHERE methodid=%1",  "DELETE FROM methodscanlist WHERE methodid=%1",
     "DELETE FROM methodsamplelist WHERE methodid=%1", "DELETE FROM methodlist WHERE methodid=%1",
 };
-const char* const kDeleteAll[] = {
+const char* const kDeleteAllResults[] = {
     "DELETE FROM evaluationcondition", "DELETE FROM methodscanlist", "DELETE FROM methodadddatalist",
     "DELETE FROM protocollist",        "DELETE FROM methodevaluation", "DELETE FROM rawdatalist",
     "DELETE FROM methodlist",          "DELETE FROM resultlist",       "DELETE FROM methodparambin",
@@ -346,7 +346,7 @@ int DataBaseResult::readCount(const char* statement, int failValue, bool* ok)
 
 int DataBaseResult::resultCount(bool* ok)
 {
-    return readCount(kCount, -1, ok);
+    return readCount(kCountResults, -1, ok);
 }
 
 int DataBaseResult::getResultsCount(bool* ok)
@@ -907,7 +907,7 @@ bool DataBaseResult::deleteAllResultsFromDb()
     SqlTransaction transaction(db, SqlTransaction::Lock::Immediate);
     if (!beganWrite(transaction))
         return false;
-    for (const char* statement : kDeleteAll) {
+    for (const char* statement : kDeleteAllResults) {
         if (!deleteStep(db, sql(statement), {}))
             return false;
     }

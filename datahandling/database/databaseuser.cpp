@@ -29,10 +29,10 @@ const char kReplace[] =
 const char kSelectUser[] = "SELECT * FROM userlist WHERE userid=:userid";
 const char kSelectLogin[] = "SELECT userrole, userpass FROM userlist WHERE userid=:userid";
 const char kUpdatePassword[] = "UPDATE userlist SET userpass=:userpass WHERE userid=:userid";
-const char kCount[] = "SELECT Count(userid) FROM userlist";
+const char kCountUsers[] = "SELECT Count(userid) FROM userlist";
 const char kSelectList[] = "SELECT userid, userrole FROM userlist";
 const char kDelete[] = "DELETE FROM userlist WHERE userid=:userid AND removeable=1";
-const char kDeleteAll[] = "DELETE FROM userlist";
+const char kDeleteAllUsers[] = "DELETE FROM userlist";
 
 } // namespace
 
@@ -235,7 +235,7 @@ bool DataBaseUser::deleteUserFromDb(const QString& userId)
 bool DataBaseUser::resetUserDb()
 {
     return inTransaction([&](QSqlQuery& query) {
-        if (query.exec(QString::fromLatin1(kDeleteAll)))
+        if (query.exec(QString::fromLatin1(kDeleteAllUsers)))
             return true;
         KT7_DB_ERROR(*this, query.lastError());
         return false;
@@ -248,7 +248,7 @@ int DataBaseUser::countUsers(bool* ok)
         *ok = false;
     QSqlDatabase db = connection();
     QSqlQuery query(db);
-    if (db.isOpen() && query.exec(QString::fromLatin1(kCount)) && query.next()) {
+    if (db.isOpen() && query.exec(QString::fromLatin1(kCountUsers)) && query.next()) {
         if (ok)
             *ok = true;
         return query.value(0).toInt();

@@ -8,18 +8,18 @@ namespace DataHandling {
 
 namespace {
 
-const char kInsertHeader[] =
+const char kInsertMethodHeader[] =
     "INSERT INTO methodlist (methodid, name, lotid, productid, version, expirydate, samplecount, scancount, "
     "paracount, evalcount, methodidlink) VALUES (:methodid,:name,:lotid,:productid,:version,:expirydate,"
     ":samplecount,:scancount,:paracount,:evalcount,:methodidlink)";
 const char kInsertProtocol[] =
     "INSERT INTO protocollist (id,methodid,protocolNo,protocolversion,protocolstoragelocation,protocoltext) "
     "VALUES (:id,:methodid,:protocolNo,:protocolversion,:protocolstoragelocation,:protocoltext)";
-const char kInsertSample[] =
+const char kInsertMethodSample[] =
     "INSERT INTO methodsamplelist (id,sampleNo,name,dilutionlock,dilutionfactor,incutimelock,incutime,ipmtext,"
     "methodid) VALUES (:id,:sampleNo,:name,:dilutionlock,:dilutionfactor,:incutimelock,:incutime,:ipmtext,"
     ":methodid)";
-const char kInsertScan[] =
+const char kInsertMethodScan[] =
     "INSERT INTO methodscanlist (id, scanNo, noise, xstart, xend, roiname, sampleNo, methodid, placeholder) "
     "VALUES (:id,:scanNo,:noise,:xstart,:xend,:roiname,:sampleNo,:methodid,:placeholder)";
 const char kInsertParameter[] =
@@ -40,10 +40,10 @@ const char kInsertCondition[] =
 const char kInsertItem[] =
     "INSERT INTO methodadddatalist (id, methodid, protocolid, name, value, unit, option, text, type, "
     "reference) VALUES (:id,:methodid,:protocolid,:name,:value,:unit,:option,:text,:type,:reference)";
-const char kLastRowId[] = "SELECT last_insert_rowid()";
+const char kMethodLastRowId[] = "SELECT last_insert_rowid()";
 
 // A NULL row id makes SQLite assign the next one.
-const QVariant kNewRowId(QVariant::Int);
+const QVariant kNewMethodRowId(QVariant::Int);
 
 } // namespace
 
@@ -73,7 +73,7 @@ bool MethodTableWriter::exec(QSqlQuery& query, Step step, Failure* failure)
 bool MethodTableWriter::lastRowId(Step step, int* id, Failure* failure)
 {
     QSqlQuery query(m_db);
-    if (!query.exec(QString::fromLatin1(kLastRowId))) {
+    if (!query.exec(QString::fromLatin1(kMethodLastRowId))) {
         failure->step = step;
         failure->query = query;
         return false;
@@ -92,7 +92,7 @@ bool MethodTableWriter::lastRowId(Step step, int* id, Failure* failure)
 bool MethodTableWriter::insertHeader(const MethodInfo& info, const int* link, int* methodId, Failure* failure)
 {
     QSqlQuery query(m_db);
-    if (!prepare(query, kInsertHeader, HeaderRow, failure))
+    if (!prepare(query, kInsertMethodHeader, HeaderRow, failure))
         return false;
     bindHeader(query, info);
     query.bindValue(QStringLiteral(":methodidlink"), link ? QVariant(*link) : QVariant(QVariant::Int));
@@ -101,7 +101,7 @@ bool MethodTableWriter::insertHeader(const MethodInfo& info, const int* link, in
 
 void MethodTableWriter::bindHeader(QSqlQuery& query, const MethodInfo& info)
 {
-    query.bindValue(QStringLiteral(":methodid"), kNewRowId);
+    query.bindValue(QStringLiteral(":methodid"), kNewMethodRowId);
     query.bindValue(QStringLiteral(":name"), info.methodName());
     query.bindValue(QStringLiteral(":lotid"), info.lotId());
     query.bindValue(QStringLiteral(":productid"), info.productId());
@@ -119,7 +119,7 @@ bool MethodTableWriter::insertChildren(int methodId, const Method& method, Failu
     if (!prepare(query, kInsertProtocol, ProtocolHeaderRow, failure))
         return false;
     for (const ProtocolBase& header : method.protocolInfoList()) {
-        query.bindValue(QStringLiteral(":id"), kNewRowId);
+        query.bindValue(QStringLiteral(":id"), kNewMethodRowId);
         query.bindValue(QStringLiteral(":methodid"), methodId);
         query.bindValue(QStringLiteral(":protocolNo"), header.number());
         query.bindValue(QStringLiteral(":protocolversion"), header.version());
@@ -129,10 +129,10 @@ bool MethodTableWriter::insertChildren(int methodId, const Method& method, Failu
             return false;
     }
 
-    if (!prepare(query, kInsertSample, SampleRow, failure))
+    if (!prepare(query, kInsertMethodSample, SampleRow, failure))
         return false;
     for (const MethodSampleList& sample : method.sampleList()) {
-        query.bindValue(QStringLiteral(":id"), kNewRowId);
+        query.bindValue(QStringLiteral(":id"), kNewMethodRowId);
         query.bindValue(QStringLiteral(":sampleNo"), sample.sampleNo());
         query.bindValue(QStringLiteral(":name"), sample.sampleName());
         query.bindValue(QStringLiteral(":dilutionlock"), sample.isDilutionAllowed());
@@ -145,10 +145,10 @@ bool MethodTableWriter::insertChildren(int methodId, const Method& method, Failu
             return false;
     }
 
-    if (!prepare(query, kInsertScan, ScanRow, failure))
+    if (!prepare(query, kInsertMethodScan, ScanRow, failure))
         return false;
     for (const MethodScanList& scan : method.scanList()) {
-        query.bindValue(QStringLiteral(":id"), kNewRowId);
+        query.bindValue(QStringLiteral(":id"), kNewMethodRowId);
         query.bindValue(QStringLiteral(":scanNo"), scan.scanNo());
         query.bindValue(QStringLiteral(":noise"), scan.noise());
         query.bindValue(QStringLiteral(":xstart"), scan.xStart());
@@ -169,7 +169,7 @@ bool MethodTableWriter::insertChildren(int methodId, const Method& method, Failu
         const ParaEvalRatioData& bc = parameter.evalRatioBC();
         const ParaEvalRatioData& ac = parameter.evalRatioAC();
         const ParaEvalCalData& cal = parameter.evalCal();
-        query.bindValue(QStringLiteral(":id"), kNewRowId);
+        query.bindValue(QStringLiteral(":id"), kNewMethodRowId);
         query.bindValue(QStringLiteral(":methodid"), methodId);
         query.bindValue(QStringLiteral(":paramname"), parameter.name());
         query.bindValue(QStringLiteral(":report"), parameter.report());
@@ -207,7 +207,7 @@ bool MethodTableWriter::insertChildren(int methodId, const Method& method, Failu
         return false;
     for (const ParameterData& parameter : method.parameterList()) {
         for (const ParaBinData& bin : parameter.binList()) {
-            query.bindValue(QStringLiteral(":id"), kNewRowId);
+            query.bindValue(QStringLiteral(":id"), kNewMethodRowId);
             query.bindValue(QStringLiteral(":paramNo"), parameter.number());
             query.bindValue(QStringLiteral(":parambinNo"), bin.no());
             query.bindValue(QStringLiteral(":limitvalue"), bin.limit());
@@ -221,7 +221,7 @@ bool MethodTableWriter::insertChildren(int methodId, const Method& method, Failu
     if (!prepare(query, kInsertFinalRow, FinalMatrixRow, failure))
         return false;
     for (const FinalEvalResultRow& row : method.finalEvaluationMatrix()) {
-        query.bindValue(QStringLiteral(":id"), kNewRowId);
+        query.bindValue(QStringLiteral(":id"), kNewMethodRowId);
         query.bindValue(QStringLiteral(":methodid"), methodId);
         query.bindValue(QStringLiteral(":evalNo"), row.no());
         query.bindValue(QStringLiteral(":result"), row.result());
@@ -233,7 +233,7 @@ bool MethodTableWriter::insertChildren(int methodId, const Method& method, Failu
         return false;
     for (const FinalEvalResultRow& row : method.finalEvaluationMatrix()) {
         for (const FinalEvalResultRow::Condition& condition : row.condition()) {
-            query.bindValue(QStringLiteral(":id"), kNewRowId);
+            query.bindValue(QStringLiteral(":id"), kNewMethodRowId);
             query.bindValue(QStringLiteral(":methodid"), methodId);
             query.bindValue(QStringLiteral(":evalNo"), row.no());
             query.bindValue(QStringLiteral(":conditionNo"), condition.first);
@@ -254,7 +254,7 @@ bool MethodTableWriter::insertAdditionalData(const MethodAdditionalData& data, c
     QSqlQuery query(m_db);
     if (!prepare(query, kInsertProtocol, ProtocolHeaderRow, failure))
         return false;
-    query.bindValue(QStringLiteral(":id"), kNewRowId);
+    query.bindValue(QStringLiteral(":id"), kNewMethodRowId);
     query.bindValue(QStringLiteral(":methodid"), dataId);
     query.bindValue(QStringLiteral(":protocolNo"), data.number());
     query.bindValue(QStringLiteral(":protocolversion"), data.version());
@@ -267,7 +267,7 @@ bool MethodTableWriter::insertAdditionalData(const MethodAdditionalData& data, c
     if (!prepare(query, kInsertItem, AdditionalDataItemRow, failure))
         return false;
     for (const AdditionalDataItem& item : data.additionalData().items()) {
-        query.bindValue(QStringLiteral(":id"), kNewRowId);
+        query.bindValue(QStringLiteral(":id"), kNewMethodRowId);
         query.bindValue(QStringLiteral(":methodid"), dataId);
         query.bindValue(QStringLiteral(":protocolid"), protocolId);
         query.bindValue(QStringLiteral(":name"), item.name);

@@ -3,12 +3,12 @@
 #include <algorithm>
 
 namespace {
-const int registeredType = qRegisterMetaType<Method>("Method");
+const int methodType = qRegisterMetaType<Method>("Method");
 }
 
 Method::Method()
 {
-    Q_UNUSED(registeredType)
+    Q_UNUSED(methodType)
 }
 
 int Method::maxIncubationTime() const

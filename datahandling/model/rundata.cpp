@@ -1,10 +1,10 @@
 #include "datahandling/model/rundata.h"
 
 namespace {
-const int registeredType = qRegisterMetaType<RunData>("RunData");
+const int runDataType = qRegisterMetaType<RunData>("RunData");
 }
 
 RunData::RunData()
 {
-    Q_UNUSED(registeredType)
+    Q_UNUSED(runDataType)
 }

@@ -21,7 +21,7 @@ KT7_REGISTER_COMMAND(cameralinearitymeasurementcommand, CameraLinearityMeasureme
 
 namespace {
 
-const char kLogName[] = "CameraLinearityMeasurementCommand";
+const char kLinearityLogName[] = "CameraLinearityMeasurementCommand";
 
 template <typename Number>
 QJsonArray toJsonArray(const std::vector<Number>& values)
@@ -63,16 +63,16 @@ bool CameraLinearityMeasurementCommand::fromJson(const QJsonObject& request)
     m_roi = cv::Rect(x, y, width, height);
     // The step divides by the number of points, and the times must not wrap.
     if (m_points == 0 || m_points > MaxMeasuredPoints) {
-        BOOST_LOG_TRIVIAL(error) << kLogName << ": " << m_points << " points, not 1 to " << MaxMeasuredPoints << "!";
+        BOOST_LOG_TRIVIAL(error) << kLinearityLogName << ": " << m_points << " points, not 1 to " << MaxMeasuredPoints << "!";
         return false;
     }
     if (m_lowerTime > m_upperTime || m_upperTime > FixedIntegrationTimeImageCaptureCommand::MaxIntegrationTimeMs) {
-        BOOST_LOG_TRIVIAL(error) << kLogName << ": integration times " << m_lowerTime << " to " << m_upperTime
+        BOOST_LOG_TRIVIAL(error) << kLinearityLogName << ": integration times " << m_lowerTime << " to " << m_upperTime
                                  << " ms are no range of the sensor!";
         return false;
     }
     if (m_waitAfterLightIsOn > MaxWaitAfterLightIsOnMs || brightness < 0 || brightness > 255) {
-        BOOST_LOG_TRIVIAL(error) << kLogName << ": wait " << m_waitAfterLightIsOn << " ms or brightness "
+        BOOST_LOG_TRIVIAL(error) << kLinearityLogName << ": wait " << m_waitAfterLightIsOn << " ms or brightness "
                                  << brightness << " out of range!";
         return false;
     }

@@ -25,7 +25,7 @@ const bool kRegisteredAsFixedTimeCapture = [] {
     return true;
 }();
 
-const char kLogPrefix[] = "FixedIntegrationTimeImageCaptureCommand::execute ";
+const char kFixedCaptureLogPrefix[] = "FixedIntegrationTimeImageCaptureCommand::execute ";
 
 // Numbers outside the range are refused; anything else reads as 0, as it always has.
 bool isWithin(const QJsonValue& value, double minimum, double maximum)
@@ -146,14 +146,14 @@ bool FixedIntegrationTimeImageCaptureCommand::run(PipelineContext& pipeline)
         return failWithCameraError(camera, " camera->getUnmodifiedImageCapture() failed: ");
     setCapturedImage(pipeline, image);
     camera->switchLightsOff(toSimpleColor());
-    BOOST_LOG_TRIVIAL(trace) << kLogPrefix << " rawImage " << " rows=" << image.rows << " cols=" << image.cols;
+    BOOST_LOG_TRIVIAL(trace) << kFixedCaptureLogPrefix << " rawImage " << " rows=" << image.rows << " cols=" << image.cols;
     return true;
 }
 
 bool FixedIntegrationTimeImageCaptureCommand::failWithCameraError(ICameraInterface* camera, const char* step)
 {
     setError(camera->m_errorCode, camera->m_errorMessage);
-    BOOST_LOG_TRIVIAL(trace) << kLogPrefix << step << camera->m_errorMessage.toStdString();
+    BOOST_LOG_TRIVIAL(trace) << kFixedCaptureLogPrefix << step << camera->m_errorMessage.toStdString();
     camera->switchLightsOff(toSimpleColor());
     return false;
 }

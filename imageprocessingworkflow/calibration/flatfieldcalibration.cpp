@@ -21,7 +21,7 @@ namespace KT7ImgProcWorkflow {
 
 namespace {
 
-const char* const kRoiKeys[] = {"X", "Y", "Width", "Height"};
+const char* const kRectangleKeys[] = {"X", "Y", "Width", "Height"};
 
 void resetCameraCache()
 {
@@ -57,8 +57,8 @@ bool FlatfieldCalibration::fromJson(const QJsonObject& request)
     setError(JsonParseError, errorMessage());
     qint32 values[4] = {0, 0, 0, 0};
     for (int i = 0; i < 4; ++i) {
-        if (!readIntJsonProperty(request, QLatin1String(kRoiKeys[i]), values[i])) {
-            BOOST_LOG_TRIVIAL(error) << logName() << ": Could not parse " << kRoiKeys[i] << " property!";
+        if (!readIntJsonProperty(request, QLatin1String(kRectangleKeys[i]), values[i])) {
+            BOOST_LOG_TRIVIAL(error) << logName() << ": Could not parse " << kRectangleKeys[i] << " property!";
             return false;
         }
     }

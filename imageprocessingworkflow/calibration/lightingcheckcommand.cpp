@@ -21,7 +21,7 @@ namespace {
 // The dark threshold without a hardware file.
 const int kDefaultDarkThreshold = 9;
 
-std::string colorName(Global::Color color)
+std::string ledColorName(Global::Color color)
 {
     bool ok = false;
     return SettingsLighting::lightingColorToText(color, ok).toStdString();
@@ -87,7 +87,7 @@ bool LightingCheckCommand::checkGroup(ICameraInterface& camera, Hardware::Lighti
                                       bool& showsDisc)
 {
     camera.switchGroupOn(group, color, LedValue);
-    BOOST_LOG_TRIVIAL(debug) << "Checking LED color " << colorName(color) << ", group " << int(group);
+    BOOST_LOG_TRIVIAL(debug) << "Checking LED color " << ledColorName(color) << ", group " << int(group);
     const cv::Mat image = camera.getUnmodifiedImageCapture();
     camera.resetLighting();
     if (image.empty()) {
@@ -104,7 +104,7 @@ bool LightingCheckCommand::checkGroup(ICameraInterface& camera, Hardware::Lighti
     showsDisc = drawer.drawerIsInserted(image);
     if (!showsDisc)
         setError(drawer.errorCode(), drawer.errorMessage());
-    BOOST_LOG_TRIVIAL(debug) << "LED color " << colorName(color) << ", group " << int(group) << " successfully passed.";
+    BOOST_LOG_TRIVIAL(debug) << "LED color " << ledColorName(color) << ", group " << int(group) << " successfully passed.";
     return true;
 }
 

@@ -27,7 +27,7 @@ KT7_REGISTER_COMMAND(lightingstabilitymeasurementcommand, LightingStabilityMeasu
 
 namespace {
 
-const char kLogPrefix[] = "LightingStabilityMeasurementCommand: ";
+const char kStabilityLogPrefix[] = "LightingStabilityMeasurementCommand: ";
 
 // The gray-value target area without a calibration file.
 const cv::Rect kDefaultRoi(946, 1712, 110, 110);
@@ -36,7 +36,7 @@ const qint64 kReplyFrameBytes = 4096;
 
 void logUnparsed(const char* key)
 {
-    BOOST_LOG_TRIVIAL(error) << kLogPrefix << "Could not parse " << key << " property!";
+    BOOST_LOG_TRIVIAL(error) << kStabilityLogPrefix << "Could not parse " << key << " property!";
 }
 
 cv::Rect grayValueTargetRoi()
@@ -116,17 +116,17 @@ bool LightingStabilityMeasurementCommand::readRequest(const QJsonObject& request
 
     // Values the sensor, the LED driver or the memory cannot take.
     if (m_integrationTime > FixedIntegrationTimeImageCaptureCommand::MaxIntegrationTimeMs) {
-        BOOST_LOG_TRIVIAL(error) << kLogPrefix << "IntegrationTimeMilliseconds " << m_integrationTime
+        BOOST_LOG_TRIVIAL(error) << kStabilityLogPrefix << "IntegrationTimeMilliseconds " << m_integrationTime
                                  << " does not fit the sensor's exposure!";
         return false;
     }
     if (m_brightness < 0 || m_brightness > 255) {
-        BOOST_LOG_TRIVIAL(error) << kLogPrefix << "LightingBrightness " << m_brightness << " is not within 0 to 255!";
+        BOOST_LOG_TRIVIAL(error) << kStabilityLogPrefix << "LightingBrightness " << m_brightness << " is not within 0 to 255!";
         return false;
     }
     const qint64 limit = m_sendImages ? MaxCapturesWithImages : MaxCaptures;
     if (captureCount() > limit) {
-        BOOST_LOG_TRIVIAL(error) << kLogPrefix << captureCount() << " captures are asked for, but at most " << limit
+        BOOST_LOG_TRIVIAL(error) << kStabilityLogPrefix << captureCount() << " captures are asked for, but at most " << limit
                                  << (m_sendImages ? " with images" : "") << " are allowed!";
         return false;
     }
@@ -147,7 +147,7 @@ bool LightingStabilityMeasurementCommand::run(PipelineContext&)
     ICameraInterface* camera = CameraInterfaceController::instance()->getCameraInterface();
     if (!camera) {
         setError(CaptureFailed, QStringLiteral("Could not capture image!"));
-        BOOST_LOG_TRIVIAL(error) << kLogPrefix << "No camera!";
+        BOOST_LOG_TRIVIAL(error) << kStabilityLogPrefix << "No camera!";
         return false;
     }
     QTextStream stream(&m_measurement);
@@ -184,7 +184,7 @@ bool LightingStabilityMeasurementCommand::captureImage(QTextStream& stream, int 
     LightingControl lights(m_lights);
     if (!lights.switchLightOn()) {
         setError(LightsNotSwitched, QStringLiteral("Camera: Could not switch lights on!"));
-        BOOST_LOG_TRIVIAL(error) << kLogPrefix << "Could not switch the lights on in iteration " << iteration << "!";
+        BOOST_LOG_TRIVIAL(error) << kStabilityLogPrefix << "Could not switch the lights on in iteration " << iteration << "!";
         return false;
     }
     if (m_waitAfterLightOn != 0)
@@ -204,7 +204,7 @@ bool LightingStabilityMeasurementCommand::measure(ICameraInterface& camera, cons
     const cv::Mat image = camera.getUnmodifiedImageCapture();
     if (image.empty()) {
         setError(camera.m_errorCode, camera.m_errorMessage);
-        BOOST_LOG_TRIVIAL(error) << kLogPrefix << camera.m_errorMessage.toStdString();
+        BOOST_LOG_TRIVIAL(error) << kStabilityLogPrefix << camera.m_errorMessage.toStdString();
         return false;
     }
     if (!ImageBounds::roiIsWithinImage(image, roi.x, roi.y, roi.width, roi.height)) {
@@ -212,7 +212,7 @@ bool LightingStabilityMeasurementCommand::measure(ICameraInterface& camera, cons
                                                    "of %5 x %6 pixels!")
                                         .arg(roi.x).arg(roi.y).arg(roi.width).arg(roi.height)
                                         .arg(image.cols).arg(image.rows));
-        BOOST_LOG_TRIVIAL(error) << kLogPrefix << errorMessage().toStdString();
+        BOOST_LOG_TRIVIAL(error) << kStabilityLogPrefix << errorMessage().toStdString();
         return false;
     }
     if (m_sendImages) {
@@ -223,7 +223,7 @@ bool LightingStabilityMeasurementCommand::measure(ICameraInterface& camera, cons
         if (m_imageBytes + m_measurement.size() + kReplyFrameBytes > RequestLimits::MaxReplyBytes) {
             setError(GenericCommandExecutionError,
                      QStringLiteral("The reply would be longer than %1 bytes").arg(RequestLimits::MaxReplyBytes));
-            BOOST_LOG_TRIVIAL(error) << kLogPrefix << "The images up to " << name.toStdString()
+            BOOST_LOG_TRIVIAL(error) << kStabilityLogPrefix << "The images up to " << name.toStdString()
                                      << " do not fit a reply of at most " << RequestLimits::MaxReplyBytes << " bytes!";
             return false;
         }

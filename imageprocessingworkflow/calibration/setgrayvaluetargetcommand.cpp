@@ -25,10 +25,10 @@ KT7_REGISTER_COMMAND(setgrayvaluetargetcommand, SetGrayValueTarget, SetGrayValue
 
 namespace {
 
-const char kLogName[] = "SetGrayValueTargetCommand";
+const char kGrayValueLogName[] = "SetGrayValueTargetCommand";
 
 // The request's region keys by patch, and the test area's.
-const char* const kRoiKeys[] = {"FivePercentRoi", "FiftyPercentRoi", "SeventyFivePercentRoi", "NinetyPercentRoi"};
+const char* const kGrayValueRoiKeys[] = {"FivePercentRoi", "FiftyPercentRoi", "SeventyFivePercentRoi", "NinetyPercentRoi"};
 const char kTestAreaRoiKey[] = "TestAreaRoi";
 
 // The linearity patch of the settings that each card patch is; the 75 %
@@ -92,16 +92,16 @@ bool SetGrayValueTargetCommand::fromJson(const QJsonObject& request)
         }
     }
 
-    if (!CalibrationRequest::readRoi(request, QLatin1String(kTestAreaRoiKey), kLogName, m_testAreaRoi)
+    if (!CalibrationRequest::readRoi(request, QLatin1String(kTestAreaRoiKey), kGrayValueLogName, m_testAreaRoi)
         || !readFloatJsonProperty(request, QStringLiteral("TestAreaBackgroundAbsoluteTolerance"), m_testAreaTolerance)
         || !readUIntJsonProperty(request, QStringLiteral("LowerIntegrationTimeMicrosec"), m_lowerIntegrationTime)
         || !readUIntJsonProperty(request, QStringLiteral("UpperIntegrationTimeMicrosec"), m_upperIntegrationTime))
         return false;
     for (const int index : {SeventyFive, Ninety, Fifty, Five}) {
-        if (!CalibrationRequest::readRoi(request, QLatin1String(kRoiKeys[index]), kLogName, m_patches[index].roi))
+        if (!CalibrationRequest::readRoi(request, QLatin1String(kGrayValueRoiKeys[index]), kGrayValueLogName, m_patches[index].roi))
             return false;
     }
-    if (!CalibrationRequest::readColor(request, kLogName, m_color)
+    if (!CalibrationRequest::readColor(request, kGrayValueLogName, m_color)
         || !readFloatJsonProperty(request, QStringLiteral("TestAreaBackgroundReferenceValue"), m_testAreaValue)
         || !readPatchValues(request, "FivePercent", m_patches[Five], true)
         || !readPatchValues(request, "FiftyPercent", m_patches[Fifty], true)
@@ -125,7 +125,7 @@ bool SetGrayValueTargetCommand::regionsFit(const cv::Size& size)
     if (!fits(m_testAreaRoi, kTestAreaRoiKey))
         return false;
     for (int index = Five; index < PatchCount; ++index) {
-        if (!fits(m_patches[index].roi, kRoiKeys[index]))
+        if (!fits(m_patches[index].roi, kGrayValueRoiKeys[index]))
             return false;
     }
     return true;

@@ -28,7 +28,7 @@ KT7_REGISTER_COMMAND(captureimagecommand, CaptureImage, CaptureImageCommand)
 
 namespace {
 
-const QString kParseError = QStringLiteral("JsonCommand could not be parsed");
+const QString kCaptureParseError = QStringLiteral("JsonCommand could not be parsed");
 
 bool hasPixels(const cv::Mat& image)
 {
@@ -98,7 +98,7 @@ bool CaptureImageCommand::fromJson(const QJsonObject& request)
     qint32 count = 0;
     if (!readIntJsonProperty(request, QStringLiteral("NAI"), count)) {
         BOOST_LOG_TRIVIAL(error) << "CaptureImageCommand: Could not parse NAI property!";
-        setError(JsonParseError, kParseError);
+        setError(JsonParseError, kCaptureParseError);
         return false;
     }
     // Every averaged frame is a full-size float accumulator pass: a peer
@@ -106,7 +106,7 @@ bool CaptureImageCommand::fromJson(const QJsonObject& request)
     if (count > MaxAveragedImages) {
         BOOST_LOG_TRIVIAL(error) << "CaptureImageCommand: NAI " << count << " is above the maximum of "
                                  << MaxAveragedImages << "!";
-        setError(JsonParseError, kParseError);
+        setError(JsonParseError, kCaptureParseError);
         return false;
     }
     m_numberAveragedImages = count;
@@ -131,7 +131,7 @@ bool CaptureImageCommand::fromJson(const QJsonObject& request)
 
     if (!readBoolJsonProperty(request, QStringLiteral("FC"), m_flatfieldCorrection)) {
         BOOST_LOG_TRIVIAL(error) << "CaptureImageCommand: Could not parse FC property!";
-        setError(JsonParseError, kParseError);
+        setError(JsonParseError, kCaptureParseError);
         return false;
     }
     const QLatin1String grayTargetKey("UseGrayValueTarget");

@@ -16,7 +16,7 @@ namespace KT7ImgProcWorkflow {
 KT7_REGISTER_COMMAND(findassayareacommand, FindAssayArea, FindAssayAreaCommand)
 
 namespace {
-const char kLogName[] = "FindAssayAreaCommand";
+const char kAssayAreaLogName[] = "FindAssayAreaCommand";
 } // namespace
 
 FindAssayAreaCommand::FindAssayAreaCommand(QObject* parent)
@@ -46,7 +46,7 @@ bool FindAssayAreaCommand::fromJson(const QJsonObject& request)
 
 bool FindAssayAreaCommand::parseROI(const QJsonObject& request)
 {
-    if (!RoiRequest::read(request, kLogName, m_idRois, "IdRois"))
+    if (!RoiRequest::read(request, kAssayAreaLogName, m_idRois, "IdRois"))
         return false;
     setError(CommandNotExecuted, QString());
     return true;
@@ -62,7 +62,7 @@ bool FindAssayAreaCommand::run(PipelineContext& pipeline)
     for (const IdentifiableROI& roi : m_idRois) {
         // Also refuses an empty or inverted area, which has no curve.
         if (!RoiRequest::liesInside(cassette, roi)) {
-            BOOST_LOG_TRIVIAL(error) << RoiRequest::invalidRoiText(kLogName, roi).toStdString();
+            BOOST_LOG_TRIVIAL(error) << RoiRequest::invalidRoiText(kAssayAreaLogName, roi).toStdString();
             setError(AssayAreaNotFound, errorMessage());
             return false;
         }

@@ -33,7 +33,7 @@ const int kMaxThresholdRetries = 6;
 const int kMinSide = 100;
 const int kMaxSide = 1500;
 const int kLibDmtxTimeoutMs = 2000;
-const double kRotationBorder = 200.0;
+const double kBarcodeRotationBorder = 200.0;
 
 } // namespace
 
@@ -198,7 +198,7 @@ bool FindBarcodeCommand::findBarcodeWithLibDmtx(const cv::Mat& image, const Cont
                 return false;
             const cv::RotatedRect& enlarged = std::get<1>(candidate);
             const cv::Mat cut = image(ImageProcessing::getValidBoundingRect(enlarged, image));
-            cv::Mat rotated = ImageProcessing::rotateMat(cut, enlarged.angle, cv::Scalar(kRotationBorder));
+            cv::Mat rotated = ImageProcessing::rotateMat(cut, enlarged.angle, cv::Scalar(kBarcodeRotationBorder));
             // libdmtx reads rows without gaps; a view of the image has them.
             if (!rotated.isContinuous())
                 rotated = rotated.clone();

@@ -28,10 +28,10 @@ using KT7ImageProcessing::ImageProcessing;
 
 namespace {
 
-const QString kNotFound = QStringLiteral("Could not find cassette");
-const QString kParseError = QStringLiteral("JsonCommand could not be parsed");
+const QString kCassetteNotFound = QStringLiteral("Could not find cassette");
+const QString kCassetteParseError = QStringLiteral("JsonCommand could not be parsed");
 // Gray of what the straightening brings in from outside the box.
-constexpr double kRotationBorder = 200.0;
+constexpr double kCassetteRotationBorder = 200.0;
 
 // The binarised search area, kept from one search to the next.
 struct SearchBuffer
@@ -55,7 +55,7 @@ cv::Mat straightenedCrop(const cv::Mat& region, double angle, const cv::Rect& cr
     rotation.at<double>(1, 2) -= crop.y;
     cv::Mat straightened;
     cv::warpAffine(region, straightened, rotation, crop.size(), cv::INTER_LANCZOS4, cv::BORDER_CONSTANT,
-                   cv::Scalar::all(kRotationBorder));
+                   cv::Scalar::all(kCassetteRotationBorder));
     return straightened;
 }
 
@@ -64,7 +64,7 @@ cv::Mat straightenedCrop(const cv::Mat& region, double angle, const cv::Rect& cr
 FindCassetteCommand::FindCassetteCommand(QObject* parent)
     : AbstractCommand(parent)
 {
-    setErrorMessage(kNotFound);
+    setErrorMessage(kCassetteNotFound);
 }
 
 FindCassetteCommand::FindCassetteCommand(int referenceWidth, int referenceHeight, float roiTolerance,
@@ -84,7 +84,7 @@ bool FindCassetteCommand::fromJson(const QJsonObject& request)
         return false;
     const auto refuse = [this](const char* logText) {
         BOOST_LOG_TRIVIAL(error) << logText;
-        setError(JsonParseError, kParseError);
+        setError(JsonParseError, kCassetteParseError);
         return false;
     };
     if (!readIntJsonProperty(request, QStringLiteral("CW"), m_referenceWidth))
@@ -125,7 +125,7 @@ qint64 FindCassetteCommand::estimatedWork(const QJsonObject&) const
 bool FindCassetteCommand::fail(const std::string& logText)
 {
     BOOST_LOG_TRIVIAL(error) << logText;
-    setError(CassetteNotFound, kNotFound);
+    setError(CassetteNotFound, kCassetteNotFound);
     return false;
 }
 

@@ -27,7 +27,7 @@ using KT7ImageProcessing::ImageProcessing;
 const int kRegionSmoothingKernel = 15;
 // The area of interest's own edges are no rectangles to report.
 const int kAreaOfInterestMargin = 25;
-const char kNotFound[] = "Could not find rectangles";
+const char kRectanglesNotFound[] = "Could not find rectangles";
 
 bool debugEnabled()
 {
@@ -91,7 +91,7 @@ bool FindRectanglesCommand::run(PipelineContext& pipeline)
     m_rectangles.clear();
     const cv::Mat image = CaptureImageCommand::capturedImage(pipeline);
     if (image.empty() || m_roiWidth < 1 || m_roiHeight < 1)
-        return fail(QString::fromLatin1(kNotFound));
+        return fail(QString::fromLatin1(kRectanglesNotFound));
 
     const int x = std::min(std::max(m_roiX, 0), image.cols - 1);
     const int y = std::min(std::max(m_roiY, 0), image.rows - 1);
@@ -123,7 +123,7 @@ bool FindRectanglesCommand::run(PipelineContext& pipeline)
     if (debug)
         cv::imwrite("foundRectangles.png", drawing);
     if (found.empty())
-        return fail(QString::fromLatin1(kNotFound));
+        return fail(QString::fromLatin1(kRectanglesNotFound));
     m_success = true;
     return true;
 }
@@ -141,7 +141,7 @@ bool FindRectanglesCommand::maskAreaOfInterest(const cv::Mat& region, cv::Mat& s
         || !ImageProcessing::findAreaOfInterest(region, m_smoothingKernelSize, area))
         return fail(QStringLiteral("Could not find rectangles, because area of interest could not be determined!"));
     if (area.width <= 2 * kAreaOfInterestMargin || area.height <= 2 * kAreaOfInterestMargin)
-        return fail(QString::fromLatin1(kNotFound));
+        return fail(QString::fromLatin1(kRectanglesNotFound));
     cv::Mat mask = cv::Mat::zeros(smoothed.size(), smoothed.type());
     mask(cv::Rect(area.x + kAreaOfInterestMargin, area.y + kAreaOfInterestMargin,
                   area.width - 2 * kAreaOfInterestMargin, area.height - 2 * kAreaOfInterestMargin))

@@ -15,7 +15,7 @@ KT7_REGISTER_COMMAND(getroicontrastcommand, GetRoiContrast, GetRoiContrastComman
 
 namespace {
 
-const char kLogName[] = "GetRoiContrastCommand";
+const char kRoiContrastLogName[] = "GetRoiContrastCommand";
 
 } // namespace
 
@@ -32,7 +32,7 @@ bool GetRoiContrastCommand::fromJson(const QJsonObject& request)
     if (!commandVersionIsCompatible(request, "1.0.0"))
         return false;
     setErrorMessage(QStringLiteral("JsonCommand could not be parsed"));
-    if (!RoiRequest::read(request, kLogName, m_rois))
+    if (!RoiRequest::read(request, kRoiContrastLogName, m_rois))
         return false;
     setErrorMessage(QString());
     return true;
@@ -48,7 +48,7 @@ bool GetRoiContrastCommand::run(PipelineContext& pipeline)
         if (!RoiRequest::cut(image, roi, region)) {
             // Only the code: the error reply carries the empty message.
             setError(RoiOutsideImage, errorMessage());
-            BOOST_LOG_TRIVIAL(error) << RoiRequest::invalidRoiText(kLogName, roi).toStdString();
+            BOOST_LOG_TRIVIAL(error) << RoiRequest::invalidRoiText(kRoiContrastLogName, roi).toStdString();
             return false;
         }
         pixelBytes += static_cast<qint64>(region.total() * region.elemSize());

@@ -13,7 +13,7 @@ KT7_REGISTER_COMMAND(getroiscommand, GetRois, GetRoisCommand)
 
 namespace {
 
-const char kLogName[] = "GetRoisCommand";
+const char kRoisLogName[] = "GetRoisCommand";
 
 } // namespace
 
@@ -26,7 +26,7 @@ bool GetRoisCommand::fromJson(const QJsonObject& request)
 {
     if (!commandVersionIsCompatible(request, "1.0.0"))
         return false;
-    if (!RoiRequest::read(request, kLogName, m_rois)) {
+    if (!RoiRequest::read(request, kRoisLogName, m_rois)) {
         setError(JsonParseError, errorMessage());
         return false;
     }
@@ -43,7 +43,7 @@ bool GetRoisCommand::run(PipelineContext& pipeline)
     for (const IdentifiableROI& roi : m_rois) {
         cv::Mat region;
         if (!RoiRequest::cut(image, roi, region)) {
-            setError(InvalidRoi, RoiRequest::invalidRoiText(kLogName, roi));
+            setError(InvalidRoi, RoiRequest::invalidRoiText(kRoisLogName, roi));
             BOOST_LOG_TRIVIAL(error) << errorMessage().toStdString();
             return false;
         }

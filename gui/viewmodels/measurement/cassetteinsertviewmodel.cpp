@@ -9,7 +9,7 @@
 #include "gui/shell/handovertrace.h"
 
 namespace {
-constexpr int kCancelWorkflow = 2013;
+constexpr int kCassetteCancelWorkflow = 2013;
 constexpr int kTimeout = 2019;
 constexpr int kTestStarted = 5004;
 }
@@ -83,7 +83,7 @@ void CassetteInsertViewModel::onStartMeasurement()
 
 void CassetteInsertViewModel::onShowNotification()
 {
-    ContextAccess::show(this, m_context, kCancelWorkflow);
+    ContextAccess::show(this, m_context, kCassetteCancelWorkflow);
 }
 
 void CassetteInsertViewModel::deinit()

@@ -15,7 +15,7 @@ using KT7Connectivity::ConnectHandling;
 
 namespace {
 
-const int kTickMs = 1000;
+const int kHomeTickMs = 1000;
 const int kUserLoggedOut = 5003;
 const char kAdministrator[] = "ADMIN";
 const char kAdministratorRole[] = "Administrator";
@@ -44,7 +44,7 @@ void HomeViewModel::doInit()
 {
     qDebug() << "doInit - HomeViewModel";
     loadUser();
-    m_clockTimer.start(kTickMs);
+    m_clockTimer.start(kHomeTickMs);
     changeCurrentDateTime();
     setUpdateAvailable(false);
     startHostLoop();

@@ -13,7 +13,7 @@
 #include "hardware/externaltemperatuesensor.h"
 
 namespace {
-constexpr int kCancelWorkflow = 2013;
+constexpr int kPatientIdCancelWorkflow = 2013;
 constexpr int kMissingDongle = 2042;
 }
 
@@ -71,5 +71,5 @@ void PatientIdViewModel::deinit()
 
 void PatientIdViewModel::onShowNotification()
 {
-    ContextAccess::show(this, m_context, kCancelWorkflow);
+    ContextAccess::show(this, m_context, kPatientIdCancelWorkflow);
 }

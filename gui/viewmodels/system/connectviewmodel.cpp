@@ -13,8 +13,8 @@
 
 namespace {
 
-const int kRefused = 2038;
-const int kSaved = 3010;
+const int kHostRefused = 2038;
+const int kHostSaved = 3010;
 const int kAvailable = 3011;
 const int kNotAvailable = 2039;
 
@@ -93,7 +93,7 @@ void ConnectViewModel::saveConnectSettings(bool connectDisable, QString ip, QStr
     if (!Kt7Util::HostAddressValidator::parsePort(port, &portNumber)
         || !Kt7Util::HostAddressValidator::isHost(ip)) {
         qWarning() << "connect settings refused:" << ip << port;
-        ContextAccess::show(this, m_context, kRefused);
+        ContextAccess::show(this, m_context, kHostRefused);
         return;
     }
     KT7Connectivity::ConnectHandling* connection = link();
@@ -108,7 +108,7 @@ void ConnectViewModel::saveConnectSettings(bool connectDisable, QString ip, QStr
     if (connection)
         connection->setServerConnection(ip, portNumber);
     m_tested = false;
-    ContextAccess::show(this, m_context, kSaved);
+    ContextAccess::show(this, m_context, kHostSaved);
     emit back();
 }
 

@@ -10,8 +10,8 @@
 
 namespace {
 
-const int kSaved = 3009;
-const int kRefused = 2037;
+const int kNetworkSaved = 3009;
+const int kNetworkRefused = 2037;
 
 } // namespace
 
@@ -61,15 +61,15 @@ void NetworkViewModel::saveNetworkSettings(bool dhcp, QString ip, QString subnet
         return;
     if (!isAcceptable(ip, subnet, gateway)) {
         qWarning() << "network settings refused:" << ip << subnet << gateway;
-        ContextAccess::show(this, m_context, kRefused);
+        ContextAccess::show(this, m_context, kNetworkRefused);
         return;
     }
     // The DHCP switch only follows a written static set.
     if (!settings->setIpAddress(ip, subnet, gateway) || !settings->setDhcp(dhcp)) {
         qCritical() << "network settings not written";
-        ContextAccess::show(this, m_context, kRefused);
+        ContextAccess::show(this, m_context, kNetworkRefused);
         return;
     }
-    ContextAccess::show(this, m_context, kSaved);
+    ContextAccess::show(this, m_context, kNetworkSaved);
     emit back();
 }

@@ -8,7 +8,7 @@
 
 namespace {
 
-const int kSaved = 3008;
+const int kSecuritySaved = 3008;
 
 } // namespace
 
@@ -61,7 +61,7 @@ void SecurityViewModel::saveSecuritySettings()
     gui->setSshServiceDisabled(!m_sshActive);
     gui->setStudioCommunicationDisabled(!m_usbActive);
     m_restart.start();
-    ContextAccess::show(this, m_context, kSaved);
+    ContextAccess::show(this, m_context, kSecuritySaved);
     emit home();
 }
 

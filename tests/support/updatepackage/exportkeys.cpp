@@ -6,7 +6,7 @@ namespace KT7Test {
 
 namespace {
 
-constexpr int kToolTimeoutMs = 60000;
+constexpr int kKeyToolTimeoutMs = 60000;
 
 } // namespace
 
@@ -17,7 +17,7 @@ bool makeExportCertificate(const QString& keyPath, const QString& certificatePat
                {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
                 QStringLiteral("-nodes"), QStringLiteral("-keyout"), keyPath, QStringLiteral("-out"), certificatePath,
                 QStringLiteral("-subj"), QStringLiteral("/CN=kt7-export"), QStringLiteral("-days"), QStringLiteral("2")},
-               kToolTimeoutMs)
+               kKeyToolTimeoutMs)
         .ok;
 }
 
@@ -29,7 +29,7 @@ bool decryptEnvelope(const QString& envelope, const QString& certificatePath, co
                {QStringLiteral("smime"), QStringLiteral("-decrypt"), QStringLiteral("-inform"), QStringLiteral("DER"),
                 QStringLiteral("-in"), envelope, QStringLiteral("-recip"), certificatePath, QStringLiteral("-inkey"),
                 keyPath, QStringLiteral("-out"), output},
-               kToolTimeoutMs)
+               kKeyToolTimeoutMs)
         .ok;
 }
 

@@ -4,7 +4,7 @@ namespace KT7Test {
 
 namespace {
 
-QString hex(uint64_t value)
+QString hexText(uint64_t value)
 {
     return QStringLiteral("0x") + QString::number(value, 16);
 }
@@ -22,7 +22,7 @@ int SimulatedMt9p031::write(uint32_t match, uint64_t reg, uint64_t value)
 {
     const int result = Simulation::SimulatedMt9p031::write(match, reg, value);
     if (result == 0)
-        m_writes.append(hex(reg) + QStringLiteral(" = ") + hex(value & 0xFFFF));
+        m_writes.append(hexText(reg) + QStringLiteral(" = ") + hexText(value & 0xFFFF));
     return result;
 }
 
