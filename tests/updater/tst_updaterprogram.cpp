@@ -8,9 +8,12 @@
 
 #include "tests/support/faketools.h"
 #include "tests/support/packagefolder.h"
+#include "tests/support/processlist.h"
 #include "tests/support/testsysroot.h"
 
 namespace {
+
+using KT7Test::processesOf;
 
 const char kStartScript[] = "/opt/Device/isw/bin/start_updater.sh";
 const char kServiceUnit[] = "/lib/systemd/system/kt7updater.service";
@@ -23,20 +26,6 @@ QStringList joined(const QList<QStringList>& calls)
     for (const QStringList& call : calls)
         lines << call.join(QLatin1Char(' '));
     return lines;
-}
-
-// Ids of the running processes whose program is the file.
-QList<qint64> processesOf(const QString& program)
-{
-    QList<qint64> ids;
-    const QString target = QFileInfo(program).canonicalFilePath();
-    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        bool isNumber = false;
-        const qint64 id = entry.toLongLong(&isNumber);
-        if (isNumber && QFileInfo(QStringLiteral("/proc/%1/exe").arg(entry)).symLinkTarget() == target)
-            ids << id;
-    }
-    return ids;
 }
 
 ino_t inodeOf(const QString& path)

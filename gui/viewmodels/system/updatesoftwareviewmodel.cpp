@@ -1,20 +1,267 @@
 #include "gui/viewmodels/system/updatesoftwareviewmodel.h"
 
-#include "gui/shell/standinrecord.h"
+#include <QDebug>
+#include <QTimer>
 
-using ViewModelStandIn::record;
+#include "common/contextbase.h"
+#include "common/guisettings.h"
+#include "common/notification.h"
+#include "common/notificationhandler.h"
+#include "gui/shell/contextaccess.h"
+#include "network/connecthandling.h"
+#include "servicecollection/exporthandling.h"
+
+namespace {
+
+const int kSeveralSticks = 2022;
+const int kUpdateError = 2027;
+const int kUpdateQuestion = 2028;
+const int kDownloadFailed = 2041;
+const char kUpdaterLanguage[] = "English";
+const char kUpdateResultPath[] = "/opt/Device/tmp/updateResult.cfg";
+
+} // namespace
 
 UpdateSoftwareViewModel::UpdateSoftwareViewModel(QObject* parent)
     : AbstractViewModel(parent)
 {
-}
-
-void UpdateSoftwareViewModel::deinit()
-{
-    record(this, "deinit()");
+    connect(&m_stick, &UsbStickPoll::tick, this, &UpdateSoftwareViewModel::updateTestStatus);
+    connect(this, &UpdateSoftwareViewModel::startUpdate, this, &UpdateSoftwareViewModel::onStartUpdate);
 }
 
 void UpdateSoftwareViewModel::doInit()
 {
-    record(this, "doInit()");
+    qDebug().noquote() << "doInit - UpdateSoftwareViewModel";
+    setTransferActive(false);
+    setUsbConnected(false);
+    setIconActive(false);
+    setDownloadActive(false);
+    m_stickMounted = false;
+    m_downloadRequested = false;
+    m_progress = 0;
+
+    ExportHandling* handling = m_context ? m_context->exportHandling() : nullptr;
+    KT7Connectivity::ConnectHandling* host = m_context ? m_context->testConnectServer() : nullptr;
+    GuiSettings* gui = ContextAccess::guiSettings(m_context);
+    if (!handling || !host || !gui)
+        return;
+    m_stick.setExportHandling(handling);
+    if (!gui->connectDisabled()) {
+        handling->clearUpdateDirectory();
+        connect(host, &KT7Connectivity::ConnectHandling::endIsIswUpdateAvailable, this,
+                &UpdateSoftwareViewModel::onEndIswUpdateAvailable, Qt::UniqueConnection);
+        host->startIsIswUpdateAvailable(nullptr);
+    }
+    m_stick.start();
+}
+
+void UpdateSoftwareViewModel::deinit()
+{
+    qDebug().noquote() << "deinit - UpdateSoftwareViewModel";
+    ++m_visit;
+    if (KT7Connectivity::ConnectHandling* host = m_context ? m_context->testConnectServer() : nullptr) {
+        disconnect(host, &KT7Connectivity::ConnectHandling::endIsIswUpdateAvailable, this,
+                   &UpdateSoftwareViewModel::onEndIswUpdateAvailable);
+        disconnect(host, &KT7Connectivity::ConnectHandling::endIswDownload, this,
+                   &UpdateSoftwareViewModel::onEndIswDownload);
+    }
+    m_stick.stop();
+    // Leaving between mount and import must not leave the stick mounted.
+    if (m_stickMounted)
+        m_stick.unmount();
+    m_stickMounted = false;
+    m_stick.reset();
+}
+
+void UpdateSoftwareViewModel::setUsbConnected(bool usbConnected)
+{
+    if (m_usbConnected == usbConnected)
+        return;
+    m_usbConnected = usbConnected;
+    emit usbConnectedChanged(m_usbConnected);
+}
+
+void UpdateSoftwareViewModel::setTransferActive(bool transferActive)
+{
+    if (m_transferActive == transferActive)
+        return;
+    m_transferActive = transferActive;
+    emit transferActiveChanged(m_transferActive);
+}
+
+void UpdateSoftwareViewModel::setDownloadActive(bool downloadActive)
+{
+    if (m_downloadActive == downloadActive)
+        return;
+    m_downloadActive = downloadActive;
+    emit downloadActiveChanged(m_downloadActive);
+}
+
+void UpdateSoftwareViewModel::setIconActive(bool iconActive)
+{
+    if (m_iconActive == iconActive)
+        return;
+    m_iconActive = iconActive;
+    emit iconActiveChanged(m_iconActive);
+}
+
+void UpdateSoftwareViewModel::onEndIswUpdateAvailable(bool status, QVariant, QByteArray)
+{
+    // An answer arriving after a stick was found must not offer a second source.
+    setIconActive(status && !m_usbConnected && !m_transferActive);
+}
+
+void UpdateSoftwareViewModel::startUpdateDownload()
+{
+    if (m_usbConnected || m_transferActive)
+        return;
+    m_downloadRequested = true;
+    setIconActive(false);
+}
+
+void UpdateSoftwareViewModel::onStartUpdateDownload()
+{
+    KT7Connectivity::ConnectHandling* host = m_context ? m_context->testConnectServer() : nullptr;
+    if (!host)
+        return;
+    connect(host, &KT7Connectivity::ConnectHandling::endIswDownload, this, &UpdateSoftwareViewModel::onEndIswDownload,
+            Qt::UniqueConnection);
+    host->startIswDownload(nullptr);
+}
+
+void UpdateSoftwareViewModel::onEndIswDownload(bool status, QVariant, QByteArray)
+{
+    if (status) {
+        // The package is in "/tmp": the next tick prepares it.
+        setDownloadActive(false);
+        return;
+    }
+    m_stick.stop();
+    refuse(kDownloadFailed);
+}
+
+void UpdateSoftwareViewModel::updateTestStatus()
+{
+    if (m_progress > 100) {
+        m_progress = 0;
+        emit testStatusUpdated(m_progress);
+        return;
+    }
+    m_progress += 10;
+    if (!m_usbConnected && !m_downloadRequested)
+        lookForStick();
+    else if (!m_transferActive)
+        beginTransfer();
+    else if (m_downloadRequested)
+        prepareDownloaded();
+    else if (m_stickMounted)
+        importFromStick();
+    else
+        mountStick();
+    emit testStatusUpdated(m_progress);
+}
+
+void UpdateSoftwareViewModel::lookForStick()
+{
+    switch (m_stick.recognize()) {
+    case UsbStickPoll::Sticks::One:
+        setUsbConnected(true);
+        setIconActive(false);
+        break;
+    case UsbStickPoll::Sticks::Several:
+        m_stick.stop();
+        refuse(kSeveralSticks, tr("More than one usb memory stick recognized"));
+        break;
+    case UsbStickPoll::Sticks::None:
+        break;
+    }
+}
+
+void UpdateSoftwareViewModel::beginTransfer()
+{
+    setTransferActive(true);
+    if (!m_downloadRequested)
+        return;
+    setDownloadActive(true);
+    const int visit = m_visit;
+    QTimer::singleShot(DownloadDelayMs, this, [this, visit] {
+        if (visit == m_visit)
+            onStartUpdateDownload();
+    });
+}
+
+void UpdateSoftwareViewModel::prepareDownloaded()
+{
+    if (m_downloadActive)
+        return;
+    m_stick.stop();
+    QString version;
+    askOrRefuse(m_stick.exportHandling()->prepareUpdate(version), version);
+}
+
+void UpdateSoftwareViewModel::importFromStick()
+{
+    m_stick.stop();
+    ExportHandling* handling = m_stick.exportHandling();
+    QString version;
+    const bool prepared = handling->importUpdateFromUsb() && handling->prepareUpdate(version);
+    m_stick.unmount();
+    m_stickMounted = false;
+    askOrRefuse(prepared, version);
+}
+
+void UpdateSoftwareViewModel::mountStick()
+{
+    if (m_stick.mount()) {
+        m_stickMounted = true;
+        return;
+    }
+    // A mount that failed half-way may still have left the stick mounted.
+    m_stick.unmount();
+    m_stick.stop();
+    refuse(kUpdateError);
+}
+
+void UpdateSoftwareViewModel::askOrRefuse(bool prepared, const QString& version)
+{
+    if (!prepared) {
+        refuse(kUpdateError);
+        return;
+    }
+    NotificationHandler* handler = ContextAccess::notificationHandler(m_context);
+    if (!handler)
+        return;
+    Notification question;
+    question.setInformation(version + QLatin1Char('?'));
+    handler->getNotification(question, kUpdateQuestion);
+    emitNotification(question);
+}
+
+void UpdateSoftwareViewModel::refuse(int number, const QString& argument)
+{
+    if (NotificationHandler* handler = ContextAccess::notificationHandler(m_context)) {
+        Notification notification;
+        if (argument.isEmpty())
+            handler->getNotification(notification, number);
+        else
+            handler->getNotification(notification, number, argument);
+        emitNotification(notification);
+    }
+    emit back();
+}
+
+void UpdateSoftwareViewModel::emitNotification(const Notification& notification)
+{
+    emit showNotification(notification.type(), notification.number(), notification.header(), notification.text(),
+                          notification.information());
+}
+
+void UpdateSoftwareViewModel::onStartUpdate()
+{
+    ExportHandling* handling = m_context ? m_context->exportHandling() : nullptr;
+    if (!handling || !ContextAccess::services(m_context))
+        return;
+    qCritical().noquote() << "Update is running.....";
+    if (!handling->executeUpdate(QLatin1String(kUpdaterLanguage), QLatin1String(kUpdateResultPath)))
+        refuse(kUpdateError);
 }

@@ -1,19 +1,41 @@
 #ifndef UPDATESOFTWAREVIEWMODEL_H
 #define UPDATESOFTWAREVIEWMODEL_H
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <QVariant>
 
 #include "common/global.h"
 #include "gui/shell/abstractviewmodel.h"
+#include "gui/viewmodels/system/usbstickpoll.h"
 
-// Stand-in with the signals, setters and getters the screen controller uses;
-// it records the calls it receives (see standinrecord.h) and does no screen work.
+class Notification;
+
+// Brings an update package from the one USB stick or from the laboratory
+// host into "/tmp", has it checked and unpacked, asks whether to update to
+// its version and, on "yes", starts the updater it carries.
 class UpdateSoftwareViewModel : public AbstractViewModel
 {
     Q_OBJECT
+    Q_PROPERTY(int progressInPercent READ getProgressInPercent NOTIFY testStatusUpdated)
+    Q_PROPERTY(bool usbConnected READ getUsbConnected WRITE setUsbConnected NOTIFY usbConnectedChanged)
+    Q_PROPERTY(bool transferActive READ getTransferActive WRITE setTransferActive NOTIFY transferActiveChanged)
+    Q_PROPERTY(bool downloadActive READ getDownloadActive WRITE setDownloadActive NOTIFY downloadActiveChanged)
+    Q_PROPERTY(bool iconActive READ getIconActive WRITE setIconActive NOTIFY iconActiveChanged)
 public:
+    static constexpr int DownloadDelayMs = 1000;
+
     explicit UpdateSoftwareViewModel(QObject* parent = nullptr);
+
+    int getProgressInPercent() const { return m_progress; }
+    bool getUsbConnected() const { return m_usbConnected; }
+    bool getTransferActive() const { return m_transferActive; }
+    bool getDownloadActive() const { return m_downloadActive; }
+    bool getIconActive() const { return m_iconActive; }
+
+    // The download button.
+    Q_INVOKABLE void startUpdateDownload();
 
     void deinit() override;
     void doInit() override;
@@ -22,7 +44,45 @@ signals:
     void back();
     void home();
     void startUpdate();
+    void testStatusUpdated(int progressInPercent);
+    void usbConnectedChanged(bool usbConnected);
+    void transferActiveChanged(bool transferActive);
     void showNotification(Global::NotificationType type, int id, QString header, QString description, QString information);
+    void downloadActiveChanged(bool downloadActive);
+    void iconActiveChanged(bool iconActive);
+
+private slots:
+    void setUsbConnected(bool usbConnected);
+    void setTransferActive(bool transferActive);
+    void updateTestStatus();
+    void onStartUpdate();
+    void setDownloadActive(bool downloadActive);
+    void setIconActive(bool iconActive);
+    void onEndIswUpdateAvailable(bool status, QVariant error, QByteArray data);
+    void onEndIswDownload(bool status, QVariant error, QByteArray data);
+    void onStartUpdateDownload();
+
+private:
+    void lookForStick();
+    void beginTransfer();
+    void prepareDownloaded();
+    void importFromStick();
+    void mountStick();
+    // Asks 2028 with the package's version, or reports 2027 and leaves.
+    void askOrRefuse(bool prepared, const QString& version);
+    void refuse(int number, const QString& argument = QString());
+    void emitNotification(const Notification& notification);
+
+    UsbStickPoll m_stick;
+    int m_progress = 0;
+    bool m_usbConnected = false;
+    bool m_transferActive = false;
+    bool m_stickMounted = false;
+    bool m_downloadActive = false;
+    bool m_iconActive = false;
+    bool m_downloadRequested = false;
+    // Counts the screen's visits, so a download planned in an earlier one is dropped.
+    int m_visit = 0;
 };
 
 #endif // UPDATESOFTWAREVIEWMODEL_H

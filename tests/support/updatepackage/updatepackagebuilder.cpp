@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QtEndian>
 
 #include "common/systemcommand.h"
@@ -85,9 +86,16 @@ QByteArray UpdatePackageBuilder::outerArchive(const UpdatePackageContents& conte
         return QByteArray();
     if (contents.withUpdater) {
         const QString updater = stage + QStringLiteral("/install/Updater");
-        if (!writeBytes(updater, kUpdater)
+        const bool placed = contents.updaterProgram.isEmpty() ? writeBytes(updater, kUpdater)
+                                                              : QFile::copy(contents.updaterProgram, updater);
+        if (!placed
             || !QFile::setPermissions(updater, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
                                                    | QFile::ReadGroup | QFile::ExeGroup))
+            return QByteArray();
+    }
+    for (auto file = contents.files.cbegin(); file != contents.files.cend(); ++file) {
+        const QString target = stage + QStringLiteral("/install/") + file.key();
+        if (!QDir().mkpath(QFileInfo(target).absolutePath()) || !writeBytes(target, file.value()))
             return QByteArray();
     }
     const QString inner = outer + QLatin1Char('/') + contents.innerName;

@@ -2,6 +2,7 @@
 #define KT7TEST_UPDATEPACKAGEBUILDER_H
 
 #include <QByteArray>
+#include <QMap>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -14,6 +15,11 @@ struct UpdatePackageContents
     QString innerName = QStringLiteral("kt7_1.2.0.tar.bz2");
     QString checksumName = QStringLiteral("kt7_1.2.0.md5sum");
     bool withUpdater = true;
+    // The program put in as "install/Updater" (the built updater, say);
+    // empty for the stand-in below.
+    QString updaterProgram;
+    // More files of the package, by their path under "install".
+    QMap<QString, QByteArray> files;
     // The checksum file names another digest.
     bool wrongChecksum = false;
     // The inner archive is corrupt; its checksum matches the corrupt bytes.
@@ -22,7 +28,7 @@ struct UpdatePackageContents
 
 // Update packages as the instrument receives them, made with the real tar,
 // bzip2, md5sum and openssl: an outer tar.bz2 holding the inner tar.bz2
-// (with "install/update.cfg" and a stand-in "install/Updater") and its
+// (with "install/update.cfg", "install/Updater" and the contents' files) and its
 // md5sum file, followed by the signature block (signature, 8-byte marker,
 // signature length as 4 bytes big-endian). The key pairs are made here.
 //

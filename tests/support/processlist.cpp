@@ -1,0 +1,28 @@
+#include "tests/support/processlist.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace KT7Test {
+
+QList<qint64> processesOf(const QString& program)
+{
+    QList<qint64> ids;
+    // A program removed since it started still runs; its link then says so.
+    const QString canonical = QFileInfo(program).canonicalFilePath();
+    const QString target = canonical.isEmpty() ? QFileInfo(program).absoluteFilePath() : canonical;
+    const QString removed = target + QStringLiteral(" (deleted)");
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool isNumber = false;
+        const qint64 id = entry.toLongLong(&isNumber);
+        if (!isNumber)
+            continue;
+        const QString running = QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(entry));
+        if (running == target || running == removed)
+            ids << id;
+    }
+    return ids;
+}
+
+} // namespace KT7Test
