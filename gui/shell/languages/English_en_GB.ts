@@ -1165,6 +1165,42 @@
     </message>
 </context>
 <context>
+    <name>UpdateSoftware</name>
+    <message>
+        <location filename="../../qml/UpdateSoftware.qml" line="54"/>
+        <source>DATA TRANSFER</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../qml/UpdateSoftware.qml" line="55"/>
+        <source>RECOGNIZED</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../qml/UpdateSoftware.qml" line="55"/>
+        <source>INSERT</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../qml/UpdateSoftware.qml" line="62"/>
+        <source>IN PROGRESS ...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../qml/UpdateSoftware.qml" line="62"/>
+        <source>USB memory stick</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>UpdateSoftwareViewModel</name>
+    <message>
+        <location filename="../../viewmodels/system/updatesoftwareviewmodel.cpp" line="173"/>
+        <source>More than one usb memory stick recognized</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>UpdateTest</name>
     <message>
         <location filename="../../qml/UpdateTest.qml" line="49"/>
