@@ -22,7 +22,6 @@ namespace Updater {
 namespace {
 
 const char kVersion[] = "1.0.0.9";
-const char kScriptName[] = "update.cfg";
 const char kLightGreen[] = "background-color: rgb(152, 194, 31)";
 const char kRed[] = "background-color: rgb(224, 0, 60)";
 
@@ -95,10 +94,10 @@ bool MainWindow::initUpdate()
     m_form->frLeft->setStyleSheet(QLatin1String(kLightGreen));
     m_form->lbStep->setText(QCoreApplication::translate("MainWindow", "Stop application"));
     m_update.TerminateApplication();
-    m_form->lbStep->setText(QCoreApplication::translate("MainWindow", "Read file %1").arg(QLatin1String(kScriptName)));
+    m_form->lbStep->setText(QCoreApplication::translate("MainWindow", "Read file %1").arg(QLatin1String(Update::ScriptName)));
     // A script of comments only has nothing to run either.
     if (!m_update.Load() || m_update.scriptLines().isEmpty()) {
-        showError(QCoreApplication::translate("MainWindow", "Start failed ..."), QCoreApplication::translate("MainWindow", "Error: Could not load file %1").arg(QLatin1String(kScriptName)),
+        showError(QCoreApplication::translate("MainWindow", "Start failed ..."), QCoreApplication::translate("MainWindow", "Error: Could not load file %1").arg(QLatin1String(Update::ScriptName)),
                   QCoreApplication::translate("MainWindow", "Application will be restarted"));
         m_form->btnOkay->show();
         return false;

@@ -19,7 +19,6 @@ namespace {
 const char kStartScript[] = "/opt/Device/isw/bin/start_updater.sh";
 const char kServiceUnit[] = "/lib/systemd/system/kt7updater.service";
 const char kProgramName[] = "KT7Main";
-constexpr int kStopStageTimeoutMs = 30000;
 
 // Only plain process ids above 1: "kill -1" or "kill 1" would reach far more
 // than the instrument program.
@@ -87,14 +86,14 @@ bool StopStage::stopByProcessIds()
     elapsed.start();
     qDebug().noquote() << "Updater: pidof" << kProgramName;
     const auto found = Kt7Util::SystemCommand::run(QStringLiteral("pidof"), {QLatin1String(kProgramName)},
-                                                   Kt7Util::SystemCommand::Options{kStopStageTimeoutMs, nullptr, false});
+                                                   Kt7Util::SystemCommand::Options{Update::StopTimeoutMs, nullptr, false});
     const QStringList ids = processIds(found.output);
     if (!found.ok || ids.isEmpty()) {
         qWarning().noquote() << "Updater: no running" << kProgramName << found.errorText;
         return false;
     }
     qDebug().noquote() << "Updater: kill" << ids.join(QLatin1Char(' '));
-    const int left = qMax(0, kStopStageTimeoutMs - int(elapsed.elapsed()));
+    const int left = qMax(0, Update::StopTimeoutMs - int(elapsed.elapsed()));
     const auto killed = Kt7Util::SystemCommand::run(QStringLiteral("kill"), ids, left);
     if (!killed.ok)
         qWarning().noquote() << "Updater: kill:" << killed.errorText;

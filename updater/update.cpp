@@ -16,10 +16,7 @@ namespace Updater {
 
 namespace {
 
-const char kScriptName[] = "update.cfg";
 const char kService[] = "kt7";
-// The time the instrument program gets to stop.
-constexpr int kStopTimeoutMs = 30000;
 // A step's tool is waited for to its end; only one that hangs far beyond any
 // archive or package install of the instrument is ended and counted failed.
 constexpr int kStepTimeoutMs = 60 * 60 * 1000;
@@ -110,7 +107,7 @@ Update::Update(const QString& applicationFolder, QObject* parent)
 
 bool Update::Load()
 {
-    const QString path = m_applicationFolder + QLatin1Char('/') + QLatin1String(kScriptName);
+    const QString path = m_applicationFolder + QLatin1Char('/') + QLatin1String(ScriptName);
     qDebug().noquote() << "Update: load" << path;
     m_scriptLines.clear();
     m_fileLines.clear();
@@ -201,7 +198,7 @@ bool Update::stopService()
 {
     const QStringList arguments{QStringLiteral("stop"), QLatin1String(kService)};
     qDebug().noquote() << "Update: systemctl" << arguments.join(QLatin1Char(' '));
-    const auto result = Kt7Util::SystemCommand::run(QStringLiteral("systemctl"), arguments, kStopTimeoutMs);
+    const auto result = Kt7Util::SystemCommand::run(QStringLiteral("systemctl"), arguments, StopTimeoutMs);
     if (!result.ok)
         qWarning().noquote() << "Update: stopping the instrument program failed:" << result.errorText;
     return result.ok;

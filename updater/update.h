@@ -19,6 +19,11 @@ class Update : public QObject
 {
     Q_OBJECT
 public:
+    // The script's file name in the package folder.
+    static constexpr const char* ScriptName = "update.cfg";
+    // The longest wait for the instrument program to stop.
+    static constexpr int StopTimeoutMs = 30000;
+
     // The package folder is the folder of the running program.
     explicit Update(QObject* parent = nullptr);
     explicit Update(const QString& applicationFolder, QObject* parent = nullptr);
