@@ -72,7 +72,6 @@ void ConnectStatusViewModel::deinit()
     }
     m_stick.stop();
     m_stick.reset();
-    m_progress = 0;
     m_usbConnected = false;
     m_transferActive = false;
     m_exportType = 0;
@@ -110,12 +109,10 @@ void ConnectStatusViewModel::setTransferActive(bool transferActive)
 
 void ConnectStatusViewModel::updateTestStatus()
 {
-    if (m_progress > 100) {
-        m_progress = 0;
-        emit testStatusUpdated(m_progress);
+    if (!m_stick.advanceProgress()) {
+        emit testStatusUpdated(m_stick.progress());
         return;
     }
-    m_progress += 10;
     if (m_usbConnected) {
         if (!m_transferActive) {
             setTransferActive(true);
@@ -139,7 +136,7 @@ void ConnectStatusViewModel::updateTestStatus()
             break;
         }
     }
-    emit testStatusUpdated(m_progress);
+    emit testStatusUpdated(m_stick.progress());
 }
 
 void ConnectStatusViewModel::startTransfer()

@@ -27,7 +27,7 @@ public:
 
     explicit ConnectStatusViewModel(QObject* parent = nullptr);
 
-    int getProgressInPercent() const { return m_progress; }
+    int getProgressInPercent() const { return m_stick.progress(); }
     bool getUsbConnected() const { return m_usbConnected; }
     bool getTransferActive() const { return m_transferActive; }
     int getExportType() const { return m_exportType; }
@@ -77,7 +77,6 @@ private:
     QString m_dateFormat;
     QString m_serialNo;
     int m_exportType = 0;
-    int m_progress = 0;
     bool m_usbConnected = false;
     bool m_transferActive = false;
     QString m_curSerialNo;

@@ -38,7 +38,7 @@ void UpdateSoftwareViewModel::doInit()
     setDownloadActive(false);
     m_stickMounted = false;
     m_downloadRequested = false;
-    m_progress = 0;
+    m_stick.reset();
 
     ExportHandling* handling = m_context ? m_context->exportHandling() : nullptr;
     KT7Connectivity::ConnectHandling* host = m_context ? m_context->testConnectServer() : nullptr;
@@ -142,12 +142,10 @@ void UpdateSoftwareViewModel::onEndIswDownload(bool status, QVariant, QByteArray
 
 void UpdateSoftwareViewModel::updateTestStatus()
 {
-    if (m_progress > 100) {
-        m_progress = 0;
-        emit testStatusUpdated(m_progress);
+    if (!m_stick.advanceProgress()) {
+        emit testStatusUpdated(m_stick.progress());
         return;
     }
-    m_progress += 10;
     if (!m_usbConnected && !m_downloadRequested)
         lookForStick();
     else if (!m_transferActive)
@@ -158,7 +156,7 @@ void UpdateSoftwareViewModel::updateTestStatus()
         importFromStick();
     else
         mountStick();
-    emit testStatusUpdated(m_progress);
+    emit testStatusUpdated(m_stick.progress());
 }
 
 void UpdateSoftwareViewModel::lookForStick()

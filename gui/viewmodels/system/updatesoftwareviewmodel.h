@@ -28,7 +28,7 @@ public:
 
     explicit UpdateSoftwareViewModel(QObject* parent = nullptr);
 
-    int getProgressInPercent() const { return m_progress; }
+    int getProgressInPercent() const { return m_stick.progress(); }
     bool getUsbConnected() const { return m_usbConnected; }
     bool getTransferActive() const { return m_transferActive; }
     bool getDownloadActive() const { return m_downloadActive; }
@@ -74,7 +74,6 @@ private:
     void emitNotification(const Notification& notification);
 
     UsbStickPoll m_stick;
-    int m_progress = 0;
     bool m_usbConnected = false;
     bool m_transferActive = false;
     bool m_stickMounted = false;

@@ -58,4 +58,15 @@ void UsbStickPoll::reset()
 {
     m_devices.clear();
     m_deviceInUse.clear();
+    m_progress = 0;
+}
+
+bool UsbStickPoll::advanceProgress()
+{
+    if (m_progress > 100) {
+        m_progress = 0;
+        return false;
+    }
+    m_progress += 10;
+    return true;
 }

@@ -31,7 +31,13 @@ public:
     void unmount();
     // Whether the device in use is still plugged in.
     bool deviceStillThere();
+    // Forgets the devices and sets the progress to 0.
     void reset();
+
+    // The progress a tick shows: 10, 20, ... 110, then 0 again. False when
+    // it wrapped to 0; that tick does nothing else.
+    bool advanceProgress();
+    int progress() const { return m_progress; }
 
 signals:
     void tick();
@@ -41,6 +47,7 @@ private:
     ExportHandling* m_handling = nullptr;
     QStringList m_devices;
     QString m_deviceInUse;
+    int m_progress = 0;
 };
 
 #endif // USBSTICKPOLL_H
