@@ -129,6 +129,8 @@ bool ScreenController::init(ContextBase* context)
         m_stateMachine->connectToState(QString::fromLatin1(state), this, [this, state](bool active) {
             logState(state, active);
             if (active) {
+                // An answer never acted on must not start an update under a later overlay.
+                m_updateAnswered = false;
                 m_notificationViewModel->init(m_context);
                 return;
             }

@@ -95,10 +95,12 @@ void TestUpdateScreens::prepareCase(ScreenContext& context)
     m_stick->pull();
     // What an earlier case left: no stick files, no package, no updater's traces.
     QDir(sys(QStringLiteral("/media/usb"))).removeRecursively();
-    QDir(sys(QStringLiteral("/tmp"))).removeRecursively();
-    QDir(sys(QStringLiteral("/opt/Device/tmp"))).removeRecursively();
-    for (const char* folder : {"/media/usb/install", "/tmp", "/opt/Device/tmp"})
+    QVERIFY(context.root().mkpath(QStringLiteral("/media/usb/install")));
+    QVERIFY(context.exportHandling()->clearUpdateDirectory());
+    for (const char* folder : {"/tmp", "/opt/Device/tmp"})
         QVERIFY(context.root().mkpath(QLatin1String(folder)));
+    for (const char* trace : {"updateResult.cfg", "updater-arguments", "updater-folder"})
+        QFile::remove(sys(QStringLiteral("/opt/Device/tmp/") + QLatin1String(trace)));
     context.gui().setCurrentRole(QStringLiteral("Administrator"));
 }
 
@@ -110,17 +112,22 @@ bool TestUpdateScreens::openUpdateSoftware()
     if (!button)
         return false;
     kit().tap(button);
-    return kit().waitForState(QStringLiteral("updatesoftware")) && kit().waitForScreen(QStringLiteral("UpdateSoftware"));
+    return kit().waitForState(QStringLiteral("updatesoftware"))
+           && kit().waitForScreen(QStringLiteral("UpdateSoftware"));
 }
 
 QString TestUpdateScreens::waitForOverlay(int number)
 {
     NotificationViewModel* overlay = kit().controller().getNotificationViewModel();
     const auto shown = [&] {
-        return overlay->getId() == number && (kit().chart()->isActive("warning") || kit().chart()->isActive("attention"));
+        return overlay->getId() == number
+               && (kit().chart()->isActive("warning") || kit().chart()->isActive("attention"));
     };
     if (!QTest::qWaitFor(shown, kWait))
-        return QStringLiteral("no overlay %1: %2 shown, overlay %3").arg(number).arg(kit().scene().screenName()).arg(overlay->getId());
+        return QStringLiteral("no overlay %1: %2 shown, overlay %3")
+            .arg(number)
+            .arg(kit().scene().screenName())
+            .arg(overlay->getId());
     return kit().waitForScreen(QStringLiteral("Notification")) ? QString() : kit().problem();
 }
 
