@@ -1,5 +1,7 @@
 #include "gui/controller/screencontroller.h"
 
+#include <utility>
+
 #include <QDebug>
 #include <QGuiApplication>
 #include <QMetaEnum>
@@ -126,10 +128,15 @@ bool ScreenController::init(ContextBase* context)
     for (const char* state : {"info", "success", "warning", "attention", "error"}) {
         m_stateMachine->connectToState(QString::fromLatin1(state), this, [this, state](bool active) {
             logState(state, active);
-            if (active)
+            if (active) {
+                // An answer never acted on must not start an update under a later overlay.
+                m_updateAnswered = false;
                 m_notificationViewModel->init(m_context);
-            else
-                m_notificationViewModel->deinit();
+                return;
+            }
+            m_notificationViewModel->deinit();
+            if (std::exchange(m_updateAnswered, false))
+                emit m_updatesoftwareViewModel->startUpdate();
         });
     }
     return true;
@@ -531,7 +538,9 @@ void ScreenController::connectNotificationAnswers()
     connect(answers, &NotificationViewModel::confirm, m_cassetteInsertViewModel, &CassetteInsertViewModel::back);
     connect(answers, &NotificationViewModel::confirm, m_patientIdViewModel, &PatientIdViewModel::back);
     connect(answers, &NotificationViewModel::confirm, m_testViewModel, &TestViewModel::back);
-    connect(answers, &NotificationViewModel::yesConfirm, m_updatesoftwareViewModel, &UpdateSoftwareViewModel::startUpdate);
+    // The update starts once the question has gone: a refusal raised while it
+    // is still shown would be dropped, and its texts wiped as it closes.
+    connect(answers, &NotificationViewModel::yesConfirm, this, [this] { m_updateAnswered = true; });
     connect(answers, &NotificationViewModel::noConfirm, m_updatesoftwareViewModel, &UpdateSoftwareViewModel::back);
     connect(answers, &NotificationViewModel::shutDownConfirm, this, &ScreenController::doShutdown);
     connect(answers, &NotificationViewModel::resetConfirm, m_adminareaViewModel, &AdminAreaViewModel::startReset);

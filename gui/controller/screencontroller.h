@@ -188,6 +188,8 @@ private:
     Uistatemachine* m_stateMachine = nullptr;
     ContextBase* m_context = nullptr;
     bool m_currentStateInitialized = true;
+    // "Yes" to the update question, acted on once its overlay has closed.
+    bool m_updateAnswered = false;
     HomeViewModel* m_homeViewModel = nullptr;
     PatientIdViewModel* m_patientIdViewModel = nullptr;
     CassetteInsertViewModel* m_cassetteInsertViewModel = nullptr;

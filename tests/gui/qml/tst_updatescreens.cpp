@@ -1,0 +1,317 @@
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QQuickItem>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <memory>
+
+#include "common/guisettings.h"
+#include "common/kt7settings.h"
+#include "common/settings_system.h"
+#include "gui/controller/screencontroller.h"
+#include "servicecollection/servicecollection.h"
+#include "tests/gui/qml/screentest.h"
+#include "tests/support/hosttls/hosttlsserver.h"
+#include "tests/support/screenkit/programwindowtest.h"
+#include "tests/support/updatepackage/updatepackagebuilder.h"
+#include "tests/support/usbstickfake.h"
+
+using KT7Test::HostReply;
+using KT7Test::PseudoTranslator;
+using KT7Test::ScreenContext;
+using KT7Test::UpdatePackageContents;
+
+namespace {
+
+const QString kAvailable = QStringLiteral("/Kt7/IsUpdateFileAvailable");
+const QString kDownload = QStringLiteral("/Kt7/GetUpdateFile");
+const QString kResultFile = QStringLiteral("/opt/Device/tmp/updateResult.cfg");
+const QString kStickPackage = QStringLiteral("/media/usb/install/kt7_1.2.0.tar.bz2");
+// What the package's first script row makes of its version, as asked.
+const QString kAsked = QStringLiteral("1.2.0.16678?");
+const int kQuestion = 2028;
+const int kUpdateError = 2027;
+// Bounds for a loaded machine running under the sanitizers, not timings.
+const int kWait = 60000;
+
+} // namespace
+
+// The software update screen in the program's window: the stick's and the
+// host's way to the question whether to update, and its answers, tapped as
+// the administrator would.
+class TestUpdateScreens : public KT7Test::ProgramWindowTest
+{
+    Q_OBJECT
+
+private slots:
+    void fromStickToQuestion();
+    void closeButtonGoesBack();
+    void downloadButton_data();
+    void downloadButton();
+    void downloadFromHost();
+    void answerYes_data();
+    void answerYes();
+    void textsAreTranslated();
+
+private:
+    void prepare(ScreenContext& context) override;
+    void prepareCase(ScreenContext& context) override;
+
+    QString sys(const QString& systemPath) { return context().root().path(systemPath); }
+    QString text(const QString& objectName)
+    {
+        QQuickItem* item = kit().find(objectName);
+        return item ? item->property("text").toString() : QStringLiteral("<%1>").arg(kit().problem());
+    }
+    QString lines() { return text("line1") + QLatin1Char('|') + text("line2"); }
+    // From the admin area by its button, as the administrator comes.
+    bool openUpdateSoftware();
+    // Empty once the overlay of that number is shown; else what is.
+    QString waitForOverlay(int number);
+    // The host answers that an update exists and sends this package.
+    KT7Test::HostTlsServer* hostOffering(const QByteArray& package);
+
+    std::unique_ptr<KT7Test::UpdatePackageBuilder> m_builder;
+    std::unique_ptr<KT7Test::UsbStickFake> m_stick;
+};
+
+void TestUpdateScreens::prepare(ScreenContext& context)
+{
+    m_builder = std::make_unique<KT7Test::UpdatePackageBuilder>();
+    QVERIFY(m_builder->isValid());
+    m_stick = std::make_unique<KT7Test::UsbStickFake>(context.tools(), context.root());
+    const QString key = context.collection().settings()->settingsSystem()->updatePublicKeyPath();
+    QVERIFY(QDir().mkpath(QFileInfo(key).path()));
+    QFile::remove(key);
+    QVERIFY(QFile::copy(m_builder->publicKeyPath(), key));
+}
+
+void TestUpdateScreens::prepareCase(ScreenContext& context)
+{
+    m_stick->pull();
+    // What an earlier case left: no stick files, no package, no updater's traces.
+    QDir(sys(QStringLiteral("/media/usb"))).removeRecursively();
+    QVERIFY(context.root().mkpath(QStringLiteral("/media/usb/install")));
+    QVERIFY(context.exportHandling()->clearUpdateDirectory());
+    for (const char* folder : {"/tmp", "/opt/Device/tmp"})
+        QVERIFY(context.root().mkpath(QLatin1String(folder)));
+    for (const char* trace : {"updateResult.cfg", "updater-arguments", "updater-folder"})
+        QFile::remove(sys(QStringLiteral("/opt/Device/tmp/") + QLatin1String(trace)));
+    context.gui().setCurrentRole(QStringLiteral("Administrator"));
+}
+
+bool TestUpdateScreens::openUpdateSoftware()
+{
+    if (!kit().open(QStringLiteral("adminarea"), QStringLiteral("AdminArea")))
+        return false;
+    QQuickItem* button = kit().find(QStringLiteral("updateSoftwareButton"));
+    if (!button)
+        return false;
+    kit().tap(button);
+    return kit().waitForState(QStringLiteral("updatesoftware"))
+           && kit().waitForScreen(QStringLiteral("UpdateSoftware"));
+}
+
+QString TestUpdateScreens::waitForOverlay(int number)
+{
+    NotificationViewModel* overlay = kit().controller().getNotificationViewModel();
+    const auto shown = [&] {
+        return overlay->getId() == number
+               && (kit().chart()->isActive("warning") || kit().chart()->isActive("attention"));
+    };
+    if (!QTest::qWaitFor(shown, kWait))
+        return QStringLiteral("no overlay %1: %2 shown, overlay %3")
+            .arg(number)
+            .arg(kit().scene().screenName())
+            .arg(overlay->getId());
+    return kit().waitForScreen(QStringLiteral("Notification")) ? QString() : kit().problem();
+}
+
+KT7Test::HostTlsServer* TestUpdateScreens::hostOffering(const QByteArray& package)
+{
+    KT7Test::HostTlsServer* host = context().startHost();
+    if (!host)
+        return nullptr;
+    host->setReply(kAvailable, HostReply::commandResult(100));
+    const QJsonObject reply{{QStringLiteral("CommandResult"), 100},
+                            {QStringLiteral("UpdateFileName"), QStringLiteral("kt7_1.2.0.tar.bz2")},
+                            {QStringLiteral("UpdateFileContent"), QString::fromLatin1(package.toBase64())}};
+    host->setReply(kDownload, HostReply::json(QJsonDocument(reply).toJson()));
+    return host;
+}
+
+void TestUpdateScreens::fromStickToQuestion()
+{
+    QVERIFY(m_builder->writePackage(sys(kStickPackage)));
+    QVERIFY2(openUpdateSoftware(), qPrintable(kit().problem()));
+    for (const char* name : {"closeButton", "progress", "line1", "line2"})
+        QVERIFY(KT7_FIND(kit(), name));
+    QVERIFY(!kit().find("downloadButton"));
+    QCOMPARE(lines(), QStringLiteral("INSERT|USB memory stick"));
+    QVERIFY2(kit().screenshot("update-insert"), qPrintable(kit().problem()));
+
+    m_stick->insert();
+    QTRY_COMPARE_WITH_TIMEOUT(lines(), QStringLiteral("RECOGNIZED|USB memory stick"), kWait);
+    QVERIFY2(kit().screenshot("update-recognized"), qPrintable(kit().problem()));
+    QTRY_COMPARE_WITH_TIMEOUT(lines(), QStringLiteral("DATA TRANSFER|IN PROGRESS ..."), kWait);
+    QVERIFY2(kit().screenshot("update-data-transfer"), qPrintable(kit().problem()));
+
+    QCOMPARE(waitForOverlay(kQuestion), QString());
+    QVERIFY(KT7_FIND(kit(), "yesCancelPanel"));
+    QCOMPARE(text("header"), QStringLiteral("Do you want to update to:"));
+    QCOMPARE(text("information"), kAsked);
+    QCOMPARE(text("yesButton"), QStringLiteral("Yes"));
+    QCOMPARE(text("noButton"), QStringLiteral("No"));
+    QVERIFY(!kit().find("closeButton"));
+    QVERIFY2(kit().screenshot("update-question"), qPrintable(kit().problem()));
+    QVERIFY(!m_stick->mounted());
+    QCOMPARE(context().eventLog().last().number, kQuestion);
+
+    KT7_TAP(kit(), "noButton");
+    QVERIFY2(kit().waitForState("adminarea"), qPrintable(kit().problem()));
+    QVERIFY2(kit().waitForScreen("AdminArea"), qPrintable(kit().problem()));
+    QVERIFY(kit().chart()->isActive("no_notification"));
+    // Nothing was started: the package waits unpacked for the next entry.
+    QVERIFY(context().root().exists("/tmp/install/Updater"));
+    QVERIFY(!context().root().exists("/opt/Device/tmp/updater-arguments"));
+}
+
+void TestUpdateScreens::closeButtonGoesBack()
+{
+    QVERIFY2(openUpdateSoftware(), qPrintable(kit().problem()));
+    KT7_TAP(kit(), "closeButton");
+    QVERIFY2(kit().waitForState("adminarea"), qPrintable(kit().problem()));
+    QVERIFY2(kit().waitForScreen("AdminArea"), qPrintable(kit().problem()));
+}
+
+void TestUpdateScreens::downloadButton_data()
+{
+    QTest::addColumn<int>("hostAnswer");
+    QTest::addColumn<bool>("shown");
+    // 0: no host at all, the link off.
+    QTest::newRow("no host") << 0 << false;
+    QTest::newRow("host without update") << 306 << false;
+    QTest::newRow("host offers update") << 100 << true;
+}
+
+void TestUpdateScreens::downloadButton()
+{
+    QFETCH(int, hostAnswer);
+    QFETCH(bool, shown);
+    KT7Test::HostTlsServer* host = nullptr;
+    if (hostAnswer) {
+        host = context().startHost();
+        QVERIFY(host);
+        host->setReply(kAvailable, HostReply::commandResult(hostAnswer));
+    }
+    QSignalSpy answered(context().testConnectServer(), &KT7Connectivity::ConnectHandling::endIsIswUpdateAvailable);
+    QSignalSpy ticks(kit().controller().getUpdateSoftwareViewModel(), &UpdateSoftwareViewModel::testStatusUpdated);
+    QVERIFY2(openUpdateSoftware(), qPrintable(kit().problem()));
+    if (host)
+        QTRY_VERIFY_WITH_TIMEOUT(!answered.isEmpty(), kWait);
+    else
+        QVERIFY(ticks.wait(kWait));
+    // A tick after the answer, the screen drawn anew.
+    const int ticked = ticks.count();
+    QTRY_VERIFY_WITH_TIMEOUT(ticks.count() > ticked, kWait);
+    QCOMPARE(kit().find("downloadButton") != nullptr, shown);
+    // The link's own status loop may ask as well; without a host nobody asks.
+    QCOMPARE(answered.isEmpty(), !host);
+    QCOMPARE(lines(), QStringLiteral("INSERT|USB memory stick"));
+    QVERIFY2(kit().screenshot("update-download-" + QString(QTest::currentDataTag()).replace(' ', '-')),
+             qPrintable(kit().problem()));
+}
+
+void TestUpdateScreens::downloadFromHost()
+{
+    const QByteArray package = m_builder->sign(m_builder->outerArchive());
+    QVERIFY(!package.isEmpty());
+    KT7Test::HostTlsServer* host = hostOffering(package);
+    QVERIFY(host);
+    QVERIFY2(openUpdateSoftware(), qPrintable(kit().problem()));
+    QTRY_VERIFY_WITH_TIMEOUT(kit().find("downloadButton"), kWait);
+    KT7_TAP(kit(), "downloadButton");
+    QTRY_VERIFY(!kit().find("downloadButton"));
+    QTRY_COMPARE_WITH_TIMEOUT(lines(), QStringLiteral("DATA TRANSFER|IN PROGRESS ..."), kWait);
+    QVERIFY2(kit().screenshot("update-download-transfer"), qPrintable(kit().problem()));
+
+    QCOMPARE(waitForOverlay(kQuestion), QString());
+    QCOMPARE(text("header"), QStringLiteral("Do you want to update to:"));
+    QCOMPARE(text("information"), kAsked);
+    QVERIFY2(kit().screenshot("update-download-question"), qPrintable(kit().problem()));
+    QCOMPARE(host->requests(kDownload).size(), 1);
+    // The stick was never looked at once the download was asked for.
+    QCOMPARE(context().tools().calls(QStringLiteral("mount")), QList<QStringList>());
+    KT7_TAP(kit(), "noButton");
+    QVERIFY2(kit().waitForState("adminarea"), qPrintable(kit().problem()));
+}
+
+void TestUpdateScreens::answerYes_data()
+{
+    QTest::addColumn<bool>("withUpdater");
+    QTest::newRow("updater in the package") << true;
+    QTest::newRow("no updater") << false;
+}
+
+void TestUpdateScreens::answerYes()
+{
+    QFETCH(bool, withUpdater);
+    UpdatePackageContents contents;
+    contents.withUpdater = withUpdater;
+    QVERIFY(m_builder->writePackage(sys(kStickPackage), contents));
+    QVERIFY2(openUpdateSoftware(), qPrintable(kit().problem()));
+    m_stick->insert();
+    QCOMPARE(waitForOverlay(kQuestion), QString());
+    KT7_TAP(kit(), "yesButton");
+
+    if (withUpdater) {
+        // The updater it carries was started; it ends the program, not the screen.
+        QTRY_VERIFY_WITH_TIMEOUT(context().root().exists(kResultFile), kWait);
+        const QStringList arguments =
+            QString::fromUtf8(context().root().readFile("/opt/Device/tmp/updater-arguments")).split('\n');
+        QCOMPARE(arguments.mid(0, 3), (QStringList{"English", sys(kResultFile), "-qws"}));
+        QVERIFY2(kit().waitForScreen("UpdateSoftware"), qPrintable(kit().problem()));
+        QVERIFY(kit().chart()->isActive("updatesoftware"));
+        QVERIFY(kit().chart()->isActive("no_notification"));
+        QVERIFY2(kit().screenshot("update-yes-started"), qPrintable(kit().problem()));
+        QCOMPARE(context().eventLog().last().number, kQuestion);
+        return;
+    }
+    QCOMPARE(waitForOverlay(kUpdateError), QString());
+    QVERIFY(KT7_FIND(kit(), "attentionPanel"));
+    QCOMPARE(text("header"), QStringLiteral("Update error."));
+    QVERIFY2(kit().screenshot("update-yes-refused"), qPrintable(kit().problem()));
+    QCOMPARE(context().eventLog().last().number, kUpdateError);
+    QVERIFY(!context().root().exists("/opt/Device/tmp/updater-arguments"));
+    KT7_TAP(kit(), "closeButton");
+    QVERIFY2(kit().waitForState("adminarea"), qPrintable(kit().problem()));
+    QVERIFY2(kit().waitForScreen("AdminArea"), qPrintable(kit().problem()));
+}
+
+void TestUpdateScreens::textsAreTranslated()
+{
+    QVERIFY(m_builder->writePackage(sys(kStickPackage)));
+    KT7Test::PseudoLanguage pseudo;
+    QVERIFY(pseudo.isLoaded());
+    QVERIFY2(openUpdateSoftware(), qPrintable(kit().problem()));
+    QCOMPARE(KT7Test::untranslated(kit(), {"INSERT", "USB memory stick"}), QStringList());
+    QVERIFY2(kit().screenshot("update-pseudo-insert"), qPrintable(kit().problem()));
+    m_stick->insert();
+    QTRY_COMPARE_WITH_TIMEOUT(text("line1"), PseudoTranslator::mark("RECOGNIZED"), kWait);
+    QCOMPARE(KT7Test::untranslated(kit(), {"RECOGNIZED", "USB memory stick"}), QStringList());
+    QTRY_COMPARE_WITH_TIMEOUT(text("line1"), PseudoTranslator::mark("DATA TRANSFER"), kWait);
+    QCOMPARE(KT7Test::untranslated(kit(), {"DATA TRANSFER", "IN PROGRESS ..."}), QStringList());
+    QVERIFY2(kit().screenshot("update-pseudo-transfer"), qPrintable(kit().problem()));
+    QCOMPARE(waitForOverlay(kQuestion), QString());
+    QCOMPARE(KT7Test::untranslated(kit(), {"Yes", "No"}), QStringList());
+    QVERIFY2(kit().screenshot("update-pseudo-question"), qPrintable(kit().problem()));
+    KT7_TAP(kit(), "noButton");
+    QVERIFY2(kit().waitForState("adminarea"), qPrintable(kit().problem()));
+}
+
+KT7_SHELL_TEST_MAIN(TestUpdateScreens)
+#include "tst_updatescreens.moc"
