@@ -1,3 +1,4 @@
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -409,7 +410,12 @@ void TestUpdateSoftwareViewModel::fromHost()
     QVERIFY(!m_model->getUsbConnected());
     QCOMPARE(context().tools().calls(QStringLiteral("blkid")).size(), lookups);
     QCOMPARE(context().tools().calls(QStringLiteral("mount")).size(), 0);
-    QVERIFY(!context().root().exists(QStringLiteral("/x")));
+    // By name only: the device fakes in the sysroot are not files to read.
+    QDirIterator everything(context().root().root(),
+                            QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                            QDirIterator::Subdirectories);
+    while (everything.hasNext())
+        QVERIFY2(QFileInfo(everything.next()).fileName() != QLatin1String("x"), qPrintable(everything.filePath()));
     // The screen goes back after a failed download; a finished one is no longer shown as running.
     QCOMPARE(m_model->getDownloadActive(), number == 2041);
     if (number == 2028) {
@@ -426,7 +432,8 @@ void TestUpdateSoftwareViewModel::fromHost()
 
 void TestUpdateSoftwareViewModel::hostAnswerAfterTheStick()
 {
-    KT7Test::HostTlsServer* host = startHost(HostReply::commandResult(100), download(kPackageName, m_packages[Stick::Good]));
+    KT7Test::HostTlsServer* host =
+        startHost(HostReply::commandResult(100), download(kPackageName, m_packages[Stick::Good]));
     QVERIFY(host);
     QVERIFY(putOnStick(QStringLiteral("install/") + kPackageName, m_packages[Stick::Good]));
     m_stick->insert();
@@ -450,7 +457,8 @@ void TestUpdateSoftwareViewModel::hostAnswerAfterTheStick()
 
 void TestUpdateSoftwareViewModel::leavingBeforeTheDownload()
 {
-    KT7Test::HostTlsServer* host = startHost(HostReply::commandResult(100), download(kPackageName, m_packages[Stick::Good]));
+    KT7Test::HostTlsServer* host =
+        startHost(HostReply::commandResult(100), download(kPackageName, m_packages[Stick::Good]));
     QVERIFY(host);
     enter();
     QTRY_VERIFY_WITH_TIMEOUT(m_model->getIconActive(), kWait);
