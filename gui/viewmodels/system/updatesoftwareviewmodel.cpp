@@ -24,6 +24,7 @@ const char kUpdateResultPath[] = "/opt/Device/tmp/updateResult.cfg";
 
 UpdateSoftwareViewModel::UpdateSoftwareViewModel(QObject* parent)
     : AbstractViewModel(parent)
+    , m_stick(this)
 {
     connect(&m_stick, &UsbStickPoll::tick, this, &UpdateSoftwareViewModel::updateTestStatus);
     connect(this, &UpdateSoftwareViewModel::startUpdate, this, &UpdateSoftwareViewModel::onStartUpdate);

@@ -73,6 +73,7 @@ private:
     void refuse(int number, const QString& argument = QString());
     void emitNotification(const Notification& notification);
 
+    // A child of the screen, so that whether it still polls can be seen from outside.
     UsbStickPoll m_stick;
     bool m_usbConnected = false;
     bool m_transferActive = false;

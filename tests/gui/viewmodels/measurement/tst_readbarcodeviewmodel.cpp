@@ -9,6 +9,7 @@
 #include "gui/viewmodels/measurement/readbarcodeviewmodel.h"
 #include "tests/gui/viewmodels/measurement/cataloguefixture.h"
 #include "tests/support/resultfixture/resultfixture.h"
+#include "tests/support/spyarguments.h"
 
 using KT7Test::CatalogueFixture;
 using KT7Test::MethodRow;
@@ -245,10 +246,7 @@ void TestReadBarcodeViewModel::circle()
     QSignalSpy ring(m_case.viewModel.get(), &ReadBarcodeViewModel::testStatusUpdated);
     for (int i = 0; i < 14; ++i)
         QVERIFY(QMetaObject::invokeMethod(m_case.viewModel.get(), "statusUpdate"));
-    QList<int> values;
-    for (const QVariantList& args : ring)
-        values << args.at(0).toInt();
-    QCOMPARE(values, (QList<int>{10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 0, 10, 20}));
+    QCOMPARE(KT7Test::intArguments(ring), (QList<int>{10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 0, 10, 20}));
     QCOMPARE(m_case.viewModel->getProgressInPercent(), 20);
     m_case.viewModel->deinit();
     QCOMPARE(m_case.viewModel->getProgressInPercent(), 0);

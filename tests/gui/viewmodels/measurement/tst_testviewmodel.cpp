@@ -4,6 +4,7 @@
 #include "common/notificationhandler.h"
 #include "gui/viewmodels/measurement/testviewmodel.h"
 #include "roadbench.h"
+#include "tests/support/spyarguments.h"
 
 using namespace KT7Test;
 
@@ -228,10 +229,7 @@ void TestTestViewModel::progressCycles()
     QSignalSpy progress(&viewModel, &TestViewModel::testStatusUpdated);
     for (int i = 0; i < 13; ++i)
         QVERIFY(QMetaObject::invokeMethod(&viewModel, "updateTestStatus"));
-    QList<int> values;
-    for (const QList<QVariant>& arguments : progress)
-        values << arguments.first().toInt();
-    QCOMPARE(values, (QList<int>{10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 0, 10}));
+    QCOMPARE(KT7Test::intArguments(progress), (QList<int>{10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 0, 10}));
     viewModel.deinit();
     viewModel.init(&m_road->context());
     QCOMPARE(viewModel.getProgressInPercent(), 0);

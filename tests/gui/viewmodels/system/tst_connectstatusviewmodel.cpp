@@ -15,6 +15,7 @@
 #include "tests/support/resultfixture/resultfixture.h"
 #include "tests/support/updatepackage/exportkeys.h"
 #include "tests/support/usbstickfake.h"
+#include "tests/support/spyarguments.h"
 
 using KT7Test::UsbStickFake;
 
@@ -369,10 +370,7 @@ void TestConnectStatusViewModel::progress()
     enter(0);
     for (int i = 0; i < 13; ++i)
         tick();
-    QList<int> values;
-    for (const QList<QVariant>& emitted : progress)
-        values << emitted.at(0).toInt();
-    QCOMPARE(values, (QList<int>{10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 0, 10}));
+    QCOMPARE(KT7Test::intArguments(progress), (QList<int>{10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 0, 10}));
     // No stick was looked for in the tick that went back to 0: 12 lookups in 13 ticks.
     QCOMPARE(m_bench->tools().calls(QStringLiteral("blkid")).size(), 12);
 }

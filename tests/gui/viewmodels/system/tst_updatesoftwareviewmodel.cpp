@@ -1,0 +1,539 @@
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTimer>
+#include <QtTest>
+
+#include <memory>
+
+#include "common/guisettings.h"
+#include "common/kt7settings.h"
+#include "common/settings_system.h"
+#include "gui/viewmodels/system/updatesoftwareviewmodel.h"
+#include "gui/viewmodels/system/usbstickpoll.h"
+#include "network/connecthandling.h"
+#include "servicecollection/exporthandling.h"
+#include "servicecollection/servicecollection.h"
+#include "tests/support/faketools.h"
+#include "tests/support/hosttls/hosttlsserver.h"
+#include "tests/support/logcapture.h"
+#include "tests/support/screencontext/screencontexttest.h"
+#include "tests/support/testsysroot.h"
+#include "tests/support/updatepackage/updatepackagebuilder.h"
+#include "tests/support/usbstickfake.h"
+#include "tests/support/spyarguments.h"
+
+using KT7Test::HostReply;
+using KT7Test::ScreenContext;
+using KT7Test::UpdatePackageBuilder;
+using KT7Test::UpdatePackageContents;
+using KT7Test::UsbStickFake;
+
+namespace {
+
+const QString kAvailable = QStringLiteral("/Kt7/IsUpdateFileAvailable");
+const QString kDownload = QStringLiteral("/Kt7/GetUpdateFile");
+const QString kPackageName = QStringLiteral("kt7_1.2.0.tar.bz2");
+// The first row of the package's script: "version;1.2.0;.16678".
+const QString kQuestion = QStringLiteral("1.2.0.16678?");
+const QString kResultFile = QStringLiteral("/opt/Device/tmp/updateResult.cfg");
+const QString kInstall = QStringLiteral("/tmp/install");
+// Bound for a loaded machine, not a timing.
+const int kWait = 30000;
+
+enum class Stick { Good, Unsigned, OtherKey, ByteChanged, WrongChecksum, NoInstallFolder, TwoPackages, TwoSticks,
+                   MountFails };
+enum class Host { Good, OtherKey, Refused, HttpError, Gone, PathInName };
+
+HostReply download(const QString& name, const QByteArray& package)
+{
+    const QJsonObject reply{{QStringLiteral("CommandResult"), 100},
+                            {QStringLiteral("UpdateFileName"), name},
+                            {QStringLiteral("UpdateFileContent"), QString::fromLatin1(package.toBase64())}};
+    return HostReply::json(QJsonDocument(reply).toJson());
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Stick)
+Q_DECLARE_METATYPE(Host)
+
+class TestUpdateSoftwareViewModel : public KT7Test::ScreenContextTest
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void fromStick_data();
+    void fromStick();
+    void progress();
+    void answeredNo_data();
+    void answeredNo();
+    void hostOffersUntilAStickIsFound();
+    void hostWithoutUpdate();
+    void fromHost_data();
+    void fromHost();
+    void hostAnswerAfterTheStick();
+    void leavingBeforeTheDownload();
+    void leavingWhileMounted();
+    void answeredYes_data();
+    void answeredYes();
+
+protected:
+    void prepare(ScreenContext& context) override;
+
+private:
+    void tick() { QVERIFY(QMetaObject::invokeMethod(m_model.get(), "updateTestStatus")); }
+    void enter() { m_model->init(&context()); }
+    // Ticks as the poll would until the screen shows something; false when nothing came.
+    bool tickUntilShown(int ticks = 6);
+    bool polling() const { return m_model->findChild<UsbStickPoll*>()->isActive(); }
+    int shownNumber() const { return m_shown->isEmpty() ? 0 : m_shown->last().at(1).toInt(); }
+    int loggedNumber() { return context().eventLog().isEmpty() ? 0 : context().eventLog().last().number; }
+    bool putOnStick(const QString& path, const QByteArray& bytes);
+    // The host on 127.0.0.1 offering an update (or not) and sending the reply for the download.
+    KT7Test::HostTlsServer* startHost(const HostReply& available, const HostReply& file = HostReply());
+    KT7Connectivity::ConnectHandling& link() { return *context().testConnectServer(); }
+    QStringList tmpFiles() { return KT7Test::folderTree(context().root().path(QStringLiteral("/tmp"))).keys(); }
+
+    std::unique_ptr<UpdatePackageBuilder> m_builder;
+    std::unique_ptr<UsbStickFake> m_stick;
+    QMap<Stick, QByteArray> m_packages;
+    QByteArray m_withoutUpdater;
+    std::unique_ptr<UpdateSoftwareViewModel> m_model;
+    std::unique_ptr<QSignalSpy> m_shown;
+    std::unique_ptr<QSignalSpy> m_back;
+};
+
+void TestUpdateSoftwareViewModel::prepare(ScreenContext& context)
+{
+    m_builder = std::make_unique<UpdatePackageBuilder>();
+    QVERIFY(m_builder->isValid());
+    const QString key = context.collection().settings()->settingsSystem()->updatePublicKeyPath();
+    QVERIFY(QDir().mkpath(QFileInfo(key).path()));
+    QVERIFY(QFile::copy(m_builder->publicKeyPath(), key));
+    for (const char* folder : {"/tmp", "/opt/Device/tmp"})
+        QVERIFY(context.root().mkpath(QLatin1String(folder)));
+    m_stick = std::make_unique<UsbStickFake>(context.tools(), context.root());
+
+    const QByteArray outer = m_builder->outerArchive();
+    QVERIFY(!outer.isEmpty());
+    m_packages[Stick::Good] = m_builder->sign(outer);
+    m_packages[Stick::Unsigned] = outer;
+    m_packages[Stick::OtherKey] = m_builder->sign(outer, UpdatePackageBuilder::Key::Other);
+    QByteArray changed = m_packages[Stick::Good];
+    changed[outer.size() / 2] = char(changed.at(outer.size() / 2) ^ 0x01);
+    m_packages[Stick::ByteChanged] = changed;
+    UpdatePackageContents wrongChecksum;
+    wrongChecksum.wrongChecksum = true;
+    m_packages[Stick::WrongChecksum] = m_builder->sign(m_builder->outerArchive(wrongChecksum));
+    UpdatePackageContents withoutUpdater;
+    withoutUpdater.withUpdater = false;
+    m_withoutUpdater = m_builder->sign(m_builder->outerArchive(withoutUpdater));
+    for (const QByteArray& package : m_packages)
+        QVERIFY(!package.isEmpty());
+    QVERIFY(!m_withoutUpdater.isEmpty());
+}
+
+void TestUpdateSoftwareViewModel::init()
+{
+    ScreenContextTest::init();
+    m_stick->pull();
+    m_stick->failMount(false);
+    QVERIFY(QDir(m_stick->folder()).removeRecursively());
+    QVERIFY(context().exportHandling()->clearUpdateDirectory());
+    QCOMPARE(tmpFiles(), QStringList());
+    QVERIFY(QDir(context().root().path(QStringLiteral("/opt/Device/tmp"))).removeRecursively());
+    QVERIFY(context().root().mkpath(QStringLiteral("/opt/Device/tmp")));
+    context().tools().clearCalls();
+    m_model = std::make_unique<UpdateSoftwareViewModel>();
+    m_shown = std::make_unique<QSignalSpy>(m_model.get(), &UpdateSoftwareViewModel::showNotification);
+    m_back = std::make_unique<QSignalSpy>(m_model.get(), &UpdateSoftwareViewModel::back);
+}
+
+void TestUpdateSoftwareViewModel::cleanup()
+{
+    if (m_model)
+        m_model->deinit();
+    m_back.reset();
+    m_shown.reset();
+    m_model.reset();
+}
+
+bool TestUpdateSoftwareViewModel::tickUntilShown(int ticks)
+{
+    for (int i = 0; i < ticks && m_shown->isEmpty(); ++i)
+        QMetaObject::invokeMethod(m_model.get(), "updateTestStatus");
+    return !m_shown->isEmpty();
+}
+
+bool TestUpdateSoftwareViewModel::putOnStick(const QString& path, const QByteArray& bytes)
+{
+    const QString file = QDir(m_stick->folder()).filePath(path);
+    return QDir().mkpath(QFileInfo(file).path()) && KT7Test::writeBytes(file, bytes);
+}
+
+KT7Test::HostTlsServer* TestUpdateSoftwareViewModel::startHost(const HostReply& available, const HostReply& file)
+{
+    KT7Test::HostTlsServer* host = context().startHost();
+    if (host) {
+        host->setReply(kAvailable, available);
+        host->setReply(kDownload, file);
+    }
+    return host;
+}
+
+void TestUpdateSoftwareViewModel::fromStick_data()
+{
+    QTest::addColumn<Stick>("stick");
+    QTest::addColumn<int>("number");
+
+    QTest::newRow("good package") << Stick::Good << 2028;
+    QTest::newRow("no signature") << Stick::Unsigned << 2027;
+    QTest::newRow("signed with another key") << Stick::OtherKey << 2027;
+    QTest::newRow("one byte changed after signing") << Stick::ByteChanged << 2027;
+    QTest::newRow("wrong checksum file") << Stick::WrongChecksum << 2027;
+    QTest::newRow("no install folder") << Stick::NoInstallFolder << 2027;
+    QTest::newRow("two packages") << Stick::TwoPackages << 2027;
+    QTest::newRow("two sticks") << Stick::TwoSticks << 2022;
+    QTest::newRow("mount fails") << Stick::MountFails << 2027;
+}
+
+void TestUpdateSoftwareViewModel::fromStick()
+{
+    QFETCH(Stick, stick);
+    QFETCH(int, number);
+
+    const QByteArray package = m_packages.value(stick, m_packages[Stick::Good]);
+    if (stick == Stick::NoInstallFolder) {
+        QVERIFY(putOnStick(kPackageName, package));
+    } else {
+        QVERIFY(putOnStick(QStringLiteral("install/") + kPackageName, package));
+        if (stick == Stick::TwoPackages)
+            QVERIFY(putOnStick(QStringLiteral("install/kt7_1.3.0.tar.bz2"), package));
+    }
+    m_stick->insert();
+    if (stick == Stick::TwoSticks)
+        m_stick->insertSecond();
+    m_stick->failMount(stick == Stick::MountFails);
+
+    enter();
+    QVERIFY(polling());
+    tick();
+    if (stick != Stick::TwoSticks) {
+        QVERIFY(m_model->getUsbConnected());
+        QVERIFY(!m_model->getTransferActive());
+        tick();
+        QVERIFY(m_model->getTransferActive());
+        QVERIFY(m_shown->isEmpty());
+        tick();
+        QCOMPARE(m_stick->mounted(), stick != Stick::MountFails);
+        if (stick != Stick::MountFails) {
+            QVERIFY(m_shown->isEmpty());
+            tick();
+        }
+    }
+
+    QCOMPARE(m_shown->count(), 1);
+    QCOMPARE(shownNumber(), number);
+    const QList<QVariant> shown = m_shown->first();
+    QCOMPARE(loggedNumber(), number);
+    QVERIFY(!polling());
+    QVERIFY(!m_stick->mounted());
+    QCOMPARE(context().tools().calls(QStringLiteral("mount")).size(), stick == Stick::TwoSticks ? 0 : 1);
+    if (number == 2028) {
+        QCOMPARE(shown.at(0).toInt(), int(Global::WARNINGYESCANCEL));
+        QCOMPARE(shown.at(4).toString(), kQuestion);
+        QCOMPARE(m_back->count(), 0);
+        QVERIFY(context().root().exists(kInstall + QStringLiteral("/update.cfg")));
+        QVERIFY(context().root().exists(kInstall + QStringLiteral("/Updater")));
+        return;
+    }
+    QCOMPARE(shown.at(0).toInt(), int(Global::ATTENTION));
+    QCOMPARE(m_back->count(), 1);
+    QVERIFY(!context().root().exists(kInstall));
+    if (number == 2022) {
+        QVERIFY2(shown.at(2).toString().contains(QLatin1String("More than one usb memory stick recognized")),
+                 qPrintable(shown.at(2).toString()));
+    }
+}
+
+void TestUpdateSoftwareViewModel::progress()
+{
+    QSignalSpy progress(m_model.get(), &UpdateSoftwareViewModel::testStatusUpdated);
+    enter();
+    for (int i = 0; i < 13; ++i)
+        tick();
+    QCOMPARE(KT7Test::intArguments(progress), (QList<int>{10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 0, 10}));
+    QCOMPARE(m_model->getProgressInPercent(), 10);
+    QVERIFY(m_shown->isEmpty());
+    // The tick back to 0 looks for nothing.
+    QCOMPARE(context().tools().calls(QStringLiteral("blkid")).size(), 12);
+}
+
+void TestUpdateSoftwareViewModel::answeredNo_data()
+{
+    QTest::addColumn<bool>("linkOn");
+    QTest::newRow("host link on") << true;
+    QTest::newRow("host link off") << false;
+}
+
+void TestUpdateSoftwareViewModel::answeredNo()
+{
+    QFETCH(bool, linkOn);
+
+    KT7Test::HostTlsServer* host = startHost(HostReply::commandResult(306));
+    QVERIFY(host);
+    context().gui().setConnectDisabled(true);
+    QVERIFY(putOnStick(QStringLiteral("install/") + kPackageName, m_packages[Stick::Good]));
+    m_stick->insert();
+    enter();
+    QVERIFY(tickUntilShown());
+    QCOMPARE(shownNumber(), 2028);
+    // "No" on the question.
+    emit m_model->back();
+    m_model->deinit();
+    QVERIFY(context().root().exists(kInstall + QStringLiteral("/Updater")));
+    m_stick->pull();
+
+    context().gui().setConnectDisabled(!linkOn);
+    QSignalSpy answered(&link(), &KT7Connectivity::ConnectHandling::endIsIswUpdateAvailable);
+    enter();
+    QCOMPARE(context().root().exists(kInstall), !linkOn);
+    if (linkOn) {
+        QVERIFY(answered.wait(kWait));
+        QCOMPARE(host->requests(kAvailable).size(), 1);
+        QVERIFY(!m_model->getIconActive());
+    } else {
+        // A question that the link answers after any the screen would have sent.
+        QSignalSpy online(&link(), &KT7Connectivity::ConnectHandling::endTestConnection);
+        QVERIFY(link().startIsServerOnline(nullptr));
+        QVERIFY(online.wait(kWait));
+        QCOMPARE(host->requests(kAvailable).size(), 0);
+        QCOMPARE(answered.count(), 0);
+    }
+    QCOMPARE(m_shown->count(), 1);
+}
+
+void TestUpdateSoftwareViewModel::hostOffersUntilAStickIsFound()
+{
+    QVERIFY(startHost(HostReply::commandResult(100)));
+    enter();
+    QVERIFY(!m_model->getIconActive());
+    QTRY_VERIFY_WITH_TIMEOUT(m_model->getIconActive(), kWait);
+    m_stick->insert();
+    QSignalSpy icon(m_model.get(), &UpdateSoftwareViewModel::iconActiveChanged);
+    tick();
+    QVERIFY(m_model->getUsbConnected());
+    QVERIFY(!m_model->getIconActive());
+    QCOMPARE(icon.count(), 1);
+}
+
+void TestUpdateSoftwareViewModel::hostWithoutUpdate()
+{
+    KT7Test::HostTlsServer* host = startHost(HostReply::commandResult(306));
+    QVERIFY(host);
+    QSignalSpy answered(&link(), &KT7Connectivity::ConnectHandling::endIsIswUpdateAvailable);
+    QSignalSpy icon(m_model.get(), &UpdateSoftwareViewModel::iconActiveChanged);
+    enter();
+    QVERIFY(answered.wait(kWait));
+    QVERIFY(!answered.first().at(0).toBool());
+    QCOMPARE(host->requests(kAvailable).size(), 1);
+    QVERIFY(!m_model->getIconActive());
+    QCOMPARE(icon.count(), 0);
+    QVERIFY(m_shown->isEmpty());
+}
+
+void TestUpdateSoftwareViewModel::fromHost_data()
+{
+    QTest::addColumn<Host>("host");
+    QTest::addColumn<int>("number");
+
+    QTest::newRow("good package") << Host::Good << 2028;
+    QTest::newRow("signed with another key") << Host::OtherKey << 2027;
+    QTest::newRow("host refuses") << Host::Refused << 2041;
+    QTest::newRow("http error") << Host::HttpError << 2041;
+    QTest::newRow("host gone") << Host::Gone << 2041;
+    QTest::newRow("path in the file name") << Host::PathInName << 2041;
+}
+
+void TestUpdateSoftwareViewModel::fromHost()
+{
+    QFETCH(Host, host);
+    QFETCH(int, number);
+
+    HostReply file = download(kPackageName, m_packages[Stick::Good]);
+    if (host == Host::OtherKey)
+        file = download(kPackageName, m_packages[Stick::OtherKey]);
+    else if (host == Host::Refused)
+        file = HostReply::commandResult(307);
+    else if (host == Host::HttpError)
+        file = HostReply::json("{\"CommandResult\": 100}", 500);
+    else if (host == Host::PathInName)
+        file = download(QStringLiteral("../x"), m_packages[Stick::Good]);
+    KT7Test::HostTlsServer* server = startHost(HostReply::commandResult(100), file);
+    QVERIFY(server);
+    QSignalSpy downloaded(&link(), &KT7Connectivity::ConnectHandling::endIswDownload);
+
+    enter();
+    QTRY_VERIFY_WITH_TIMEOUT(m_model->getIconActive(), kWait);
+    if (host == Host::Gone)
+        context().stopHost();
+    m_model->startUpdateDownload();
+    QVERIFY(!m_model->getIconActive());
+    // A stick put in after the press is not looked for.
+    m_stick->insert();
+    const int lookups = context().tools().calls(QStringLiteral("blkid")).size();
+    QElapsedTimer sincePress;
+    sincePress.start();
+    tick();
+    QVERIFY(m_model->getTransferActive());
+    QVERIFY(m_model->getDownloadActive());
+    if (host != Host::Gone) {
+        QCOMPARE(server->requests(kDownload).size(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(server->requests(kDownload).size(), 1, kWait);
+        // Not before the delay: a lower bound only.
+        QVERIFY(sincePress.elapsed() >= UpdateSoftwareViewModel::DownloadDelayMs - 50);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(downloaded.count(), 1, kWait);
+    QCOMPARE(downloaded.first().at(0).toBool(), number != 2041);
+    // The poll's next tick prepares the package.
+    QTRY_VERIFY_WITH_TIMEOUT(!m_shown->isEmpty(), kWait);
+
+    QCOMPARE(m_shown->count(), 1);
+    QCOMPARE(shownNumber(), number);
+    QCOMPARE(loggedNumber(), number);
+    QVERIFY(!polling());
+    QVERIFY(!m_model->getUsbConnected());
+    QCOMPARE(context().tools().calls(QStringLiteral("blkid")).size(), lookups);
+    QCOMPARE(context().tools().calls(QStringLiteral("mount")).size(), 0);
+    // By name only: the device fakes in the sysroot are not files to read.
+    QDirIterator everything(context().root().root(),
+                            QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                            QDirIterator::Subdirectories);
+    while (everything.hasNext())
+        QVERIFY2(QFileInfo(everything.next()).fileName() != QLatin1String("x"), qPrintable(everything.filePath()));
+    // The screen goes back after a failed download; a finished one is no longer shown as running.
+    QCOMPARE(m_model->getDownloadActive(), number == 2041);
+    if (number == 2028) {
+        QCOMPARE(m_shown->first().at(4).toString(), kQuestion);
+        QCOMPARE(m_back->count(), 0);
+        QVERIFY(context().root().exists(kInstall + QStringLiteral("/Updater")));
+        return;
+    }
+    QCOMPARE(m_back->count(), 1);
+    QVERIFY(!context().root().exists(kInstall));
+    if (number == 2041)
+        QCOMPARE(tmpFiles(), QStringList());
+}
+
+void TestUpdateSoftwareViewModel::hostAnswerAfterTheStick()
+{
+    KT7Test::HostTlsServer* host =
+        startHost(HostReply::commandResult(100), download(kPackageName, m_packages[Stick::Good]));
+    QVERIFY(host);
+    QVERIFY(putOnStick(QStringLiteral("install/") + kPackageName, m_packages[Stick::Good]));
+    m_stick->insert();
+    QSignalSpy answered(&link(), &KT7Connectivity::ConnectHandling::endIsIswUpdateAvailable);
+    enter();
+    // Recognized before the host can have answered.
+    tick();
+    QVERIFY(m_model->getUsbConnected());
+    QVERIFY(answered.wait(kWait));
+    QVERIFY(answered.first().at(0).toBool());
+    QVERIFY(!m_model->getIconActive());
+    // The button does nothing once the stick is in use.
+    m_model->startUpdateDownload();
+    QVERIFY(tickUntilShown());
+    QCOMPARE(shownNumber(), 2028);
+    QVERIFY(!m_model->getDownloadActive());
+    QCOMPARE(host->requests(kDownload).size(), 0);
+    QCOMPARE(context().tools().calls(QStringLiteral("mount")).size(), 1);
+    QVERIFY(!m_stick->mounted());
+}
+
+void TestUpdateSoftwareViewModel::leavingBeforeTheDownload()
+{
+    KT7Test::HostTlsServer* host =
+        startHost(HostReply::commandResult(100), download(kPackageName, m_packages[Stick::Good]));
+    QVERIFY(host);
+    enter();
+    QTRY_VERIFY_WITH_TIMEOUT(m_model->getIconActive(), kWait);
+    m_model->startUpdateDownload();
+    tick();
+    QVERIFY(m_model->getDownloadActive());
+    m_model->deinit();
+    // Past the moment the download would have started, then a question the host answers after it.
+    QTimer past;
+    past.setSingleShot(true);
+    past.setTimerType(Qt::PreciseTimer);
+    QSignalSpy passed(&past, &QTimer::timeout);
+    past.start(UpdateSoftwareViewModel::DownloadDelayMs);
+    QVERIFY(passed.wait(kWait));
+    QSignalSpy online(&link(), &KT7Connectivity::ConnectHandling::endTestConnection);
+    QVERIFY(link().startIsServerOnline(nullptr));
+    QVERIFY(online.wait(kWait));
+    QCOMPARE(host->requests(kDownload).size(), 0);
+    QVERIFY(m_shown->isEmpty());
+    QCOMPARE(tmpFiles(), QStringList());
+}
+
+void TestUpdateSoftwareViewModel::leavingWhileMounted()
+{
+    QVERIFY(putOnStick(QStringLiteral("install/") + kPackageName, m_packages[Stick::Good]));
+    m_stick->insert();
+    enter();
+    tick();
+    tick();
+    tick();
+    QVERIFY(m_stick->mounted());
+    m_model->deinit();
+    QVERIFY(!m_stick->mounted());
+    QVERIFY(!polling());
+    QVERIFY(m_shown->isEmpty());
+    QVERIFY(!context().root().exists(kInstall));
+}
+
+void TestUpdateSoftwareViewModel::answeredYes_data()
+{
+    QTest::addColumn<bool>("withUpdater");
+    QTest::newRow("stand-in updater") << true;
+    QTest::newRow("no updater") << false;
+}
+
+void TestUpdateSoftwareViewModel::answeredYes()
+{
+    QFETCH(bool, withUpdater);
+
+    QVERIFY(putOnStick(QStringLiteral("install/") + kPackageName,
+                       withUpdater ? m_packages[Stick::Good] : m_withoutUpdater));
+    m_stick->insert();
+    enter();
+    QVERIFY(tickUntilShown());
+    QCOMPARE(shownNumber(), 2028);
+
+    KT7Test::LogCapture log;
+    emit m_model->startUpdate();
+    QCOMPARE(log.count(QtCriticalMsg, QStringLiteral("Update is running.....")), 1);
+    if (!withUpdater) {
+        QCOMPARE(m_shown->count(), 2);
+        QCOMPARE(shownNumber(), 2027);
+        QCOMPARE(loggedNumber(), 2027);
+        QCOMPARE(m_back->count(), 1);
+        return;
+    }
+    const KT7Test::TestSysroot& root = context().root();
+    QTRY_VERIFY_WITH_TIMEOUT(root.exists(kResultFile), kWait);
+    QCOMPARE(root.readFile(QStringLiteral("/opt/Device/tmp/updater-arguments")),
+             "English\n" + QFile::encodeName(root.path(kResultFile)) + "\n-qws\n");
+    QCOMPARE(root.readFile(QStringLiteral("/opt/Device/tmp/updater-folder")).trimmed(),
+             QFile::encodeName(root.path(kInstall)));
+    QCOMPARE(m_shown->count(), 1);
+    QCOMPARE(m_back->count(), 0);
+}
+
+QTEST_MAIN(TestUpdateSoftwareViewModel)
+#include "tst_updatesoftwareviewmodel.moc"
