@@ -1,8 +1,6 @@
 #include "updater/resultfile.h"
 
 #include <QDebug>
-#include <QDir>
-#include <QFileInfo>
 #include <QSaveFile>
 #include <QTextStream>
 
@@ -14,10 +12,6 @@ bool ResultFile::write(const QString& path, const QStringList& firstLine, bool s
 {
     if (path.isEmpty())
         return false;
-    // A fresh instrument may lack the folder; the outcome must still reach the next start.
-    const QString folder = QFileInfo(path).absolutePath();
-    if (!QDir().mkpath(folder))
-        qWarning().noquote() << "Updater: folder" << folder << "cannot be made";
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         qWarning().noquote() << "Updater: result file" << path << "cannot be opened:" << file.errorString();

@@ -33,7 +33,6 @@ class TestUpdaterFiles : public QObject
 private slots:
     void refusedWritesKeepTheFiles_data();
     void refusedWritesKeepTheFiles();
-    void resultFileMakesItsFolder();
 };
 
 void TestUpdaterFiles::refusedWritesKeepTheFiles_data()
@@ -65,15 +64,6 @@ void TestUpdaterFiles::refusedWritesKeepTheFiles()
     QCOMPARE(readAll(script), QByteArray(refused ? "KT7Main || exit(1)\n" : "KT7Main || exit 1\n"));
     QCOMPARE(readAll(result), QByteArray(refused ? "version;Old;1\n1\n" : "version;New;2\n0\n"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 2);
-}
-
-void TestUpdaterFiles::resultFileMakesItsFolder()
-{
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString result = dir.filePath("opt/Device/tmp/updateResult.cfg");
-    QVERIFY(ResultFile::write(result, {"version", "KT7", "2.1.0"}, true));
-    QCOMPARE(readAll(result), QByteArray("version;KT7;2.1.0\n1\n"));
 }
 
 QTEST_MAIN(TestUpdaterFiles)
