@@ -1,5 +1,9 @@
 #include <QtTest>
 
+#include <algorithm>
+#include <initializer_list>
+#include <memory>
+
 #include <QGuiApplication>
 #include <QProcess>
 #include <QQuickItem>
@@ -128,7 +132,6 @@ private:
     void steps();
     void toUpdateScreen();
     void offeredFromStick(bool stickFirst);
-    void answer(const char* button, const QString& screen);
     void watchUpdater();
     void startedAgain();
     QString textOf(const QString& name);
@@ -171,7 +174,6 @@ void TestWalkUpdate::update()
 
     startedAgain();
     QVERIFY(KT7Test::processesOf(updater).isEmpty());
-    qInfo().noquote() << walk.pictures().size() << "pictures:" << walk.pictures().join(QLatin1Char(' '));
 }
 
 void TestWalkUpdate::steps()
@@ -186,9 +188,7 @@ void TestWalkUpdate::steps()
     offeredFromStick(false);
     if (QTest::currentTestFailed())
         return;
-    answer("noButton", "AdminArea");
-    if (QTest::currentTestFailed())
-        return;
+    QVERIFY2(m_walk->tapTo("noButton", "AdminArea"), qPrintable(m_walk->problem()));
     QVERIFY(!m_stick->mounted());
     QVERIFY(m_walk->sysroot().exists(kStickPackage));
     QVERIFY(serviceCalls().isEmpty());
@@ -197,9 +197,7 @@ void TestWalkUpdate::steps()
     offeredFromStick(true);
     if (QTest::currentTestFailed())
         return;
-    answer("yesButton", "UpdateSoftware");
-    if (QTest::currentTestFailed())
-        return;
+    QVERIFY2(m_walk->tapTo("yesButton", "UpdateSoftware"), qPrintable(m_walk->problem()));
     watchUpdater();
 }
 
@@ -239,11 +237,6 @@ void TestWalkUpdate::offeredFromStick(bool stickFirst)
     QVERIFY(m_walk->sysroot().exists("/tmp/install/update.cfg"));
     QVERIFY(!m_stick->mounted());
     QVERIFY2(m_walk->shot(), qPrintable(m_walk->problem()));
-}
-
-void TestWalkUpdate::answer(const char* button, const QString& screen)
-{
-    QVERIFY2(m_walk->tapTo(QString::fromLatin1(button), screen), qPrintable(m_walk->problem()));
 }
 
 void TestWalkUpdate::watchUpdater()
