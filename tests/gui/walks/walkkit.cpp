@@ -118,9 +118,18 @@ void Walk::firstScreenLoaded()
         m_problem = m_driver->problem();
 }
 
-QString Walk::nextPictureName() const
+QString Walk::nextPictureName(const QString& what) const
 {
-    return QStringLiteral("%1-%2").arg(m_pictures.size() + 1, 2, 10, QLatin1Char('0')).arg(screenName());
+    return QStringLiteral("%1-%2").arg(m_pictures.size() + 1, 2, 10, QLatin1Char('0')).arg(what);
+}
+
+bool Walk::keep(const QImage& picture, const QString& what)
+{
+    const QString name = nextPictureName(what);
+    if (!ScreenDriver::savePicture(picture, artifactFolder(m_name), name, &m_problem))
+        return false;
+    m_pictures << name;
+    return true;
 }
 
 bool Walk::shot()

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 
+#include <QImage>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -77,6 +78,9 @@ public:
     // The next picture, "NN-<screen>.png", of the screen on show; false
     // with problem() when another screen came while it was taken.
     bool shot();
+    // The next picture, "NN-<what>.png", of something taken otherwise (the
+    // whole display with another program's window on it, say); also after run().
+    bool keep(const QImage& picture, const QString& what);
     QString problem() const;
     // Taps the named control, waits for the screen it leads to and pictures
     // it; false with problem() when a step failed.
@@ -106,7 +110,8 @@ private slots:
     void firstScreenLoaded();
 
 private:
-    QString nextPictureName() const;
+    QString nextPictureName() const { return nextPictureName(screenName()); }
+    QString nextPictureName(const QString& what) const;
 
     QString m_name;
     LogCapture m_log;

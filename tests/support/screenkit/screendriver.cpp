@@ -281,6 +281,11 @@ bool ScreenDriver::pictureNow(const QString& name)
         m_problem = QStringLiteral("no picture of the window");
         return false;
     }
+    return savePicture(image, m_shotFolder, name, &m_problem);
+}
+
+bool ScreenDriver::savePicture(const QImage& image, const QString& folder, const QString& name, QString* problem)
+{
     bool uniform = true;
     const QRgb first = image.pixel(0, 0);
     for (int y = 0; y < image.height() && uniform; ++y) {
@@ -288,12 +293,12 @@ bool ScreenDriver::pictureNow(const QString& name)
             uniform = image.pixel(x, y) == first;
     }
     if (uniform) {
-        m_problem = name + QStringLiteral(" shows one colour only");
+        *problem = name + QStringLiteral(" shows one colour only");
         return false;
     }
-    QDir().mkpath(m_shotFolder);
-    if (!image.save(QDir(m_shotFolder).filePath(name + QStringLiteral(".png")))) {
-        m_problem = name + QStringLiteral(" could not be saved");
+    QDir().mkpath(folder);
+    if (!image.save(QDir(folder).filePath(name + QStringLiteral(".png")))) {
+        *problem = name + QStringLiteral(" could not be saved");
         return false;
     }
     return true;

@@ -3,6 +3,7 @@
 
 #include <functional>
 
+#include <QImage>
 #include <QPointF>
 #include <QQuickItem>
 #include <QPointer>
@@ -76,6 +77,9 @@ public:
     bool screenshot(const QString& name);
     // The same, of the window as it is at this moment (no events run first).
     bool pictureNow(const QString& name);
+    // Saves a picture as "<name>.png" in folder; false with the reason in
+    // problem when it could not be saved or shows one colour only.
+    static bool savePicture(const QImage& image, const QString& folder, const QString& name, QString* problem);
 
     // The texts of the screen's visible text items.
     QStringList shownTexts() const;
