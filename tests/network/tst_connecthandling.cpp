@@ -463,10 +463,7 @@ void TestConnectHandling::updateDownloadStoredAsSent()
     for (int i = 0; i < 70000; ++i)
         package.append(char(i * 7 % 256));
     package += "\n-----BEGIN SIGNATURE-----\nAAECAwQF\n-----END SIGNATURE-----\n";
-    const QJsonObject reply{{QStringLiteral("CommandResult"), 100},
-                            {QStringLiteral("UpdateFileName"), QStringLiteral("kt7-update_2.tar")},
-                            {QStringLiteral("UpdateFileContent"), QString::fromLatin1(package.toBase64())}};
-    fx.server.setReply(kDownload, HostReply::json(QJsonDocument(reply).toJson()));
+    fx.server.setReply(kDownload, HostReply::updateFile(QStringLiteral("kt7-update_2.tar"), package));
     QVERIFY(fx.start());
     LogCapture log;
     QVERIFY(fx.link.startIswDownload(nullptr));

@@ -1,8 +1,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QtTest>
@@ -137,10 +135,7 @@ KT7Test::HostTlsServer* TestUpdateScreens::hostOffering(const QByteArray& packag
     if (!host)
         return nullptr;
     host->setReply(kAvailable, HostReply::commandResult(100));
-    const QJsonObject reply{{QStringLiteral("CommandResult"), 100},
-                            {QStringLiteral("UpdateFileName"), QStringLiteral("kt7_1.2.0.tar.bz2")},
-                            {QStringLiteral("UpdateFileContent"), QString::fromLatin1(package.toBase64())}};
-    host->setReply(kDownload, HostReply::json(QJsonDocument(reply).toJson()));
+    host->setReply(kDownload, HostReply::updateFile(QStringLiteral("kt7_1.2.0.tar.bz2"), package));
     return host;
 }
 

@@ -2,6 +2,8 @@
 #define KT7TEST_HOSTTLSSERVER_H
 
 #include <QByteArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMetaType>
 #include <QList>
 #include <QMap>
@@ -35,6 +37,14 @@ struct HostReply {
     static HostReply commandResult(int code)
     {
         return json(QStringLiteral("{\"CommandResult\": %1, \"ServerVersion\": \"9.9\"}").arg(code).toLatin1());
+    }
+    // The update package a download request gets.
+    static HostReply updateFile(const QString& name, const QByteArray& content)
+    {
+        const QJsonObject reply{{QStringLiteral("CommandResult"), 100},
+                                {QStringLiteral("UpdateFileName"), name},
+                                {QStringLiteral("UpdateFileContent"), QString::fromLatin1(content.toBase64())}};
+        return json(QJsonDocument(reply).toJson());
     }
     static HostReply silence()
     {

@@ -1,7 +1,5 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QtTest>
@@ -46,14 +44,6 @@ const int kWait = 30000;
 enum class Stick { Good, Unsigned, OtherKey, ByteChanged, WrongChecksum, NoInstallFolder, TwoPackages, TwoSticks,
                    MountFails };
 enum class Host { Good, OtherKey, Refused, HttpError, Gone, PathInName };
-
-HostReply download(const QString& name, const QByteArray& package)
-{
-    const QJsonObject reply{{QStringLiteral("CommandResult"), 100},
-                            {QStringLiteral("UpdateFileName"), name},
-                            {QStringLiteral("UpdateFileContent"), QString::fromLatin1(package.toBase64())}};
-    return HostReply::json(QJsonDocument(reply).toJson());
-}
 
 } // namespace
 
@@ -365,15 +355,15 @@ void TestUpdateSoftwareViewModel::fromHost()
     QFETCH(Host, host);
     QFETCH(int, number);
 
-    HostReply file = download(kPackageName, m_packages[Stick::Good]);
+    HostReply file = HostReply::updateFile(kPackageName, m_packages[Stick::Good]);
     if (host == Host::OtherKey)
-        file = download(kPackageName, m_packages[Stick::OtherKey]);
+        file = HostReply::updateFile(kPackageName, m_packages[Stick::OtherKey]);
     else if (host == Host::Refused)
         file = HostReply::commandResult(307);
     else if (host == Host::HttpError)
         file = HostReply::json("{\"CommandResult\": 100}", 500);
     else if (host == Host::PathInName)
-        file = download(QStringLiteral("../x"), m_packages[Stick::Good]);
+        file = HostReply::updateFile(QStringLiteral("../x"), m_packages[Stick::Good]);
     KT7Test::HostTlsServer* server = startHost(HostReply::commandResult(100), file);
     QVERIFY(server);
     QSignalSpy downloaded(&link(), &KT7Connectivity::ConnectHandling::endIswDownload);
@@ -433,7 +423,7 @@ void TestUpdateSoftwareViewModel::fromHost()
 void TestUpdateSoftwareViewModel::hostAnswerAfterTheStick()
 {
     KT7Test::HostTlsServer* host =
-        startHost(HostReply::commandResult(100), download(kPackageName, m_packages[Stick::Good]));
+        startHost(HostReply::commandResult(100), HostReply::updateFile(kPackageName, m_packages[Stick::Good]));
     QVERIFY(host);
     QVERIFY(putOnStick(QStringLiteral("install/") + kPackageName, m_packages[Stick::Good]));
     m_stick->insert();
@@ -458,7 +448,7 @@ void TestUpdateSoftwareViewModel::hostAnswerAfterTheStick()
 void TestUpdateSoftwareViewModel::leavingBeforeTheDownload()
 {
     KT7Test::HostTlsServer* host =
-        startHost(HostReply::commandResult(100), download(kPackageName, m_packages[Stick::Good]));
+        startHost(HostReply::commandResult(100), HostReply::updateFile(kPackageName, m_packages[Stick::Good]));
     QVERIFY(host);
     enter();
     QTRY_VERIFY_WITH_TIMEOUT(m_model->getIconActive(), kWait);
