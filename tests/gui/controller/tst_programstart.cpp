@@ -30,7 +30,8 @@ using KT7Test::TestSysroot;
 namespace {
 
 // Runs the action once the window shows the named screen (any screen when
-// the name is empty).
+// the name is empty). The screen is polled: a start-up check that passes at
+// once leaves "Initialize" before the first poll, so name only screens that stay.
 void whenShown(ProgramParts& parts, const QString& name, const std::function<void()>& action)
 {
     auto* poll = new QTimer(&parts.application);
@@ -193,7 +194,7 @@ void TestProgramStart::closingTheWindowPowersOff()
     ProgramOptions options;
     options.beforeEventLoop = [](ProgramParts& parts) {
         limitRun(parts);
-        whenShown(parts, "Initialize", [&parts] { ProgramRun::window(parts)->close(); });
+        whenShown(parts, QString(), [&parts] { ProgramRun::window(parts)->close(); });
     };
     QCOMPARE(program.run({}, options), 0);
     QVERIFY(program.record.shutdownBeforeDeletion);
@@ -212,7 +213,7 @@ void TestProgramStart::desktopLabelPaintedIntoImage()
     int printed = -1;
     options.beforeEventLoop = [&printed](ProgramParts& parts) {
         limitRun(parts);
-        whenShown(parts, "Initialize", [&parts, &printed] {
+        whenShown(parts, QString(), [&parts, &printed] {
             QObject::connect(parts.context.printer(), &PrinterHandling::finished, [&parts, &printed](int state) {
                 printed = state;
                 cleanModeQuit(parts);
