@@ -190,14 +190,20 @@ bool ScreenDriver::tapKey(QQuickItem* key)
     return true;
 }
 
+bool ScreenDriver::waitForKeys()
+{
+    // A keyboard opened by a tap or with its screen lays its keys out a little later.
+    const auto anyKey = [this] { return keyWhere([](QQuickItem*) { return true; }) != nullptr; };
+    if (QTest::qWaitFor(anyKey, 10000))
+        return true;
+    m_problem = QStringLiteral("the keyboard is not shown");
+    return false;
+}
+
 bool ScreenDriver::type(const QString& text)
 {
-    // A keyboard opened with its screen lays its keys out a little later.
-    const auto anyKey = [this] { return keyWhere([](QQuickItem*) { return true; }) != nullptr; };
-    if (!QTest::qWaitFor(anyKey, 10000)) {
-        m_problem = QStringLiteral("the keyboard is not shown");
+    if (!waitForKeys())
         return false;
-    }
     const auto modeKey = [this] {
         return keyWhere([](QQuickItem* item) { return item->property("key").toInt() == Qt::Key_Context1; });
     };
@@ -243,6 +249,8 @@ bool ScreenDriver::type(const QString& text)
 
 bool ScreenDriver::erase(int count)
 {
+    if (count > 0 && !waitForKeys())
+        return false;
     for (int i = 0; i < count; ++i) {
         QQuickItem* backspace =
             keyWhere([](QQuickItem* item) { return item->property("key").toInt() == Qt::Key_Backspace; });

@@ -91,6 +91,8 @@ protected:
 private:
     QQuickItem* keyboardPanel() const;
     QQuickItem* keyWhere(const std::function<bool(QQuickItem*)>& match) const;
+    // Waits until the on-screen keyboard shows its keys.
+    bool waitForKeys();
     bool tapKey(QQuickItem* key);
     bool overlapsNamedControl(QQuickItem* item, QString* other) const;
 
