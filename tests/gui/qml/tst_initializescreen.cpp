@@ -4,6 +4,7 @@
 #include "gui/viewmodels/measurement/initializeviewmodel.h"
 #include "tests/gui/qml/screentest.h"
 #include "tests/support/screencontext/screencontexttest.h"
+#include "tests/support/statewait.h"
 
 using KT7Test::ScreenContext;
 using KT7Test::ScreenKit;
@@ -51,7 +52,7 @@ void TestInitializeScreen::splashAndRing()
     QVERIFY(KT7_FIND(kit, "splash"));
     QVERIFY(KT7_FIND(kit, "progressRing"));
     // The check's ring turns by itself.
-    QTRY_COMPARE_WITH_TIMEOUT(shownStep(kit), QStringLiteral("ring01"), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(shownStep(kit), QStringLiteral("ring01"), KT7Test::kStateWaitMs);
     QVERIFY2(kit.screenshot("initialize"), qPrintable(kit.problem()));
     viewModel.deinit();
     advance(viewModel, 4);
