@@ -1,4 +1,7 @@
+#include <QGuiApplication>
 #include <QQuickItem>
+#include <QScopeGuard>
+#include <QStyleHints>
 #include <QtTest>
 
 #include "common/guisettings.h"
@@ -13,6 +16,7 @@
 #include "tests/support/hosttls/hosttlsserver.h"
 #include "tests/support/inifiletext.h"
 #include "tests/support/screencontext/screencontexttest.h"
+#include "tests/support/statewait.h"
 
 using KT7Test::ScreenContext;
 using KT7Test::ScreenKit;
@@ -64,6 +68,7 @@ private slots:
     void connectSwitchedOff();
     void connectTypedAndTested();
     void security();
+    void backAndHome_data();
     void backAndHome();
 
 private:
@@ -251,8 +256,21 @@ void TestCommunicationScreens::security()
     QCOMPARE(kit.warnings(), QStringList());
 }
 
+void TestCommunicationScreens::backAndHome_data()
+{
+    QTest::addColumn<int>("holdMs");
+    QTest::newRow("the usual hold time") << QGuiApplication::styleHints()->mousePressAndHoldInterval();
+    // A loaded machine may take longer over the frame a press starts than this.
+    QTest::newRow("a hold time shorter than a frame") << 1;
+}
+
 void TestCommunicationScreens::backAndHome()
 {
+    QFETCH(int, holdMs);
+    QStyleHints* hints = QGuiApplication::styleHints();
+    const int usualHoldMs = hints->mousePressAndHoldInterval();
+    const auto restore = qScopeGuard([hints, usualHoldMs] { hints->setMousePressAndHoldInterval(usualHoldMs); });
+    hints->setMousePressAndHoldInterval(holdMs);
     SecurityViewModel model;
     model.init(&context());
     ScreenKit kit(&context());
@@ -260,12 +278,12 @@ void TestCommunicationScreens::backAndHome()
     QSignalSpy back(&model, &SecurityViewModel::back);
     QSignalSpy home(&model, &SecurityViewModel::home);
     KT7_TAP(kit, "backButton");
-    QTRY_COMPARE(back.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(back.count(), 1, KT7Test::kStateWaitMs);
     QVERIFY(kit.reload());
     QQuickItem* button = KT7_FIND(kit, "backButton");
     QVERIFY(button);
     kit.hold(button);
-    QTRY_COMPARE(home.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(home.count(), 1, KT7Test::kStateWaitMs);
     QCOMPARE(back.count(), 1);
     QCOMPARE(kit.warnings(), QStringList());
 }

@@ -125,7 +125,9 @@ void ScreenDriver::tap(const QQuickItem* item)
 void ScreenDriver::tapAt(const QPointF& windowPoint)
 {
     const QPoint point = windowPoint.toPoint();
-    QTest::touchEvent(m_window, m_touch).press(kTouchPoint, point, m_window);
+    // No event loop turn between press and release: on a loaded machine the
+    // frame the press starts may outlast the hold time and make a tap a hold.
+    QTest::touchEvent(m_window, m_touch, false).press(kTouchPoint, point, m_window).commit(false);
     QTest::touchEvent(m_window, m_touch).release(kTouchPoint, point, m_window);
     QCoreApplication::processEvents();
 }
@@ -135,6 +137,9 @@ void ScreenDriver::hold(const QQuickItem* item, int milliseconds)
     const QPoint point = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
     QTest::touchEvent(m_window, m_touch).press(kTouchPoint, point, m_window);
     QTest::qWait(milliseconds);
+    // A loaded machine may end the wait without a turn of the event loop past
+    // the hold time: one more before the release lets the hold timer fire.
+    QCoreApplication::processEvents();
     QTest::touchEvent(m_window, m_touch).release(kTouchPoint, point, m_window);
     QCoreApplication::processEvents();
 }
