@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QThread>
+#include <QShowEvent>
 #include <QThreadPool>
 #include <QTimer>
 #include <QTimerEvent>
@@ -55,6 +56,13 @@ MainWindow::~MainWindow()
     if (m_worker.valid())
         m_worker.wait();
     delete m_form;
+}
+
+void MainWindow::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (!event->spontaneous())
+        qInfo().noquote() << "Updater: window shown";
 }
 
 void MainWindow::startUpdate()

@@ -11,6 +11,7 @@
 
 #include "updater/update.h"
 
+class QShowEvent;
 class QTimerEvent;
 class Ui_MainWindow;
 
@@ -42,6 +43,10 @@ public:
 
     bool initUpdate();
     void showError(const QString& title, const QString& text, const QString& step);
+
+protected:
+    // Says so on the log, for whoever started the updater and cannot see the display.
+    void showEvent(QShowEvent* event) override;
 
 private slots:
     void on_btnStartUpdate_clicked();

@@ -6,9 +6,11 @@
 #include <QtTest>
 
 #include "common/systempath.h"
+#include "tests/support/childerrorcapture.h"
 #include "tests/support/faketools.h"
 #include "tests/support/refusedwrites.h"
 #include "tests/support/refusingtools/destructivetools.h"
+#include "tests/support/statewait.h"
 #include "tests/support/testsysroot.h"
 
 using KT7Test::FakeTools;
@@ -27,6 +29,7 @@ private slots:
     void fakesInUnwritableFolder_data();
     void fakesInUnwritableFolder();
     void shadowedFakeIsInvalid();
+    void childErrorCaptureReadsDetachedChildren();
 };
 
 namespace {
@@ -185,6 +188,16 @@ void TestTestSupport::shadowedFakeIsInvalid()
     const FakeTools shadow({QStringLiteral("date")});
     QVERIFY(shadow.isValid());
     QVERIFY(!tools.isValid());
+}
+
+void TestTestSupport::childErrorCaptureReadsDetachedChildren()
+{
+    const KT7Test::ChildErrorCapture capture;
+    QVERIFY(capture.isValid());
+    // A detached child of a detached child, as the updater's window stage is.
+    QVERIFY(QProcess::startDetached(QStringLiteral("sh"),
+                                    {QStringLiteral("-c"), QStringLiteral("sh -c 'echo inner line >&2' &")}));
+    QTRY_VERIFY_WITH_TIMEOUT(capture.text().contains("inner line\n"), KT7Test::kStateWaitMs);
 }
 
 QTEST_GUILESS_MAIN(TestTestSupport)

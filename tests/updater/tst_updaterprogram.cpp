@@ -211,6 +211,8 @@ void TestUpdaterProgram::windowStage()
 
     QByteArray output;
     QCOMPARE(package.run({"English", package.resultPath()}, &output), failingStep ? 255 : 0);
+    // Whoever started it learns from its output that its window came up.
+    QVERIFY2(output.contains("Updater: window shown\n"), output.constData());
     QCOMPARE(package.readFile(QStringLiteral("updateResult.cfg")),
              QByteArray(failingStep ? "version;KT7;2.1.0\n0\n" : "version;KT7;2.1.0\n1\n"));
     if (failingStep) {

@@ -19,12 +19,14 @@
 #include "gui/controller/screencontroller.h"
 #include "gui/shell/notificationviewmodel.h"
 #include "tests/gui/walks/walkkit.h"
+#include "tests/support/childerrorcapture.h"
 #include "tests/support/processlist.h"
 #include "tests/support/programprocess.h"
 #include "tests/support/testsysroot.h"
 #include "tests/support/updatepackage/updatepackagebuilder.h"
 #include "tests/support/usbstickfake.h"
 
+using KT7Test::ChildErrorCapture;
 using KT7Test::ScreenDriver;
 using KT7Test::UpdatePackageBuilder;
 using KT7Test::UsbStickFake;
@@ -46,7 +48,7 @@ const char kRelease[] = "release 2.1.0.100\n";
 const char kStickPackage[] = "/media/usb/install/kt7_2.1.0.tar.bz2";
 const char kResultFile[] = "/opt/Device/tmp/updateResult.cfg";
 const char kUpdaterPath[] = "/tmp/install/Updater";
-// Pictures of the display while the updater runs, at most.
+// Pictures of the display while the updater runs, at most; taken when caught, not required.
 const int kUpdaterPictures = 5;
 // A sanitizer build on a loaded machine takes its time.
 const int kUpdaterWait = 120000;
@@ -132,7 +134,7 @@ private:
     void steps();
     void toUpdateScreen();
     void offeredFromStick(bool stickFirst);
-    void watchUpdater();
+    void watchUpdater(const ChildErrorCapture& updaterOutput);
     void startedAgain();
     QString textOf(const QString& name);
     // systemctl's calls for the instrument program's service or the instrument's restart.
@@ -197,8 +199,11 @@ void TestWalkUpdate::steps()
     offeredFromStick(true);
     if (QTest::currentTestFailed())
         return;
+    // The updater shares this process's standard error and says there when its window is up.
+    const ChildErrorCapture updaterOutput;
+    QVERIFY(updaterOutput.isValid());
     QVERIFY2(m_walk->tapTo("yesButton", "UpdateSoftware"), qPrintable(m_walk->problem()));
-    watchUpdater();
+    watchUpdater(updaterOutput);
 }
 
 void TestWalkUpdate::toUpdateScreen()
@@ -239,9 +244,10 @@ void TestWalkUpdate::offeredFromStick(bool stickFirst)
     QVERIFY2(m_walk->shot(), qPrintable(m_walk->problem()));
 }
 
-void TestWalkUpdate::watchUpdater()
+void TestWalkUpdate::watchUpdater(const ChildErrorCapture& updaterOutput)
 {
-    // The updater is on its own: the walk looks at the display until it has ended.
+    // The updater is on its own: the walk pictures the display until it has
+    // ended, but a loaded machine may show its window between two looks.
     const QString updater = m_walk->sysroot().path(kUpdaterPath);
     int seen = 0;
     QImage kept;
@@ -260,7 +266,9 @@ void TestWalkUpdate::watchUpdater()
         kUpdaterWait);
     QVERIFY2(m_walk->problem().isEmpty(), qPrintable(m_walk->problem()));
     QVERIFY2(ended, qPrintable(QStringLiteral("the updater ran on: %1").arg(KT7Test::processesOf(updater).size())));
-    QVERIFY2(seen > 0, "the updater's window never showed");
+    QVERIFY2(updaterOutput.text().contains("Updater: window shown\n"), "the updater's window never showed");
+    if (seen == 0)
+        qInfo("No picture of the updater's window: it showed between two looks");
     // Its window is gone with it.
     QTRY_VERIFY_WITH_TIMEOUT(!showsUpdater(display()), kUpdaterWait);
     QVERIFY2(m_walk->keep(display(), QStringLiteral("UpdaterEnded")), qPrintable(m_walk->problem()));
