@@ -2,6 +2,7 @@
 #include <QtTest>
 
 #include "common/commandchain.h"
+#include "tests/support/statewait.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ private:
 
 bool waitFinished(QSignalSpy& spy, bool* ok)
 {
-    if (!spy.wait(20000) || spy.count() != 1)
+    if (!spy.wait(KT7Test::kStateWaitMs) || spy.count() != 1)
         return false;
     *ok = spy.first().first().toBool();
     return true;

@@ -173,7 +173,7 @@ void TestHardwareSettings::initWaitsForTheCameraLock()
             done = true;
         }));
         reloader->start();
-        QThread::msleep(200);
+        QThread::msleep(200); // short: nothing may come
         doneWhileLocked = done;
     }
     QVERIFY(reloader->wait(10000));

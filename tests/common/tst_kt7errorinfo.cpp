@@ -3,6 +3,7 @@
 #include <QtTest>
 
 #include "common/kt7errorinfo.h"
+#include "tests/support/statewait.h"
 
 // Sends an error record from whatever thread it is called on.
 class ErrorSender : public QObject
@@ -98,7 +99,7 @@ void TestKT7ErrorInfo::copiesThroughVariantAndQueuedSignal()
     std::unique_ptr<QThread> worker(QThread::create([&sender, info] { emit sender.error(info); }));
     worker->start();
     QVERIFY(worker->wait(10000));
-    QTRY_VERIFY(receivedOn != nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(receivedOn != nullptr, KT7Test::kStateWaitMs);
     QCOMPARE(receivedOn, QThread::currentThread());
     QCOMPARE(received.text(), info.text());
     QCOMPARE(received.severity(), Global::SeverityWarning);

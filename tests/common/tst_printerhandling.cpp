@@ -5,6 +5,7 @@
 #include "common/printerpainttarget.h"
 #include "tests/support/faketools.h"
 #include "tests/support/logcapture.h"
+#include "tests/support/statewait.h"
 #include "tests/support/testsysroot.h"
 
 #include <memory>
@@ -48,7 +49,7 @@ public:
     {
         QSignalSpy spy(&handler, &PrinterHandling::finished);
         handler.asyncStartPrintImage(image);
-        if (!spy.wait(30000) || spy.count() != 1)
+        if (!spy.wait(KT7Test::kStateWaitMs) || spy.count() != 1)
             return -1;
         return spy.first().first().toInt();
     }
@@ -381,7 +382,7 @@ void TestPrinterHandling::printsAskedDuringAPrintAreQueued()
     QSignalSpy spy(&bench.handler, &PrinterHandling::finished);
     bench.handler.asyncStartPrintImage(blackImage(10, 10));
     bench.handler.asyncStartPrintImage(blackImage(20, 20));
-    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 2, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 2, KT7Test::kStateWaitMs);
     QCOMPARE(spy.at(0).first().toInt(), 0);
     QCOMPARE(spy.at(1).first().toInt(), 0);
 
@@ -409,11 +410,11 @@ void TestPrinterHandling::destructorWaitsForRunningPrint()
         });
         handler.asyncStartPrintImage(blackImage(10, 10));
         handler.asyncStartPrintImage(blackImage(10, 10));
-        QTRY_COMPARE_WITH_TIMEOUT(tools.calls(QStringLiteral("lpinfo")).size(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(tools.calls(QStringLiteral("lpinfo")).size(), 1, KT7Test::kStateWaitMs);
     }
     // The running print was stopped and ended inside the destructor; the queued one was dropped.
     const QStringList calls = tools.callOrder();
-    QTest::qWait(500);
+    QTest::qWait(500); // short: nothing may come
     QCOMPARE(tools.callOrder(), calls);
     QCOMPARE(tools.calls(QStringLiteral("lpinfo")).size(), 1);
     QVERIFY(!QFile::exists(path));
@@ -429,7 +430,7 @@ void TestPrinterHandling::destructionStopsASlowTool()
     {
         PrinterHandling handler;
         handler.asyncStartPrintImage(blackImage(10, 10));
-        QTRY_COMPARE_WITH_TIMEOUT(tools.calls(QStringLiteral("lsusb")).size(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(tools.calls(QStringLiteral("lsusb")).size(), 1, KT7Test::kStateWaitMs);
         clock.start();
     }
     QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
@@ -444,10 +445,10 @@ void TestPrinterHandling::stopEndsTheRunningAndTheQueuedPrints()
     QSignalSpy spy(&bench.handler, &PrinterHandling::finished);
     bench.handler.asyncStartPrintImage(blackImage(10, 10));
     bench.handler.asyncStartPrintImage(blackImage(20, 20));
-    QTRY_COMPARE_WITH_TIMEOUT(bench.tools.calls(QStringLiteral("lpinfo")).size(), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(bench.tools.calls(QStringLiteral("lpinfo")).size(), 1, KT7Test::kStateWaitMs);
 
     bench.handler.stopPrinting();
-    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 2, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 2, KT7Test::kStateWaitMs);
     QCOMPARE(spy.at(0).first().toInt(), int(PrinterHandling::PrintFailed));
     QCOMPARE(spy.at(1).first().toInt(), int(PrinterHandling::PrintFailed));
     // Nothing after the killed tool ran, and no label was painted.

@@ -8,6 +8,7 @@
 #include "tests/support/faketools.h"
 #include "tests/support/inifiletext.h"
 #include "tests/support/refusedwrites.h"
+#include "tests/support/statewait.h"
 #include "tests/support/testsysroot.h"
 
 using KT7Test::FakeTools;
@@ -67,7 +68,7 @@ struct Fixture
     bool waitForRestart(bool* ok)
     {
         QSignalSpy spy(&system, &SettingsSystem::networkServicesRestarted);
-        if (!spy.wait(20000) || spy.count() != 1)
+        if (!spy.wait(KT7Test::kStateWaitMs) || spy.count() != 1)
             return false;
         *ok = spy.first().first().toBool();
         return true;
@@ -375,7 +376,7 @@ void TestSettingsSystemNetwork::restartRequestsDoNotOverlap()
     QVERIFY(fx.system.setIpAddress("10.0.0.5", "16", "10.0.0.1"));
     QVERIFY(fx.system.setDhcp(false));
     // The second save came while the first restart ran: one more full round, one report.
-    QVERIFY(spy.wait(20000));
+    QVERIFY(spy.wait(KT7Test::kStateWaitMs));
     QCOMPARE(spy.count(), 1);
     QCOMPARE(spy.first().first().toBool(), true);
     QCOMPARE(fx.tools.callOrder(), kRestartOrder + kRestartOrder);

@@ -5,6 +5,7 @@
 
 #include "common/systemcommand.h"
 #include "tests/support/faketools.h"
+#include "tests/support/statewait.h"
 
 using Kt7Util::SystemCommand;
 
@@ -101,7 +102,7 @@ void TestSystemCommand::stopKillsTheRunningTool()
     std::thread runner([&] {
         result = SystemCommand::run(QStringLiteral("kt7tool"), {}, options);
     });
-    QTRY_COMPARE_WITH_TIMEOUT(tools.calls(QStringLiteral("kt7tool")).size(), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(tools.calls(QStringLiteral("kt7tool")).size(), 1, KT7Test::kStateWaitMs);
     clock.start();
     stop = true;
     runner.join();

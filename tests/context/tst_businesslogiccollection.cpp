@@ -15,6 +15,7 @@
 #include "measurementworkflow/measurementworker.h"
 #include "tests/support/contextbench/contextbench.h"
 #include "tests/support/servicebench/fakeinstrumentdevices.h"
+#include "tests/support/statewait.h"
 
 using namespace KT7Test;
 
@@ -173,7 +174,7 @@ void TestBusinessLogicCollection::failedServicesStillStartTheWorkflow()
     QCOMPARE(logic->lastError().number(), logic->serviceCollection().lastError()->number());
     QCOMPARE(logic->lastError().moduleId(), logic->serviceCollection().lastError()->moduleId());
     QVERIFY(logic->workflow().worker());
-    QTRY_VERIFY(logic->workflow().worker()->thread()->isRunning());
+    QTRY_VERIFY_WITH_TIMEOUT(logic->workflow().worker()->thread()->isRunning(), KT7Test::kStateWaitMs);
     QCOMPARE(activeCamera(), logic->camera());
 
     // A refused start is shown and, through the wiring, written to the event log once.

@@ -29,6 +29,7 @@
 #include "tests/support/hosttls/hosttlsserver.h"
 #include "tests/support/network/framedclient.h"
 #include "tests/support/network/switchedonlinestate.h"
+#include "tests/support/statewait.h"
 #include "tests/support/workflow/envelope.h"
 #include "tests/support/workflow/framedexchange.h"
 
@@ -36,7 +37,7 @@ using namespace KT7Test;
 
 namespace {
 
-const int kWait = 30000;
+const int kWait = KT7Test::kStateWaitMs;
 
 // KT7_PLATFORM while the object lives.
 class DesktopPlatform

@@ -21,12 +21,13 @@
 #include "tests/support/hosttls/hosttlsserver.h"
 #include "tests/support/network/framedclient.h"
 #include "tests/support/simcamera/scripteddrawercheck.h"
+#include "tests/support/statewait.h"
 
 using namespace KT7Test;
 
 namespace {
 
-const int kWait = 30000;
+const int kWait = KT7Test::kStateWaitMs;
 const QString kStore = QStringLiteral("/Kt7/StoreResultData");
 
 // One sample measured in one scan, its incubation in the method.

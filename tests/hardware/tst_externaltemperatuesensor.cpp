@@ -8,6 +8,7 @@
 #include "tests/support/fakehidraw.h"
 #include "tests/support/fakei2cbus.h"
 #include "tests/support/logcapture.h"
+#include "tests/support/statewait.h"
 #include "tests/support/testsysroot.h"
 
 using Hardware::ExternalTemperatureSensor;
@@ -17,7 +18,7 @@ using KT7Test::FakeHidraw;
 namespace {
 
 // A reading takes about 0.9 s (two exchanges and the settle time).
-const int readingTimeoutMs = 10000;
+const int readingTimeoutMs = KT7Test::kStateWaitMs;
 
 } // namespace
 
@@ -228,7 +229,7 @@ void TestExternalTemperatureSensor::series()
     for (int i = 1; i < arrivals.size(); ++i)
         QVERIFY2(arrivals[i] - arrivals[i - 1] >= leastGapMs, qPrintable(QString::number(arrivals[i] - arrivals[i - 1])));
     // The series has ended: no further reading comes.
-    QTest::qWait(minimumWaitMs + 1500);
+    QTest::qWait(minimumWaitMs + 1500); // short: nothing may come
     QCOMPARE(arrivals.size(), count);
 }
 
@@ -266,7 +267,7 @@ void TestExternalTemperatureSensor::stopEndsASeriesStillQueued()
     QVERIFY(!sensor->stopTemperatureMeasurement());
     // Each reading takes about 0.9 s: a running series would bring several.
     // The single reading may have begun before the stop.
-    QTest::qWait(5000);
+    QTest::qWait(5000); // short: nothing may come
     const int afterStop = temperatures.size();
     QVERIFY2(afterStop <= 1, qPrintable(QString::number(afterStop)));
 

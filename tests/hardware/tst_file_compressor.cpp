@@ -6,6 +6,7 @@
 #include "hardware/file_compressor.h"
 #include "tests/support/faketools.h"
 #include "tests/support/programlogcapture.h"
+#include "tests/support/statewait.h"
 #include "tests/support/testsysroot.h"
 
 using Hardware::FileCompressor;
@@ -419,7 +420,7 @@ void TestFileCompressor::secondRunWhileRunning()
     // The caller learns at once that no signal comes for the refused call.
     QVERIFY(!compressor.compressFiles(sources(), path(target), QStringLiteral("Second")));
     QVERIFY(finished.wait(toolTimeoutMs));
-    QTest::qWait(100);
+    QTest::qWait(100); // short: nothing may come
     QCOMPARE(finished.size(), 1);
     QCOMPARE(m_tools->calls(QStringLiteral("tar")).size(), 1);
     QCOMPARE(log.errors().value(0),
@@ -451,7 +452,7 @@ void TestFileCompressor::destroyedWhileCompressing()
     auto compressor = std::make_unique<FileCompressor>(tempDir, QString());
     QSignalSpy finished(compressor.get(), &FileCompressor::compressionFinished);
     compressor->compressFiles(sources(), path(target), QStringLiteral("Export"));
-    QTRY_COMPARE(m_tools->calls(QStringLiteral("tar")).size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(m_tools->calls(QStringLiteral("tar")).size(), 1, KT7Test::kStateWaitMs);
     QElapsedTimer timer;
     timer.start();
     compressor.reset();

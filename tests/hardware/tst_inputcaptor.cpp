@@ -6,6 +6,7 @@
 #include "hardware/hardwareerror.h"
 #include "hardware/inputcaptor.h"
 #include "tests/support/fakeinputdevices.h"
+#include "tests/support/statewait.h"
 #include "tests/support/testsysroot.h"
 
 using Hardware::HardwareError;
@@ -62,7 +63,7 @@ void TestInputCaptor::initTwice()
     InputCaptor captor(m_fake);
     QCOMPARE(captor.init(nullptr), buttonPresent);
     QVERIFY(!captor.init(nullptr));
-    QTRY_COMPARE(m_fake->openDescriptors(), buttonPresent ? 1 : 0);
+    QTRY_COMPARE_WITH_TIMEOUT(m_fake->openDescriptors(), buttonPresent ? 1 : 0, KT7Test::kStateWaitMs);
 }
 
 void TestInputCaptor::noButton_data()
@@ -97,16 +98,16 @@ void TestInputCaptor::requestRelayedThenQuit()
     auto captor = std::make_unique<InputCaptor>(m_fake);
     QSignalSpy requests(captor.get(), &InputCaptor::requestToQuit);
     QVERIFY(captor->init(nullptr));
-    QTRY_COMPARE(m_fake->openDescriptors(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(m_fake->openDescriptors(), 1, KT7Test::kStateWaitMs);
 
     QVERIFY(m_fake->writeEvents(button(), {FakeInputDevices::powerKey(1, 0),
                                            FakeInputDevices::sync(0)}));
-    QVERIFY(requests.wait(5000));
+    QVERIFY(requests.wait(KT7Test::kStateWaitMs));
     QCOMPARE(requests.size(), 1);
 
     // quit ends the blocked wait; the listener gives back its device.
     emit captor->quit();
-    QTRY_COMPARE(m_fake->openDescriptors(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(m_fake->openDescriptors(), 0, KT7Test::kStateWaitMs);
     captor.reset();
 }
 
@@ -115,7 +116,7 @@ void TestInputCaptor::destroyedWhileListening()
     QVERIFY(m_fake->addNode(button()));
     auto captor = std::make_unique<InputCaptor>(m_fake);
     QVERIFY(captor->init(nullptr));
-    QTRY_COMPARE(m_fake->openDescriptors(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(m_fake->openDescriptors(), 1, KT7Test::kStateWaitMs);
 
     // Joins the thread that waits without limit: would hang, or abort with
     // "Destroyed while thread is still running", if it did not wake it.

@@ -11,6 +11,7 @@
 #include "hardware/hardwareerror.h"
 #include "hardware/inputlistener.h"
 #include "tests/support/fakeinputdevices.h"
+#include "tests/support/statewait.h"
 #include "tests/support/testsysroot.h"
 
 Q_DECLARE_METATYPE(input_event)
@@ -98,7 +99,7 @@ void TestInputListener::startListening()
         m_listener, [this] { m_listenerThread = ::pthread_self(); }, Qt::BlockingQueuedConnection);
     QMetaObject::invokeMethod(m_listener, "startListen", Qt::QueuedConnection);
     // Listening once the device is open.
-    QTRY_COMPARE(m_fake->openDescriptors(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(m_fake->openDescriptors(), 1, KT7Test::kStateWaitMs);
 }
 
 void TestInputListener::stopListening()
@@ -249,7 +250,7 @@ void TestInputListener::shortPressGivesNoRequest()
     QSignalSpy requests(m_listener, &InputListener::requestToQuit);
     QVERIFY(m_fake->writeEvents(node(QStringLiteral("event1")), first));
     QVERIFY(m_fake->writeEvents(node(QStringLiteral("event1")), second));
-    QVERIFY(!requests.wait(threshold * 3));
+    QVERIFY(!requests.wait(threshold * 3)); // short: nothing may come
 
     stopListening();
     QCOMPARE(requests.size(), 0);
@@ -263,14 +264,14 @@ void TestInputListener::holdGivesOneRequest()
     clock.start();
     QVERIFY(m_fake->writeEvents(node(QStringLiteral("event1")),
                                 {FakeInputDevices::powerKey(1, 0), FakeInputDevices::sync(0)}));
-    QVERIFY(requests.wait(5000));
+    QVERIFY(requests.wait(KT7Test::kStateWaitMs));
     // Made by the timeout, while the button is still down.
     QVERIFY2(clock.elapsed() >= threshold - 20, qPrintable(QString::number(clock.elapsed())));
 
     // The release of the same press asks no second time.
     QVERIFY(m_fake->writeEvents(node(QStringLiteral("event1")),
                                 {FakeInputDevices::powerKey(0, 3000), FakeInputDevices::sync(3000)}));
-    QVERIFY(!requests.wait(threshold * 3));
+    QVERIFY(!requests.wait(threshold * 3)); // short: nothing may come
     QCOMPARE(requests.size(), 1);
 
     stopListening();
@@ -282,8 +283,8 @@ void TestInputListener::longPressInOneBatch()
     QSignalSpy requests(m_listener, &InputListener::requestToQuit);
     QVERIFY(writeLongPress());
     // The listener thread may emit before wait() would start counting.
-    QTRY_COMPARE_WITH_TIMEOUT(requests.size(), 1, 5000);
-    QVERIFY(!requests.wait(threshold * 2));
+    QTRY_COMPARE_WITH_TIMEOUT(requests.size(), 1, KT7Test::kStateWaitMs);
+    QVERIFY(!requests.wait(threshold * 2)); // short: nothing may come
     QCOMPARE(requests.size(), 1);
 
     stopListening();
@@ -309,7 +310,7 @@ void TestInputListener::signalDoesNotEndListening()
     // A signal in the middle of the hold neither ends the wait for good nor restarts it.
     QTest::qWait(100);
     QCOMPARE(::pthread_kill(m_listenerThread, SIGUSR1), 0);
-    QVERIFY(requests.wait(5000));
+    QVERIFY(requests.wait(KT7Test::kStateWaitMs));
     QCOMPARE(requests.size(), 1);
 
     stopListening();
@@ -321,7 +322,7 @@ void TestInputListener::stopWakesTheWait()
     startListening();
     m_listener->requestStop();
     // The loop has ended and given back the device.
-    QTRY_COMPARE(m_fake->openDescriptors(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(m_fake->openDescriptors(), 0, KT7Test::kStateWaitMs);
     stopListening();
 }
 
@@ -329,7 +330,7 @@ void TestInputListener::deviceGone()
 {
     startListening();
     m_fake->closeWriter(node(QStringLiteral("event1")));
-    QTRY_COMPARE(m_fake->openDescriptors(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(m_fake->openDescriptors(), 0, KT7Test::kStateWaitMs);
     // Reported, and no spinning on a descriptor that stays readable.
     const KT7ErrorInfo error = m_listener->lastError();
     QCOMPARE(error.number(), int(HardwareError::ReadSizeMismatch));
@@ -355,7 +356,7 @@ void TestInputListener::descriptorBeyondTheSelectLimit()
     startListening();
     QSignalSpy requests(m_listener, &InputListener::requestToQuit);
     QVERIFY(writeLongPress());
-    QTRY_COMPARE_WITH_TIMEOUT(requests.size(), 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(requests.size(), 1, KT7Test::kStateWaitMs);
     stopListening();
     ::setrlimit(RLIMIT_NOFILE, &previous);
 }
@@ -367,9 +368,9 @@ void TestInputListener::readsGoThroughTheDeviceLayer()
     m_fake->failReads(node(QStringLiteral("event1")), EIO);
     QVERIFY(writeLongPress());
     // The events wait in the node while its reads fail.
-    QVERIFY(!requests.wait(1500));
+    QVERIFY(!requests.wait(1500)); // short: nothing may come
     m_fake->failReads(node(QStringLiteral("event1")), 0);
-    QTRY_COMPARE_WITH_TIMEOUT(requests.size(), 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(requests.size(), 1, KT7Test::kStateWaitMs);
     stopListening();
 }
 

@@ -3,6 +3,7 @@
 #include "hardware/usb_mounter.h"
 #include "tests/support/faketools.h"
 #include "tests/support/programlogcapture.h"
+#include "tests/support/statewait.h"
 #include "tests/support/testsysroot.h"
 
 using Hardware::USBMounter;
@@ -177,7 +178,7 @@ void TestUsbMounter::mountTimesOut()
     mounter.setMountTimeout(300);
     QSignalSpy finished(&mounter, &USBMounter::mountingFinished);
     mounter.mountUsb(QStringLiteral("/dev/sda1"));
-    QVERIFY(finished.wait(10000));
+    QVERIFY(finished.wait(KT7Test::kStateWaitMs));
     QCOMPARE(finished.takeFirst(), (QVariantList{false, QString()}));
     // The mounter is free for the next attempt; a loaded machine may need more than 300 ms.
     m_tools->setDelaySeconds(QStringLiteral("mount"), 0);
@@ -196,7 +197,7 @@ void TestUsbMounter::secondMountWhileMounting()
     // The caller learns at once that no signal comes for the refused call.
     QVERIFY(!mounter.mountUsb(QStringLiteral("/dev/sdb1")));
     QVERIFY(finished.wait());
-    QTest::qWait(200);
+    QTest::qWait(200); // short: nothing may come
     QCOMPARE(finished.size(), 1);
     QCOMPARE(finished.takeFirst().value(0).toBool(), true);
     QCOMPARE(m_tools->calls(QStringLiteral("mount")).size(), 1);

@@ -14,6 +14,7 @@
 #include "tests/support/hosttls/hosttlsserver.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/resultfixture/resultfixture.h"
+#include "tests/support/statewait.h"
 #include "tests/support/stubservicecollection.h"
 #include "tests/support/testsysroot.h"
 
@@ -27,7 +28,7 @@ using KT7Test::LogCapture;
 namespace {
 
 // Bounds for a loaded machine, not timings.
-const int kWait = 30000;
+const int kWait = KT7Test::kStateWaitMs;
 const int kLongTimeout = 10000;
 // For requests that are meant to run out.
 const int kShortTimeout = 400;

@@ -6,6 +6,7 @@
 #include "tests/support/hosttls/hostcertificates.h"
 #include "tests/support/hosttls/hosttlsserver.h"
 #include "tests/support/logcapture.h"
+#include "tests/support/statewait.h"
 
 using KT7Connectivity::HttpClient;
 using KT7Test::HostCertificates;
@@ -15,8 +16,8 @@ using KT7Test::LogCapture;
 
 namespace {
 
-// Generous: the machine may be loaded, and these are bounds, not timings.
-const int kWait = 20000;
+// The machine may be loaded: a bound, not a timing.
+const int kWait = KT7Test::kStateWaitMs;
 // A short deadline for requests that are meant to run out.
 const int kShortTimeout = 400;
 
@@ -170,7 +171,7 @@ void TestHttpClient::deadlineEndsRequestOnce()
     QCOMPARE(errorOf(fx.failed).text(), QStringLiteral("Network reply timout exceeded (200)"));
     QCOMPARE(fx.client.pendingCount(), 0);
     // Neither the late answer nor the abort makes a second signal.
-    QTest::qWait(5 * kShortTimeout);
+    QTest::qWait(5 * kShortTimeout); // short: nothing may come
     QCOMPARE(fx.total(), 1);
 }
 
@@ -213,7 +214,7 @@ void TestHttpClient::refusedServer()
     QCOMPARE(errorOf(fx.failed).number(), 5);
     QCOMPARE(fx.client.pendingCount(), 0);
     // The request never reached the host, and no second signal follows.
-    QTest::qWait(500);
+    QTest::qWait(500); // short: nothing may come
     QCOMPARE(fx.total(), 1);
     QVERIFY(server.requests().isEmpty());
 }

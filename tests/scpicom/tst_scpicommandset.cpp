@@ -89,7 +89,7 @@ QMap<QString, Precondition> preconditions()
     };
     all["dongle absent"].beforeStart = [](ScpiBench& b) { b.devices().dongle().failCall(FakeHidraw::Open, ENOENT); };
     all["dongle reading"].before = [](ScpiBench& b) {
-        return KT7Test::waitUntil([&b] { return b.ask("SYS:HARD:TS:MEAS:TEMP?").startsWith("Ok:"); }, 30000);
+        return KT7Test::waitUntil([&b] { return b.ask("SYS:HARD:TS:MEAS:TEMP?").startsWith("Ok:"); });
     };
     all["measuring"].before = [](ScpiBench& b) { return b.ask("SYS:MEAS:STA 0") == "Ok:"; };
     all["stored state 7"].before = [](ScpiBench&) {
@@ -268,8 +268,7 @@ QMap<QString, Effect> effects()
         QVERIFY(found);
     };
     all["dongle reads again"] = [](Observed& o) {
-        QVERIFY(KT7Test::waitUntil([&o] { return o.bench.devices().dongleReadings() > o.dongleReadingsBefore; },
-                                   30000));
+        QVERIFY(KT7Test::waitUntil([&o] { return o.bench.devices().dongleReadings() > o.dongleReadingsBefore; }));
     };
     all["whole curve at most"] = [](Observed& o) {
         QCOMPARE(o.bench.workflow().runInfo()->rawData()->scans().at(0).scanData().size(), int(Scan::AxisPoints));

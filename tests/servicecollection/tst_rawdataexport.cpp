@@ -10,6 +10,7 @@
 #include "tests/support/resultfixture/resultfixture.h"
 #include "tests/support/servicebench/servicebench.h"
 #include "tests/support/servicebench/settingsservices.h"
+#include "tests/support/statewait.h"
 #include "tests/support/updatepackage/exportkeys.h"
 #include "tests/support/updatepackage/updatepackagebuilder.h"
 
@@ -174,7 +175,7 @@ void TestRawDataExport::space()
         QVERIFY(m_bench->tools().calls(tar).isEmpty());
         return;
     }
-    QVERIFY(finished.wait(30000));
+    QVERIFY(finished.wait(KT7Test::kStateWaitMs));
     QCOMPARE(finished.first().at(0).toBool(), true);
     QCOMPARE(finished.first().at(1).value<KT7ErrorInfo>().number(), -1);
     const QList<QStringList> calls = m_bench->tools().calls(tar);
@@ -214,7 +215,7 @@ void TestRawDataExport::compaction()
     QVERIFY(useDatabaseOfSize(size));
     QSignalSpy finished(m_handling.get(), &ExportHandling::exportFinished);
     QVERIFY(m_handling->exportRawData());
-    QVERIFY(finished.wait(30000));
+    QVERIFY(finished.wait(KT7Test::kStateWaitMs));
     QCOMPARE(finished.first().at(0).toBool(), true);
     const QStringList order = m_bench->tools().callOrder().filter(QRegularExpression(QStringLiteral("^(tar|sqlite3) ")));
     QCOMPARE(order.size(), compacted ? 2 : 1);
@@ -294,11 +295,11 @@ void TestRawDataExport::terminated()
     QSignalSpy finished(m_handling.get(), &ExportHandling::exportFinished);
     QVERIFY(m_handling->exportRawData());
     if (!encrypt)
-        QTRY_COMPARE_WITH_TIMEOUT(exportsOnStick().size(), 1, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(exportsOnStick().size(), 1, KT7Test::kStateWaitMs);
     else
-        QTest::qWait(500);
+        QTRY_COMPARE_WITH_TIMEOUT(m_bench->tools().calls(tar).size(), 1, KT7Test::kStateWaitMs);
     m_handling->terminateProcess();
-    QVERIFY(finished.wait(30000));
+    QVERIFY(finished.wait(KT7Test::kStateWaitMs));
     QCOMPARE(finished.count(), 1);
     QCOMPARE(finished.first().at(0).toBool(), false);
     QCOMPARE(finished.first().at(1).value<KT7ErrorInfo>().number(), 2);

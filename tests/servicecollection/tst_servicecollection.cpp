@@ -15,6 +15,7 @@
 #include "tests/support/logcapture.h"
 #include "tests/support/servicebench/fakeinstrumentdevices.h"
 #include "tests/support/servicebench/servicebench.h"
+#include "tests/support/statewait.h"
 
 using KT7Test::FakeInstrumentDevices;
 using KT7Test::ServiceBench;
@@ -22,7 +23,7 @@ using KT7Test::ServiceBench;
 namespace {
 
 // A reading takes about a second (two exchanges with the dongle and its settle time).
-const int readingTimeoutMs = 10000;
+const int readingTimeoutMs = KT7Test::kStateWaitMs;
 
 const Global::Color colors[] = {Global::Red, Global::Green, Global::Blue};
 
@@ -173,10 +174,8 @@ ServiceCollection* TestServiceCollection::startWithEveryDevice()
     if (!m_bench->init(*m_services))
         return nullptr;
     // The listener opens its device on its own thread.
-    QElapsedTimer clock;
-    clock.start();
-    while (m_devices->input().openDescriptors() != 1 && clock.elapsed() < 5000)
-        QTest::qWait(10);
+    if (!QTest::qWaitFor([this] { return m_devices->input().openDescriptors() == 1; }, KT7Test::kStateWaitMs))
+        return nullptr;
     return m_services.get();
 }
 
@@ -348,8 +347,8 @@ void TestServiceCollection::powerButtonHeldRequestsQuit()
     QSignalSpy requests(services, &ServiceCollectionBase::requestToQuit);
 
     QVERIFY(m_devices->holdPowerButton());
-    QVERIFY(requests.wait(5000));
-    QTest::qWait(200);
+    QVERIFY(requests.wait(KT7Test::kStateWaitMs));
+    QTest::qWait(200); // short: nothing may come
     QCOMPARE(requests.size(), 1);
 }
 
@@ -364,8 +363,8 @@ void TestServiceCollection::quitEndsBothThreads()
     emit services->quit();
     // The listener gives its device back once its thread ends; a thread that
     // has finished deletes itself.
-    QTRY_COMPARE(m_devices->input().openDescriptors(), 0);
-    QTRY_VERIFY(dongle->findChildren<QThread*>().isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(m_devices->input().openDescriptors(), 0, KT7Test::kStateWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(dongle->findChildren<QThread*>().isEmpty(), KT7Test::kStateWaitMs);
 }
 
 void TestServiceCollection::destroyedWhileThreadsWait()
@@ -384,7 +383,8 @@ void TestServiceCollection::destroyedWhileThreadsWait()
     QElapsedTimer clock;
     clock.start();
     m_services.reset();
-    QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+    // Well short of the worker's 30 s: the end woke it (a bound, not a timing).
+    QVERIFY2(clock.elapsed() < 20000, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(m_devices->input().openDescriptors(), 0);
 }
 

@@ -11,6 +11,7 @@
 #include "tests/support/logcapture.h"
 #include "tests/support/servicebench/fakeinstrumentdevices.h"
 #include "tests/support/servicebench/servicebench.h"
+#include "tests/support/statewait.h"
 
 using KT7Test::FakeInstrumentDevices;
 using KT7Test::ServiceBench;
@@ -235,7 +236,7 @@ void TestServiceCollectionActions::systemActions()
         break;
     }
     // The power and service actions start detached: their record comes when they run.
-    QTRY_COMPARE(m_bench->tools().callOrder(), calls);
+    QTRY_COMPARE_WITH_TIMEOUT(m_bench->tools().callOrder(), calls, KT7Test::kStateWaitMs);
     // Still here, still working.
     m_services->emitError(Global::INFOTYPE, 1, QStringLiteral("XERA10-SF-0007"), 1, QStringLiteral("alive"));
     QCOMPARE(m_services->lastError()->text(), QStringLiteral("alive"));

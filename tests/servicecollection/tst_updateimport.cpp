@@ -6,6 +6,7 @@
 #include "tests/support/logcapture.h"
 #include "tests/support/servicebench/servicebench.h"
 #include "tests/support/servicebench/settingsservices.h"
+#include "tests/support/statewait.h"
 #include "tests/support/updatepackage/updatepackagebuilder.h"
 
 using KT7Test::UpdatePackageBuilder;
@@ -111,7 +112,7 @@ void TestUpdateImport::importPrepareExecute()
 
     QVERIFY(!m_handling->isUpdatePerformed());
     QVERIFY(m_handling->executeUpdate(QStringLiteral("English"), resultFile));
-    QTRY_VERIFY_WITH_TIMEOUT(m_bench->root().exists(resultFile), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_bench->root().exists(resultFile), KT7Test::kStateWaitMs);
     QCOMPARE(m_bench->root().readFile(QStringLiteral("/opt/Device/tmp/updater-arguments")),
              "English\n" + QFile::encodeName(sys(resultFile)) + "\n-qws\n");
     QCOMPARE(m_bench->root().readFile(QStringLiteral("/opt/Device/tmp/updater-folder")).trimmed(),
@@ -227,7 +228,7 @@ void TestUpdateImport::refused()
         QCOMPARE(m_bench->root().readFile(QStringLiteral("/tmp/pkg.tar.bz2")), package);
     }
     QVERIFY(!m_handling->executeUpdate(QStringLiteral("English"), resultFile));
-    QTest::qWait(200);
+    QTest::qWait(200); // short: nothing may come
     QVERIFY(!m_bench->root().exists(resultFile));
 }
 

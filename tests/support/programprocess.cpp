@@ -3,6 +3,8 @@
 #include <QElapsedTimer>
 #include <QProcessEnvironment>
 
+#include "tests/support/statewait.h"
+
 namespace KT7Test {
 
 bool startDesktopProgram(QProcess& program, const QString& programPath, const QString& folder,
@@ -14,7 +16,7 @@ bool startDesktopProgram(QProcess& program, const QString& programPath, const QS
     program.setWorkingDirectory(folder);
     program.setProcessChannelMode(QProcess::MergedChannels);
     program.start(programPath, QStringList());
-    if (!program.waitForStarted(30000))
+    if (!program.waitForStarted(KT7Test::kStateWaitMs))
         return false;
     // A sanitizer build on a loaded machine takes its time.
     QElapsedTimer waited;

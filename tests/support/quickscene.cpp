@@ -82,6 +82,9 @@ void QuickScene::hold(const QQuickItem* item, int milliseconds)
     const QPoint point = centreOf(item);
     QTest::mousePress(&m_view, Qt::LeftButton, Qt::NoModifier, point);
     QTest::qWait(milliseconds);
+    // A loaded machine may end the wait without a turn of the event loop past
+    // the hold time: one more before the release lets the hold timer fire.
+    QCoreApplication::processEvents();
     QTest::mouseRelease(&m_view, Qt::LeftButton, Qt::NoModifier, point);
 }
 

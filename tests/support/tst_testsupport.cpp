@@ -90,7 +90,7 @@ void TestTestSupport::fakeRecordsArgumentsAndAnswers()
     QProcess process;
     process.start(QStringLiteral("hwclock"), {QStringLiteral("-w"), QStringLiteral("two words"),
                                               QStringLiteral("line\nfeed"), QString()});
-    QVERIFY(process.waitForFinished(10000));
+    QVERIFY(process.waitForFinished(KT7Test::kStateWaitMs));
     QCOMPARE(process.exitCode(), 3);
     QCOMPARE(process.readAllStandardOutput(), QByteArray("fake clock\n"));
 
@@ -107,7 +107,7 @@ void TestTestSupport::fakeKeepsCallOrder()
         QProcess process;
         process.start(tool, tool == QLatin1String("reboot") ? QStringList()
                                                              : QStringList{"restart", "x"});
-        QVERIFY(process.waitForFinished(10000));
+        QVERIFY(process.waitForFinished(KT7Test::kStateWaitMs));
         QCOMPARE(process.exitCode(), 0);
     }
     QCOMPARE(tools.callOrder(), (QStringList{"systemctl restart x", "reboot"}));
@@ -142,7 +142,7 @@ void TestTestSupport::refusingStandInsAnswerFirst()
 
     QProcess process;
     process.start(tool, {QStringLiteral("--help")});
-    QVERIFY(process.waitForFinished(10000));
+    QVERIFY(process.waitForFinished(KT7Test::kStateWaitMs));
     QCOMPARE(process.exitCode(), KT7Test::refusedExitCode);
     QVERIFY(process.readAllStandardError().startsWith("refused: " + tool.toLatin1()));
 }

@@ -9,6 +9,7 @@
 #include "tests/support/logcapture.h"
 #include "tests/support/packagefolder.h"
 #include "tests/support/refusedwrites.h"
+#include "tests/support/statewait.h"
 #include "tests/support/testsysroot.h"
 #include "tests/updater/runallsteps.h"
 #include "updater/update.h"
@@ -484,8 +485,9 @@ void TestUpdate::endActionsDoNotWait()
 
     KT7Test::FakeTools fakes;
     QVERIFY(fakes.isValid());
-    // Far longer than starting a process takes, even on a loaded machine.
-    fakes.setDelaySeconds(QStringLiteral("systemctl"), 5);
+    // Far longer than starting a process takes, even on a loaded machine; not
+    // longer still, as the detached tool holds the test's output open.
+    fakes.setDelaySeconds(QStringLiteral("systemctl"), 15);
     Update update(QStringLiteral("/nonexistent"));
     QElapsedTimer timer;
     timer.start();
@@ -493,8 +495,9 @@ void TestUpdate::endActionsDoNotWait()
                          : action == 1 ? update.ResetInstrument()
                                        : update.StopInstrument();
     QVERIFY(started);
-    QVERIFY(timer.elapsed() < 4000);
-    QTRY_COMPARE_WITH_TIMEOUT(fakes.calls(QStringLiteral("systemctl")), QList<QStringList>{arguments}, 10000);
+    QVERIFY2(timer.elapsed() < 10000, qPrintable(QString::number(timer.elapsed())));
+    QTRY_COMPARE_WITH_TIMEOUT(fakes.calls(QStringLiteral("systemctl")), QList<QStringList>{arguments},
+                              KT7Test::kStateWaitMs);
 }
 
 QTEST_GUILESS_MAIN(TestUpdate)

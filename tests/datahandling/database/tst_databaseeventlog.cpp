@@ -10,6 +10,7 @@
 #include "common/notification.h"
 #include "datahandling/database/databaseeventlog.h"
 #include "tests/support/faketools.h"
+#include "tests/support/statewait.h"
 
 namespace {
 
@@ -216,7 +217,7 @@ void TestDatabaseEventLog::notificationFromAnotherThreadIsStored()
     worker.join();
     // Queued to the main thread: nothing is written until its loop runs.
     QCOMPARE(numbers(), QList<int>{});
-    QTRY_COMPARE(numbers(), QList<int>{77});
+    QTRY_COMPARE_WITH_TIMEOUT(numbers(), QList<int>{77}, KT7Test::kStateWaitMs);
 }
 
 void TestDatabaseEventLog::deleteAllEmptiesTheLog()

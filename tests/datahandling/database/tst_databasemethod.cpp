@@ -11,6 +11,7 @@
 #include "datahandling/database/databasemethod.h"
 #include "datahandling/protocol/protocolhandling.h"
 #include "tests/support/codetext/codetextgenerator.h"
+#include "tests/support/statewait.h"
 
 namespace {
 
@@ -363,7 +364,7 @@ void TestDataBaseMethod::freshFileHasTablesAndViews()
 
     QProcess sqlite;
     sqlite.start(QStringLiteral("sqlite3"), {path(), QStringLiteral(".schema")});
-    QVERIFY(sqlite.waitForFinished(10000));
+    QVERIFY(sqlite.waitForFinished(KT7Test::kStateWaitMs));
     QCOMPARE(sqlite.exitCode(), 0);
     const QString schema = QString::fromUtf8(sqlite.readAllStandardOutput());
     for (const char* table : kTables)

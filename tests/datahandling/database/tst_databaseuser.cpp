@@ -12,6 +12,8 @@
 #include "datahandling/database/databaseuser.h"
 #include "datahandling/database/passwordhash.h"
 
+#include "tests/support/statewait.h"
+
 namespace {
 
 const QString kAdminPassword = QStringLiteral("9517");
@@ -210,7 +212,7 @@ void TestDataBaseUser::noClearPasswordInTheFile()
 
     QProcess sqlite;
     sqlite.start(QStringLiteral("sqlite3"), {path(), QStringLiteral("select userpass from userlist")});
-    QVERIFY(sqlite.waitForFinished(10000));
+    QVERIFY(sqlite.waitForFinished(KT7Test::kStateWaitMs));
     QCOMPARE(sqlite.exitCode(), 0);
     const QStringList stored =
         QString::fromUtf8(sqlite.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);

@@ -4,6 +4,8 @@
 #include "datahandling/model/method.h"
 #include "datahandling/model/protocol11.h"
 
+#include "tests/support/statewait.h"
+
 Q_DECLARE_METATYPE(MethodSampleList)
 Q_DECLARE_METATYPE(MethodScanList)
 Q_DECLARE_METATYPE(ProtocolBase)
@@ -388,7 +390,7 @@ void TestMethod::crossesThreadsInsideVariant()
 
     const Method sent = filledMethod();
     emit sender.send(QVariant::fromValue(sent));
-    QVERIFY(thread.wait(5000));
+    QVERIFY(thread.wait(KT7Test::kStateWaitMs));
 
     QVERIFY(receiver.thread != QThread::currentThreadId());
     QVERIFY(sameMethod(receiver.received, sent));

@@ -9,6 +9,7 @@
 #include "tests/support/faketools.h"
 #include "tests/support/programprocess.h"
 #include "tests/support/quickscene.h"
+#include "tests/support/statewait.h"
 #include "tests/support/testsysroot.h"
 
 using KT7Test::FakeTools;
@@ -56,7 +57,7 @@ void TestKt7MainSmoke::startsToTheFirstScreenAndEndsOnTerm()
     QTRY_VERIFY_WITH_TIMEOUT(
         near((display = QGuiApplication::primaryScreen()->grabWindow(0).toImage()).pixelColor(240, 272),
              QColor("#2EA0F4")),
-        30000);
+        KT7Test::kStateWaitMs);
     KT7Test::QuickScene::saveScreenshot(display.copy(0, 0, 640, 360), "kt7main-login");
     // The login screen's background: the common gradient from top to bottom of 480 x 273.
     QVERIFY2(near(display.pixelColor(240, 0), QColor("#1562AD")), qPrintable(display.pixelColor(240, 0).name()));
@@ -67,7 +68,7 @@ void TestKt7MainSmoke::startsToTheFirstScreenAndEndsOnTerm()
 
     // No handler is installed for TERM: the process ends by that signal.
     program.terminate();
-    QVERIFY(program.waitForFinished(5000));
+    QVERIFY(program.waitForFinished(KT7Test::kStateWaitMs));
     QCOMPARE(program.exitStatus(), QProcess::CrashExit);
     QCOMPARE(program.exitCode(), SIGTERM);
     output += program.readAll();

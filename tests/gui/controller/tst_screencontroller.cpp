@@ -32,6 +32,7 @@
 #include "tests/support/quickscene.h"
 #include "tests/support/resultfixture/resultfixture.h"
 #include "tests/support/scpibench/scpibench.h"
+#include "tests/support/statewait.h"
 
 using KT7Test::LogCapture;
 using KT7Test::ScpiBench;
@@ -692,7 +693,7 @@ void TestScreenController::studioClientNotices()
     {
         KT7Test::FramedClient studio(port);
         QVERIFY(studio.waitForConnected());
-        QTRY_COMPARE_WITH_TIMEOUT(shown->getId(), 2035, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(shown->getId(), 2035, KT7Test::kStateWaitMs);
         screens.settle();
         QCOMPARE(shown->getType(), Global::ATTENTION);
         QCOMPARE(shown->getHeader(), QString("Remote control"));
@@ -700,7 +701,7 @@ void TestScreenController::studioClientNotices()
         shown->closeNotification();
         screens.settle();
         studio.disconnectFromServer();
-        QTRY_COMPARE_WITH_TIMEOUT(shown->getId(), 2036, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(shown->getId(), 2036, KT7Test::kStateWaitMs);
     }
     screens.settle();
     QCOMPARE(shown->getHeader(), QString("Remote control stopped"));

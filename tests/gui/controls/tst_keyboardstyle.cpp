@@ -4,6 +4,7 @@
 #include "gui/controls/uicontrolsresources.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/quickscene.h"
+#include "tests/support/statewait.h"
 
 namespace {
 
@@ -91,7 +92,8 @@ void TestKeyboardStyle::loadsWithoutWarnings()
         QVERIFY2(quick.load(kScene), qPrintable(quick.errorString()));
         QCOMPARE(quick.root()->property("styleName").toString(), QStringLiteral("kt7"));
         // The keyboard lists the layout folders once it has started.
-        QTRY_COMPARE(quick.root()->property("availableLocales").toStringList().size(), kLocales.size());
+        QTRY_COMPARE_WITH_TIMEOUT(quick.root()->property("availableLocales").toStringList().size(), kLocales.size(),
+                                  KT7Test::kStateWaitMs);
         QStringList available = quick.root()->property("availableLocales").toStringList();
         available.sort();
         QCOMPARE(available, kLocales);
@@ -99,10 +101,11 @@ void TestKeyboardStyle::loadsWithoutWarnings()
         QVERIFY(QMetaObject::invokeMethod(quick.root(), "useLocale", Q_ARG(QVariant, locale)));
         QQuickItem* field = quick.find(QStringLiteral("field"));
         quick.tap(field);
-        QTRY_VERIFY(field->hasActiveFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(field->hasActiveFocus(), KT7Test::kStateWaitMs);
         QQuickItem* panel = quick.find(QStringLiteral("panel"));
-        QTRY_VERIFY(panel->property("active").toBool());
-        QTRY_COMPARE(quick.root()->property("inputLocale").toString().left(2), locale.left(2));
+        QTRY_VERIFY_WITH_TIMEOUT(panel->property("active").toBool(), KT7Test::kStateWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(quick.root()->property("inputLocale").toString().left(2), locale.left(2),
+                                  KT7Test::kStateWaitMs);
         if (locale == QLatin1String("en_GB") || locale == QLatin1String("de_DE"))
             quick.screenshot(QStringLiteral("keyboard-%1").arg(locale));
         else

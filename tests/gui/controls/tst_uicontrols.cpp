@@ -6,6 +6,7 @@
 #include "gui/controls/uicontrolsresources.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/quickscene.h"
+#include "tests/support/statewait.h"
 
 namespace {
 
@@ -248,7 +249,7 @@ void TestUiControls::fullCircleProgress()
     QCOMPARE(image->property("source").toUrl().fileName(),
              QStringLiteral("circular_testinprogress%1.svg").arg(picture));
     // The picture exists and loads.
-    QTRY_COMPARE(image->property("status").toInt(), 1 /* Image.Ready */);
+    QTRY_COMPARE_WITH_TIMEOUT(image->property("status").toInt(), 1 /* Image.Ready */, KT7Test::kStateWaitMs);
 }
 
 void TestUiControls::circleProgress_data()
@@ -325,8 +326,9 @@ void TestUiControls::resultArrow()
     for (int step = 1; step <= 20; ++step)
         QTest::mouseMove(&quick.view(), start - QPoint(0, step * 20), 10);
     QTest::mouseRelease(&quick.view(), Qt::LeftButton, Qt::NoModifier, start - QPoint(0, 400));
-    QTRY_VERIFY(list->property("atYEnd").toBool());
-    QTRY_COMPARE(scrollArrow->property("source").toUrl().fileName(), QStringLiteral("arrow_up.svg"));
+    QTRY_VERIFY_WITH_TIMEOUT(list->property("atYEnd").toBool(), KT7Test::kStateWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(scrollArrow->property("source").toUrl().fileName(), QStringLiteral("arrow_up.svg"),
+                              KT7Test::kStateWaitMs);
 }
 
 void TestUiControls::textTile_data()
@@ -372,7 +374,7 @@ void TestUiControls::textfieldTyping()
 
     // A tap anywhere on the field starts typing; the icon then deletes.
     quick.tapAt(quick.centreOf(field) - QPoint(60, 0));
-    QTRY_VERIFY(input->hasActiveFocus());
+    QTRY_VERIFY_WITH_TIMEOUT(input->hasActiveFocus(), KT7Test::kStateWaitMs);
     QVERIFY(!placeholder->isVisible());
     QCOMPARE(icon->property("source").toUrl().fileName(), QStringLiteral("delete.svg"));
     for (char key : {'P', '-', '4', '2'})

@@ -12,6 +12,7 @@
 #include "tests/gui/qml/screentest.h"
 #include "tests/support/methodfile/methodfile.h"
 #include "tests/support/screencontext/screencontexttest.h"
+#include "tests/support/statewait.h"
 
 using KT7Test::ScreenKit;
 
@@ -62,15 +63,15 @@ private:
         if (state == "START_MODE")
             return;
         KT7_TAP(kit, "mainButton");
-        QTRY_COMPARE(stateOf(kit), QStringLiteral("SEARCH_MODE"));
+        QTRY_COMPARE_WITH_TIMEOUT(stateOf(kit), QStringLiteral("SEARCH_MODE"), KT7Test::kStateWaitMs);
         if (state == "SEARCH_MODE")
             return;
         cardRead();
-        QTRY_COMPARE(stateOf(kit), QStringLiteral("FINISH_MODE"));
+        QTRY_COMPARE_WITH_TIMEOUT(stateOf(kit), QStringLiteral("FINISH_MODE"), KT7Test::kStateWaitMs);
         if (state == "FINISH_MODE")
             return;
         KT7_TAP(kit, "mainButton");
-        QTRY_COMPARE(stateOf(kit), QStringLiteral("SHOW_DILUTION"));
+        QTRY_COMPARE_WITH_TIMEOUT(stateOf(kit), QStringLiteral("SHOW_DILUTION"), KT7Test::kStateWaitMs);
     }
 };
 
@@ -90,13 +91,14 @@ void TestCardScreens::readBarcodeModes()
     QVERIFY(picture);
     QVERIFY(picture->property("source").toString().endsWith("cassette_barcode_A1.png"));
     // The pictures go round.
-    QTRY_VERIFY_WITH_TIMEOUT(picture->property("source").toString().endsWith("cassette_barcode_A2.png"), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(picture->property("source").toString().endsWith("cassette_barcode_A2.png"),
+                             KT7Test::kStateWaitMs);
     QVERIFY(KT7_FIND(kit, "backButton"));
     QVERIFY(!kit.find("closeButton"));
     QVERIFY2(kit.screenshot("readbarcode-start"), qPrintable(kit.problem()));
 
     KT7_TAP(kit, "readButton");
-    QTRY_COMPARE(stateOf(kit), QStringLiteral("SEARCH_MODE"));
+    QTRY_COMPARE_WITH_TIMEOUT(stateOf(kit), QStringLiteral("SEARCH_MODE"), KT7Test::kStateWaitMs);
     QCOMPARE(context().workflow().calls("readMethodFromBarcodeCard"), 1);
     QCOMPARE(KT7Test::shownProperty(kit, "searchLabel", "text").toString(), QStringLiteral("BARCODE SEARCH"));
     QCOMPARE(KT7Test::shownProperty(kit, "progressLabel", "text").toString(), QStringLiteral("IN PROGRESS ..."));
@@ -107,12 +109,12 @@ void TestCardScreens::readBarcodeModes()
     QVERIFY(!kit.find("instruction"));
     QVERIFY(!kit.find("readButton"));
     // The ring follows the viewmodel's ticks.
-    QTRY_VERIFY_WITH_TIMEOUT(progress->property("progress").toInt() >= 10, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(progress->property("progress").toInt() >= 10, KT7Test::kStateWaitMs);
     QCOMPARE(progress->property("progress").toInt(), reading.getProgressInPercent());
     QVERIFY2(kit.screenshot("readbarcode-search"), qPrintable(kit.problem()));
 
     cardRead();
-    QTRY_COMPARE(stateOf(kit), QStringLiteral("SUCCESS_MODE"));
+    QTRY_COMPARE_WITH_TIMEOUT(stateOf(kit), QStringLiteral("SUCCESS_MODE"), KT7Test::kStateWaitMs);
     QVERIFY(KT7_FIND(kit, "backButton"));
     for (const char* gone : {"closeButton", "readButton", "instruction", "progress", "searchLabel"})
         QVERIFY2(!kit.find(gone), gone);
@@ -123,7 +125,7 @@ void TestCardScreens::readBarcodeModes()
     QVERIFY2(kit.screenshot("readbarcode-success"), qPrintable(kit.problem()));
     QSignalSpy back(&reading, &ReadBarcodeViewModel::back);
     KT7_TAP(kit, "backButton");
-    QTRY_COMPARE(back.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(back.count(), 1, KT7Test::kStateWaitMs);
     reading.deinit();
     QCOMPARE(kit.warnings(), QStringList());
 }
@@ -136,9 +138,9 @@ void TestCardScreens::readBarcodeCancelled()
     QVERIFY2(kit.load("ReadBarcode", &reading), qPrintable(kit.problem()));
     QSignalSpy back(&reading, &ReadBarcodeViewModel::back);
     KT7_TAP(kit, "readButton");
-    QTRY_VERIFY(kit.find("closeButton"));
+    QTRY_VERIFY_WITH_TIMEOUT(kit.find("closeButton"), KT7Test::kStateWaitMs);
     KT7_TAP(kit, "closeButton");
-    QTRY_COMPARE(back.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(back.count(), 1, KT7Test::kStateWaitMs);
     QCOMPARE(context().workflow().calls("readMethodFromBarcodeCardCanceled"), 1);
     reading.deinit();
     QCOMPARE(kit.warnings(), QStringList());
@@ -154,7 +156,7 @@ void TestCardScreens::readBarcodeBusy()
     QSignalSpy back(&reading, &ReadBarcodeViewModel::back);
     QSignalSpy ticks(&reading, &ReadBarcodeViewModel::testStatusUpdated);
     KT7_TAP(kit, "readButton");
-    QTRY_COMPARE(back.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(back.count(), 1, KT7Test::kStateWaitMs);
     QCOMPARE(context().workflow().calls("readMethodFromBarcodeCard"), 1);
     QCOMPARE(ticks.count(), 0);
     reading.deinit();
@@ -172,7 +174,7 @@ void TestCardScreens::readBarcodeTextsAreTranslated()
     QCOMPARE(KT7Test::untranslated(kit, {"Read Barcode", kInsertCard}), QStringList());
     QVERIFY2(kit.screenshot("readbarcode-pseudo-language"), qPrintable(kit.problem()));
     KT7_TAP(kit, "readButton");
-    QTRY_COMPARE(stateOf(kit), QStringLiteral("SEARCH_MODE"));
+    QTRY_COMPARE_WITH_TIMEOUT(stateOf(kit), QStringLiteral("SEARCH_MODE"), KT7Test::kStateWaitMs);
     QCOMPARE(KT7Test::untranslated(kit, {"BARCODE SEARCH", "IN PROGRESS ..."}), QStringList());
     reading.deinit();
     QCOMPARE(kit.warnings(), QStringList());
@@ -233,15 +235,17 @@ void TestCardScreens::dilutionChoice()
     QVERIFY2(kit.load("BarcodeInsert", &insert), qPrintable(kit.problem()));
     reach(kit, "FINISH_MODE");
     KT7_TAP(kit, "mainButton");
-    QTRY_COMPARE(stateOf(kit), QStringLiteral("SHOW_DILUTION"));
+    QTRY_COMPARE_WITH_TIMEOUT(stateOf(kit), QStringLiteral("SHOW_DILUTION"), KT7Test::kStateWaitMs);
     // Choices as a composed name would offer them.
     insert.getDilutionList()->addDilutionRow(DilutionView("Serum 1:20", 20.0, "1"));
     insert.getDilutionList()->addDilutionRow(DilutionView("<b>Plasma</b> 1:10", 10.0, "2"));
-    QTRY_VERIFY(kit.find("dilutionTile1"));
+    QTRY_VERIFY_WITH_TIMEOUT(kit.find("dilutionTile1"), KT7Test::kStateWaitMs);
     QCOMPARE(KT7Test::shownProperty(kit, "dilutionTile1", "name").toString(), QStringLiteral("<b>Plasma</b> 1:10"));
     QVERIFY2(kit.screenshot("barcodeinsert-dilution-choices"), qPrintable(kit.problem()));
     KT7_TAP(kit, "dilutionTile1");
-    QTRY_COMPARE(context().dataModel().currentRunData()->dilutionInput(), QStringLiteral("<b>Plasma</b> 1:10"));
+    QTRY_COMPARE_WITH_TIMEOUT(context().dataModel().currentRunData()->dilutionInput(),
+                              QStringLiteral("<b>Plasma</b> 1:10"),
+                              KT7Test::kStateWaitMs);
     const Method* method = context().dataModel().currentMethod();
     QVERIFY(!method->sampleList().isEmpty());
     for (const MethodSampleList& sample : method->sampleList())
@@ -267,12 +271,12 @@ void TestCardScreens::backToTheStart()
     QSignalSpy back(&insert, &BarcodeInsertViewModel::back);
     reach(kit, state);
     KT7_TAP(kit, "backButton");
-    QTRY_COMPARE(stateOf(kit), QStringLiteral("START_MODE"));
+    QTRY_COMPARE_WITH_TIMEOUT(stateOf(kit), QStringLiteral("START_MODE"), KT7Test::kStateWaitMs);
     QCOMPARE(back.count(), 0);
     // The card's method stays.
     QCOMPARE(context().dataModel().currentMethod()->methodInfo().lotId(), kCard.lot);
     KT7_TAP(kit, "backButton");
-    QTRY_COMPARE(back.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(back.count(), 1, KT7Test::kStateWaitMs);
     insert.deinit();
     QCOMPARE(kit.warnings(), QStringList());
 }
@@ -288,7 +292,7 @@ void TestCardScreens::barcodeInsertTextsAreTranslated()
     reach(kit, "FINISH_MODE");
     QCOMPARE(KT7Test::untranslated(kit, {"Continue", kRemoveCard}), QStringList());
     KT7_TAP(kit, "mainButton");
-    QTRY_COMPARE(stateOf(kit), QStringLiteral("SHOW_DILUTION"));
+    QTRY_COMPARE_WITH_TIMEOUT(stateOf(kit), QStringLiteral("SHOW_DILUTION"), KT7Test::kStateWaitMs);
     QCOMPARE(KT7Test::untranslated(kit, {"SELECT SPECIMEN / DILUTION"}), QStringList());
     QVERIFY2(kit.screenshot("barcodeinsert-pseudo-language"), qPrintable(kit.problem()));
     insert.deinit();

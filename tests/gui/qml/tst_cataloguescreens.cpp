@@ -10,6 +10,7 @@
 #include "tests/gui/qml/screentest.h"
 #include "tests/support/methodfile/methodfile.h"
 #include "tests/support/screencontext/screencontexttest.h"
+#include "tests/support/statewait.h"
 
 using KT7Test::PseudoTranslator;
 using KT7Test::ScreenKit;
@@ -112,7 +113,7 @@ void TestCatalogueScreens::productStep()
     QVERIFY2(kit.screenshot("selecttest-products"), qPrintable(kit.problem()));
     QSignalSpy loadTest(&selection, &SelectTestViewModel::loadTest);
     kit.tap(newTest);
-    QTRY_COMPARE(loadTest.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(loadTest.count(), 1, KT7Test::kStateWaitMs);
     selection.deinit();
     QCOMPARE(kit.warnings(), QStringList());
 }
@@ -142,7 +143,7 @@ void TestCatalogueScreens::lotStep()
     QSignalSpy back(&selection, &SelectTestViewModel::back);
 
     KT7_TAP(kit, productTile);
-    QTRY_VERIFY(kit.find("lotGrid"));
+    QTRY_VERIFY_WITH_TIMEOUT(kit.find("lotGrid"), KT7Test::kStateWaitMs);
     QCOMPARE(KT7Test::shownProperty(kit, "title", "text").toString(), QStringLiteral("Select LOT ID"));
     QCOMPARE(KT7Test::shownProperty(kit, "newTestButton", "text").toString(), QStringLiteral("New LOT-ID"));
     QCOMPARE(tileTexts(kit, "lotTile", "name"), lots);
@@ -152,14 +153,14 @@ void TestCatalogueScreens::lotStep()
 
     // Back to the products, and the search is gone.
     KT7_TAP(kit, "backButton");
-    QTRY_VERIFY(kit.find("productGrid"));
+    QTRY_VERIFY_WITH_TIMEOUT(kit.find("productGrid"), KT7Test::kStateWaitMs);
     QCOMPARE(selection.getMethodList()->searchTerm(), QString());
     QCOMPARE(back.count(), 0);
 
     KT7_TAP(kit, productTile);
-    QTRY_VERIFY(kit.find("lotGrid"));
+    QTRY_VERIFY_WITH_TIMEOUT(kit.find("lotGrid"), KT7Test::kStateWaitMs);
     KT7_TAP(kit, "lotTile" + QString::number(lots.indexOf(chosenLot)));
-    QTRY_COMPARE(next.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(next.count(), 1, KT7Test::kStateWaitMs);
     const MethodInfo& info = context().dataModel().currentMethod()->methodInfo();
     QCOMPARE(info.lotId(), chosenLot);
     QCOMPARE(info.methodName(), name);
@@ -175,7 +176,7 @@ void TestCatalogueScreens::backFromTheProductStep()
     QVERIFY2(showSelection(kit, selection), qPrintable(kit.problem()));
     QSignalSpy back(&selection, &SelectTestViewModel::back);
     KT7_TAP(kit, "backButton");
-    QTRY_COMPARE(back.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(back.count(), 1, KT7Test::kStateWaitMs);
     selection.deinit();
     QCOMPARE(kit.warnings(), QStringList());
 }
@@ -188,7 +189,7 @@ void TestCatalogueScreens::preselectedTestIsTakenAtOnce()
     ScreenKit kit(&context());
     QVERIFY2(showSelection(kit, selection), qPrintable(kit.problem()));
     // No tile touched.
-    QTRY_COMPARE(next.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(next.count(), 1, KT7Test::kStateWaitMs);
     QCOMPARE(context().dataModel().currentMethod()->methodInfo().lotId(), QStringLiteral("La-2"));
     selection.deinit();
     QCOMPARE(kit.warnings(), QStringList());
@@ -206,7 +207,7 @@ void TestCatalogueScreens::markupShowsAsText()
     QVERIFY(product);
     QCOMPARE(product->property("textFormat").toInt(), int(Qt::PlainText));
     KT7_TAP(kit, "productTile0");
-    QTRY_VERIFY(kit.find("lotTile0"));
+    QTRY_VERIFY_WITH_TIMEOUT(kit.find("lotTile0"), KT7Test::kStateWaitMs);
     QQuickItem* lot = textOf(KT7_FIND(kit, "lotTile0"), "<i>L1</i>");
     QVERIFY(lot);
     QCOMPARE(lot->property("textFormat").toInt(), int(Qt::PlainText));
@@ -224,7 +225,7 @@ void TestCatalogueScreens::selectionTextsAreTranslated()
     QVERIFY2(showSelection(kit, selection), qPrintable(kit.problem()));
     QCOMPARE(KT7Test::untranslated(kit, {"Select Method", "New Test"}), QStringList());
     KT7_TAP(kit, "productTile0");
-    QTRY_VERIFY(kit.find("lotGrid"));
+    QTRY_VERIFY_WITH_TIMEOUT(kit.find("lotGrid"), KT7Test::kStateWaitMs);
     QCOMPARE(KT7Test::untranslated(kit, {"Select LOT ID", "New LOT-ID"}), QStringList());
     QVERIFY2(kit.screenshot("selecttest-pseudo-language"), qPrintable(kit.problem()));
     selection.deinit();
@@ -270,7 +271,7 @@ void TestCatalogueScreens::installedTests()
     if (!onlyDelete) {
         QSignalSpy next(&installed, &UpdateTestViewModel::next);
         KT7_TAP(kit, "newTestButton");
-        QTRY_COMPARE(next.count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(next.count(), 1, KT7Test::kStateWaitMs);
     }
     installed.deinit();
     QCOMPARE(kit.warnings(), QStringList());
@@ -296,20 +297,20 @@ void TestCatalogueScreens::searchOnTheKeyboard()
     QSignalSpy back(&installed, &UpdateTestViewModel::back);
 
     KT7_TAP(kit, "searchField");
-    QTRY_VERIFY(kit.find("keyboard"));
+    QTRY_VERIFY_WITH_TIMEOUT(kit.find("keyboard"), KT7Test::kStateWaitMs);
     QVERIFY(!kit.find("testGrid"));
     QVERIFY(!kit.find("newTestButton"));
     QVERIFY2(kit.type(typed), qPrintable(kit.problem()));
     QVERIFY2(kit.screenshot("updatetest-search-" + typed), qPrintable(kit.problem()));
     KT7_TAP(kit, "continueButton");
-    QTRY_VERIFY(kit.find("testGrid"));
+    QTRY_VERIFY_WITH_TIMEOUT(kit.find("testGrid"), KT7Test::kStateWaitMs);
     QCOMPARE(installed.getMethodList()->searchTerm(), typed);
     QCOMPARE(tileTexts(kit, "testTile", "testName"), found);
     QVERIFY(!kit.find("keyboard"));
 
     // Back clears the search and leaves.
     KT7_TAP(kit, "backButton");
-    QTRY_COMPARE(back.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(back.count(), 1, KT7Test::kStateWaitMs);
     QCOMPARE(installed.getMethodList()->searchTerm(), QString());
     installed.deinit();
     QCOMPARE(kit.warnings(), QStringList());
@@ -325,7 +326,7 @@ void TestCatalogueScreens::selectAndDelete()
     QQuickItem* held = KT7_FIND(kit, "testTile1");
     QVERIFY(held);
     kit.hold(held);
-    QTRY_VERIFY(kit.find("deleteButton"));
+    QTRY_VERIFY_WITH_TIMEOUT(kit.find("deleteButton"), KT7Test::kStateWaitMs);
     QQuickItem* remove = KT7_FIND(kit, "deleteButton");
     QQuickItem* selectAll = KT7_FIND(kit, "selectAllButton");
     QVERIFY(remove && selectAll);
@@ -336,25 +337,28 @@ void TestCatalogueScreens::selectAndDelete()
 
     // Tapped again, nothing is selected and Delete is closed.
     KT7_TAP(kit, "testTile1");
-    QTRY_VERIFY(!remove->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(!remove->isEnabled(), KT7Test::kStateWaitMs);
     kit.tap(remove);
     QCOMPARE(notified.count(), 0);
 
     kit.tap(selectAll);
-    QTRY_COMPARE(selectAll->property("text").toString(), QStringLiteral("Unselect All"));
+    QTRY_COMPARE_WITH_TIMEOUT(selectAll->property("text").toString(), QStringLiteral("Unselect All"),
+                              KT7Test::kStateWaitMs);
     QVERIFY(remove->isEnabled());
     kit.tap(selectAll);
-    QTRY_VERIFY(!remove->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(!remove->isEnabled(), KT7Test::kStateWaitMs);
 
     KT7_TAP(kit, "testTile1");
     KT7_TAP(kit, "testTile5");
-    QTRY_VERIFY(remove->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(remove->isEnabled(), KT7Test::kStateWaitMs);
     kit.tap(remove);
-    QTRY_COMPARE(notified.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(notified.count(), 1, KT7Test::kStateWaitMs);
     QCOMPARE(notified.first().at(1).toInt(), 3005);
     QCOMPARE(notified.first().at(4).toString(), QStringLiteral("CRP La-today alpha La-2 "));
     QVERIFY(!kit.find("deleteButton"));
-    QTRY_COMPARE(tileTexts(kit, "testTile", "testName"), (QStringList{"Another", "Ferritin", "HbA1c", "Odd"}));
+    QTRY_COMPARE_WITH_TIMEOUT(tileTexts(kit, "testTile", "testName"),
+                              (QStringList{"Another", "Ferritin", "HbA1c", "Odd"}),
+                              KT7Test::kStateWaitMs);
     Method gone;
     QVERIFY(!methods().methodFromDb("La-today", "a1", gone));
     installed.deinit();
@@ -372,7 +376,7 @@ void TestCatalogueScreens::heldBackGoesHome()
     QQuickItem* backButton = KT7_FIND(kit, "backButton");
     QVERIFY(backButton);
     kit.hold(backButton);
-    QTRY_COMPARE(home.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(home.count(), 1, KT7Test::kStateWaitMs);
     QCOMPARE(back.count(), 0);
     QCOMPARE(installed.getMethodList()->searchTerm(), QString());
     installed.deinit();
@@ -391,13 +395,13 @@ void TestCatalogueScreens::installedTestsTextsAreTranslated()
     QQuickItem* held = KT7_FIND(kit, "testTile0");
     QVERIFY(held);
     kit.hold(held);
-    QTRY_VERIFY(kit.find("deleteButton"));
+    QTRY_VERIFY_WITH_TIMEOUT(kit.find("deleteButton"), KT7Test::kStateWaitMs);
     QCOMPARE(KT7Test::untranslated(kit, {"Delete", "Select All"}), QStringList());
     QVERIFY2(kit.screenshot("updatetest-pseudo-language"), qPrintable(kit.problem()));
     KT7_TAP(kit, "backButton");
-    QTRY_VERIFY(kit.find("searchField"));
+    QTRY_VERIFY_WITH_TIMEOUT(kit.find("searchField"), KT7Test::kStateWaitMs);
     kit.screen()->setProperty("onlyDeleteTests", false);
-    QTRY_VERIFY(kit.find("newTestButton"));
+    QTRY_VERIFY_WITH_TIMEOUT(kit.find("newTestButton"), KT7Test::kStateWaitMs);
     QCOMPARE(KT7Test::untranslated(kit, {"new Test"}), QStringList());
     installed.deinit();
     QCOMPARE(kit.warnings(), QStringList());

@@ -26,7 +26,7 @@ namespace {
 const QByteArray kStatic("[Match]\nName=eth0\n\n[Network]\nAddress=10.20.30.40/16\nGateway=10.20.0.1\nDHCP=no\n");
 const QByteArray kDhcp("[Match]\nName=eth0\n\n[Network]\nDHCP=no\n");
 // Bound for a loaded machine, not a timing.
-const int kWait = 30000;
+const int kWait = KT7Test::kStateWaitMs;
 
 QQuickItem* input(QQuickItem* field)
 {
@@ -47,7 +47,7 @@ bool typeInto(ScreenKit& kit, const QString& field, const QString& text)
         return false;
     const int held = input(item)->property("text").toString().size();
     kit.tap(item);
-    return QTest::qWaitFor([item] { return input(item)->hasActiveFocus(); }, 5000) && kit.erase(held)
+    return QTest::qWaitFor([item] { return input(item)->hasActiveFocus(); }, KT7Test::kStateWaitMs) && kit.erase(held)
            && kit.type(text);
 }
 
@@ -113,18 +113,18 @@ void TestCommunicationScreens::networkStatic()
     QVERIFY(!kit.find("subnetField") && !kit.find("saveButton") && !kit.find("dhcpSwitch"));
     QVERIFY2(kit.screenshot("network-keyboard"), qPrintable(kit.problem()));
     KT7_TAP(kit, "confirmButton");
-    QTRY_VERIFY(!kit.find("keyboard"));
+    QTRY_VERIFY_WITH_TIMEOUT(!kit.find("keyboard"), KT7Test::kStateWaitMs);
     QVERIFY2(typeInto(kit, "subnetField", "24"), qPrintable(kit.problem()));
     KT7_TAP(kit, "confirmButton");
     QVERIFY2(typeInto(kit, "gatewayField", "192.168.10.1"), qPrintable(kit.problem()));
     KT7_TAP(kit, "confirmButton");
-    QTRY_VERIFY(kit.find("saveButton"));
+    QTRY_VERIFY_WITH_TIMEOUT(kit.find("saveButton"), KT7Test::kStateWaitMs);
 
     QSignalSpy notified(&model, &NetworkViewModel::showNotification);
     QSignalSpy back(&model, &NetworkViewModel::back);
     QSignalSpy restarted(system(), &SettingsSystem::networkServicesRestarted);
     KT7_TAP(kit, "saveButton");
-    QTRY_COMPARE(notified.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(notified.count(), 1, KT7Test::kStateWaitMs);
     QCOMPARE(notified.first().at(1).toInt(), 3009);
     QCOMPARE(back.count(), 1);
     // What was typed reached the files unchanged.
@@ -148,7 +148,8 @@ void TestCommunicationScreens::networkDhcp()
     QVERIFY2(kit.screenshot("network-dhcp"), qPrintable(kit.problem()));
     // Off shows the fields.
     KT7_TAP(kit, "dhcpSwitch");
-    QTRY_COMPARE(KT7Test::shownProperty(kit, "dhcpLabel", "text").toString(), QStringLiteral("DHCP Off"));
+    QTRY_COMPARE_WITH_TIMEOUT(KT7Test::shownProperty(kit, "dhcpLabel", "text").toString(), QStringLiteral("DHCP Off"),
+                              KT7Test::kStateWaitMs);
     QVERIFY2(shown(kit, "addressField"), qPrintable(kit.problem()));
     QCOMPARE(kit.warnings(), QStringList());
 }
@@ -169,7 +170,7 @@ void TestCommunicationScreens::connectSwitchedOff()
     // Saved while off: the hidden fields go with it as they stand.
     QSignalSpy notified(&model, &ConnectViewModel::showNotification);
     KT7_TAP(kit, "saveButton");
-    QTRY_COMPARE(notified.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(notified.count(), 1, KT7Test::kStateWaitMs);
     QCOMPARE(notified.first().at(1).toInt(), 3010);
     QCOMPARE(guiOnDisk("ConnectDisabled"), QByteArray("true"));
     QCOMPARE(guiOnDisk("ConnectIp"), QByteArray("127.0.0.1"));
@@ -187,7 +188,8 @@ void TestCommunicationScreens::connectTypedAndTested()
     ScreenKit kit(&context());
     QVERIFY2(kit.load("Connect", &model), qPrintable(kit.problem()));
     KT7_TAP(kit, "connectSwitch");
-    QTRY_COMPARE(KT7Test::shownProperty(kit, "connectLabel", "text").toString(), QStringLiteral("On"));
+    QTRY_COMPARE_WITH_TIMEOUT(KT7Test::shownProperty(kit, "connectLabel", "text").toString(), QStringLiteral("On"),
+                              KT7Test::kStateWaitMs);
     for (const char* name : {"addressCaption", "addressField", "portCaption", "portField", "testButton"})
         QVERIFY2(shown(kit, name), qPrintable(kit.problem()));
     QVERIFY2(kit.screenshot("connect-on"), qPrintable(kit.problem()));
@@ -198,7 +200,7 @@ void TestCommunicationScreens::connectTypedAndTested()
     KT7_TAP(kit, "confirmButton");
     QVERIFY2(typeInto(kit, "portField", QString::number(host->port())), qPrintable(kit.problem()));
     KT7_TAP(kit, "confirmButton");
-    QTRY_VERIFY(kit.find("testButton"));
+    QTRY_VERIFY_WITH_TIMEOUT(kit.find("testButton"), KT7Test::kStateWaitMs);
     QSignalSpy notified(&model, &ConnectViewModel::showNotification);
     KT7_TAP(kit, "testButton");
     QTRY_COMPARE_WITH_TIMEOUT(notified.count(), 1, kWait);
@@ -209,13 +211,13 @@ void TestCommunicationScreens::connectTypedAndTested()
     QVERIFY(kit.reload());
     QCOMPARE(KT7Test::shownProperty(kit, "connectSwitch", "checked").toBool(), true);
     KT7_TAP(kit, "connectSwitch");
-    QTRY_VERIFY(kit.find("portField"));
+    QTRY_VERIFY_WITH_TIMEOUT(kit.find("portField"), KT7Test::kStateWaitMs);
     QCOMPARE(fieldText(kit, "portField"), QString::number(host->port()));
     QVERIFY2(typeInto(kit, "addressField", "lims-2.lab"), qPrintable(kit.problem()));
     KT7_TAP(kit, "confirmButton");
-    QTRY_VERIFY(kit.find("saveButton"));
+    QTRY_VERIFY_WITH_TIMEOUT(kit.find("saveButton"), KT7Test::kStateWaitMs);
     KT7_TAP(kit, "saveButton");
-    QTRY_COMPARE(notified.count(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(notified.count(), 2, KT7Test::kStateWaitMs);
     QCOMPARE(notified.at(1).at(1).toInt(), 3010);
     QCOMPARE(guiOnDisk("ConnectDisabled"), QByteArray("false"));
     QCOMPARE(guiOnDisk("ConnectIp"), QByteArray("lims-2.lab"));
@@ -234,20 +236,20 @@ void TestCommunicationScreens::security()
     QCOMPARE(KT7Test::shownProperty(kit, "sshRadio", "checked").toBool(), false);
     QCOMPARE(KT7Test::shownProperty(kit, "studioRadio", "checked").toBool(), false);
     KT7_TAP(kit, "sshRadio");
-    QTRY_VERIFY(model.getSshActive());
+    QTRY_VERIFY_WITH_TIMEOUT(model.getSshActive(), KT7Test::kStateWaitMs);
     QCOMPARE(KT7Test::shownProperty(kit, "sshRadio", "checked").toBool(), true);
     QCOMPARE(model.getUsbActive(), false);
     QVERIFY2(kit.screenshot("security"), qPrintable(kit.problem()));
     // A second touch takes it back.
     KT7_TAP(kit, "sshRadio");
-    QTRY_VERIFY(!model.getSshActive());
+    QTRY_VERIFY_WITH_TIMEOUT(!model.getSshActive(), KT7Test::kStateWaitMs);
     KT7_TAP(kit, "studioRadio");
-    QTRY_VERIFY(model.getUsbActive());
+    QTRY_VERIFY_WITH_TIMEOUT(model.getUsbActive(), KT7Test::kStateWaitMs);
 
     QSignalSpy notified(&model, &SecurityViewModel::showNotification);
     QSignalSpy home(&model, &SecurityViewModel::home);
     KT7_TAP(kit, "saveButton");
-    QTRY_COMPARE(notified.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(notified.count(), 1, KT7Test::kStateWaitMs);
     QCOMPARE(notified.first().at(1).toInt(), 3008);
     QCOMPARE(home.count(), 1);
     QCOMPARE(guiOnDisk("SshServiceDisabled"), QByteArray("true"));

@@ -5,6 +5,7 @@
 #include "gui/viewmodels/measurement/homeviewmodel.h"
 #include "tests/gui/qml/screentest.h"
 #include "tests/support/screencontext/screencontexttest.h"
+#include "tests/support/statewait.h"
 
 using KT7Test::PseudoTranslator;
 using KT7Test::ScreenContext;
@@ -44,7 +45,7 @@ void TestHomeScreen::header()
     QVERIFY(QRegularExpression("^\\d\\d:\\d\\d:\\d\\d$").match(time->property("text").toString()).hasMatch());
     // The clock goes on.
     const QString before = time->property("text").toString();
-    QTRY_VERIFY_WITH_TIMEOUT(time->property("text").toString() != before, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(time->property("text").toString() != before, KT7Test::kStateWaitMs);
     // Host link off, no update: both icons hidden.
     QVERIFY(!kit.find("hostIcon"));
     QVERIFY(!kit.find("updateIcon"));
@@ -86,7 +87,7 @@ void TestHomeScreen::buttons()
         kit.hold(item);
     else
         kit.tap(item);
-    QTRY_COMPARE(spy.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, KT7Test::kStateWaitMs);
     QCOMPARE(fastTrack.count() + login.count(), signature == "reviewResults()" || signature == "openSystem()" ? 0 : 1);
     if (control == "logoutButton") {
         QCOMPARE(context().eventLog().last().number, 5003);

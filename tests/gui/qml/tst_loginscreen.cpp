@@ -8,6 +8,7 @@
 #include "servicecollection/servicecollection.h"
 #include "tests/gui/qml/screentest.h"
 #include "tests/support/screencontext/screencontexttest.h"
+#include "tests/support/statewait.h"
 
 using KT7Test::PseudoTranslator;
 using KT7Test::ScreenContext;
@@ -30,7 +31,7 @@ bool typeInto(ScreenKit& kit, const QString& field, int erase, const QString& te
     if (!item)
         return false;
     kit.tap(item);
-    return QTest::qWaitFor([item] { return input(item)->hasActiveFocus(); }, 5000) && kit.erase(erase)
+    return QTest::qWaitFor([item] { return input(item)->hasActiveFocus(); }, KT7Test::kStateWaitMs) && kit.erase(erase)
            && kit.type(text);
 }
 
@@ -111,7 +112,7 @@ void TestLoginScreen::wrongThenRightPassword()
     QVERIFY(bullets.at(0) != QLatin1Char('1'));
     QVERIFY2(kit.screenshot("login-typing-password"), qPrintable(kit.problem()));
     kit.tap(KT7_FIND(kit, "confirmButton"));
-    QTRY_COMPARE(shown.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(shown.count(), 1, KT7Test::kStateWaitMs);
     QCOMPARE(shown.first().at(1).toInt(), 2025);
     QCOMPARE(next.count(), 0);
     QCOMPARE(context().gui().currentUser(), QStringLiteral("anna"));
@@ -127,7 +128,7 @@ void TestLoginScreen::wrongThenRightPassword()
     password = KT7_FIND(kit, "passwordField");
     QCOMPARE(input(password)->property("text").toString(), kAdminPassword);
     kit.tap(KT7_FIND(kit, "confirmButton"));
-    QTRY_COMPARE(next.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(next.count(), 1, KT7Test::kStateWaitMs);
     QCOMPARE(context().gui().currentUser(), QStringLiteral("ADMIN"));
     QCOMPARE(context().gui().currentRole(), QStringLiteral("Administrator"));
     QCOMPARE(context().eventLog().last().number, 5002);
@@ -146,7 +147,7 @@ void TestLoginScreen::confirmAfterUserIdChecksNothing()
     QVERIFY2(typeInto(kit, "userIdField", 0, "x"), qPrintable(kit.problem()));
     QQuickItem* userId = ScreenKit::child(kit.screen(), "userIdField");
     kit.tap(KT7_FIND(kit, "confirmButton"));
-    QTRY_VERIFY(!input(userId)->hasActiveFocus());
+    QTRY_VERIFY_WITH_TIMEOUT(!input(userId)->hasActiveFocus(), KT7Test::kStateWaitMs);
     QVERIFY(!kit.find("confirmButton"));
     QVERIFY(KT7_FIND(kit, "passwordField"));
     QCOMPARE(next.count() + shown.count(), 0);
@@ -164,12 +165,12 @@ void TestLoginScreen::textsAreTranslated()
     QVERIFY2(kit.load("Login", &login), qPrintable(kit.problem()));
     QQuickItem* userId = KT7_FIND(kit, "userIdField");
     kit.tap(userId);
-    QTRY_VERIFY(kit.find("confirmButton"));
+    QTRY_VERIFY_WITH_TIMEOUT(kit.find("confirmButton"), KT7Test::kStateWaitMs);
     const QStringList texts = kit.shownTexts();
     for (const char* text : {"Login", "User ID: ", "Confirm"})
         QVERIFY2(texts.contains(PseudoTranslator::mark(text)), qPrintable(texts.join('|')));
     kit.tap(KT7_FIND(kit, "confirmButton"));
-    QTRY_VERIFY(kit.shownTexts().contains(PseudoTranslator::mark("Password: ")));
+    QTRY_VERIFY_WITH_TIMEOUT(kit.shownTexts().contains(PseudoTranslator::mark("Password: ")), KT7Test::kStateWaitMs);
     QVERIFY2(kit.screenshot("login-pseudo-language"), qPrintable(kit.problem()));
     QCOMPARE(kit.warnings(), QStringList());
 }

@@ -13,6 +13,7 @@
 #include "servicecollection/servicecollection.h"
 #include "tests/support/chartpaths.h"
 #include "tests/support/screenkit/programwindowtest.h"
+#include "tests/support/statewait.h"
 #include "tests/support/stubcontext.h"
 
 using KT7Test::ScreenContext;
@@ -64,7 +65,7 @@ void TestMessageView::tapNumber(const QString& number)
     QVERIFY(QMetaObject::invokeMethod(grid, "positionViewAtIndex", Q_ARG(int, numbers.indexOf(number)),
                                       Q_ARG(int, 0)));
     QQuickItem* tile = nullptr;
-    QTRY_VERIFY((tile = scene()->find("tile" + number)) && tile->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT((tile = scene()->find("tile" + number)) && tile->isVisible(), KT7Test::kStateWaitMs);
     scene()->tap(tile);
 }
 
@@ -151,9 +152,9 @@ void TestMessageView::tappedNumberWithArguments()
     QCOMPARE(shown->getHeader(), header);
     QCOMPARE(shown->getDescription(), description);
     QVERIFY(scene()->find(panel));
-    QTRY_COMPARE(eventLogRows(), before + rows);
+    QTRY_COMPARE_WITH_TIMEOUT(eventLogRows(), before + rows, KT7Test::kStateWaitMs);
     // Nothing more arrives later.
-    QTest::qWait(100);
+    QTest::qWait(100); // short: nothing may come
     QCOMPARE(eventLogRows(), before + rows);
     scene()->grab("messageview-" + number);
 }

@@ -14,6 +14,7 @@
 #include "tests/support/inifiletext.h"
 #include "tests/support/pseudolanguage/testlanguages.h"
 #include "tests/support/screenkit/programwindowtest.h"
+#include "tests/support/statewait.h"
 
 using KT7Test::iniValueOnDisk;
 using KT7Test::PseudoTranslator;
@@ -150,7 +151,7 @@ void TestPreferenceScreens::languageSwitchesTheOpenScreen()
 {
     QVERIFY2(kit().open("language", "Language"), qPrintable(kit().problem()));
     KT7_TAP(kit(), "language-Deutsch");
-    QTRY_COMPARE(text("title"), QStringLiteral("SPRACHE WÄHLEN"));
+    QTRY_COMPARE_WITH_TIMEOUT(text("title"), QStringLiteral("SPRACHE WÄHLEN"), KT7Test::kStateWaitMs);
     QCOMPARE(kit().chart()->isActive("language"), true);
     QCOMPARE(iniValueOnDisk(guiFile(), "SelectedLanguage"), QByteArray("Deutsch"));
     QCOMPARE(iniValueOnDisk(guiFile(), "SelectedLocale"), QByteArray("de_DE"));
@@ -165,7 +166,7 @@ void TestPreferenceScreens::languageSwitchesTheOpenScreen()
     QVERIFY2(kit().waitForScreen("Language"), qPrintable(kit().problem()));
     QVERIFY(KT7_FIND(kit(), "language-Deutsch"));
     KT7_TAP(kit(), "language-English");
-    QTRY_COMPARE(text("title"), QStringLiteral("SELECT Language"));
+    QTRY_COMPARE_WITH_TIMEOUT(text("title"), QStringLiteral("SELECT Language"), KT7Test::kStateWaitMs);
     QCOMPARE(iniValueOnDisk(guiFile(), "SelectedLanguage"), QByteArray("English"));
     QCOMPARE(eventNumbers(context().eventLog()), (QList<int>{5007, 5007}));
     QVERIFY2(shot("language-english"), qPrintable(kit().problem()));
@@ -186,7 +187,7 @@ void TestPreferenceScreens::brightnessSliderDragged()
     const QPointF to = slider->mapToScene(QPointF(-20, slider->height() / 2));
     kit().drag(from, to, 24);
 
-    QTRY_COMPARE(model->getBrightness(), 10);
+    QTRY_COMPARE_WITH_TIMEOUT(model->getBrightness(), 10, KT7Test::kStateWaitMs);
     QVERIFY(values.count() > 2);
     int previous = 80;
     for (const QList<QVariant>& value : values) {
@@ -229,10 +230,10 @@ void TestPreferenceScreens::dateTimeArrowsAndSave()
     kit().tap(box);
     QObject* popup = box->property("popup").value<QObject*>();
     QVERIFY(popup);
-    QTRY_VERIFY(popup->property("opened").toBool());
+    QTRY_VERIFY_WITH_TIMEOUT(popup->property("opened").toBool(), KT7Test::kStateWaitMs);
     QVERIFY2(kit().screenshot("preferences-datetime-dropdown"), qPrintable(kit().problem()));
     QMetaObject::invokeMethod(popup, "close");
-    QTRY_VERIFY(!popup->property("visible").toBool());
+    QTRY_VERIFY_WITH_TIMEOUT(!popup->property("visible").toBool(), KT7Test::kStateWaitMs);
 
     model->setProperty("day", 30);
     model->setProperty("month", 4);
@@ -272,7 +273,7 @@ void TestPreferenceScreens::orderModeCommitsHoweverLeft()
     QVERIFY(checked("withCheckOption"));
     QVERIFY(!checked("noCheckOption"));
     KT7_TAP(kit(), "noCheckOption");
-    QTRY_VERIFY(checked("noCheckOption"));
+    QTRY_VERIFY_WITH_TIMEOUT(checked("noCheckOption"), KT7Test::kStateWaitMs);
     QVERIFY(!checked("withCheckOption"));
     // Nothing is written before the screen is left.
     QCOMPARE(iniValueOnDisk(deviceFile, "Cassette/cassetteBarcodeCheckEnabled"), QByteArray("true"));
@@ -322,13 +323,13 @@ void TestPreferenceScreens::shutDownOptions()
     QVERIFY(watchdog);
 
     KT7_TAP(kit(), "shutdownOption1");
-    QTRY_VERIFY(checked("shutdownOption1"));
+    QTRY_VERIFY_WITH_TIMEOUT(checked("shutdownOption1"), KT7Test::kStateWaitMs);
     QVERIFY(!checked("shutdownOption3"));
     QCOMPARE(iniValueOnDisk(guiFile(), "DeviceAutoShutdownMode"), QByteArray("1"));
     QCOMPARE(watchdog->shutdownLimit(), 30);
     if (uac) {
         KT7_TAP(kit(), "logOutOption0");
-        QTRY_VERIFY(checked("logOutOption0"));
+        QTRY_VERIFY_WITH_TIMEOUT(checked("logOutOption0"), KT7Test::kStateWaitMs);
         QCOMPARE(iniValueOnDisk(guiFile(), "UserLogOutMode"), QByteArray("false"));
         QCOMPARE(watchdog->logOffLimit(), -1);
     }

@@ -12,6 +12,7 @@
 #include "tests/support/printtemplate.h"
 #include "tests/support/resultfixture/resultfixture.h"
 #include "tests/support/screenkit/programwindowtest.h"
+#include "tests/support/statewait.h"
 
 using KT7Test::ScreenContext;
 using KT7Test::ShellScene;
@@ -156,7 +157,7 @@ void TestQmlShell::stateScreens()
 void TestQmlShell::flagFalseShowsNoScreen()
 {
     scene()->controller().setCurrentStateInitialized(false);
-    QTRY_VERIFY(!scene()->screen());
+    QTRY_VERIFY_WITH_TIMEOUT(!scene()->screen(), KT7Test::kStateWaitMs);
     const QImage empty = scene()->grab("shell-no-screen");
     scene()->controller().setCurrentStateInitialized(true);
     QVERIFY(scene()->waitForScreen("Initialize"));
@@ -172,7 +173,7 @@ void TestQmlShell::closingOverlayRebuildsScreen()
     showNotification(Global::INFOTYPE);
     QVERIFY(scene()->chart()->isActive("home"));
     // The screen below the overlay does not exist.
-    QTRY_VERIFY(before.isNull());
+    QTRY_VERIFY_WITH_TIMEOUT(before.isNull(), KT7Test::kStateWaitMs);
     QQuickItem* close = scene()->find("closeButton");
     QVERIFY(close && close->isVisible());
     scene()->tap(close);
@@ -270,7 +271,7 @@ void TestQmlShell::questionButtons()
     QSignalSpy shutdown(&scene()->controller(), &ScreenController::doShutdown);
     showNotification(type);
     scene()->tapAt(yes ? kYesButton : kNoButton);
-    QTRY_COMPARE(answers, signalNames);
+    QTRY_COMPARE_WITH_TIMEOUT(answers, signalNames, KT7Test::kStateWaitMs);
     QCOMPARE(shutdown.count(), type == Global::WARNINGSHUTDOWN && yes ? 1 : 0);
     if (closes)
         QVERIFY(scene()->waitForScreen("Initialize"));

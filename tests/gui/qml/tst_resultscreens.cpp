@@ -15,6 +15,7 @@
 #include "tests/support/contextbench/contextbench.h"
 #include "tests/support/resultfixture/resultfixture.h"
 #include "tests/support/shellscene/shellscene.h"
+#include "tests/support/statewait.h"
 #include "tests/support/usbstickfake.h"
 
 using KT7Test::ScreenKit;
@@ -103,7 +104,7 @@ void TestResultScreens::reviewStates()
     m_scene->submit(pathTo(state));
     QVERIFY2(m_scene->waitForScreen("ReviewResult"), qPrintable(m_scene->screenName()));
     QCOMPARE(text("title"), title);
-    QTRY_VERIFY(m_scene->find("resultTile2"));
+    QTRY_VERIFY_WITH_TIMEOUT(m_scene->find("resultTile2"), KT7Test::kStateWaitMs);
     QVERIFY(!m_scene->find("selectAllButton")->isVisible());
     m_scene->grab("review-" + state);
 }
@@ -113,24 +114,28 @@ void TestResultScreens::selectionByLongPress()
     QVERIFY(openShell());
     m_scene->submit(pathTo("reviewResult"));
     QVERIFY(m_scene->waitForScreen("ReviewResult"));
-    QTRY_VERIFY(m_scene->find("resultTile0"));
+    QTRY_VERIFY_WITH_TIMEOUT(m_scene->find("resultTile0"), KT7Test::kStateWaitMs);
     QQuickItem* print = m_scene->find("printButton");
     QQuickItem* save = m_scene->find("saveButton");
     QVERIFY(!print->isEnabled() && !save->isEnabled());
     QQuickItem* tile = m_scene->find("resultTile0");
     QTest::mousePress(m_scene->window(), Qt::LeftButton, Qt::NoModifier, tile->mapToScene(QPointF(20, 20)).toPoint());
     QTest::qWait(1300);
+    // One more turn of the event loop past the hold time, which a loaded machine may skip in the wait.
+    QCoreApplication::processEvents();
     QTest::mouseRelease(m_scene->window(), Qt::LeftButton, Qt::NoModifier, tile->mapToScene(QPointF(20, 20)).toPoint());
-    QTRY_VERIFY(print->isVisible());
-    QTRY_VERIFY(print->isEnabled() && save->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(print->isVisible(), KT7Test::kStateWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(print->isEnabled() && save->isEnabled(), KT7Test::kStateWaitMs);
     QVERIFY(!m_scene->find("deleteButton")->isVisible());
     QVERIFY(!m_scene->find("title")->isVisible());
     m_scene->tap(m_scene->find("resultTile1"));
     m_scene->grab("review-two-selected");
     m_scene->tap(m_scene->find("selectAllButton"));
-    QTRY_COMPARE(m_scene->find("selectAllButton")->property("text").toString(), QStringLiteral("Unselect All"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_scene->find("selectAllButton")->property("text").toString(),
+                              QStringLiteral("Unselect All"),
+                              KT7Test::kStateWaitMs);
     m_scene->tap(m_scene->find("selectAllButton"));
-    QTRY_VERIFY(!print->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(!print->isEnabled(), KT7Test::kStateWaitMs);
 }
 
 void TestResultScreens::searchTypedOnTheKeyboard()
@@ -142,7 +147,7 @@ void TestResultScreens::searchTypedOnTheKeyboard()
     QVERIFY(KT7_FIND(kit, "resultTile2"));
     QVERIFY(!kit.find("keyboard"));
     kit.tap(KT7_FIND(kit, "searchField"));
-    QTRY_VERIFY(kit.find("keyboard"));
+    QTRY_VERIFY_WITH_TIMEOUT(kit.find("keyboard"), KT7Test::kStateWaitMs);
     QVERIFY(!kit.find("resultGrid"));
     QVERIFY(!kit.find("title"));
     QVERIFY2(kit.type("pat-2"), qPrintable(kit.problem()));
@@ -153,17 +158,17 @@ void TestResultScreens::searchTypedOnTheKeyboard()
     QCOMPARE(review.getResultList()->searchTerm(), QString());
     QVERIFY2(kit.screenshot("review-search-typed"), qPrintable(kit.problem()));
     kit.tap(KT7_FIND(kit, "continueButton"));
-    QTRY_VERIFY(kit.find("resultGrid"));
+    QTRY_VERIFY_WITH_TIMEOUT(kit.find("resultGrid"), KT7Test::kStateWaitMs);
     QCOMPARE(review.getResultList()->searchTerm().toLower(), QStringLiteral("pat-2"));
-    QTRY_VERIFY(kit.find("resultTile0"));
+    QTRY_VERIFY_WITH_TIMEOUT(kit.find("resultTile0"), KT7Test::kStateWaitMs);
     QVERIFY(!ScreenKit::child(kit.screen(), "resultTile1"));
     QCOMPARE(review.getResultList()->rowCount(), 1);
     QVERIFY2(kit.screenshot("review-search-result"), qPrintable(kit.problem()));
     // Back in search mode the field is emptied and every result shown again.
     kit.tap(KT7_FIND(kit, "searchField"));
-    QTRY_VERIFY(kit.find("keyboard"));
+    QTRY_VERIFY_WITH_TIMEOUT(kit.find("keyboard"), KT7Test::kStateWaitMs);
     kit.tap(KT7_FIND(kit, "backButton"));
-    QTRY_VERIFY(kit.find("resultTile2"));
+    QTRY_VERIFY_WITH_TIMEOUT(kit.find("resultTile2"), KT7Test::kStateWaitMs);
     QCOMPARE(review.getResultList()->searchTerm(), QString());
     review.deinit();
     QCOMPARE(kit.warnings(), QStringList());
@@ -200,18 +205,18 @@ void TestResultScreens::transferScreenStates()
     QVERIFY(KT7_FIND(kit, "progress"));
     QCOMPARE(lines(), QStringLiteral("INSERT|USB memory stick"));
     // Polling goes on without a stick.
-    QTRY_VERIFY_WITH_TIMEOUT(transfer.getProgressInPercent() >= 20, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(transfer.getProgressInPercent() >= 20, KT7Test::kStateWaitMs);
     QCOMPARE(lines(), QStringLiteral("INSERT|USB memory stick"));
     QVERIFY2(kit.screenshot("transfer-insert-kit"), qPrintable(kit.problem()));
 
     stick.insert();
-    QTRY_COMPARE_WITH_TIMEOUT(lines(), QStringLiteral("RECOGNIZED|USB memory stick"), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(lines(), QStringLiteral("RECOGNIZED|USB memory stick"), KT7Test::kStateWaitMs);
     QVERIFY2(kit.screenshot("transfer-recognized"), qPrintable(kit.problem()));
-    QTRY_COMPARE_WITH_TIMEOUT(lines(), QStringLiteral("DATA TRANSFER|IN PROGRESS ..."), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(lines(), QStringLiteral("DATA TRANSFER|IN PROGRESS ..."), KT7Test::kStateWaitMs);
     QVERIFY2(kit.screenshot("transfer-data-transfer"), qPrintable(kit.problem()));
 
     QTRY_COMPARE_WITH_TIMEOUT(back.count(), 1, 60000);
-    QTRY_COMPARE(shown.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(shown.count(), 1, KT7Test::kStateWaitMs);
     QCOMPARE(shown.first().at(1).toInt(), 3003);
     QCOMPARE(stick.files().size(), 2);
     QVERIFY(!stick.mounted());

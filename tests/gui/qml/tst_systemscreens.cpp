@@ -13,6 +13,7 @@
 #include "tests/support/dongleplug.h"
 #include "tests/support/fakehidraw.h"
 #include "tests/support/screenkit/programwindowtest.h"
+#include "tests/support/statewait.h"
 
 using KT7Test::PseudoTranslator;
 using KT7Test::ScreenContext;
@@ -240,7 +241,8 @@ void TestSystemScreens::menuButtons()
     if (button == "exportRawDataButton")
         QCOMPARE(exportType.value(0).value(0).toInt(), 2);
     if (button == "deleteUnsentButton")
-        QTRY_VERIFY(kit().screen() && kit().screen()->property("onlyUnsentResults").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(kit().screen() && kit().screen()->property("onlyUnsentResults").toBool(),
+                                 KT7Test::kStateWaitMs);
 }
 
 void TestSystemScreens::backAndHoldBack_data()
@@ -300,7 +302,7 @@ void TestSystemScreens::questionsAnsweredNo()
     QVERIFY2(tapAndWait("noButton", state), qPrintable(kit().problem()));
     QVERIFY2(kit().waitForScreen(screen), qPrintable(kit().problem()));
     // Only the question was logged; the program runs on and nothing was reset or restarted.
-    QTRY_COMPARE(context().eventLog().size(), logged + 1);
+    QTRY_COMPARE_WITH_TIMEOUT(context().eventLog().size(), logged + 1, KT7Test::kStateWaitMs);
     QCOMPARE(context().eventLog().last().number, question);
     QVERIFY(context().shutdownRequests().isEmpty());
     QCOMPARE(context().tools().calls(QStringLiteral("shutdown")), QList<QStringList>());
@@ -359,7 +361,7 @@ void TestSystemScreens::deviceInformation()
     QCOMPARE(text("iswVersionText"), context().bench().startArguments().version);
     QVERIFY2(kit().screenshot("system-info-disconnected"), qPrintable(kit().problem()));
     m_address = QStringLiteral("192.168.3.11");
-    QTRY_COMPARE_WITH_TIMEOUT(text("ipText"), QStringLiteral("192.168.3.11"), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(text("ipText"), QStringLiteral("192.168.3.11"), KT7Test::kStateWaitMs);
     QVERIFY2(kit().screenshot("system-info-address"), qPrintable(kit().problem()));
 }
 
@@ -379,13 +381,14 @@ void TestSystemScreens::temperature()
     Hardware::ExternalTemperatureSensor* sensor = context().collection().externalTemperatureSensor();
     if (!plugged)
         plug.unplug();
-    QTRY_COMPARE_WITH_TIMEOUT(sensor->getDongleConnected(), plugged, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(sensor->getDongleConnected(), plugged, KT7Test::kStateWaitMs);
     QVERIFY2(kit().open("tempmenu", "TemprMenu"), qPrintable(kit().problem()));
     QCOMPARE(text("title"), QStringLiteral("Temperature"));
     QCOMPARE(text("dongleLine"), plugged ? QStringLiteral("Temperature dongle: connected")
                                          : QStringLiteral("Temperature dongle: disconnected"));
     if (plugged)
-        QTRY_COMPARE_WITH_TIMEOUT(text("temperatureLine"), QStringLiteral("Current temperature: 23.46 °C"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(text("temperatureLine"), QStringLiteral("Current temperature: 23.46 °C"),
+                                  KT7Test::kStateWaitMs);
     else
         QVERIFY(!kit().find("temperatureLine"));
     QVERIFY2(kit().screenshot(plugged ? "system-temperature-connected" : "system-temperature-disconnected"),
@@ -393,7 +396,7 @@ void TestSystemScreens::temperature()
     QVERIFY2(tapAndWait("backButton", "status"), qPrintable(kit().problem()));
     if (!plugged) {
         QVERIFY(plug.plugIn());
-        QTRY_VERIFY_WITH_TIMEOUT(sensor->getDongleConnected(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(sensor->getDongleConnected(), KT7Test::kStateWaitMs);
     }
 }
 

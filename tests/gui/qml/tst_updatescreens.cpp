@@ -15,6 +15,7 @@
 #include "tests/gui/qml/screentest.h"
 #include "tests/support/hosttls/hosttlsserver.h"
 #include "tests/support/screenkit/programwindowtest.h"
+#include "tests/support/statewait.h"
 #include "tests/support/updatepackage/updatepackagebuilder.h"
 #include "tests/support/usbstickfake.h"
 
@@ -230,7 +231,7 @@ void TestUpdateScreens::downloadFromHost()
     QVERIFY2(openUpdateSoftware(), qPrintable(kit().problem()));
     QTRY_VERIFY_WITH_TIMEOUT(kit().find("downloadButton"), kWait);
     KT7_TAP(kit(), "downloadButton");
-    QTRY_VERIFY(!kit().find("downloadButton"));
+    QTRY_VERIFY_WITH_TIMEOUT(!kit().find("downloadButton"), KT7Test::kStateWaitMs);
     QTRY_COMPARE_WITH_TIMEOUT(lines(), QStringLiteral("DATA TRANSFER|IN PROGRESS ..."), kWait);
     QVERIFY2(kit().screenshot("update-download-transfer"), qPrintable(kit().problem()));
 

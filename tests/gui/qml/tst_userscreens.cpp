@@ -12,6 +12,7 @@
 #include "servicecollection/servicecollection.h"
 #include "tests/gui/qml/screentest.h"
 #include "tests/support/screencontext/screencontexttest.h"
+#include "tests/support/statewait.h"
 
 using KT7Test::ScreenContext;
 using KT7Test::ScreenKit;
@@ -37,7 +38,7 @@ bool typeInto(ScreenKit& kit, const QString& field, const QString& text)
     if (!item)
         return false;
     kit.tap(item);
-    return QTest::qWaitFor([item] { return input(item)->hasActiveFocus(); }, 5000) && kit.type(text);
+    return QTest::qWaitFor([item] { return input(item)->hasActiveFocus(); }, KT7Test::kStateWaitMs) && kit.type(text);
 }
 
 } // namespace
@@ -81,8 +82,8 @@ void TestUserScreens::reviewUserSwitchAndSelection()
 
     // On: the tiles, "New", no title; the settings only when left.
     KT7_TAP(kit, "uacSwitch");
-    QTRY_VERIFY(review.getUacActive());
-    QTRY_VERIFY(kit.find("userTile2"));
+    QTRY_VERIFY_WITH_TIMEOUT(review.getUacActive(), KT7Test::kStateWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(kit.find("userTile2"), KT7Test::kStateWaitMs);
     QVERIFY(!kit.find("title"));
     QCOMPARE(KT7Test::shownProperty(kit, "uacCaption", "text").toString(), QStringLiteral("On"));
     QVERIFY(!context().gui().isUacActive());
@@ -94,42 +95,44 @@ void TestUserScreens::reviewUserSwitchAndSelection()
 
     // A tap opens the user, never with a password.
     KT7_TAP(kit, "userTile1");
-    QTRY_COMPARE(open.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(open.count(), 1, KT7Test::kStateWaitMs);
     QCOMPARE(open.first(), (QList<QVariant>{"anna", "Lab user", "", true}));
     KT7_TAP(kit, "newButton");
-    QTRY_COMPARE(open.count(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(open.count(), 2, KT7Test::kStateWaitMs);
     QCOMPARE(open.last(), (QList<QVariant>{"", "Administrator", "", false}));
 
     // A long press starts the selection.
     kit.hold(KT7_FIND(kit, "userTile1"));
-    QTRY_VERIFY(kit.find("deleteButton"));
+    QTRY_VERIFY_WITH_TIMEOUT(kit.find("deleteButton"), KT7Test::kStateWaitMs);
     QVERIFY(!kit.find("newButton"));
     QQuickItem* remove = KT7_FIND(kit, "deleteButton");
-    QTRY_VERIFY(remove->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(remove->isEnabled(), KT7Test::kStateWaitMs);
     UserListModel* list = review.getUserList();
     QCOMPARE(list->getSelectedItems().size(), 1);
     KT7_TAP(kit, "userTile1");
-    QTRY_VERIFY(list->selectedNone());
-    QTRY_VERIFY(!remove->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(list->selectedNone(), KT7Test::kStateWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!remove->isEnabled(), KT7Test::kStateWaitMs);
     KT7_TAP(kit, "selectAllButton");
-    QTRY_VERIFY(list->getSelectedAll());
-    QTRY_VERIFY(remove->isEnabled());
-    QTRY_COMPARE(KT7Test::shownProperty(kit, "selectAllButton", "text").toString(), QStringLiteral("Unselect All"));
+    QTRY_VERIFY_WITH_TIMEOUT(list->getSelectedAll(), KT7Test::kStateWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(remove->isEnabled(), KT7Test::kStateWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(KT7Test::shownProperty(kit, "selectAllButton", "text").toString(),
+                              QStringLiteral("Unselect All"),
+                              KT7Test::kStateWaitMs);
     QVERIFY2(kit.screenshot("reviewuser-selection"), qPrintable(kit.problem()));
     KT7_TAP(kit, "selectAllButton");
-    QTRY_VERIFY(!remove->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(!remove->isEnabled(), KT7Test::kStateWaitMs);
     // Back leaves the selection first.
     KT7_TAP(kit, "backButton");
-    QTRY_VERIFY(kit.find("newButton"));
+    QTRY_VERIFY_WITH_TIMEOUT(kit.find("newButton"), KT7Test::kStateWaitMs);
     QCOMPARE(back.count(), 0);
     QCOMPARE(open.count(), 2);
 
     // Off again hides the tiles at once.
     KT7_TAP(kit, "uacSwitch");
-    QTRY_VERIFY(!review.getUacActive());
-    QTRY_VERIFY(!kit.find("userGrid"));
+    QTRY_VERIFY_WITH_TIMEOUT(!review.getUacActive(), KT7Test::kStateWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!kit.find("userGrid"), KT7Test::kStateWaitMs);
     KT7_TAP(kit, "backButton");
-    QTRY_COMPARE(back.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(back.count(), 1, KT7Test::kStateWaitMs);
     review.deinit();
     QVERIFY(!context().gui().isUacActive());
     QCOMPARE(kit.warnings(), QStringList());
@@ -165,11 +168,11 @@ void TestUserScreens::editUserNewTypedOnKeyboard()
     QVERIFY(KT7_FIND(kit, "keyboard"));
     QVERIFY2(kit.screenshot("edituser-password-typing"), qPrintable(kit.problem()));
     KT7_TAP(kit, "confirmButton");
-    QTRY_VERIFY(!kit.find("keyboard"));
+    QTRY_VERIFY_WITH_TIMEOUT(!kit.find("keyboard"), KT7Test::kStateWaitMs);
     KT7_TAP(kit, "roleEntry1");
-    QTRY_VERIFY(KT7_FIND(kit, "saveButton")->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(KT7_FIND(kit, "saveButton")->isEnabled(), KT7Test::kStateWaitMs);
     KT7_TAP(kit, "saveButton");
-    QTRY_COMPARE(back.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(back.count(), 1, KT7Test::kStateWaitMs);
     QCOMPARE(shown.count(), 0);
     QString role;
     QVERIFY(context().collection().databaseUser()->checkLogin("cara", "x9y", role));
@@ -200,7 +203,7 @@ void TestUserScreens::editUserAdministrator()
     QVERIFY2(kit.screenshot("edituser-admin"), qPrintable(kit.problem()));
     // The keyboard opens over the masked field.
     KT7_TAP(kit, "passwordField");
-    QTRY_VERIFY(kit.find("keyboard"));
+    QTRY_VERIFY_WITH_TIMEOUT(kit.find("keyboard"), KT7Test::kStateWaitMs);
     QVERIFY(!kit.find("userIdField"));
     QVERIFY2(kit.type("k1"), qPrintable(kit.problem()));
     QCOMPARE(input(ScreenKit::child(kit.screen(), "passwordField"))->property("displayText").toString().size(), 2);
@@ -224,19 +227,19 @@ void TestUserScreens::eventLogRows()
     for (const char* name : {"title", "dateTimeTitle", "userTitle", "actionTitle", "saveButton"})
         QVERIFY(KT7_FIND(kit, name));
     QVERIFY(!kit.find("deleteButton"));
-    QTRY_VERIFY(kit.find("eventRow2"));
+    QTRY_VERIFY_WITH_TIMEOUT(kit.find("eventRow2"), KT7Test::kStateWaitMs);
     const QString today = QDate::currentDate().toString("dd.MM.yyyy");
     QVERIFY2(kit.shownTexts().join('|').contains(today), qPrintable(kit.shownTexts().join('|')));
     QVERIFY2(kit.screenshot("eventlog"), qPrintable(kit.problem()));
 
     KT7_TAP(kit, "eventRow0");
-    QTRY_COMPARE(shown.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(shown.count(), 1, KT7Test::kStateWaitMs);
     QCOMPARE(shown.first().at(0).value<Global::NotificationType>(), Global::INFOTYPE);
     QCOMPARE(shown.first().at(1).toInt(), 5002);
     QVERIFY(QDateTime::fromString(shown.first().at(2).toString(), "yyyy-MM-dd HH:mm:ss").isValid());
     QCOMPARE(shown.first().at(4).toString(), context().gui().currentUser());
     KT7_TAP(kit, "saveButton");
-    QTRY_COMPARE(exportSpy.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(exportSpy.count(), 1, KT7Test::kStateWaitMs);
     QCOMPARE(exportSpy.first().at(0).toInt(), 1);
     QCOMPARE(kit.warnings(), QStringList());
 }
@@ -250,11 +253,11 @@ void TestUserScreens::eventLogDelete()
     QVERIFY2(kit.load("EventLog", &log), qPrintable(kit.problem()));
     QVERIFY(kit.screen()->setProperty("onlyDeleteEventlog", true));
     QSignalSpy back(&log, &EventLogViewModel::back);
-    QTRY_VERIFY(kit.find("deleteButton"));
+    QTRY_VERIFY_WITH_TIMEOUT(kit.find("deleteButton"), KT7Test::kStateWaitMs);
     QVERIFY(!kit.find("saveButton"));
     QVERIFY2(kit.screenshot("eventlog-delete"), qPrintable(kit.problem()));
     KT7_TAP(kit, "deleteButton");
-    QTRY_COMPARE(back.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(back.count(), 1, KT7Test::kStateWaitMs);
     QCOMPARE(context().eventLog().size(), 1);
     QCOMPARE(context().eventLog().first().number, 3005);
     QCOMPARE(kit.warnings(), QStringList());

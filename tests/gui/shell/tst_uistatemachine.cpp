@@ -2,6 +2,7 @@
 
 #include "gui/shell/uistatemachine.h"
 #include "tests/support/chartpaths.h"
+#include "tests/support/statewait.h"
 
 using KT7Test::pathTo;
 
@@ -102,7 +103,7 @@ void TestUistatemachine::startConfiguration()
     QVERIFY(machine.activeStateNames(false).isEmpty());
     bool initEntered = false;
     machine.connectToState(QStringLiteral("init"), [&](bool active) { initEntered = active; });
-    QTRY_VERIFY(initEntered);
+    QTRY_VERIFY_WITH_TIMEOUT(initEntered, KT7Test::kStateWaitMs);
     QCOMPARE(sorted(machine.activeStateNames(false)),
              sorted({"kt7", "notifications", "no_notification", "screens", "init"}));
     for (const QString& state : kStates) {

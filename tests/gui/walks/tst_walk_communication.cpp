@@ -14,6 +14,7 @@
 #include "tests/gui/walks/walkkit.h"
 #include "tests/support/hosttls/hostcertificates.h"
 #include "tests/support/inifiletext.h"
+#include "tests/support/statewait.h"
 
 using KT7Test::ScreenDriver;
 using KT7Test::Walk;
@@ -28,7 +29,7 @@ const int kSecuritySaved = 3008;
 const QStringList kRestart{"systemctl restart systemd-networkd", "systemctl restart systemd-resolved",
                            "ifconfig eth0 down", "ifconfig eth0 up"};
 // Bound for a loaded machine, not a timing.
-const int kWait = 30000;
+const int kWait = KT7Test::kStateWaitMs;
 
 QQuickItem* input(QQuickItem* field)
 {
@@ -202,12 +203,12 @@ void TestWalkCommunication::typeInto(const QString& field, const QString& text)
     QVERIFY(item);
     const int held = input(item)->property("text").toString().size();
     driver.tap(item);
-    QTRY_VERIFY(input(item)->hasActiveFocus());
+    QTRY_VERIFY_WITH_TIMEOUT(input(item)->hasActiveFocus(), KT7Test::kStateWaitMs);
     QVERIFY2(driver.erase(held) && driver.type(text), qPrintable(driver.problem()));
     QCOMPARE(input(item)->property("text").toString(), text);
     QVERIFY2(m_walk->shot(), qPrintable(m_walk->problem()));
     driver.tap(KT7_FIND(driver, "confirmButton"));
-    QTRY_VERIFY(!driver.find("keyboard"));
+    QTRY_VERIFY_WITH_TIMEOUT(!driver.find("keyboard"), KT7Test::kStateWaitMs);
 }
 
 void TestWalkCommunication::notified(int number, const QString& screen, QString* information)
@@ -227,7 +228,7 @@ void TestWalkCommunication::setSwitch(const QString& name, bool checked)
     QVERIFY(toggle);
     if (toggle->property("checked").toBool() != checked) {
         driver.tap(toggle);
-        QTRY_COMPARE(toggle->property("checked").toBool(), checked);
+        QTRY_COMPARE_WITH_TIMEOUT(toggle->property("checked").toBool(), checked, KT7Test::kStateWaitMs);
     }
     QVERIFY2(m_walk->shot(), qPrintable(m_walk->problem()));
 }

@@ -12,6 +12,7 @@
 #include "gui/controller/screencontroller.h"
 #include "gui/shell/notificationviewmodel.h"
 #include "tests/gui/walks/walkkit.h"
+#include "tests/support/statewait.h"
 
 using KT7Test::ScreenDriver;
 using KT7Test::Walk;
@@ -108,7 +109,7 @@ void TestWalkFirstStart::typeInto(Walk& walk, const QString& field, int erase, c
     QQuickItem* item = KT7_FIND(walk.driver(), field);
     QVERIFY(item);
     walk.driver().tap(item);
-    QTRY_VERIFY(input(item)->hasActiveFocus());
+    QTRY_VERIFY_WITH_TIMEOUT(input(item)->hasActiveFocus(), KT7Test::kStateWaitMs);
     QVERIFY2(walk.driver().erase(erase), qPrintable(walk.driver().problem()));
     QVERIFY2(walk.driver().type(text), qPrintable(walk.driver().problem()));
     QCOMPARE(input(item)->property("text").toString(), text);

@@ -15,6 +15,7 @@
 #include "tests/support/inifiletext.h"
 #include "tests/support/pseudolanguage/testlanguages.h"
 #include "tests/support/pseudotranslator.h"
+#include "tests/support/statewait.h"
 
 using KT7Test::PseudoTranslator;
 using KT7Test::ScreenDriver;
@@ -94,7 +95,7 @@ void TestWalkPreferences::language()
 
     // The open screen and the next ones speak the pseudo-language.
     KT7_TAP(driver, "language-" + pseudo);
-    QTRY_COMPARE(text("title"), PseudoTranslator::mark("SELECT Language"));
+    QTRY_COMPARE_WITH_TIMEOUT(text("title"), PseudoTranslator::mark("SELECT Language"), KT7Test::kStateWaitMs);
     QCOMPARE(settings()->guiSettings()->selectedLanguage(), pseudo);
     QVERIFY2(m_walk->shot(), qPrintable(m_walk->problem()));
     tapTo("backButton", "Preferences");
@@ -103,7 +104,7 @@ void TestWalkPreferences::language()
 
     tapTo("languageButton", "Language");
     KT7_TAP(driver, "language-English");
-    QTRY_COMPARE(text("title"), QStringLiteral("SELECT Language"));
+    QTRY_COMPARE_WITH_TIMEOUT(text("title"), QStringLiteral("SELECT Language"), KT7Test::kStateWaitMs);
     QCOMPARE(settings()->guiSettings()->selectedLanguage(), QStringLiteral("English"));
     QVERIFY2(m_walk->shot(), qPrintable(m_walk->problem()));
     tapTo("backButton", "Preferences");
@@ -122,7 +123,7 @@ void TestWalkPreferences::brightness()
     // Half-way down.
     driver.drag(handle->mapToScene(QPointF(handle->width() / 2, handle->height() / 2)),
                 slider->mapToScene(QPointF(slider->width() * 0.3, slider->height() / 2)), 12);
-    QTRY_VERIFY(KT7Test::readTextFile(backlight).trimmed().toInt() < 60);
+    QTRY_VERIFY_WITH_TIMEOUT(KT7Test::readTextFile(backlight).trimmed().toInt() < 60, KT7Test::kStateWaitMs);
     const QByteArray dimmed = KT7Test::readTextFile(backlight).trimmed();
     QCOMPARE(QByteArray::number(settings()->guiSettings()->currentBrightness()), dimmed);
     QCOMPARE(text("title"), "Brightness  " + dimmed);
@@ -167,7 +168,7 @@ void TestWalkPreferences::cassetteCheck()
     tapTo("orderModeButton", "OrderMode");
     const QString other = checking ? "noCheckOption" : "withCheckOption";
     KT7_TAP(driver, other);
-    QTRY_VERIFY(KT7Test::shownProperty(driver, other, "checked").toBool());
+    QTRY_VERIFY_WITH_TIMEOUT(KT7Test::shownProperty(driver, other, "checked").toBool(), KT7Test::kStateWaitMs);
     QVERIFY2(m_walk->shot(), qPrintable(m_walk->problem()));
     tapTo("backButton", "AdminArea");
     QCOMPARE(device->getCheckCassetteBarcode(), !checking);
@@ -181,7 +182,8 @@ void TestWalkPreferences::shutdown()
     tapTo("shutDownButton", "ShutDown");
     QVERIFY(KT7Test::shownProperty(driver, "shutdownOption3", "checked").toBool());
     KT7_TAP(driver, "shutdownOption1");
-    QTRY_VERIFY(KT7Test::shownProperty(driver, "shutdownOption1", "checked").toBool());
+    QTRY_VERIFY_WITH_TIMEOUT(KT7Test::shownProperty(driver, "shutdownOption1", "checked").toBool(),
+                             KT7Test::kStateWaitMs);
     QCOMPARE(settings()->guiSettings()->deviceAutoShutdownMode(), 1);
     QCOMPARE(m_walk->parts().controller.getEventListenerFilter()->shutdownLimit(), 30);
     QVERIFY2(m_walk->shot(), qPrintable(m_walk->problem()));

@@ -12,6 +12,7 @@
 #include "gui/shell/notificationviewmodel.h"
 #include "tests/gui/walks/walkkit.h"
 #include "tests/support/resultfixture/resultfixture.h"
+#include "tests/support/statewait.h"
 #include "tests/support/testsysroot.h"
 #include "tests/support/usbstickfake.h"
 
@@ -99,7 +100,7 @@ void TestWalkResults::logIn(Walk& walk)
     QQuickItem* password = KT7_FIND(driver, "passwordField");
     QVERIFY(password);
     driver.tap(password);
-    QTRY_VERIFY(input(password)->hasActiveFocus());
+    QTRY_VERIFY_WITH_TIMEOUT(input(password)->hasActiveFocus(), KT7Test::kStateWaitMs);
     QVERIFY2(driver.type(walk.context().services()->settings()->settingsDevice()->getDefaultAdminPassword()),
              qPrintable(driver.problem()));
     driver.tap(KT7_FIND(driver, "confirmButton"));
@@ -113,18 +114,18 @@ void TestWalkResults::searchAndSelectTwo(Walk& walk)
     driver.tap(KT7_FIND(driver, "resultsButton"));
     QVERIFY2(walk.waitFor("ReviewResult"), qPrintable(walk.problem()));
     // The three runs share their time: they stand in the order they were stored.
-    QTRY_VERIFY(driver.find("resultTile2"));
+    QTRY_VERIFY_WITH_TIMEOUT(driver.find("resultTile2"), KT7Test::kStateWaitMs);
     QVERIFY2(walk.shot(), qPrintable(walk.problem()));
 
     QQuickItem* search = KT7_FIND(driver, "searchField");
     QVERIFY(search);
     driver.tap(search);
-    QTRY_VERIFY(driver.find("keyboard"));
+    QTRY_VERIFY_WITH_TIMEOUT(driver.find("keyboard"), KT7Test::kStateWaitMs);
     QVERIFY2(driver.type("ward"), qPrintable(driver.problem()));
     QCOMPARE(input(search)->property("text").toString().toLower(), QStringLiteral("ward"));
     QVERIFY2(walk.shot(), qPrintable(walk.problem()));
     driver.tap(KT7_FIND(driver, "continueButton"));
-    QTRY_VERIFY(driver.find("resultTile1"));
+    QTRY_VERIFY_WITH_TIMEOUT(driver.find("resultTile1"), KT7Test::kStateWaitMs);
     QVERIFY(!ScreenDriver::child(driver.screen(), "resultTile2"));
     QVERIFY2(walk.shot(), qPrintable(walk.problem()));
 
@@ -135,10 +136,12 @@ void TestWalkResults::selectTwo(Walk& walk)
 {
     ScreenDriver& driver = walk.driver();
     driver.hold(KT7_FIND(driver, "resultTile0"));
-    QTRY_VERIFY(driver.find("saveButton"));
+    QTRY_VERIFY_WITH_TIMEOUT(driver.find("saveButton"), KT7Test::kStateWaitMs);
     driver.tap(KT7_FIND(driver, "resultTile1"));
-    QTRY_VERIFY(driver.find("saveButton")->isEnabled());
-    QTRY_COMPARE(driver.find("selectAllButton")->property("text").toString(), QStringLiteral("Unselect All"));
+    QTRY_VERIFY_WITH_TIMEOUT(driver.find("saveButton")->isEnabled(), KT7Test::kStateWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(driver.find("selectAllButton")->property("text").toString(),
+                              QStringLiteral("Unselect All"),
+                              KT7Test::kStateWaitMs);
     QVERIFY2(walk.shot(), qPrintable(walk.problem()));
 }
 
@@ -154,12 +157,12 @@ void TestWalkResults::saveOnStick(Walk& walk)
     };
     QObject* transfer = driver.screen()->property("viewModel").value<QObject*>();
     QVERIFY(transfer);
-    QTRY_VERIFY_WITH_TIMEOUT(transfer->property("progressInPercent").toInt() >= 20, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(transfer->property("progressInPercent").toInt() >= 20, KT7Test::kStateWaitMs);
     QCOMPARE(line1(), QStringLiteral("INSERT"));
     QVERIFY2(walk.shot(), qPrintable(walk.problem()));
 
     m_stick->insert();
-    QTRY_COMPARE_WITH_TIMEOUT(line1(), QStringLiteral("RECOGNIZED"), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(line1(), QStringLiteral("RECOGNIZED"), KT7Test::kStateWaitMs);
     QVERIFY2(walk.shot(), qPrintable(walk.problem()));
     closeNotification(walk, kSaved);
     if (QTest::currentTestFailed())
@@ -179,7 +182,7 @@ void TestWalkResults::saveOnStick(Walk& walk)
 
     // Back on the list, still searched.
     QVERIFY2(walk.waitFor("ReviewResult"), qPrintable(walk.problem()));
-    QTRY_VERIFY(driver.find("resultTile1"));
+    QTRY_VERIFY_WITH_TIMEOUT(driver.find("resultTile1"), KT7Test::kStateWaitMs);
     QVERIFY(!ScreenDriver::child(driver.screen(), "resultTile2"));
     QVERIFY2(walk.shot(), qPrintable(walk.problem()));
 }

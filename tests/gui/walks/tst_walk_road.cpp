@@ -17,6 +17,7 @@
 #include "gui/shell/notificationviewmodel.h"
 #include "tests/gui/walks/walkkit.h"
 #include "tests/support/measurement/referencemeasurement.h"
+#include "tests/support/statewait.h"
 
 using KT7Test::ReferenceMeasurement;
 using KT7Test::ScreenDriver;
@@ -133,7 +134,7 @@ void TestWalkRoad::logIn(Walk& walk)
     QQuickItem* field = KT7_FIND(walk.driver(), "passwordField");
     QVERIFY(field);
     walk.driver().tap(field);
-    QTRY_VERIFY(input(field)->hasActiveFocus());
+    QTRY_VERIFY_WITH_TIMEOUT(input(field)->hasActiveFocus(), KT7Test::kStateWaitMs);
     QVERIFY2(walk.driver().type(password), qPrintable(walk.driver().problem()));
     QVERIFY2(walk.shot(), qPrintable(walk.problem()));
     walk.driver().tap(KT7_FIND(walk.driver(), "confirmButton"));
@@ -150,7 +151,7 @@ void TestWalkRoad::startTest(Walk& walk, const QString& sampleId)
     // The run data hold the one reference test: its product's tile, then its lot's.
     QCOMPARE(KT7Test::shownProperty(driver, "productTile0", "name").toString(), ReferenceMeasurement::Product);
     KT7_TAP(driver, "productTile0");
-    QTRY_VERIFY(driver.find("lotTile0"));
+    QTRY_VERIFY_WITH_TIMEOUT(driver.find("lotTile0"), KT7Test::kStateWaitMs);
     QCOMPARE(KT7Test::shownProperty(driver, "lotTile0", "name").toString(), ReferenceMeasurement::Lot);
     QVERIFY2(walk.shot(), qPrintable(walk.problem()));
     KT7_TAP(driver, "lotTile0");
@@ -238,7 +239,7 @@ void TestWalkRoad::labelHoldsTheTurnedTemplate(Walk& walk, const QString& label)
     QVERIFY(grab);
     bool ready = false;
     connect(grab.data(), &QQuickItemGrabResult::ready, this, [&ready] { ready = true; });
-    QTRY_VERIFY(ready);
+    QTRY_VERIFY_WITH_TIMEOUT(ready, KT7Test::kStateWaitMs);
     const QImage expected = grab->image();
     const QImage printed(QDir(Kt7Util::SystemPath::resolve("/media/sdcard/kt/labels")).filePath(label));
     QVERIFY(!printed.isNull());

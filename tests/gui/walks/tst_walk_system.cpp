@@ -16,6 +16,7 @@
 #include "gui/controller/screencontroller.h"
 #include "gui/shell/notificationviewmodel.h"
 #include "tests/gui/walks/walkkit.h"
+#include "tests/support/statewait.h"
 
 using KT7Test::ScreenDriver;
 using KT7Test::Walk;
@@ -105,7 +106,7 @@ void TestWalkSystem::logIn()
     QQuickItem* password = KT7_FIND(driver, "passwordField");
     QVERIFY(password);
     driver.tap(password);
-    QTRY_VERIFY(ScreenDriver::child(password, "input")->hasActiveFocus());
+    QTRY_VERIFY_WITH_TIMEOUT(ScreenDriver::child(password, "input")->hasActiveFocus(), KT7Test::kStateWaitMs);
     QVERIFY2(driver.type(device()->getDefaultAdminPassword()), qPrintable(driver.problem()));
     QVERIFY2(m_walk->shot(), qPrintable(m_walk->problem()));
     driver.tap(KT7_FIND(driver, "confirmButton"));
@@ -140,7 +141,7 @@ void TestWalkSystem::statusScreens()
     QCOMPARE(textOf(driver, "dongleLine"), QStringLiteral("Temperature dongle: connected"));
     const QRegularExpression reading("^Current temperature: -?\\d+\\.\\d\\d °C$");
     QTRY_VERIFY2_WITH_TIMEOUT(reading.match(textOf(driver, "temperatureLine")).hasMatch(),
-                              qPrintable(textOf(driver, "temperatureLine")), 30000);
+                              qPrintable(textOf(driver, "temperatureLine")), KT7Test::kStateWaitMs);
     QVERIFY2(m_walk->shot(), qPrintable(m_walk->problem()));
     tapTo("backButton", "Status");
     tapTo("backButton", "System");
@@ -166,11 +167,11 @@ void TestWalkSystem::installedTests()
     tapTo("updateTestsButton", "UpdateTest");
     QCOMPARE(testNames(driver), (QStringList{"CRP", "HbA1c"}));
     KT7_TAP(driver, "searchField");
-    QTRY_VERIFY(driver.find("keyboard"));
+    QTRY_VERIFY_WITH_TIMEOUT(driver.find("keyboard"), KT7Test::kStateWaitMs);
     QVERIFY2(driver.type("hba"), qPrintable(driver.problem()));
     QVERIFY2(m_walk->shot(), qPrintable(m_walk->problem()));
     KT7_TAP(driver, "continueButton");
-    QTRY_VERIFY(driver.find("testGrid"));
+    QTRY_VERIFY_WITH_TIMEOUT(driver.find("testGrid"), KT7Test::kStateWaitMs);
     QCOMPARE(testNames(driver), QStringList{"HbA1c"});
     QVERIFY2(m_walk->shot(), qPrintable(m_walk->problem()));
     tapTo("backButton", "System");
@@ -188,7 +189,7 @@ void TestWalkSystem::deleteTest()
     QQuickItem* held = KT7_FIND(driver, "testTile0");
     QVERIFY(held);
     driver.hold(held);
-    QTRY_VERIFY(driver.find("deleteButton"));
+    QTRY_VERIFY_WITH_TIMEOUT(driver.find("deleteButton"), KT7Test::kStateWaitMs);
     QVERIFY2(m_walk->shot(), qPrintable(m_walk->problem()));
 
     tapTo("deleteButton", "Notification");

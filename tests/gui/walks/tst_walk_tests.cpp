@@ -16,6 +16,7 @@
 #include "tests/gui/walks/walkkit.h"
 #include "tests/support/codetext/codetextgenerator.h"
 #include "tests/support/measurement/instrumentipm.h"
+#include "tests/support/statewait.h"
 
 using KT7Test::InstrumentIpm;
 using KT7Test::ScreenDriver;
@@ -83,7 +84,7 @@ void TestWalkTests::steps(Walk& walk)
         return;
     QCOMPARE(KT7Test::shownProperty(walk.driver(), "productTile1", "name").toString(), QStringLiteral("HBA2"));
     KT7_TAP(walk.driver(), "productTile1");
-    QTRY_VERIFY(walk.driver().find("lotTile0"));
+    QTRY_VERIFY_WITH_TIMEOUT(walk.driver().find("lotTile0"), KT7Test::kStateWaitMs);
     QCOMPARE(KT7Test::shownProperty(walk.driver(), "lotTile0", "name").toString(), QStringLiteral("L-200"));
     QVERIFY(!walk.driver().find("lotTile1"));
     QVERIFY2(walk.shot(), qPrintable(walk.problem()));
@@ -124,7 +125,7 @@ void TestWalkTests::logIn(Walk& walk)
     QQuickItem* password = KT7_FIND(driver, "passwordField");
     QVERIFY(password);
     driver.tap(password);
-    QTRY_VERIFY(ScreenDriver::child(password, "input")->hasActiveFocus());
+    QTRY_VERIFY_WITH_TIMEOUT(ScreenDriver::child(password, "input")->hasActiveFocus(), KT7Test::kStateWaitMs);
     QVERIFY2(driver.type(walk.context().services()->settings()->settingsDevice()->getDefaultAdminPassword()),
              qPrintable(driver.problem()));
     tapTo(walk, "confirmButton", "Home");

@@ -22,6 +22,7 @@
 #include "tests/support/childerrorcapture.h"
 #include "tests/support/processlist.h"
 #include "tests/support/programprocess.h"
+#include "tests/support/statewait.h"
 #include "tests/support/testsysroot.h"
 #include "tests/support/updatepackage/updatepackagebuilder.h"
 #include "tests/support/usbstickfake.h"
@@ -226,12 +227,12 @@ void TestWalkUpdate::offeredFromStick(bool stickFirst)
         // No stick yet: the screen asks for one until it comes.
         QObject* viewModel = m_walk->driver().screen()->property("viewModel").value<QObject*>();
         QVERIFY(viewModel);
-        QTRY_VERIFY_WITH_TIMEOUT(viewModel->property("progressInPercent").toInt() >= 20, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(viewModel->property("progressInPercent").toInt() >= 20, KT7Test::kStateWaitMs);
         QCOMPARE(textOf("line1"), QStringLiteral("INSERT"));
         QVERIFY2(m_walk->shot(), qPrintable(m_walk->problem()));
         m_stick->insert();
     }
-    QTRY_COMPARE_WITH_TIMEOUT(textOf("line1"), QStringLiteral("RECOGNIZED"), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(textOf("line1"), QStringLiteral("RECOGNIZED"), KT7Test::kStateWaitMs);
     QVERIFY2(m_walk->shot(), qPrintable(m_walk->problem()));
 
     // The package is checked and unpacked before the question comes.
@@ -316,7 +317,7 @@ void TestWalkUpdate::startedAgain()
     QVERIFY(!m_walk->sysroot().exists(kResultFile));
 
     program.terminate();
-    QVERIFY(program.waitForFinished(30000));
+    QVERIFY(program.waitForFinished(KT7Test::kStateWaitMs));
     output += program.readAll();
     for (const char* crash : {"SIGABRT received", "Terminate called", "Sanitizer", "runtime error:"})
         QVERIFY2(!output.contains(crash), output.constData());

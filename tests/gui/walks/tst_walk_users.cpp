@@ -13,6 +13,7 @@
 #include "gui/shell/notificationviewmodel.h"
 #include "tests/gui/walks/walkkit.h"
 #include "tests/support/screencontext/screencontext.h"
+#include "tests/support/statewait.h"
 
 using KT7Test::ScreenDriver;
 using KT7Test::Walk;
@@ -90,11 +91,11 @@ void TestWalkUsers::addLabUser()
     typeInto("passwordField", kLabPassword);
     QVERIFY2(m_walk->shot(), qPrintable(m_walk->problem()));
     KT7_TAP(m_walk->driver(), "confirmButton");
-    QTRY_VERIFY(m_walk->driver().find("roleEntry1"));
+    QTRY_VERIFY_WITH_TIMEOUT(m_walk->driver().find("roleEntry1"), KT7Test::kStateWaitMs);
     KT7_TAP(m_walk->driver(), "roleEntry1");
     QVERIFY2(m_walk->shot(), qPrintable(m_walk->problem()));
     tapTo("saveButton", "ReviewUser");
-    QTRY_VERIFY(m_walk->driver().find("userTile1"));
+    QTRY_VERIFY_WITH_TIMEOUT(m_walk->driver().find("userTile1"), KT7Test::kStateWaitMs);
     QCOMPARE(m_walk->driver().find("userTile1")->property("testName").toString(), kLabUser);
     tapTo("backButton", "AdminArea");
     holdBackHome();
@@ -112,7 +113,7 @@ void TestWalkUsers::labUserLooksRound()
     tapTo("statusButton", "Status");
     tapTo("eventLogButton", "EventLog");
     // Newest first: lab1's login, then ADMIN's.
-    QTRY_VERIFY(m_walk->driver().find("eventRow1"));
+    QTRY_VERIFY_WITH_TIMEOUT(m_walk->driver().find("eventRow1"), KT7Test::kStateWaitMs);
     const QString shown = m_walk->driver().shownTexts().join('|');
     const int labLogin = shown.indexOf(QStringLiteral("User %1 logged in").arg(kLabUser));
     QVERIFY2(labLogin >= 0 && labLogin < shown.indexOf(QStringLiteral("User ADMIN logged in")), qPrintable(shown));
@@ -163,7 +164,7 @@ void TestWalkUsers::typeInto(const QString& field, const QString& text)
     QVERIFY(item);
     QQuickItem* input = ScreenDriver::child(item, "input");
     driver.tap(item);
-    QTRY_VERIFY(input->hasActiveFocus());
+    QTRY_VERIFY_WITH_TIMEOUT(input->hasActiveFocus(), KT7Test::kStateWaitMs);
     QVERIFY2(driver.erase(input->property("text").toString().size()), qPrintable(driver.problem()));
     QVERIFY2(driver.type(text), qPrintable(driver.problem()));
     QCOMPARE(input->property("text").toString(), text);

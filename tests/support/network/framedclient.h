@@ -10,6 +10,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include "tests/support/statewait.h"
+
 namespace KT7Test {
 
 // A frame as the studio software reads it.
@@ -29,7 +31,7 @@ QByteArray studioHeader(int version, int type, qint32 length);
 void setStudioLength(QByteArray& frame, qint32 length);
 
 // Runs the event loop until the predicate holds (true) or the time is up.
-bool waitUntil(const std::function<bool()>& done, int timeoutMs = 10000);
+bool waitUntil(const std::function<bool()>& done, int timeoutMs = kStateWaitMs);
 
 // The studio software's end of one connection on 127.0.0.1, made of its own
 // frame code so that it checks the instrument's. It writes bytes as told
@@ -43,7 +45,7 @@ public:
     explicit FramedClient(quint16 port, QObject* parent = nullptr);
     ~FramedClient() override;
 
-    bool waitForConnected(int timeoutMs = 10000);
+    bool waitForConnected(int timeoutMs = kStateWaitMs);
     bool isConnected() const { return m_socket.state() == QAbstractSocket::ConnectedState; }
 
     // One write.
@@ -56,10 +58,10 @@ public:
     void sendByteByByte(const QByteArray& bytes, int pauseMs = 1);
     void disconnectFromServer();
 
-    bool waitForAnswers(int count, int timeoutMs = 10000);
-    bool waitForClose(int timeoutMs = 10000);
+    bool waitForAnswers(int count, int timeoutMs = kStateWaitMs);
+    bool waitForClose(int timeoutMs = kStateWaitMs);
     // As the free waitUntil, and looks again at once on every change of the client.
-    bool waitUntil(const std::function<bool()>& done, int timeoutMs = 10000);
+    bool waitUntil(const std::function<bool()>& done, int timeoutMs = kStateWaitMs);
     // Runs the event loop for the time, to show that nothing more comes.
     void idle(int ms);
 

@@ -47,7 +47,7 @@ int ProgramRun::run(QList<QByteArray> arguments, Kt7Startup::ProgramOptions opti
 
 bool ProgramRun::noPowerOff() const
 {
-    QThread::msleep(300);
+    QThread::msleep(300); // short: nothing may come
     return tools.calls("shutdown").isEmpty();
 }
 

@@ -4,6 +4,7 @@
 #include <QThread>
 
 #include "tests/support/faketools.h"
+#include "tests/support/statewait.h"
 
 namespace KT7Test {
 
@@ -31,7 +32,7 @@ WatchedContext::~WatchedContext()
     // A detached start reaches the fake's log a moment later.
     QElapsedTimer waited;
     waited.start();
-    while (m_record.awaitPowerOff && m_tools.calls("shutdown").isEmpty() && waited.elapsed() < 20000)
+    while (m_record.awaitPowerOff && m_tools.calls("shutdown").isEmpty() && waited.elapsed() < KT7Test::kStateWaitMs)
         QThread::msleep(20);
     m_record.shutdownBeforeDeletion = !m_tools.calls("shutdown").isEmpty();
 }

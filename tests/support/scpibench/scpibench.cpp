@@ -79,7 +79,7 @@ QString ScpiBench::ask(const QString& line)
         return QStringLiteral("<no answer>");
     const int before = m_client->answers().size();
     m_client->send(studioFrame(KT7Connectivity::ScpiMessage, line.toUtf8()));
-    if (!m_client->waitForAnswers(before + 1, 30000))
+    if (!m_client->waitForAnswers(before + 1))
         return QStringLiteral("<no answer>");
     return QString::fromUtf8(m_client->answers().at(before).payload);
 }

@@ -1,4 +1,5 @@
 #include "tests/support/screenkit/screendriver.h"
+#include "tests/support/statewait.h"
 
 #include <QDir>
 #include <QQuickItem>
@@ -199,7 +200,7 @@ bool ScreenDriver::waitForKeys()
 {
     // A keyboard opened by a tap or with its screen lays its keys out a little later.
     const auto anyKey = [this] { return keyWhere([](QQuickItem*) { return true; }) != nullptr; };
-    if (QTest::qWaitFor(anyKey, 10000))
+    if (QTest::qWaitFor(anyKey, KT7Test::kStateWaitMs))
         return true;
     m_problem = QStringLiteral("the keyboard is not shown");
     return false;

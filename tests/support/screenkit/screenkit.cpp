@@ -4,6 +4,7 @@
 #include <QTest>
 
 #include "tests/support/chartpaths.h"
+#include "tests/support/statewait.h"
 
 // Outside any namespace, as Q_INIT_RESOURCE requires.
 static void initScreenKitResources()
@@ -78,7 +79,7 @@ bool ScreenKit::open(const QString& state, const QString& screen)
 
 bool ScreenKit::waitForState(const QString& state)
 {
-    if (QTest::qWaitFor([this, &state] { return chart()->isActive(state); }, 10000))
+    if (QTest::qWaitFor([this, &state] { return chart()->isActive(state); }, KT7Test::kStateWaitMs))
         return true;
     setProblem(QStringLiteral("the chart did not reach ") + state);
     return false;

@@ -7,6 +7,7 @@
 
 #include "gui/controller/userinterfacestart.h"
 #include "tests/support/quickscene.h"
+#include "tests/support/statewait.h"
 
 namespace KT7Test {
 
@@ -64,14 +65,12 @@ bool ShellScene::waitForScreen(const QString& name)
     QQuickWindow* shown = window();
     if (!shown || !m_exposed)
         return false;
-    for (int i = 0; i < 300 && screenName() != name; ++i)
-        QTest::qWait(50);
-    if (screenName() != name)
+    if (!QTest::qWaitFor([this, &name] { return screenName() == name; }, KT7Test::kStateWaitMs))
         return false;
     // One frame with the screen in it.
     QSignalSpy swapped(shown, &QQuickWindow::frameSwapped);
     shown->update();
-    return swapped.wait(10000) || swapped.count() > 0;
+    return swapped.wait(KT7Test::kStateWaitMs) || swapped.count() > 0;
 }
 
 void ShellScene::submit(const QStringList& events)

@@ -8,6 +8,7 @@
 #include "common/settings_system.h"
 #include "common/notificationhandler.h"
 #include "hardware/externaltemperatuesensor.h"
+#include "tests/support/statewait.h"
 
 namespace KT7Test {
 
@@ -16,7 +17,7 @@ const QByteArray RoadBench::lsusb450("Bus 001 Device 005: ID 0922:0020 Dymo-CoSt
 namespace {
 const QByteArray kLpinfo("direct usb://DYMO/LabelWriter%20450?serial=01010112345600\n");
 const char kDongleNode[] = "hidraw1";
-const int kReadingTimeoutMs = 20000;
+const int kReadingTimeoutMs = KT7Test::kStateWaitMs;
 } // namespace
 
 RoadBench::RoadBench()

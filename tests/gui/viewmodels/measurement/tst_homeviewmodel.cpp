@@ -11,6 +11,7 @@
 #include "tests/support/chartpaths.h"
 #include "tests/support/hosttls/hosttlsserver.h"
 #include "tests/support/screencontext/screencontexttest.h"
+#include "tests/support/statewait.h"
 
 using KT7Connectivity::ConnectHandling;
 using KT7Test::HostReply;
@@ -57,10 +58,10 @@ void TestHomeViewModel::dateAndTime()
             || home.getDate() == QDate::currentDate().addDays(-1).toString("dd.MM.yyyy"));
     QVERIFY2(QRegularExpression("^\\d\\d:\\d\\d:\\d\\d$").match(home.getTime()).hasMatch(), qPrintable(home.getTime()));
     // The clock ticks while the screen is shown, and not after.
-    QVERIFY(ticks.wait(5000));
+    QVERIFY(ticks.wait(KT7Test::kStateWaitMs));
     home.deinit();
     const int seen = ticks.count();
-    QVERIFY(!ticks.wait(1500));
+    QVERIFY(!ticks.wait(1500)); // short: nothing may come
     QCOMPARE(ticks.count(), seen);
 }
 
@@ -141,22 +142,22 @@ void TestHomeViewModel::hostStatusFollowsAnswers()
     home.init(&context);
     QVERIFY(link->isStatusLoopRunning());
     QCOMPARE(home.getConnectStatus(), 2);
-    QTRY_COMPARE_WITH_TIMEOUT(queries.count(), 1, 30000);
-    QTRY_COMPARE_WITH_TIMEOUT(checks.count(), 1, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(queries.count(), 1, KT7Test::kStateWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(checks.count(), 1, KT7Test::kStateWaitMs);
     QCOMPARE(home.getConnectStatus(), 2);
     // The default answer offers an update.
     QVERIFY(home.getUpdateAvailable());
 
     host->setReply(kOnline, HostReply::commandResult(100));
     runStatusCycle(link);
-    QTRY_COMPARE_WITH_TIMEOUT(checks.count(), 2, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(checks.count(), 2, KT7Test::kStateWaitMs);
     QCOMPARE(home.getConnectStatus(), 1);
 
     context.stopHost();
     runStatusCycle(link);
-    QTRY_COMPARE_WITH_TIMEOUT(checks.count(), 3, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(checks.count(), 3, KT7Test::kStateWaitMs);
     QCOMPARE(home.getConnectStatus(), 2);
-    QTRY_COMPARE_WITH_TIMEOUT(queries.count(), 3, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(queries.count(), 3, KT7Test::kStateWaitMs);
     QVERIFY(!home.getUpdateAvailable());
 
     QList<int> seen;
@@ -223,7 +224,7 @@ void TestHomeViewModel::startWorkflowReachesFastTrack()
     QVERIFY(selection->selectTestOnStartActive());
     emit controller.getHomeViewModel()->startWorkflow();
     submit({});
-    QTRY_VERIFY(chart->isActive("selectTest"));
+    QTRY_VERIFY_WITH_TIMEOUT(chart->isActive("selectTest"), KT7Test::kStateWaitMs);
     QVERIFY(chart->isActive("fasttrack"));
     QVERIFY(!selection->selectTestOnStartActive());
     QCOMPARE(selection->getCurProductId(), QString());

@@ -12,6 +12,7 @@
 #include "servicecollection/servicecollection.h"
 #include "servicecollection/systemactions.h"
 #include "tests/support/screencontext/screencontexttest.h"
+#include "tests/support/statewait.h"
 
 using KT7Test::ScreenContext;
 
@@ -178,7 +179,7 @@ void TestInitializeViewModel::checkNotStarted()
     QCOMPARE(row.message, QStringLiteral("Call service."));
     QVERIFY(startUp.navigation().isEmpty());
     // No ring without a check.
-    QVERIFY(!ring.wait(1500));
+    QVERIFY(!ring.wait(1500)); // short: nothing may come
 }
 
 void TestInitializeViewModel::updateReport_data()
@@ -276,10 +277,10 @@ void TestInitializeViewModel::sshStop()
     // The stop runs detached; a marker started after it shows when it would have run.
     QVERIFY(Services::SystemActions::startDetached("systemctl", {"marker"}));
 
-    QTRY_VERIFY(startUp.context.tools().callOrder().contains("systemctl marker"));
+    QTRY_VERIFY_WITH_TIMEOUT(startUp.context.tools().callOrder().contains("systemctl marker"), KT7Test::kStateWaitMs);
     QStringList expected{"systemctl marker"};
     if (stopped)
-        QTRY_COMPARE(startUp.context.tools().calls("systemctl").size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(startUp.context.tools().calls("systemctl").size(), 2, KT7Test::kStateWaitMs);
     QStringList calls = startUp.context.tools().callOrder().filter("systemctl");
     calls.sort();
     if (stopped)
@@ -331,11 +332,11 @@ void TestInitializeViewModel::ringTurnsWhileChecking()
     StartUp startUp(context());
     QSignalSpy updates(&startUp.viewModel, &InitializeViewModel::testStatusUpdated);
     startUp.viewModel.init(&startUp.context);
-    QVERIFY(updates.wait(5000));
+    QVERIFY(updates.wait(KT7Test::kStateWaitMs));
     QCOMPARE(updates.first().first().toInt(), 10);
     startUp.viewModel.deinit();
     const int seen = updates.count();
-    QVERIFY(!updates.wait(1500));
+    QVERIFY(!updates.wait(1500)); // short: nothing may come
     QCOMPARE(updates.count(), seen);
 }
 

@@ -13,6 +13,7 @@
 #include "tests/gui/qml/screentest.h"
 #include "tests/support/printtemplate.h"
 #include "tests/support/resultfixture/resultfixture.h"
+#include "tests/support/statewait.h"
 
 using namespace KT7Test;
 
@@ -142,14 +143,14 @@ void TestMeasuringScreens::sampleIdTyped()
     QVERIFY(!kit.find("continueButton"));
     QVERIFY2(kit.type(typed), qPrintable(kit.problem()));
     QVERIFY2(kit.erase(erased), qPrintable(kit.problem()));
-    QTRY_COMPARE(viewModel.getPatientId(), sampleId);
+    QTRY_COMPARE_WITH_TIMEOUT(viewModel.getPatientId(), sampleId, KT7Test::kStateWaitMs);
     QVERIFY2(kit.screenshot("road-patientid-" + QString(QTest::currentDataTag()).replace(' ', '-')),
              qPrintable(kit.problem()));
     if (sampleId.isEmpty()) {
         QVERIFY(!kit.find("continueButton"));
     } else {
         kit.tap(KT7_FIND(kit, "continueButton"));
-        QTRY_COMPARE(next.count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(next.count(), 1, KT7Test::kStateWaitMs);
         QCOMPARE(m_road->data().currentRunData()->testSampleId(), sampleId);
     }
     QCOMPARE(kit.warnings(), QStringList());
@@ -176,14 +177,14 @@ void TestMeasuringScreens::sampleIdBackButton()
     QQuickItem* back = KT7_FIND(kit, "backButton");
     if (held) {
         kit.hold(back);
-        QTRY_COMPARE(shown.count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(shown.count(), 1, KT7Test::kStateWaitMs);
         QCOMPARE(shownNumber(shown), 2013);
         QCOMPARE(selection.count(), 0);
         // "No" makes the screen anew: the text stays with the viewmodel.
         QCOMPARE(viewModel.getPatientId(), QStringLiteral("S1"));
     } else {
         kit.tap(back);
-        QTRY_COMPARE(selection.count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(selection.count(), 1, KT7Test::kStateWaitMs);
         QCOMPARE(shown.count(), 0);
     }
     QCOMPARE(kit.warnings(), QStringList());
@@ -226,23 +227,23 @@ void TestMeasuringScreens::cassette()
     QQuickItem* back = KT7_FIND(kit, "backButton");
     QCOMPARE(kit.find("countDown") != nullptr, secondAttempt);
     if (secondAttempt)
-        QTRY_COMPARE(text(kit.find("countDown")), QStringLiteral("30"));
+        QTRY_COMPARE_WITH_TIMEOUT(text(kit.find("countDown")), QStringLiteral("30"), KT7Test::kStateWaitMs);
     QVERIFY2(kit.screenshot("road-cassette-" + QString(QTest::currentDataTag()).replace(' ', '-')),
              qPrintable(kit.problem()));
 
     // Back: one step back on the first attempt, the cancel question on the second.
     kit.tap(back);
     if (secondAttempt) {
-        QTRY_COMPARE(shown.count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(shown.count(), 1, KT7Test::kStateWaitMs);
         QCOMPARE(shownNumber(shown), 2013);
         QCOMPARE(oneStepBack.count(), 0);
     } else {
-        QTRY_COMPARE(oneStepBack.count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(oneStepBack.count(), 1, KT7Test::kStateWaitMs);
         QCOMPARE(shown.count(), 0);
     }
     QVERIFY(kit.reload());
     kit.tap(KT7_FIND(kit, "startButton"));
-    QTRY_COMPARE(next.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(next.count(), 1, KT7Test::kStateWaitMs);
     QList<int> numbers;
     for (const QList<QVariant>& entry : logged)
         numbers << entry.first().value<Notification>().number();
@@ -277,16 +278,16 @@ void TestMeasuringScreens::runningTest()
     QSignalSpy shown(&viewModel, &TestViewModel::showNotification);
     if (incubationLeft >= 0)
         emit m_road->workflow().incubationStatusChanged(20, incubationLeft);
-    QTRY_COMPARE(text(KT7_FIND(kit, "stateLabel")), state);
+    QTRY_COMPARE_WITH_TIMEOUT(text(KT7_FIND(kit, "stateLabel")), state, KT7Test::kStateWaitMs);
     QCOMPARE(text(KT7_FIND(kit, "progressLabel")), QStringLiteral("IN PROGRESS ..."));
     QCOMPARE(text(KT7_FIND(kit, "progress")), shownTime);
     // The busy ring turns whatever the run does.
-    QTRY_VERIFY(viewModel.getProgressInPercent() >= 10);
+    QTRY_VERIFY_WITH_TIMEOUT(viewModel.getProgressInPercent() >= 10, KT7Test::kStateWaitMs);
     QVERIFY2(kit.screenshot("road-test-" + QString(QTest::currentDataTag()).replace(' ', '-')),
              qPrintable(kit.problem()));
 
     kit.tap(KT7_FIND(kit, "closeButton"));
-    QTRY_COMPARE(shown.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(shown.count(), 1, KT7Test::kStateWaitMs);
     QCOMPARE(shownNumber(shown), 2013);
     QCOMPARE(m_road->workflow().runStarts(), runs + 1);
     QCOMPARE(kit.warnings(), QStringList());
@@ -341,11 +342,11 @@ void TestMeasuringScreens::result()
 
     if (review) {
         kit.tap(homeOrBack);
-        QTRY_COMPARE(back.count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(back.count(), 1, KT7Test::kStateWaitMs);
     } else {
         QVERIFY(kit.reload());
         kit.tap(KT7_FIND(kit, "sameBarcodeButton"));
-        QTRY_COMPARE(same.count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(same.count(), 1, KT7Test::kStateWaitMs);
     }
     QCOMPARE(kit.warnings(), QStringList());
     viewModel.deinit();
@@ -419,7 +420,8 @@ void TestMeasuringScreens::batchPrinting()
     kit.screen()->setProperty("showBackIcon", true);
 
     // The template's loading starts the first label; the progress text names the run.
-    QTRY_COMPARE(text(kit.find("batchProgress")), QStringLiteral("just printing: %1").arg(runs.first()));
+    QTRY_COMPARE_WITH_TIMEOUT(text(kit.find("batchProgress")), QStringLiteral("just printing: %1").arg(runs.first()),
+                              KT7Test::kStateWaitMs);
     QVERIFY(!kit.find("printButton"));
     QVERIFY2(kit.screenshot("road-result-batch"), qPrintable(kit.problem()));
     QTRY_VERIFY_WITH_TIMEOUT(back.count() == 1, 3 * kPrintTimeoutMs);

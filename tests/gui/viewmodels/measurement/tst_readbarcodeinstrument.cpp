@@ -10,6 +10,7 @@
 #include "tests/support/measurement/instrumentipm.h"
 #include "tests/support/methodfile/methodfile.h"
 #include "tests/support/scpibench/servicecontext.h"
+#include "tests/support/statewait.h"
 
 using namespace KT7Test;
 using Gen = CodeTextGenerator;
@@ -67,10 +68,11 @@ void TestReadBarcodeInstrument::cardStoredAndShown()
     QCOMPARE(stored.sampleList().value(0).ipmText(), ipm);
     // The ring stopped with the reading.
     const int steps = ring.count();
-    QTest::qWait(1500);
+    QTest::qWait(1500); // short: nothing may come
     QCOMPARE(ring.count(), steps);
     viewModel.deinit();
-    QTRY_COMPARE_WITH_TIMEOUT(rig.workflow->workstep(), int(MeasurementSharedData::WorkstepDone), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.workflow->workstep(), int(MeasurementSharedData::WorkstepDone),
+                              KT7Test::kStateWaitMs);
 }
 
 QTEST_MAIN(TestReadBarcodeInstrument)

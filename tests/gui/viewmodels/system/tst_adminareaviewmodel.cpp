@@ -18,6 +18,7 @@
 #include "gui/viewmodels/system/adminareaviewmodel.h"
 #include "tests/gui/viewmodels/system/systemrig.h"
 #include "tests/support/resultfixture/resultfixture.h"
+#include "tests/support/statewait.h"
 
 using KT7Test::SystemRig;
 
@@ -121,7 +122,7 @@ void TestAdminAreaViewModel::fillEverything()
         QVERIFY(writeFile(QDir(system()->logDir()).filePath(QString::fromLatin1(name)), "log"));
     QVERIFY(writeFile(system()->getStaticIpFilePath(), ownStatic));
     QVERIFY(writeFile(system()->getDhcpFilePath(), ownDhcp));
-    QTRY_COMPARE(m_rig->eventNumbers(), QVariantList{2040});
+    QTRY_COMPARE_WITH_TIMEOUT(m_rig->eventNumbers(), QVariantList{2040}, KT7Test::kStateWaitMs);
     m_filled = rows();
     m_methodEntries = methodFolderEntries();
     QVERIFY(m_methodEntries.contains("a.ipm"));
@@ -163,7 +164,7 @@ void TestAdminAreaViewModel::resetDeletesEverythingAndRestarts()
     // Every table of the result file, not only the list.
     for (int count : KT7Test::tableCounts(m_rig->services->databaseResult()->database()))
         QCOMPARE(count, 0);
-    QTRY_COMPARE(m_rig->eventNumbers(), QVariantList{3007});
+    QTRY_COMPARE_WITH_TIMEOUT(m_rig->eventNumbers(), QVariantList{3007}, KT7Test::kStateWaitMs);
     QCOMPARE(rows(), (QVariantList{0, 0, 0, 1}));
     QCOMPARE(methodFolderEntries(), withoutMethodFiles());
     QVERIFY(methodFolderEntries().contains("notes.txt"));
@@ -175,7 +176,7 @@ void TestAdminAreaViewModel::resetDeletesEverythingAndRestarts()
 
     // The restart comes after the pause, through the flush and the system's reboot.
     QCOMPARE(reboots(), QList<QStringList>());
-    QTRY_COMPARE_WITH_TIMEOUT(reboots(), (QList<QStringList>{{"-r", "now"}}), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(reboots(), (QList<QStringList>{{"-r", "now"}}), KT7Test::kStateWaitMs);
     QVERIFY2(sinceReset.elapsed() >= AdminAreaViewModel::restartDelayMs - 100,
              qPrintable(QString::number(sinceReset.elapsed())));
     const QStringList order = m_rig->bench.tools().callOrder();
@@ -207,12 +208,12 @@ void TestAdminAreaViewModel::resetWithAFailingStepKeepsNetworkAndDoesNotRestart(
     QCOMPARE(home.count(), 0);
     // The other steps ran all the same.
     QCOMPARE(rows(), (QVariantList{0, 0, m_filled.at(2), 1}));
-    QTRY_COMPARE(m_rig->eventNumbers(), QVariantList{1003});
+    QTRY_COMPARE_WITH_TIMEOUT(m_rig->eventNumbers(), QVariantList{1003}, KT7Test::kStateWaitMs);
     QVERIFY(!QFile::exists(guiFile()));
     QCOMPARE(methodFolderEntries(), withoutMethodFiles());
     QVERIFY(methodFolderEntries().contains("notes.txt"));
     QCOMPARE(networkFiles(), before);
-    QTest::qWait(AdminAreaViewModel::restartDelayMs + 1500);
+    QTest::qWait(AdminAreaViewModel::restartDelayMs + 1500); // short: nothing may come
     QCOMPARE(reboots(), QList<QStringList>());
 }
 
@@ -226,7 +227,7 @@ void TestAdminAreaViewModel::declinedResetOnlyLogsTheQuestion()
     QCOMPARE(shown.first().at(1).toInt(), 2033);
     QCOMPARE(shown.first().at(2).toString(), QStringLiteral("Proceed with factory reset?"));
     // "No": the overlay closes and raises nothing.
-    QTRY_COMPARE(m_rig->eventNumbers(), (QVariantList{2040, 2033}));
+    QTRY_COMPARE_WITH_TIMEOUT(m_rig->eventNumbers(), (QVariantList{2040, 2033}), KT7Test::kStateWaitMs);
     m_filled[3] = m_filled.at(3).toInt() + 1;
     QCOMPARE(rows(), m_filled);
     QVERIFY(QFile::exists(guiFile()));
@@ -245,7 +246,7 @@ void TestAdminAreaViewModel::labUserCannotReset()
     QVERIFY(QFile::exists(guiFile()));
     QCOMPARE(methodFolderEntries(), m_methodEntries);
     QCOMPARE(QDir(system()->logDir()).entryList(QDir::Files).size(), 2);
-    QTest::qWait(500);
+    QTest::qWait(500); // short: nothing may come
     QCOMPARE(reboots(), QList<QStringList>());
 }
 

@@ -13,6 +13,7 @@
 #include "tests/support/contextbench/contextbench.h"
 #include "tests/support/faketools.h"
 #include "tests/support/resultfixture/resultfixture.h"
+#include "tests/support/statewait.h"
 #include "tests/support/updatepackage/exportkeys.h"
 #include "tests/support/usbstickfake.h"
 #include "tests/support/spyarguments.h"
@@ -307,7 +308,7 @@ void TestConnectStatusViewModel::rawDataStickPulled()
     enter(2);
     tick();
     tick();
-    QTRY_COMPARE_WITH_TIMEOUT(hangingTar.calls(QStringLiteral("tar")).size(), 1, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(hangingTar.calls(QStringLiteral("tar")).size(), 1, KT7Test::kStateWaitMs);
     tick();
     QVERIFY(m_notifications->isEmpty());
     m_stick->pull();
@@ -328,17 +329,17 @@ void TestConnectStatusViewModel::closedDuringRawData()
     enter(2);
     tick();
     tick();
-    QTRY_COMPARE_WITH_TIMEOUT(hangingTar.calls(QStringLiteral("tar")).size(), 1, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(hangingTar.calls(QStringLiteral("tar")).size(), 1, KT7Test::kStateWaitMs);
     QVERIFY(m_stick->mounted());
     m_model->deinit();
-    QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, KT7Test::kStateWaitMs);
     QCOMPARE(ended.first().at(0).toBool(), false);
     QVERIFY(!m_stick->mounted());
     QVERIFY(!m_model->getTransferActive());
     QVERIFY(!m_model->getUsbConnected());
     QCOMPARE(m_model->getExportType(), 0);
     // The screen is gone: nothing is shown for the stopped archive.
-    QTest::qWait(100);
+    QTest::qWait(100); // short: nothing may come
     QVERIFY(m_notifications->isEmpty());
 }
 
@@ -350,7 +351,7 @@ void TestConnectStatusViewModel::delayedStartAfterLeaving()
     tick();
     QVERIFY(m_model->getTransferActive());
     m_model->deinit();
-    QTest::qWait(ConnectStatusViewModel::StartDelayMs + 500);
+    QTest::qWait(ConnectStatusViewModel::StartDelayMs + 500); // short: nothing may come
     QVERIFY(m_notifications->isEmpty());
     QCOMPARE(m_bench->tools().calls(QStringLiteral("mount")).size(), 0);
 }
@@ -446,7 +447,7 @@ void TestConnectStatusViewModel::screenShotDuringTransfer()
     enter(2);
     tick();
     tick();
-    QTRY_COMPARE_WITH_TIMEOUT(hangingTar.calls(QStringLiteral("tar")).size(), 1, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(hangingTar.calls(QStringLiteral("tar")).size(), 1, KT7Test::kStateWaitMs);
     const int unmounts = m_bench->tools().calls(QStringLiteral("umount")).size();
     QPixmap image(480, 273);
     image.fill(Qt::darkCyan);
@@ -461,7 +462,7 @@ void TestConnectStatusViewModel::screenShotDuringTransfer()
     QCOMPARE(m_notifications->count(), 1);
     QSignalSpy ended(m_context->exportHandling(), &ExportHandling::exportFinished);
     m_model->deinit();
-    QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, KT7Test::kStateWaitMs);
 }
 
 QTEST_MAIN(TestConnectStatusViewModel)

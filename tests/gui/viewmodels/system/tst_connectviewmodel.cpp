@@ -8,6 +8,7 @@
 #include "tests/support/hosttls/hosttlsserver.h"
 #include "tests/support/inifiletext.h"
 #include "tests/support/screencontext/screencontexttest.h"
+#include "tests/support/statewait.h"
 
 using KT7Test::HostReply;
 using KT7Test::HostTlsServer;
@@ -17,7 +18,7 @@ namespace {
 
 const QString kOnline = QStringLiteral("/Kt7/IsServerOnline");
 // Bound for a loaded machine, not a timing.
-const int kWait = 30000;
+const int kWait = KT7Test::kStateWaitMs;
 
 // A port on 127.0.0.1 where nobody listens.
 int closedPort()

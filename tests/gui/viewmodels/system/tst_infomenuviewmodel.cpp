@@ -5,6 +5,7 @@
 #include "common/settings_system.h"
 #include "gui/viewmodels/system/infomenuviewmodel.h"
 #include "tests/gui/viewmodels/system/systemrig.h"
+#include "tests/support/statewait.h"
 
 using KT7Test::SystemRig;
 
@@ -82,13 +83,13 @@ void TestInfoMenuViewModel::addressAppearsWithinTheRefresh()
     QElapsedTimer cable;
     cable.start();
     m_address = QStringLiteral("192.168.3.11");
-    QVERIFY(addresses.wait(5000));
+    QVERIFY(addresses.wait(KT7Test::kStateWaitMs));
     QCOMPARE(addresses.last().first().toString(), QStringLiteral("192.168.3.11"));
     QCOMPARE(m_model->getIpAddress(), QStringLiteral("192.168.3.11"));
     // Within one refresh; the bound is loose for a loaded machine.
     QVERIFY2(cable.elapsed() < 3000, qPrintable(QString::number(cable.elapsed())));
     m_address.clear();
-    QVERIFY(addresses.wait(5000));
+    QVERIFY(addresses.wait(KT7Test::kStateWaitMs));
     QCOMPARE(m_model->getIpAddress(), QString());
     m_model->deinit();
 }
@@ -98,12 +99,12 @@ void TestInfoMenuViewModel::addressIsSentEverySecond()
     m_address = QStringLiteral("10.1.1.1");
     m_model->init(m_rig->context.get());
     QSignalSpy addresses(m_model.get(), &InfoMenuViewModel::ipAddressChanged);
-    QTRY_VERIFY_WITH_TIMEOUT(addresses.count() >= 3, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(addresses.count() >= 3, KT7Test::kStateWaitMs);
     for (const QList<QVariant>& sent : addresses)
         QCOMPARE(sent.first().toString(), QStringLiteral("10.1.1.1"));
     m_model->deinit();
     const int atLeaving = addresses.count();
-    QTest::qWait(2 * InfoMenuViewModel::refreshMs + 500);
+    QTest::qWait(2 * InfoMenuViewModel::refreshMs + 500); // short: nothing may come
     QCOMPARE(addresses.count(), atLeaving);
 }
 
@@ -112,7 +113,7 @@ void TestInfoMenuViewModel::textsChangedWhileShownShowOnTheNextEntry()
     m_model->init(m_rig->context.get());
     m_rig->device()->setSerialNo(QStringLiteral("SN-NEW"));
     QSignalSpy addresses(m_model.get(), &InfoMenuViewModel::ipAddressChanged);
-    QVERIFY(addresses.wait(5000));
+    QVERIFY(addresses.wait(KT7Test::kStateWaitMs));
     QCOMPARE(m_model->getSerialNo(), QStringLiteral("SN-000815"));
     m_model->deinit();
     m_model->init(m_rig->context.get());
@@ -126,7 +127,7 @@ void TestInfoMenuViewModel::withoutServicesTextsStayEmptyAndRefreshStops()
     QSignalSpy addresses(m_model.get(), &InfoMenuViewModel::ipAddressChanged);
     m_model->init(&noServices);
     QVERIFY(m_model->isRefreshing());
-    QTRY_VERIFY_WITH_TIMEOUT(!m_model->isRefreshing(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_model->isRefreshing(), KT7Test::kStateWaitMs);
     QCOMPARE(addresses.count(), 0);
     const QStringList shown{m_model->getIpAddress(), m_model->getDeviceName(), m_model->getDeviceId(),
                             m_model->getSerialNo(), m_model->getIswId(), m_model->getIswVersion(),

@@ -9,6 +9,7 @@
 #include "gui/viewmodels/system/settingsviewmodel.h"
 #include "gui/viewmodels/system/systemviewmodel.h"
 #include "tests/gui/viewmodels/system/systemrig.h"
+#include "tests/support/statewait.h"
 
 using KT7Test::SystemRig;
 
@@ -114,7 +115,7 @@ void TestMenuViewModels::cleanModeQuestionIsLoggedAndNoChangesNothing()
     QCOMPARE(shown.first().at(1).toInt(), 2040);
     QCOMPARE(shown.first().at(2).toString(), QStringLiteral("Enter mode to clean device?"));
     QCOMPARE(shown.first().at(3).toString(), QStringLiteral("Note: Hard shut down required to exit menu."));
-    QTRY_COMPARE(m_rig->eventNumbers(), QVariantList{2040});
+    QTRY_COMPARE_WITH_TIMEOUT(m_rig->eventNumbers(), QVariantList{2040}, KT7Test::kStateWaitMs);
     // "No" only closes the overlay: nothing reaches the viewmodel.
     QCOMPARE(home.count(), 0);
     QVERIFY(m_rig->context->doShutdownSystem());
@@ -161,7 +162,7 @@ void TestMenuViewModels::cleanModeEndsTheEventLoopWithoutPowerOff()
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), before);
     // The program ends without power-off: no tool ran.
-    QTest::qWait(200);
+    QTest::qWait(200); // short: nothing may come
     QCOMPARE(m_rig->bench.tools().calls(QStringLiteral("shutdown")), QList<QStringList>());
     QCOMPARE(m_rig->bench.tools().calls(QStringLiteral("poweroff")), QList<QStringList>());
     model.deinit();

@@ -9,6 +9,7 @@
 #include "tests/support/inifiletext.h"
 #include "tests/support/refusedwrites.h"
 #include "tests/support/screencontext/screencontexttest.h"
+#include "tests/support/statewait.h"
 
 using KT7Test::ScreenContext;
 
@@ -146,7 +147,7 @@ void TestNetworkViewModel::save()
                           networkValue(staticFile(), "DHCP"), networkValue(dhcpFile(), "DHCP")}),
              written);
     // Each of the two writes asks for a restart; the second one follows the first.
-    QVERIFY(restarted.wait(30000));
+    QVERIFY(restarted.wait(KT7Test::kStateWaitMs));
     QCOMPARE(restarted.first().at(0).toBool(), true);
     QCOMPARE(context().tools().callOrder(), kRestart + kRestart);
 }

@@ -7,13 +7,14 @@
 #include "gui/viewmodels/system/securityviewmodel.h"
 #include "tests/support/inifiletext.h"
 #include "tests/support/screencontext/screencontexttest.h"
+#include "tests/support/statewait.h"
 
 using KT7Test::ScreenContext;
 
 namespace {
 
 // Bound for a loaded machine, not a timing.
-const int kWait = 30000;
+const int kWait = KT7Test::kStateWaitMs;
 
 } // namespace
 

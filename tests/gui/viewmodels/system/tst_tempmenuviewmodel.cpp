@@ -1,12 +1,12 @@
 #include <cerrno>
 
-#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QtTest>
 
 #include "gui/viewmodels/system/tempmenuviewmodel.h"
 #include "hardware/externaltemperatuesensor.h"
 #include "tests/gui/viewmodels/system/systemrig.h"
+#include "tests/support/statewait.h"
 
 using KT7Test::FakeHidraw;
 using KT7Test::SystemRig;
@@ -64,11 +64,8 @@ bool TestTempMenuViewModel::start(bool withDongle, unsigned long pauseMs)
     m_rig->devices->dongle().setMeasurementReply(reading23456);
     // The sensor has looked for the dongle once, as in a program that runs.
     Hardware::ExternalTemperatureSensor* sensor = m_rig->services->externalTemperatureSensor();
-    QElapsedTimer looking;
-    looking.start();
-    while (sensor->getDongleConnected() != withDongle && looking.elapsed() < 10000)
-        QTest::qWait(20);
-    return sensor->getDongleConnected() == withDongle;
+    return QTest::qWaitFor([sensor, withDongle] { return sensor->getDongleConnected() == withDongle; },
+                           KT7Test::kStateWaitMs);
 }
 
 void TestTempMenuViewModel::dongleAtEntryShowsItsReading()
@@ -78,7 +75,7 @@ void TestTempMenuViewModel::dongleAtEntryShowsItsReading()
     QSignalSpy flags(m_model.get(), &TempMenuViewModel::tempDongleConnectedChanged);
     m_model->init(m_rig->context.get());
     QVERIFY(m_model->getTempDonlgeConnected());
-    QVERIFY(texts.wait(10000));
+    QVERIFY(texts.wait(KT7Test::kStateWaitMs));
     QCOMPARE(m_model->getTemperature(), QStringLiteral("23.46 °C"));
     QCOMPARE(m_model->property("temperature").toString(), QStringLiteral("23.46 °C"));
     QVERIFY(m_model->property("isTempDongleConnected").toBool());
@@ -95,7 +92,7 @@ void TestTempMenuViewModel::noDongleAtEntryShowsDisconnectedAndReadsNothing()
     m_model->init(m_rig->context.get());
     // From the first frame, not only after the sensor has looked.
     QVERIFY(!m_model->getTempDonlgeConnected());
-    QVERIFY(looks.wait(10000));
+    QVERIFY(looks.wait(KT7Test::kStateWaitMs));
     QTest::qWait(quietMs);
     QVERIFY(!m_model->getTempDonlgeConnected());
     QCOMPARE(flags.count(), 0);
@@ -104,7 +101,7 @@ void TestTempMenuViewModel::noDongleAtEntryShowsDisconnectedAndReadsNothing()
     m_rig->devices->dongle().clearRecords();
     QSignalSpy texts(m_model.get(), &TempMenuViewModel::temperatureChanged);
     QVERIFY(m_rig->plug->plugIn());
-    QVERIFY(texts.wait(10000));
+    QVERIFY(texts.wait(KT7Test::kStateWaitMs));
     QTest::qWait(quietMs);
     QCOMPARE(readings(), 1);
     m_model->deinit();
@@ -116,15 +113,15 @@ void TestTempMenuViewModel::plugInWhileShownTakesOneReading()
     QSignalSpy looks(m_rig->services->externalTemperatureSensor(), &Hardware::ExternalTemperatureSensor::dongleConnected);
     m_model->init(m_rig->context.get());
     // The series' first look finds nothing and ends it.
-    QVERIFY(looks.wait(10000));
+    QVERIFY(looks.wait(KT7Test::kStateWaitMs));
     QTest::qWait(quietMs);
     QSignalSpy flags(m_model.get(), &TempMenuViewModel::tempDongleConnectedChanged);
     QSignalSpy texts(m_model.get(), &TempMenuViewModel::temperatureChanged);
     QVERIFY(m_rig->plug->plugIn());
-    QVERIFY(flags.wait(10000));
+    QVERIFY(flags.wait(KT7Test::kStateWaitMs));
     QCOMPARE(flags.first().first().toBool(), true);
     QVERIFY(m_model->getTempDonlgeConnected());
-    QTRY_COMPARE_WITH_TIMEOUT(texts.count(), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(texts.count(), 1, KT7Test::kStateWaitMs);
     QCOMPARE(m_model->getTemperature(), QStringLiteral("23.46 °C"));
     QTest::qWait(quietMs);
     QCOMPARE(readings(), 1);
@@ -136,17 +133,17 @@ void TestTempMenuViewModel::unplugWhileShownStopsTheSeries()
     QVERIFY(start(true, shortPauseMs));
     QSignalSpy texts(m_model.get(), &TempMenuViewModel::temperatureChanged);
     m_model->init(m_rig->context.get());
-    QVERIFY(texts.wait(10000));
+    QVERIFY(texts.wait(KT7Test::kStateWaitMs));
     QSignalSpy flags(m_model.get(), &TempMenuViewModel::tempDongleConnectedChanged);
     m_rig->plug->unplug();
-    QTRY_VERIFY_WITH_TIMEOUT(!m_model->getTempDonlgeConnected(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_model->getTempDonlgeConnected(), KT7Test::kStateWaitMs);
     QCOMPARE(flags.count(), 1);
     QCOMPARE(flags.first().first().toBool(), false);
     // The series is over: plugged in again, the dongle is read once, not every pause.
     QTest::qWait(quietMs);
     const int before = readings();
     QVERIFY(m_rig->plug->plugIn());
-    QTRY_VERIFY_WITH_TIMEOUT(m_model->getTempDonlgeConnected(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_model->getTempDonlgeConnected(), KT7Test::kStateWaitMs);
     QTest::qWait(quietMs);
     QCOMPARE(readings(), before + 1);
     // The last valid text stays.
@@ -159,10 +156,10 @@ void TestTempMenuViewModel::invalidReadingKeepsTheText()
     QVERIFY(start(true, shortPauseMs));
     QSignalSpy texts(m_model.get(), &TempMenuViewModel::temperatureChanged);
     m_model->init(m_rig->context.get());
-    QVERIFY(texts.wait(10000));
+    QVERIFY(texts.wait(KT7Test::kStateWaitMs));
     QSignalSpy failures(m_rig->services->externalTemperatureSensor(), &Hardware::ExternalTemperatureSensor::temperature);
     m_rig->devices->dongle().failCall(FakeHidraw::Read, EIO);
-    QVERIFY(failures.wait(10000));
+    QVERIFY(failures.wait(KT7Test::kStateWaitMs));
     QCOMPARE(failures.last().at(2).toBool(), false);
     QCOMPARE(m_model->getTemperature(), QStringLiteral("23.46 °C"));
     QCOMPARE(texts.count(), 1);
@@ -174,7 +171,7 @@ void TestTempMenuViewModel::leavingStopsTheSeriesAndReentryShowsTheLastText()
     QVERIFY(start(true, shortPauseMs));
     QSignalSpy texts(m_model.get(), &TempMenuViewModel::temperatureChanged);
     m_model->init(m_rig->context.get());
-    QVERIFY(texts.wait(10000));
+    QVERIFY(texts.wait(KT7Test::kStateWaitMs));
     m_model->deinit();
     QTest::qWait(quietMs);
     const int afterLeaving = readings();
@@ -185,7 +182,7 @@ void TestTempMenuViewModel::leavingStopsTheSeriesAndReentryShowsTheLastText()
     m_rig->devices->dongle().setMeasurementReply(FakeHidraw::sensorReply(0x70, 0x00));
     m_model->init(m_rig->context.get());
     QCOMPARE(m_model->getTemperature(), QStringLiteral("23.46 °C"));
-    QVERIFY(texts.wait(10000));
+    QVERIFY(texts.wait(KT7Test::kStateWaitMs));
     QVERIFY(m_model->getTemperature() != QStringLiteral("23.46 °C"));
     QVERIFY(m_model->getTemperature().endsWith(QStringLiteral(" °C")));
     m_model->deinit();

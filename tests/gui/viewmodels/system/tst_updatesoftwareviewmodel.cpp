@@ -18,6 +18,7 @@
 #include "tests/support/hosttls/hosttlsserver.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/screencontext/screencontexttest.h"
+#include "tests/support/statewait.h"
 #include "tests/support/testsysroot.h"
 #include "tests/support/updatepackage/updatepackagebuilder.h"
 #include "tests/support/usbstickfake.h"
@@ -39,7 +40,7 @@ const QString kQuestion = QStringLiteral("1.2.0.16678?");
 const QString kResultFile = QStringLiteral("/opt/Device/tmp/updateResult.cfg");
 const QString kInstall = QStringLiteral("/tmp/install");
 // Bound for a loaded machine, not a timing.
-const int kWait = 30000;
+const int kWait = KT7Test::kStateWaitMs;
 
 enum class Stick { Good, Unsigned, OtherKey, ByteChanged, WrongChecksum, NoInstallFolder, TwoPackages, TwoSticks,
                    MountFails };
