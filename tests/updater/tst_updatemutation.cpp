@@ -7,6 +7,7 @@
 
 #include "tests/support/faketools.h"
 #include "tests/support/logcapture.h"
+#include "tests/support/mutationseed.h"
 #include "tests/support/packagefolder.h"
 #include "tests/support/testsysroot.h"
 #include "updater/update.h"
@@ -219,14 +220,6 @@ QString matchedCommand(const QStringList& fields)
 
 } // namespace
 
-quint32 baseSeed()
-{
-    static const quint32 seed = qEnvironmentVariableIsSet("KT7_MUTATION_SEED")
-                                    ? qgetenv("KT7_MUTATION_SEED").toUInt()
-                                    : QRandomGenerator::system()->generate();
-    return seed;
-}
-
 class TestUpdateMutation : public QObject
 {
     Q_OBJECT
@@ -238,17 +231,15 @@ private slots:
 
 void TestUpdateMutation::initTestCase()
 {
-    qInfo("mutation seed %u (replay with KT7_MUTATION_SEED=%u)", baseSeed(), baseSeed());
+    qInfo("mutation seed %u (replay with KT7_MUTATION_SEED=%u)", KT7Test::mutationSeed(), KT7Test::mutationSeed());
 }
 
 void TestUpdateMutation::mutatedScripts_data()
 {
     QTest::addColumn<quint32>("seed");
-    const int rounds = qEnvironmentVariableIsSet("KT7_MUTATION_ROUNDS")
-                           ? qEnvironmentVariableIntValue("KT7_MUTATION_ROUNDS")
-                           : kDefaultRounds;
+    const int rounds = KT7Test::mutationRounds(kDefaultRounds);
     for (int round = 0; round < rounds; ++round)
-        QTest::addRow("script %d", round) << baseSeed() + quint32(round);
+        QTest::addRow("script %d", round) << KT7Test::mutationSeed() + quint32(round);
 }
 
 void TestUpdateMutation::mutatedScripts()
@@ -281,7 +272,7 @@ void TestUpdateMutation::mutatedScripts()
 
     Mutator mutator(seed);
     QVERIFY(package.writeScript(mutator.script().toUtf8()));
-    const QString where = QStringLiteral("KT7_MUTATION_SEED=%1, script seed %2").arg(baseSeed()).arg(seed);
+    const QString where = QStringLiteral("KT7_MUTATION_SEED=%1, script seed %2").arg(KT7Test::mutationSeed()).arg(seed);
 
     const KT7Test::LogCapture log;
     Update update(package.path());

@@ -14,6 +14,7 @@
 #include "imageprocessingworkflow/framework/requestlimits.h"
 #include "tests/support/inifiletext.h"
 #include "tests/support/logcapture.h"
+#include "tests/support/mutationseed.h"
 #include "tests/support/programlogcapture.h"
 #include "tests/support/simcamera/camerabench.h"
 #include "tests/support/workflow/commandexchange.h"
@@ -26,7 +27,8 @@ using namespace KT7ImgProcWorkflow;
 
 namespace {
 
-const int kRounds = 5000;
+// A few seconds' worth; KT7_MUTATION_ROUNDS asks for more.
+const int kDefaultRounds = 1000;
 const int kMaximumFiles = 16;
 
 QByteArray ipmDocument(const QString& id)
@@ -194,8 +196,14 @@ class TestIpmStoreCommandsFuzz : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void mutatedRequestsAndFiles();
 };
+
+void TestIpmStoreCommandsFuzz::initTestCase()
+{
+    qInfo("mutation seed %u (replay with KT7_MUTATION_SEED=%u)", KT7Test::mutationSeed(), KT7Test::mutationSeed());
+}
 
 void TestIpmStoreCommandsFuzz::mutatedRequestsAndFiles()
 {
@@ -207,9 +215,10 @@ void TestIpmStoreCommandsFuzz::mutatedRequestsAndFiles()
     KT7Test::LogCapture qtLog;
     KT7Test::ProgramLogCapture log;
 
-    Mutator mutator(20261212u);
+    Mutator mutator(KT7Test::mutationSeed());
+    const int rounds = KT7Test::mutationRounds(kDefaultRounds);
     QMap<int, int> outcomes;
-    for (int round = 0; round < kRounds; ++round) {
+    for (int round = 0; round < rounds; ++round) {
         if (mutator.bounded(4) == 0)
             mutator.writeFile(folder);
         const QByteArray document = mutator.document();
@@ -219,7 +228,10 @@ void TestIpmStoreCommandsFuzz::mutatedRequestsAndFiles()
 
         QString problem;
         QVERIFY2(wellFormed(recorder, problem),
-                 qPrintable(QStringLiteral("round %1: %2 for %3").arg(round).arg(problem, QString::fromUtf8(document.left(300)))));
+                 qPrintable(QStringLiteral("KT7_MUTATION_SEED=%1, round %2: %3 for %4")
+                                .arg(KT7Test::mutationSeed())
+                                .arg(round)
+                                .arg(problem, QString::fromUtf8(document.left(300)))));
         ++outcomes[recorder.replies.first().type * 100 + QJsonDocument::fromJson(recorder.replies.first().payload).object().value("Tag").toInt()];
 
         if (round % 200 == 0) {
@@ -233,11 +245,13 @@ void TestIpmStoreCommandsFuzz::mutatedRequestsAndFiles()
         }
     }
     QCOMPARE(outside(bench, folder), before);
-    // Every command answered successfully and every kind of failure occurred.
+    // Every command answered successfully and every kind of failure occurred,
+    // each in at least one round of a hundred.
+    const int often = rounds / 100;
     for (int outcome : {int(SaveImageProcessingMethod), int(ListImageProcessingMethods), int(DeleteImageProcessingMethods), int(GetIPMs),
                         2100 + JsonErrorReply})
-        QVERIFY2(outcomes.value(outcome) > 50, qPrintable(QStringLiteral("outcome %1: %2").arg(outcome).arg(outcomes.value(outcome))));
-    QVERIFY(outcomes.value(2000) > 50);
+        QVERIFY2(outcomes.value(outcome) > often, qPrintable(QStringLiteral("outcome %1: %2").arg(outcome).arg(outcomes.value(outcome))));
+    QVERIFY2(outcomes.value(2000) > often, qPrintable(QString::number(outcomes.value(2000))));
 }
 
 QTEST_GUILESS_MAIN(TestIpmStoreCommandsFuzz)
