@@ -20,6 +20,7 @@
 #include "tests/support/network/framedclient.h"
 #include "tests/support/resultfixture/resultfixture.h"
 #include "tests/support/scpibench/scpibench.h"
+#include "tests/support/testshard.h"
 
 using KT7Test::FakeHidraw;
 using KT7Test::FakeI2cBus;
@@ -303,9 +304,13 @@ void TestScpiCommandSet::commands_data()
     QTest::addColumn<QString>("precondition");
     QTest::addColumn<QString>("effect");
 
-    auto row = [](const char* name, const QString& line, const QString& expected, const char* precondition = "none",
-                  const char* effect = "none") {
-        QTest::newRow(name) << line << expected << QString(precondition) << QString(effect);
+    // Each row starts a bench of its own: the rows are dealt out to the suite's parts.
+    const KT7Test::TestShard shard = KT7Test::TestShard::current();
+    int index = 0;
+    auto row = [&shard, &index](const char* name, const QString& line, const QString& expected,
+                                const char* precondition = "none", const char* effect = "none") {
+        if (shard.takes(index++))
+            QTest::newRow(name) << line << expected << QString(precondition) << QString(effect);
     };
 
     // Identity, type, resolution and clock.
@@ -462,6 +467,7 @@ void TestScpiCommandSet::commands()
 // A remote run from its start to its curve, as the studio follows it.
 void TestScpiCommandSet::remoteRun()
 {
+    KT7_SHARDED_FUNCTION(1);
     ScpiBench bench;
     QVERIFY(bench.isValid());
     QCOMPARE(bench.ask("SYS:MEAS:STA 1"), QString("Ok:"));

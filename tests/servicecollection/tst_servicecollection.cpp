@@ -16,6 +16,7 @@
 #include "tests/support/servicebench/fakeinstrumentdevices.h"
 #include "tests/support/servicebench/servicebench.h"
 #include "tests/support/statewait.h"
+#include "tests/support/testshard.h"
 
 using KT7Test::FakeInstrumentDevices;
 using KT7Test::ServiceBench;
@@ -181,6 +182,7 @@ ServiceCollection* TestServiceCollection::startWithEveryDevice()
 
 void TestServiceCollection::constructed()
 {
+    KT7_SHARDED_FUNCTION(0);
     auto services = m_bench->create();
     QCOMPARE(services->metaObject()->className(), "ServiceCollection");
     compareErrors(*services->lastError(), KT7ErrorInfo(QStringLiteral("XERA10-SF-0007"), 1, QStringLiteral("Creation")));
@@ -197,11 +199,17 @@ void TestServiceCollection::initOnThisMachine_data()
 {
     QTest::addColumn<bool>("set");
     QTest::addColumn<QByteArray>("platform");
-    QTest::newRow("unset") << false << QByteArray();
-    QTest::newRow("empty") << true << QByteArray();
-    QTest::newRow("capitals") << true << QByteArray("Desktop");
-    QTest::newRow("trailing space") << true << QByteArray("desktop ");
-    QTest::newRow("other platform") << true << QByteArray("board");
+    const KT7Test::TestShard shard = KT7Test::TestShard::current();
+    int index = 0;
+    auto row = [&shard, &index](const char* name, bool set, const QByteArray& platform) {
+        if (shard.takes(index++))
+            QTest::newRow(name) << set << platform;
+    };
+    row("unset", false, QByteArray());
+    row("empty", true, QByteArray());
+    row("capitals", true, QByteArray("Desktop"));
+    row("trailing space", true, QByteArray("desktop "));
+    row("other platform", true, QByteArray("board"));
 }
 
 void TestServiceCollection::initOnThisMachine()
@@ -232,6 +240,7 @@ void TestServiceCollection::initOnThisMachine()
 
 void TestServiceCollection::initWithEveryDevice()
 {
+    KT7_SHARDED_FUNCTION(1);
     FakeInstrumentDevices devices(m_bench->root());
     QVERIFY(devices.isValid());
     auto services = m_bench->create(devices.layers());
@@ -259,6 +268,7 @@ void TestServiceCollection::initWithEveryDevice()
 
 void TestServiceCollection::initOnTheDesktop()
 {
+    KT7_SHARDED_FUNCTION(2);
     // The simulated instrument, with no fake anywhere.
     qputenv("KT7_PLATFORM", "desktop");
     auto services = m_bench->create();
@@ -290,6 +300,7 @@ void TestServiceCollection::initOnTheDesktop()
 
 void TestServiceCollection::eventLogThatCannotOpen()
 {
+    KT7_SHARDED_FUNCTION(3);
     // A file where the event log's folder would be.
     QVERIFY(m_bench->root().writeFile(QStringLiteral("/media/sdcard/kt/blocked"), "x"));
     QVERIFY(m_bench->editSettings([this](KT7Settings& settings) {
@@ -315,6 +326,7 @@ void TestServiceCollection::eventLogThatCannotOpen()
 
 void TestServiceCollection::userDatabaseThatCannotOpen()
 {
+    KT7_SHARDED_FUNCTION(4);
     QVERIFY(m_bench->root().writeFile(QStringLiteral("/media/sdcard/kt/blocked"), "x"));
     QVERIFY(setDeviceValue(*m_bench, QStringLiteral("userDbPath"), QStringLiteral("/media/sdcard/kt/blocked/user.db")));
     FakeInstrumentDevices devices(m_bench->root());
@@ -330,6 +342,7 @@ void TestServiceCollection::userDatabaseThatCannotOpen()
 
 void TestServiceCollection::administratorPasswordFromTheSettings()
 {
+    KT7_SHARDED_FUNCTION(5);
     QVERIFY(setDeviceValue(*m_bench, QStringLiteral("User/defaultAdminPassword"), QStringLiteral("4711")));
     auto services = m_bench->create();
     m_bench->init(*services);
@@ -342,6 +355,7 @@ void TestServiceCollection::administratorPasswordFromTheSettings()
 
 void TestServiceCollection::powerButtonHeldRequestsQuit()
 {
+    KT7_SHARDED_FUNCTION(6);
     ServiceCollection* services = startWithEveryDevice();
     QVERIFY(services);
     QSignalSpy requests(services, &ServiceCollectionBase::requestToQuit);
@@ -354,6 +368,7 @@ void TestServiceCollection::powerButtonHeldRequestsQuit()
 
 void TestServiceCollection::quitEndsBothThreads()
 {
+    KT7_SHARDED_FUNCTION(7);
     ServiceCollection* services = startWithEveryDevice();
     QVERIFY(services);
     QCOMPARE(m_devices->input().openDescriptors(), 1);
@@ -369,6 +384,7 @@ void TestServiceCollection::quitEndsBothThreads()
 
 void TestServiceCollection::destroyedWhileThreadsWait()
 {
+    KT7_SHARDED_FUNCTION(8);
     ServiceCollection* services = startWithEveryDevice();
     QVERIFY(services);
     QCOMPARE(m_devices->input().openDescriptors(), 1);
@@ -390,7 +406,12 @@ void TestServiceCollection::destroyedWhileThreadsWait()
 
 void TestServiceCollection::createInitDestroyCycles()
 {
+    // Each end waits for the dongle reading the start began: the fifty
+    // cycles are dealt out to the suite's parts, each on a bench of its own.
+    const KT7Test::TestShard shard = KT7Test::TestShard::current();
     for (int cycle = 0; cycle < 50; ++cycle) {
+        if (!shard.takes(cycle))
+            continue;
         FakeInstrumentDevices devices(m_bench->root());
         QVERIFY(devices.isValid());
         auto services = m_bench->create(devices.layers());
