@@ -15,7 +15,6 @@ public:
 
     // Whether the case with this index (0, 1, ...) is run here.
     bool takes(int index) const { return index % m_count == m_part; }
-    bool isWhole() const { return m_count == 1; }
 
 private:
     TestShard(int part, int count);

@@ -11,6 +11,7 @@
 #include "tests/support/refusedwrites.h"
 #include "tests/support/refusingtools/destructivetools.h"
 #include "tests/support/statewait.h"
+#include "tests/support/testshard.h"
 #include "tests/support/testsysroot.h"
 
 using KT7Test::FakeTools;
@@ -30,6 +31,9 @@ private slots:
     void fakesInUnwritableFolder();
     void shadowedFakeIsInvalid();
     void childErrorCaptureReadsDetachedChildren();
+    void shardTakesItsPart_data();
+    void shardTakesItsPart();
+    void shardsTogetherTakeEveryCaseOnce();
 };
 
 namespace {
@@ -198,6 +202,54 @@ void TestTestSupport::childErrorCaptureReadsDetachedChildren()
     QVERIFY(QProcess::startDetached(QStringLiteral("sh"),
                                     {QStringLiteral("-c"), QStringLiteral("sh -c 'echo inner line >&2' &")}));
     QTRY_VERIFY_WITH_TIMEOUT(capture.text().contains("inner line\n"), KT7Test::kStateWaitMs);
+}
+
+void TestTestSupport::shardTakesItsPart_data()
+{
+    QTest::addColumn<QByteArray>("setting");
+    QTest::addColumn<QList<int>>("taken");
+    const QList<int> all{0, 1, 2, 3, 4, 5, 6};
+    QTest::newRow("unset") << QByteArray() << all;
+    QTest::newRow("first of three") << QByteArray("1/3") << QList<int>{0, 3, 6};
+    QTest::newRow("last of three") << QByteArray("3/3") << QList<int>{2, 5};
+    QTest::newRow("one part") << QByteArray("1/1") << all;
+    // Anything else runs the whole suite rather than none of it.
+    QTest::newRow("part 0") << QByteArray("0/3") << all;
+    QTest::newRow("part beyond") << QByteArray("4/3") << all;
+    QTest::newRow("no count") << QByteArray("2") << all;
+    QTest::newRow("words") << QByteArray("a/b") << all;
+    QTest::newRow("zero parts") << QByteArray("1/0") << all;
+}
+
+void TestTestSupport::shardTakesItsPart()
+{
+    QFETCH(QByteArray, setting);
+    QFETCH(QList<int>, taken);
+    const EnvironmentGuard guard("KT7_TEST_SHARD");
+    if (setting.isNull())
+        qunsetenv("KT7_TEST_SHARD");
+    else
+        qputenv("KT7_TEST_SHARD", setting);
+    const KT7Test::TestShard shard = KT7Test::TestShard::current();
+    QList<int> found;
+    for (int index = 0; index < 7; ++index) {
+        if (shard.takes(index))
+            found << index;
+    }
+    QCOMPARE(found, taken);
+}
+
+void TestTestSupport::shardsTogetherTakeEveryCaseOnce()
+{
+    const EnvironmentGuard guard("KT7_TEST_SHARD");
+    QVector<int> takers(23, 0);
+    for (int part = 1; part <= 4; ++part) {
+        qputenv("KT7_TEST_SHARD", QByteArray::number(part) + "/4");
+        const KT7Test::TestShard shard = KT7Test::TestShard::current();
+        for (int index = 0; index < takers.size(); ++index)
+            takers[index] += shard.takes(index) ? 1 : 0;
+    }
+    QCOMPARE(takers, QVector<int>(23, 1));
 }
 
 QTEST_GUILESS_MAIN(TestTestSupport)
