@@ -33,10 +33,11 @@ public:
     // Changes value.
     void run(cv::Mat& value, cv::Mat& out)
     {
-        cv::max(value, cv::Scalar(0.0), value);
-        cv::min(value, cv::Scalar(255.0), value);
+        // Within 0..255 the sum is the clamped value's; outside, the
+        // conversion saturates to the same ends.
         cv::add(value, cv::Scalar(0.5), value);
-        // Rounds half to even: one too many where that went up.
+        // Rounds half to even: one too many where that went up (never
+        // below 0, as the subtraction saturates).
         value.convertTo(out, CV_8U);
         out.convertTo(m_rounded, CV_32F);
         cv::compare(m_rounded, value, m_roundedUp, cv::CMP_GT);
@@ -148,8 +149,9 @@ void InstrumentModel::render(const SensorState& state, unsigned sequence, unsign
     float* table = const_cast<float*>(m_noise.ptr<float>());
     Quantizer quantizer;
     cv::Mat value;
-    // Bands small enough for the cache between the steps.
-    const int bandRows = 32;
+    // Bands small enough for the cache between the steps, and their scratch
+    // images for the allocator's reused small blocks.
+    const int bandRows = 8;
     for (int top = 0; top < frame.height;) {
         int bottom = std::min(top + bandRows, frame.height);
         if (top < wrapRow)
@@ -166,45 +168,63 @@ void InstrumentModel::render(const SensorState& state, unsigned sequence, unsign
 std::shared_ptr<const InstrumentModel::StateImages> InstrumentModel::stateImages(const SensorState& state) const
 {
     const std::lock_guard<std::mutex> lock(m_cacheMutex);
-    if (!m_cache || !sameState(m_cache->state, state))
-        m_cache = makeStateImages(state);
+    if (m_cache && sameState(m_cache->state, state))
+        return m_cache;
+    // The images of the last state are overwritten unless a frame is still
+    // being drawn from them: fresh pages for every state cost more than the
+    // drawing.
+    if (!m_cache || m_cache.use_count() > 1)
+        m_cache = std::make_shared<StateImages>();
+    fillStateImages(state, *m_cache);
     return m_cache;
 }
 
-std::shared_ptr<const InstrumentModel::StateImages> InstrumentModel::makeStateImages(const SensorState& state) const
+void InstrumentModel::fillStateImages(const SensorState& state, StateImages& images) const
 {
     const cv::Size frame = size();
     std::vector<float> columns;
     std::vector<float> rows;
     lightProfiles(state, columns, rows);
-    cv::Mat light;
-    cv::add(cv::repeat(cv::Mat(1, frame.width, CV_32F, columns.data()), frame.height, 1),
-            cv::repeat(cv::Mat(frame.height, 1, CV_32F, rows.data()), 1, frame.width), light);
     const std::array<float, 4> factor = channelFactors(state);
     // Even rows: green 1, red; odd rows: blue, green 2.
     const cv::Mat tile = (cv::Mat_<float>(2, 2) << factor[Green1], factor[Red], factor[Blue], factor[Green2]);
-    const cv::Mat factors = cv::repeat(tile, (frame.height + 1) / 2, (frame.width + 1) / 2)(cv::Rect(cv::Point(), frame));
-    // Same order of float operations as a pixel's (factor · R) · light.
-    cv::Mat signal;
-    cv::multiply(factors, m_reflectance, signal);
-    cv::multiply(signal, light, signal);
+    const cv::Mat factors = cv::repeat(tile, 1, (frame.width + 1) / 2).colRange(0, frame.width);
+    const cv::Mat columnLight(1, frame.width, CV_32F, columns.data());
+    const bool noisy = !m_noise.empty();
+    const cv::Scalar base(static_cast<float>(state.blackLevel - 8));
+    const cv::Scalar read2(static_cast<float>(m_optics.readNoise * m_optics.readNoise));
+    const cv::Scalar shot(static_cast<float>(m_optics.shotNoise));
 
-    auto images = std::make_shared<StateImages>();
-    images->state = state;
-    cv::add(signal, cv::Scalar(static_cast<float>(state.blackLevel - 8)), images->level);
-    if (m_noise.empty()) {
-        cv::Mat level = images->level.clone();
-        images->frame.create(frame, CV_8UC1);
-        Quantizer().run(level, images->frame);
-        return images;
+    images.state = state;
+    images.level.create(frame, CV_32F);
+    if (noisy)
+        images.spread.create(frame, CV_32F);
+    else
+        images.frame.create(frame, CV_8UC1);
+    cv::Mat light;
+    cv::Mat signal;
+    cv::Mat positive;
+    cv::Mat value;
+    Quantizer quantizer;
+    for (int y = 0; y < frame.height; ++y) {
+        // Same order of float operations as a pixel's (factor · R) · (column + row light).
+        cv::add(columnLight, cv::Scalar(rows[y]), light);
+        cv::multiply(factors.row(y % 2), m_reflectance.row(y), signal);
+        cv::multiply(signal, light, signal);
+        cv::Mat level = images.level.row(y);
+        cv::add(signal, base, level);
+        if (!noisy) {
+            cv::Mat out = images.frame.row(y);
+            level.copyTo(value);
+            quantizer.run(value, out);
+            continue;
+        }
+        cv::Mat spread = images.spread.row(y);
+        cv::max(signal, cv::Scalar(0.0), positive);
+        cv::multiply(positive, shot, spread);
+        cv::add(spread, read2, spread);
+        cv::sqrt(spread, spread);
     }
-    const float read2 = static_cast<float>(m_optics.readNoise * m_optics.readNoise);
-    const float shot = static_cast<float>(m_optics.shotNoise);
-    cv::max(signal, cv::Scalar(0.0), images->spread);
-    cv::multiply(images->spread, cv::Scalar(shot), images->spread);
-    cv::add(images->spread, cv::Scalar(read2), images->spread);
-    cv::sqrt(images->spread, images->spread);
-    return images;
 }
 
 cv::Mat InstrumentModel::frame(const SensorState& state, unsigned sequence) const

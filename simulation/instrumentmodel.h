@@ -66,7 +66,7 @@ private:
         cv::Mat frame;
     };
     std::shared_ptr<const StateImages> stateImages(const SensorState& state) const;
-    std::shared_ptr<const StateImages> makeStateImages(const SensorState& state) const;
+    void fillStateImages(const SensorState& state, StateImages& images) const;
 
     SceneTruth m_truth;
     InstrumentOptics m_optics;
@@ -76,7 +76,7 @@ private:
     cv::Mat m_noise;
     // Exposure searches and averages take frame after frame of one state.
     mutable std::mutex m_cacheMutex;
-    mutable std::shared_ptr<const StateImages> m_cache;
+    mutable std::shared_ptr<StateImages> m_cache;
 };
 
 } // namespace Simulation
