@@ -20,6 +20,10 @@ double sideShare(double position)
 
 enum Channel { Red, Green1, Green2, Blue };
 
+// Frames are worked on in bands of rows: small enough for the cache
+// between the steps, and scratch images in the allocator's reused blocks.
+const int kBandRows = 8;
+
 bool sameState(const SensorState& a, const SensorState& b)
 {
     return a.exposureUs == b.exposureUs && a.gains == b.gains && a.blackLevel == b.blackLevel && a.leds == b.leds;
@@ -149,11 +153,8 @@ void InstrumentModel::render(const SensorState& state, unsigned sequence, unsign
     float* table = const_cast<float*>(m_noise.ptr<float>());
     Quantizer quantizer;
     cv::Mat value;
-    // Bands small enough for the cache between the steps, and their scratch
-    // images for the allocator's reused small blocks.
-    const int bandRows = 8;
     for (int top = 0; top < frame.height;) {
-        int bottom = std::min(top + bandRows, frame.height);
+        int bottom = std::min(top + kBandRows, frame.height);
         if (top < wrapRow)
             bottom = std::min(bottom, wrapRow);
         const cv::Mat noise(bottom - top, frame.width, CV_32F, table + (offset + top * width) % area);
@@ -186,9 +187,9 @@ void InstrumentModel::fillStateImages(const SensorState& state, StateImages& ima
     std::vector<float> rows;
     lightProfiles(state, columns, rows);
     const std::array<float, 4> factor = channelFactors(state);
-    // Even rows: green 1, red; odd rows: blue, green 2.
+    // Even rows: green 1, red; odd rows: blue, green 2. Bands start on even rows.
     const cv::Mat tile = (cv::Mat_<float>(2, 2) << factor[Green1], factor[Red], factor[Blue], factor[Green2]);
-    const cv::Mat factors = cv::repeat(tile, 1, (frame.width + 1) / 2).colRange(0, frame.width);
+    const cv::Mat factors = cv::repeat(tile, kBandRows / 2, (frame.width + 1) / 2).colRange(0, frame.width);
     const cv::Mat columnLight(1, frame.width, CV_32F, columns.data());
     const bool noisy = !m_noise.empty();
     const cv::Scalar base(static_cast<float>(state.blackLevel - 8));
@@ -201,27 +202,31 @@ void InstrumentModel::fillStateImages(const SensorState& state, StateImages& ima
         images.spread.create(frame, CV_32F);
     else
         images.frame.create(frame, CV_8UC1);
-    cv::Mat light;
+    cv::Mat light(kBandRows, frame.width, CV_32F);
     cv::Mat signal;
-    cv::Mat positive;
     cv::Mat value;
     Quantizer quantizer;
-    for (int y = 0; y < frame.height; ++y) {
+    for (int top = 0; top < frame.height; top += kBandRows) {
+        const int bottom = std::min(top + kBandRows, frame.height);
+        const int count = bottom - top;
+        for (int y = top; y < bottom; ++y) {
+            cv::Mat row = light.row(y - top);
+            cv::add(columnLight, cv::Scalar(rows[y]), row);
+        }
         // Same order of float operations as a pixel's (factor · R) · (column + row light).
-        cv::add(columnLight, cv::Scalar(rows[y]), light);
-        cv::multiply(factors.row(y % 2), m_reflectance.row(y), signal);
-        cv::multiply(signal, light, signal);
-        cv::Mat level = images.level.row(y);
+        cv::multiply(factors.rowRange(0, count), m_reflectance.rowRange(top, bottom), signal);
+        cv::multiply(signal, light.rowRange(0, count), signal);
+        cv::Mat level = images.level.rowRange(top, bottom);
         cv::add(signal, base, level);
         if (!noisy) {
-            cv::Mat out = images.frame.row(y);
+            cv::Mat out = images.frame.rowRange(top, bottom);
             level.copyTo(value);
             quantizer.run(value, out);
             continue;
         }
-        cv::Mat spread = images.spread.row(y);
-        cv::max(signal, cv::Scalar(0.0), positive);
-        cv::multiply(positive, shot, spread);
+        cv::Mat spread = images.spread.rowRange(top, bottom);
+        cv::max(signal, cv::Scalar(0.0), signal);
+        cv::multiply(signal, shot, spread);
         cv::add(spread, read2, spread);
         cv::sqrt(spread, spread);
     }
