@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "simulation/instrumentmodel.h"
 #include "simulation/scenerenderer.h"
 #include "simulation/simulatedleddriver.h"
+#include "tests/support/concurrentrounds.h"
 #include "tests/support/simcamera/instrumentbench.h"
 #include "tests/support/simcamera/lightingservicecollection.h"
 
@@ -168,6 +170,7 @@ private slots:
     void framesFollowThePixelFormula_data();
     void framesFollowThePixelFormula();
     void framesFollowTheFormulaAcrossStateChanges();
+    void framesOfTwoThreadsKeepTheirStates();
     void grayValueTargetCapture_data();
     void grayValueTargetCapture();
     void lightsOnAndOffReachTheFrame();
@@ -410,6 +413,36 @@ void TestInstrumentModel::framesFollowTheFormulaAcrossStateChanges()
                                                                                       frame.state, frame.sequence));
         QVERIFY2(difference.isEmpty(), qPrintable(QStringLiteral("frame %1: ").arg(frame.sequence) + difference));
     }
+}
+
+void TestInstrumentModel::framesOfTwoThreadsKeepTheirStates()
+{
+    // The simulated sensor draws on the capture thread while a test draws on its own.
+    Simulation::CassetteScene scene = Simulation::CassetteScene::instrument();
+    scene.frameSize = cv::Size(640, 480);
+    scene.patches = {{cv::Rect(100, 100, 200, 200), 900}};
+    const InstrumentModel shared(scene);
+    const SensorState first = lit(20000.0, 30);
+    const SensorState second = lit(35000.0, 10);
+    const int rounds = 20;
+    std::vector<cv::Mat> firstFrames;
+    std::vector<cv::Mat> secondFrames;
+    {
+        const InstrumentModel alone(scene);
+        for (int round = 0; round < rounds; ++round) {
+            firstFrames.push_back(alone.frame(first, unsigned(round)));
+            secondFrames.push_back(alone.frame(second, unsigned(round)));
+        }
+    }
+    std::atomic<int> wrong{0};
+    const auto draw = [&](const SensorState& state, const std::vector<cv::Mat>& expected, int round) {
+        if (cv::norm(shared.frame(state, unsigned(round)), expected[round], cv::NORM_INF) != 0.0)
+            ++wrong;
+    };
+    QVERIFY(KT7Test::runConcurrently(
+        rounds, [&](int round) { draw(first, firstFrames, round); },
+        [&](int round) { draw(second, secondFrames, round); }));
+    QCOMPARE(wrong.load(), 0);
 }
 
 void TestInstrumentModel::grayValueTargetCapture_data()
