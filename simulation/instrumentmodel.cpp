@@ -20,6 +20,39 @@ double sideShare(double position)
 
 enum Channel { Red, Green1, Green2, Blue };
 
+// Frames are worked on in bands of rows: small enough for the cache
+// between the steps, and scratch images in the allocator's reused blocks.
+const int kBandRows = 8;
+
+bool sameState(const SensorState& a, const SensorState& b)
+{
+    return a.exposureUs == b.exposureUs && a.gains == b.gains && a.blackLevel == b.blackLevel && a.leds == b.leds;
+}
+
+// floor(clamp(v, 0, 255) + 0.5) of float values into bytes, the float sum
+// rounded as a pixel's own arithmetic rounds it.
+class Quantizer
+{
+public:
+    // Changes value.
+    void run(cv::Mat& value, cv::Mat& out)
+    {
+        // Within 0..255 the sum is the clamped value's; outside, the
+        // conversion saturates to the same ends.
+        cv::add(value, cv::Scalar(0.5), value);
+        // Rounds half to even: one too many where that went up (never
+        // below 0, as the subtraction saturates).
+        value.convertTo(out, CV_8U);
+        out.convertTo(m_rounded, CV_32F);
+        cv::compare(m_rounded, value, m_roundedUp, cv::CMP_GT);
+        cv::subtract(out, cv::Scalar(1.0), out, m_roundedUp);
+    }
+
+private:
+    cv::Mat m_rounded;
+    cv::Mat m_roundedUp;
+};
+
 } // namespace
 
 InstrumentModel::InstrumentModel(const CassetteScene& scene, const InstrumentOptics& optics)
@@ -103,44 +136,100 @@ void InstrumentModel::forEachPixel(const SensorState& state, const cv::Rect& rec
 
 void InstrumentModel::render(const SensorState& state, unsigned sequence, unsigned char* pixels) const
 {
-    struct Writer {
-        unsigned char* out;
-        const float* noiseTable;
-        size_t width;
-        size_t noiseLength;
-        size_t offset;
-        float base;
-        float read2;
-        float shot;
-        unsigned char* row = nullptr;
-        const float* noise = nullptr;
-
-        void startRow(int y)
-        {
-            row = out + static_cast<size_t>(y) * width;
-            noise = noiseTable ? noiseTable + (offset + static_cast<size_t>(y) * width) % noiseLength : nullptr;
-        }
-        void operator()(int x, float signal)
-        {
-            float value = base + signal;
-            if (noise)
-                value += std::sqrt(read2 + shot * std::max(signal, 0.0f)) * noise[x];
-            row[x] = static_cast<unsigned char>(std::clamp(value, 0.0f, 255.0f) + 0.5f);
-        }
-    };
+    const std::shared_ptr<const StateImages> images = stateImages(state);
     const cv::Size frame = size();
+    cv::Mat out(frame, CV_8UC1, pixels);
+    if (m_noise.empty()) {
+        images->frame.copyTo(out);
+        return;
+    }
+    const size_t width = static_cast<size_t>(frame.width);
     const size_t area = static_cast<size_t>(frame.area());
-    // A different stretch of the table for every frame.
-    const size_t offset = m_noise.empty() ? 0 : (static_cast<size_t>(sequence) * 2654435761u) % area;
-    Writer writer{pixels,
-                  m_noise.empty() ? nullptr : m_noise.ptr<float>(),
-                  static_cast<size_t>(frame.width),
-                  area,
-                  offset,
-                  static_cast<float>(state.blackLevel - 8),
-                  static_cast<float>(m_optics.readNoise * m_optics.readNoise),
-                  static_cast<float>(m_optics.shotNoise)};
-    forEachPixel(state, cv::Rect(cv::Point(), frame), writer);
+    // A different stretch of the table for every frame; row y starts at
+    // (offset + y·width) mod area, so the stretch restarts at the table's
+    // beginning once, at wrapRow.
+    const size_t offset = (static_cast<size_t>(sequence) * 2654435761u) % area;
+    const int wrapRow = static_cast<int>((area - offset + width - 1) / width);
+    float* table = const_cast<float*>(m_noise.ptr<float>());
+    Quantizer quantizer;
+    cv::Mat value;
+    for (int top = 0; top < frame.height;) {
+        int bottom = std::min(top + kBandRows, frame.height);
+        if (top < wrapRow)
+            bottom = std::min(bottom, wrapRow);
+        const cv::Mat noise(bottom - top, frame.width, CV_32F, table + (offset + top * width) % area);
+        cv::multiply(images->spread.rowRange(top, bottom), noise, value);
+        cv::add(images->level.rowRange(top, bottom), value, value);
+        cv::Mat band = out.rowRange(top, bottom);
+        quantizer.run(value, band);
+        top = bottom;
+    }
+}
+
+std::shared_ptr<const InstrumentModel::StateImages> InstrumentModel::stateImages(const SensorState& state) const
+{
+    const std::lock_guard<std::mutex> lock(m_cacheMutex);
+    if (m_cache && sameState(m_cache->state, state))
+        return m_cache;
+    // The images of the last state are overwritten unless a frame is still
+    // being drawn from them: fresh pages for every state cost more than the
+    // drawing.
+    if (!m_cache || m_cache.use_count() > 1)
+        m_cache = std::make_shared<StateImages>();
+    fillStateImages(state, *m_cache);
+    return m_cache;
+}
+
+void InstrumentModel::fillStateImages(const SensorState& state, StateImages& images) const
+{
+    const cv::Size frame = size();
+    std::vector<float> columns;
+    std::vector<float> rows;
+    lightProfiles(state, columns, rows);
+    const std::array<float, 4> factor = channelFactors(state);
+    // Even rows: green 1, red; odd rows: blue, green 2. Bands start on even rows.
+    const cv::Mat tile = (cv::Mat_<float>(2, 2) << factor[Green1], factor[Red], factor[Blue], factor[Green2]);
+    const cv::Mat factors = cv::repeat(tile, kBandRows / 2, (frame.width + 1) / 2).colRange(0, frame.width);
+    const cv::Mat columnLight(1, frame.width, CV_32F, columns.data());
+    const bool noisy = !m_noise.empty();
+    const cv::Scalar base(static_cast<float>(state.blackLevel - 8));
+    const cv::Scalar read2(static_cast<float>(m_optics.readNoise * m_optics.readNoise));
+    const cv::Scalar shot(static_cast<float>(m_optics.shotNoise));
+
+    images.state = state;
+    images.level.create(frame, CV_32F);
+    if (noisy)
+        images.spread.create(frame, CV_32F);
+    else
+        images.frame.create(frame, CV_8UC1);
+    cv::Mat light(kBandRows, frame.width, CV_32F);
+    cv::Mat signal;
+    cv::Mat value;
+    Quantizer quantizer;
+    for (int top = 0; top < frame.height; top += kBandRows) {
+        const int bottom = std::min(top + kBandRows, frame.height);
+        const int count = bottom - top;
+        for (int y = top; y < bottom; ++y) {
+            cv::Mat row = light.row(y - top);
+            cv::add(columnLight, cv::Scalar(rows[y]), row);
+        }
+        // Same order of float operations as a pixel's (factor · R) · (column + row light).
+        cv::multiply(factors.rowRange(0, count), m_reflectance.rowRange(top, bottom), signal);
+        cv::multiply(signal, light.rowRange(0, count), signal);
+        cv::Mat level = images.level.rowRange(top, bottom);
+        cv::add(signal, base, level);
+        if (!noisy) {
+            cv::Mat out = images.frame.rowRange(top, bottom);
+            level.copyTo(value);
+            quantizer.run(value, out);
+            continue;
+        }
+        cv::Mat spread = images.spread.rowRange(top, bottom);
+        cv::max(signal, cv::Scalar(0.0), signal);
+        cv::multiply(signal, shot, spread);
+        cv::add(spread, read2, spread);
+        cv::sqrt(spread, spread);
+    }
 }
 
 cv::Mat InstrumentModel::frame(const SensorState& state, unsigned sequence) const

@@ -1,6 +1,8 @@
 #ifndef SIMULATION_INSTRUMENTMODEL_H
 #define SIMULATION_INSTRUMENTMODEL_H
 
+#include <memory>
+#include <mutex>
 #include <vector>
 
 #include <opencv2/core.hpp>
@@ -53,12 +55,28 @@ private:
     template<typename Pixel>
     void forEachPixel(const SensorState& state, const cv::Rect& rect, Pixel& pixel) const;
 
+    // What every frame of one sensor state shares: BLC - 8 plus the signal
+    // and the noise's standard deviation per pixel, or without noise the
+    // finished frame.
+    struct StateImages
+    {
+        SensorState state;
+        cv::Mat level;
+        cv::Mat spread;
+        cv::Mat frame;
+    };
+    std::shared_ptr<const StateImages> stateImages(const SensorState& state) const;
+    void fillStateImages(const SensorState& state, StateImages& images) const;
+
     SceneTruth m_truth;
     InstrumentOptics m_optics;
     // R times the vignetting.
     cv::Mat m_reflectance;
     // Unit normal numbers, one frame and one row long.
     cv::Mat m_noise;
+    // Exposure searches and averages take frame after frame of one state.
+    mutable std::mutex m_cacheMutex;
+    mutable std::shared_ptr<StateImages> m_cache;
 };
 
 } // namespace Simulation

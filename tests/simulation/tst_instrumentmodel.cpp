@@ -1,4 +1,8 @@
+#include <algorithm>
+#include <atomic>
+#include <cmath>
 #include <memory>
+#include <vector>
 
 #include <QtTest>
 
@@ -8,13 +12,16 @@
 #include "common/settings_lighting.h"
 #include "hardware/lighting.h"
 #include "simulation/instrumentmodel.h"
+#include "simulation/scenerenderer.h"
 #include "simulation/simulatedleddriver.h"
+#include "tests/support/concurrentrounds.h"
 #include "tests/support/simcamera/instrumentbench.h"
 #include "tests/support/simcamera/lightingservicecollection.h"
 
 using KT7Test::InstrumentBench;
 using Simulation::InstrumentModel;
 using Simulation::InstrumentOptics;
+using Simulation::SensorState;
 
 namespace {
 
@@ -52,9 +59,98 @@ double channelMean(const cv::Mat& image, const cv::Rect& rect, int channel)
     return sum / count;
 }
 
+
+// The instrument model's frame computed plainly, pixel by pixel, in the
+// float arithmetic of the model's formula.
+cv::Mat referenceFrame(const Simulation::CassetteScene& scene, const InstrumentOptics& optics,
+                       const SensorState& state, unsigned sequence)
+{
+    cv::Mat reflectance = Simulation::SceneRenderer::reflectance(scene);
+    const cv::Size size = reflectance.size();
+    if (optics.vignetting != 0.0) {
+        const double cx = (size.width - 1) / 2.0;
+        const double cy = (size.height - 1) / 2.0;
+        const double corner = std::max(1.0, cx * cx + cy * cy);
+        for (int y = 0; y < size.height; ++y) {
+            for (int x = 0; x < size.width; ++x)
+                reflectance.at<float>(y, x) *= static_cast<float>(
+                    1.0 - optics.vignetting * ((x - cx) * (x - cx) + (y - cy) * (y - cy)) / corner);
+        }
+    }
+    const bool noisy = optics.readNoise > 0.0 || optics.shotNoise > 0.0;
+    cv::Mat table;
+    if (noisy) {
+        table.create(1, size.area() + size.width, CV_32F);
+        cv::RNG rng(optics.seed);
+        rng.fill(table, cv::RNG::NORMAL, 0.0, 1.0);
+    }
+    double light[4] = {0.0, 0.0, 0.0, 0.0};
+    for (int group = 0; group < 4; ++group) {
+        for (int colour = 0; colour < 3; ++colour)
+            light[group] += state.leds[group][colour] * optics.efficiency[group][colour];
+    }
+    float factor[4];
+    for (int channel = 0; channel < 4; ++channel)
+        factor[channel] = static_cast<float>(state.gains[channel] / 8.0 * optics.sensitivity[channel]
+                                             * InstrumentModel::response * state.exposureUs);
+    const size_t area = static_cast<size_t>(size.area());
+    const size_t offset = (static_cast<size_t>(sequence) * 2654435761u) % area;
+    const float base = static_cast<float>(state.blackLevel - 8);
+    const float read2 = static_cast<float>(optics.readNoise * optics.readNoise);
+    const float shot = static_cast<float>(optics.shotNoise);
+    std::vector<float> columnLight(static_cast<size_t>(size.width));
+    for (int x = 0; x < size.width; ++x)
+        columnLight[x] = static_cast<float>(light[0] * InstrumentModel::field(1, x, 0, size)
+                                            + light[2] * InstrumentModel::field(3, x, 0, size));
+    cv::Mat frame(size, CV_8UC1);
+    for (int y = 0; y < size.height; ++y) {
+        const float rowLight = static_cast<float>(light[1] * InstrumentModel::field(2, 0, y, size)
+                                                  + light[3] * InstrumentModel::field(4, 0, y, size));
+        const size_t rowStart = (offset + static_cast<size_t>(y) * size.width) % area;
+        for (int x = 0; x < size.width; ++x) {
+            // GRBG: green 1, red on even rows; blue, green 2 on odd ones.
+            const int channel = y % 2 == 0 ? (x % 2 == 0 ? 1 : 0) : (x % 2 == 0 ? 3 : 2);
+            const float signal = factor[channel] * reflectance.at<float>(y, x) * (columnLight[x] + rowLight);
+            float value = base + signal;
+            if (noisy)
+                value += std::sqrt(read2 + shot * std::max(signal, 0.0f)) * table.at<float>(0, int(rowStart + x));
+            frame.at<uchar>(y, x) = static_cast<uchar>(std::floor(std::clamp(value, 0.0f, 255.0f) + 0.5f));
+        }
+    }
+    return frame;
+}
+
+SensorState lit(double exposureUs, int green)
+{
+    SensorState state;
+    state.exposureUs = exposureUs;
+    for (auto& group : state.leds)
+        group = {{0, green, 0}};
+    return state;
+}
+
+QString firstDifference(const cv::Mat& actual, const cv::Mat& expected)
+{
+    cv::Mat differs = actual != expected;
+    std::vector<cv::Point> points;
+    cv::findNonZero(differs, points);
+    if (points.empty())
+        return QString();
+    const cv::Point p = points.front();
+    return QStringLiteral("%1 pixels differ, first at (%2, %3): %4 instead of %5")
+        .arg(points.size())
+        .arg(p.x)
+        .arg(p.y)
+        .arg(actual.at<uchar>(p))
+        .arg(expected.at<uchar>(p));
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(cv::Rect)
+Q_DECLARE_METATYPE(Simulation::CassetteScene)
+Q_DECLARE_METATYPE(Simulation::InstrumentOptics)
+Q_DECLARE_METATYPE(Simulation::SensorState)
 
 class TestInstrumentModel : public QObject
 {
@@ -71,6 +167,10 @@ private slots:
     void deadGroupDarkensOnlyItsSide_data();
     void deadGroupDarkensOnlyItsSide();
     void seedsDecideTheFrames();
+    void framesFollowThePixelFormula_data();
+    void framesFollowThePixelFormula();
+    void framesFollowTheFormulaAcrossStateChanges();
+    void framesOfTwoThreadsKeepTheirStates();
     void grayValueTargetCapture_data();
     void grayValueTargetCapture();
     void lightsOnAndOffReachTheFrame();
@@ -228,6 +328,121 @@ void TestInstrumentModel::seedsDecideTheFrames()
     QVERIFY(cv::norm(frame, other.frame(state, 3), cv::NORM_INF) > 0.0);
     // The next frame of the same seed has noise of its own.
     QVERIFY(cv::norm(frame, first.frame(state, 4), cv::NORM_INF) > 0.0);
+}
+
+void TestInstrumentModel::framesFollowThePixelFormula_data()
+{
+    QTest::addColumn<Simulation::CassetteScene>("scene");
+    QTest::addColumn<InstrumentOptics>("optics");
+    QTest::addColumn<SensorState>("state");
+    QTest::addColumn<unsigned>("sequence");
+
+    const Simulation::CassetteScene instrument = Simulation::CassetteScene::instrument();
+    QTest::newRow("patches at the target") << instrument << InstrumentOptics() << lit(30000.0, 30) << 0u;
+    QTest::newRow("a later frame, the noise table wrapped")
+        << instrument << InstrumentOptics() << lit(30000.0, 30) << 7u;
+    QTest::newRow("frame number beyond 32-bit products")
+        << instrument << InstrumentOptics() << lit(12000.0, 45) << 4000000000u;
+    QTest::newRow("saturated") << instrument << InstrumentOptics() << lit(80000.0, 30) << 2u;
+    // Values around 0: half of them clipped.
+    SensorState dark = lit(30000.0, 0);
+    dark.blackLevel = 8;
+    QTest::newRow("dark, clipped at zero") << instrument << InstrumentOptics() << dark << 3u;
+
+    InstrumentOptics uneven;
+    uneven.efficiency[2] = {{0.5, 0.0, 0.8}};
+    uneven.sensitivity = {{0.9, 1.0, 1.05, 0.7}};
+    uneven.vignetting = 0.3;
+    uneven.readNoise = 1.5;
+    uneven.shotNoise = 0.1;
+    uneven.seed = 11;
+    SensorState mixed = lit(21000.0, 20);
+    mixed.gains = {{12.0, 8.0, 9.5, 20.0}};
+    mixed.blackLevel = 24;
+    mixed.leds[0] = {{40, 0, 10}};
+    mixed.leds[3] = {{0, 60, 5}};
+    QTest::newRow("cassette, mixed LEDs, gains and optics")
+        << Simulation::CassetteScene::instrumentWithCassette() << uneven << mixed << 5u;
+
+    InstrumentOptics quiet;
+    quiet.readNoise = 0.0;
+    quiet.shotNoise = 0.0;
+    QTest::newRow("without noise") << Simulation::CassetteScene::instrumentWithCard() << quiet << mixed << 1u;
+
+    // Odd sides cut the Bayer pattern and the noise rows short.
+    Simulation::CassetteScene small = instrument;
+    small.frameSize = cv::Size(201, 77);
+    small.patches = {{cv::Rect(40, 20, 30, 30), 900}, {cv::Rect(120, 40, 50, 30), 50}};
+    QTest::newRow("small odd frame") << small << uneven << mixed << 9u;
+    QTest::newRow("small odd frame without noise") << small << quiet << lit(50000.0, 35) << 0u;
+}
+
+void TestInstrumentModel::framesFollowThePixelFormula()
+{
+    QFETCH(Simulation::CassetteScene, scene);
+    QFETCH(InstrumentOptics, optics);
+    QFETCH(SensorState, state);
+    QFETCH(unsigned, sequence);
+    const InstrumentModel model(scene, optics);
+    const cv::Mat expected = referenceFrame(scene, optics, state, sequence);
+    const cv::Mat frame = model.frame(state, sequence);
+    QVERIFY2(firstDifference(frame, expected).isEmpty(), qPrintable(firstDifference(frame, expected)));
+    // Not a blank or clipped frame that would match anything.
+    double low = 0.0;
+    double high = 0.0;
+    cv::minMaxLoc(expected, &low, &high);
+    QVERIFY(high > low);
+}
+
+void TestInstrumentModel::framesFollowTheFormulaAcrossStateChanges()
+{
+    const Simulation::CassetteScene scene = Simulation::CassetteScene::instrument();
+    const InstrumentModel model(scene);
+    SensorState gained = lit(20000.0, 30);
+    gained.gains[Simulation::SimulatedMt9p031::Red] = 16.0;
+    SensorState moreLight = lit(20000.0, 31);
+    // An exposure search: a state for a few frames, a change, and back.
+    const struct {
+        SensorState state;
+        unsigned sequence;
+    } frames[] = {{lit(20000.0, 30), 0}, {lit(20000.0, 30), 1}, {lit(25000.0, 30), 2}, {lit(25000.0, 30), 3},
+                  {lit(20000.0, 30), 4}, {gained, 5}, {moreLight, 6}, {lit(20000.0, 30), 6}};
+    for (const auto& frame : frames) {
+        const QString difference =
+            firstDifference(model.frame(frame.state, frame.sequence), referenceFrame(scene, InstrumentOptics(),
+                                                                                      frame.state, frame.sequence));
+        QVERIFY2(difference.isEmpty(), qPrintable(QStringLiteral("frame %1: ").arg(frame.sequence) + difference));
+    }
+}
+
+void TestInstrumentModel::framesOfTwoThreadsKeepTheirStates()
+{
+    // The simulated sensor draws on the capture thread while a test draws on its own.
+    Simulation::CassetteScene scene = Simulation::CassetteScene::instrument();
+    scene.frameSize = cv::Size(640, 480);
+    scene.patches = {{cv::Rect(100, 100, 200, 200), 900}};
+    const InstrumentModel shared(scene);
+    const SensorState first = lit(20000.0, 30);
+    const SensorState second = lit(35000.0, 10);
+    const int rounds = 20;
+    std::vector<cv::Mat> firstFrames;
+    std::vector<cv::Mat> secondFrames;
+    {
+        const InstrumentModel alone(scene);
+        for (int round = 0; round < rounds; ++round) {
+            firstFrames.push_back(alone.frame(first, unsigned(round)));
+            secondFrames.push_back(alone.frame(second, unsigned(round)));
+        }
+    }
+    std::atomic<int> wrong{0};
+    const auto draw = [&](const SensorState& state, const std::vector<cv::Mat>& expected, int round) {
+        if (cv::norm(shared.frame(state, unsigned(round)), expected[round], cv::NORM_INF) != 0.0)
+            ++wrong;
+    };
+    QVERIFY(KT7Test::runConcurrently(
+        rounds, [&](int round) { draw(first, firstFrames, round); },
+        [&](int round) { draw(second, secondFrames, round); }));
+    QCOMPARE(wrong.load(), 0);
 }
 
 void TestInstrumentModel::grayValueTargetCapture_data()

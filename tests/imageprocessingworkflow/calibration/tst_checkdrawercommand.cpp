@@ -95,7 +95,9 @@ private slots:
 private:
     QTemporaryDir m_folder;
     QString m_previousFolder;
-    std::unique_ptr<InstrumentBench> m_bench;
+    // The settings of every test; the camera only for the tests that capture.
+    std::unique_ptr<CameraBench> m_settingsBench;
+    std::unique_ptr<InstrumentBench> m_instrumentBench;
 };
 
 void TestCheckDrawerCommand::initTestCase()
@@ -112,8 +114,14 @@ void TestCheckDrawerCommand::cleanupTestCase()
 
 void TestCheckDrawerCommand::init()
 {
-    m_bench = std::make_unique<InstrumentBench>(Simulation::CassetteScene::instrumentDrawerOpen());
-    QVERIFY(m_bench->isValid());
+    // Starting the simulated camera draws frames: most tests judge images of their own.
+    if (QTest::currentTestFunction() == QLatin1String("capturesRunTheRegisteredCheck")) {
+        m_instrumentBench = std::make_unique<InstrumentBench>(Simulation::CassetteScene::instrumentDrawerOpen());
+        QVERIFY(m_instrumentBench->isValid());
+    } else {
+        m_settingsBench = std::make_unique<CameraBench>();
+        QVERIFY(m_settingsBench->isValid());
+    }
     for (const QString& name : debugFiles())
         QDir::current().remove(name);
 }
@@ -121,7 +129,8 @@ void TestCheckDrawerCommand::init()
 void TestCheckDrawerCommand::cleanup()
 {
     studioPipeline().clear();
-    m_bench.reset();
+    m_instrumentBench.reset();
+    m_settingsBench.reset();
 }
 
 void TestCheckDrawerCommand::judgesTheImage_data()
