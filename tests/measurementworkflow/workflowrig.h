@@ -42,8 +42,9 @@ inline void checkDestroyedPromptly(std::unique_ptr<MeasurementWorkflow>& workflo
     QVERIFY(!worker);
 }
 
-// The facade over the fixture's instrument and services, with the data
-// model holding the method of the run; the instrument starts ready.
+// The facade over the fixture's instrument, services and simulated clock,
+// with the data model holding the method of the run; the instrument starts
+// ready.
 struct WorkflowRig
 {
     static constexpr const char* ProcessFinished = "processFinished";
@@ -56,6 +57,7 @@ struct WorkflowRig
     {
         setState(InstrumentStatus::DeviceReady);
         model.setCurrentMethod(QVariant::fromValue(method));
+        workflow->setClock(&fixture.clock());
         initialised = fixture.isValid() && workflow->init(&fixture.services(), &model);
     }
 

@@ -110,6 +110,7 @@ MeasurementFixture::MeasurementFixture(const Simulation::CassetteScene& scene, C
     }
     m_services = std::make_unique<MeasurementServiceCollection>(&bench().settings(), bench().root(), maxResults);
     m_worker = new MeasurementWorker();
+    m_worker->setClock(&m_clock);
     MeasurementSharedData* shared = m_worker->sharedData();
     shared->setServices(m_services.get());
     shared->setTemperaturSensor(m_services->temperatureSensor());

@@ -18,6 +18,7 @@
 #include "simulation/cassettescene.h"
 #include "tests/support/measurement/measurementservicecollection.h"
 #include "tests/support/measurement/referencemeasurement.h"
+#include "tests/support/measurement/simulatedclock.h"
 
 namespace KT7Test {
 
@@ -59,7 +60,8 @@ private:
 
 // A measurement of the reference (ReferenceMeasurement) on the simulated
 // instrument: the scene, the IPM saved in the method folder, the reference
-// method and the worker on a thread of its own. With Replay the frames come
+// method and the worker on a thread of its own, waiting on the simulated
+// clock (running ahead until a test holds it). With Replay the frames come
 // from the replaying camera, over one frame of the scene rendered beforehand.
 class MeasurementFixture : public ReferenceMeasurement
 {
@@ -84,6 +86,7 @@ public:
     MeasurementWorker& worker() { return *m_worker; }
     MeasurementSharedData& shared() { return *m_worker->sharedData(); }
     WorkerRecorder& recorder() { return *m_recorder; }
+    SimulatedClock& clock() { return m_clock; }
 
     bool saveIpm(const QString& id = SampleName, const QByteArray& document = ipm());
     // Hands the method to the shared data and queues a run; the worker's
@@ -96,6 +99,7 @@ public:
     int storedRuns();
 
 private:
+    SimulatedClock m_clock;
     std::unique_ptr<InstrumentBench> m_instrument;
     std::unique_ptr<ChainFixture> m_chain;
     std::unique_ptr<MeasurementServiceCollection> m_services;
