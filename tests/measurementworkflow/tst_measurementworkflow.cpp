@@ -75,8 +75,8 @@ void TestMeasurementWorkflow::startRun()
     QVERIFY(rig.recorder.waitFor(kProcessFinished));
     QCOMPARE(state(), int(InstrumentStatus::DeviceReady));
 
-    // The countdown runs on the main thread's timer; a loaded machine may
-    // end the worker's wait before its last tick.
+    // The countdown ticks as the clock moves on; the worker's wait may have
+    // moved it before the countdown started.
     const QList<WorkflowRecorder::Event> ticks = rig.recorder.events(kStatusChanged);
     const QList<QPair<int, int>> expected {{33, 2}, {66, 1}, {100, 0}};
     QVERIFY(!ticks.isEmpty() && ticks.size() <= expected.size());
@@ -127,7 +127,7 @@ void TestMeasurementWorkflow::incubationCountdown()
     QFETCH(QList<int>, percents);
     QFETCH(bool, finishedOk);
 
-    WorkflowRig rig;
+    WorkflowRig rig(MeasurementFixture::method(0), MeasurementFixture::scene(), MeasurementFixture::NoCamera);
     QVERIFY(rig.initialised);
     SimulatedClock& clock = rig.fixture.clock();
     QVERIFY(QMetaObject::invokeMethod(rig.workflow.get(), "incubationStart", Q_ARG(int, seconds), Q_ARG(bool, true)));
@@ -189,7 +189,9 @@ void TestMeasurementWorkflow::refusals()
     Method method = MeasurementFixture::method(kLongIncubation);
     if (action == QLatin1String("expired"))
         method.methodInfo().setExpiryDate(QStringLiteral("2001-02-03"));
-    WorkflowRig rig(method);
+    // Only a run that starts needs the camera.
+    const bool runs = result || action == QLatin1String("second startRun");
+    WorkflowRig rig(method, MeasurementFixture::scene(), runs ? MeasurementFixture::Simulated : MeasurementFixture::NoCamera);
     QVERIFY(rig.initialised);
     rig.fixture.clock().setMode(SimulatedClock::Held);
     InstrumentRunnumber* runnumber = rig.fixture.services().runnumber();
@@ -289,7 +291,7 @@ void TestMeasurementWorkflow::workerStatus()
 
 void TestMeasurementWorkflow::progressTick()
 {
-    WorkflowRig rig;
+    WorkflowRig rig(MeasurementFixture::method(0), MeasurementFixture::scene(), MeasurementFixture::NoCamera);
     QVERIFY(rig.initialised);
     rig.workflow->startUpdateMeasurementProcess();
     for (int i = 0; i < 10; ++i)
@@ -327,7 +329,7 @@ void TestMeasurementWorkflow::initWithoutServices()
 
 void TestMeasurementWorkflow::secondInit()
 {
-    WorkflowRig rig;
+    WorkflowRig rig(MeasurementFixture::method(0), MeasurementFixture::scene(), MeasurementFixture::NoCamera);
     QVERIFY(rig.initialised);
     MeasurementWorker* worker = rig.workflow->worker();
     QVERIFY(!rig.workflow->startMeasurement(nullptr, 0));

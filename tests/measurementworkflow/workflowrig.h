@@ -44,14 +44,16 @@ inline void checkDestroyedPromptly(std::unique_ptr<MeasurementWorkflow>& workflo
 
 // The facade over the fixture's instrument, services and simulated clock,
 // with the data model holding the method of the run; the instrument starts
-// ready.
+// ready. A test that starts no job can do without the camera.
 struct WorkflowRig
 {
+
     static constexpr const char* ProcessFinished = "processFinished";
 
     explicit WorkflowRig(const Method& method = MeasurementFixture::method(0),
-                         const Simulation::CassetteScene& scene = MeasurementFixture::scene())
-        : fixture(scene)
+                         const Simulation::CassetteScene& scene = MeasurementFixture::scene(),
+                         MeasurementFixture::Camera camera = MeasurementFixture::Simulated)
+        : fixture(scene, camera)
         , workflow(std::make_unique<MeasurementWorkflow>())
         , recorder(workflow.get())
     {

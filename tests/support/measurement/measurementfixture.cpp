@@ -96,7 +96,11 @@ RunData MeasurementFixture::runData(int runNumber)
 
 MeasurementFixture::MeasurementFixture(const Simulation::CassetteScene& scene, Camera camera, int maxResults)
 {
-    if (camera == Replay) {
+    if (camera == NoCamera) {
+        m_plainBench = std::make_unique<CameraBench>();
+        if (!m_plainBench->isValid())
+            return;
+    } else if (camera == Replay) {
         const cv::Mat frame = renderedFrame(scene);
         m_chain = std::make_unique<ChainFixture>();
         if (frame.empty() || !m_chain->isValid() || !m_chain->replay({frame}, ".png"))
@@ -132,6 +136,7 @@ MeasurementFixture::~MeasurementFixture()
     m_recorder.reset();
     m_services.reset();
     m_chain.reset();
+    m_plainBench.reset();
     m_instrument.reset();
 }
 
@@ -139,6 +144,8 @@ CameraBench& MeasurementFixture::bench()
 {
     if (m_chain)
         return m_chain->bench();
+    if (m_plainBench)
+        return *m_plainBench;
     return *m_instrument;
 }
 

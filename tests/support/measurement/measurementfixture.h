@@ -62,11 +62,13 @@ private:
 // instrument: the scene, the IPM saved in the method folder, the reference
 // method and the worker on a thread of its own, waiting on the simulated
 // clock (running ahead until a test holds it). With Replay the frames come
-// from the replaying camera, over one frame of the scene rendered beforehand.
+// from the replaying camera, over one frame of the scene rendered beforehand;
+// with NoCamera there is no camera at all, for tests of what comes before
+// a capture.
 class MeasurementFixture : public ReferenceMeasurement
 {
 public:
-    enum Camera { Simulated, Replay };
+    enum Camera { Simulated, Replay, NoCamera };
 
     // One frame of the scene as the instrument's camera captures it.
     static cv::Mat renderedFrame(const Simulation::CassetteScene& scene);
@@ -80,7 +82,7 @@ public:
 
     bool isValid() const { return m_valid; }
     CameraBench& bench();
-    // Null with the replaying camera.
+    // Null without the simulated camera.
     InstrumentBench* instrument() { return m_instrument.get(); }
     MeasurementServiceCollection& services() { return *m_services; }
     MeasurementWorker& worker() { return *m_worker; }
@@ -102,6 +104,7 @@ private:
     SimulatedClock m_clock;
     std::unique_ptr<InstrumentBench> m_instrument;
     std::unique_ptr<ChainFixture> m_chain;
+    std::unique_ptr<CameraBench> m_plainBench;
     std::unique_ptr<MeasurementServiceCollection> m_services;
     QThread m_thread;
     MeasurementWorker* m_worker = nullptr;
