@@ -22,6 +22,7 @@
 #include "datahandling/model/protocol11.h"
 #include "datahandling/protocol/protocolhandling.h"
 #include "measurementworkflow/imageprocessingwrapper.h"
+#include "measurementworkflow/measurementclock.h"
 #include "measurementworkflow/measurementworkflow_global.h"
 #include "measurementworkflow/methodcardanalysis.h"
 #include "measurementworkflow/rawdataretrieval.h"
@@ -51,6 +52,7 @@ KT7Settings* settingsOf(const MeasurementSharedData& shared)
 } // namespace
 
 MeasurementWorker::MeasurementWorker()
+    : m_time(MeasurementClock::steady())
 {
     qRegisterMetaType<KT7ErrorInfo>();
     qRegisterMetaType<QJsonDocument>();
@@ -61,6 +63,11 @@ MeasurementWorker::~MeasurementWorker()
     qCritical() << "MeasurementWorker: destroyed";
     // The wrapper owns the cancel object the shared data points at.
     m_shared.setIpwStopper(static_cast<KT7ImgProcWorkflow::WorkflowControl*>(nullptr));
+}
+
+void MeasurementWorker::setClock(MeasurementClock* clock)
+{
+    m_time = clock ? clock : MeasurementClock::steady();
 }
 
 void MeasurementWorker::setDonglePause(Pause pause)
@@ -131,7 +138,7 @@ void MeasurementWorker::resetError()
 
 qint64 MeasurementWorker::runElapsed() const
 {
-    return m_clock ? m_clock() : m_runClock.elapsed();
+    return m_clock ? m_clock() : m_time->now() - m_runStart;
 }
 
 MeasurementSharedData::StopPoll MeasurementWorker::measurementPoll()
@@ -160,7 +167,7 @@ void MeasurementWorker::setTestSampleId(const QString& testSampleId)
 
 void MeasurementWorker::initMeasurementRun(const QVariant& runData, const Method& method)
 {
-    m_runClock.restart();
+    m_runStart = m_time->now();
     m_shared.setRunInfo(nullptr);
     if (m_run)
         m_run->reset();
@@ -419,13 +426,15 @@ bool MeasurementWorker::processIncubation(qint64& remainingMs, int incuTime, boo
     remainingMs = std::max<qint64>(0, qint64(incuTime) * 1000 - runElapsed());
     if (sampleSwitchOff && m_shared.getEndIncubation() == MeasurementSharedData::StepEndEarly)
         remainingMs = 0;
-    const QDeadlineTimer deadline(remainingMs, Qt::CoarseTimer);
+    const qint64 end = m_time->now() + remainingMs;
+    const auto left = [this, end] { return std::max<qint64>(0, end - m_time->now()); };
     qDebug() << "incubation time started " << remainingMs << "msec";
 
     bool woken = remainingMs < 1;
-    while (!deadline.hasExpired()) {
+    while (left() > 0) {
         const Exit flag = m_shared.getEndIncubation();
         if (flag == MeasurementSharedData::StepContinue) {
+            const QDeadlineTimer deadline(m_time->sleepSliceMs(left()), Qt::CoarseTimer);
             woken = m_shared.waitForEndIncubation(deadline) != MeasurementSharedData::StepContinue;
             continue;
         }
@@ -433,7 +442,7 @@ bool MeasurementWorker::processIncubation(qint64& remainingMs, int incuTime, boo
             break;
         // A skip this sample ignores: only a stop or the deadline end the wait.
         QMutexLocker lock(&m_waitMutex);
-        const qint64 slice = std::min(deadline.remainingTime(), kSkippedWaitSliceMs);
+        const qint64 slice = std::min(m_time->sleepSliceMs(left()), kSkippedWaitSliceMs);
         woken = m_shared.getIncubationWaitcondition()->wait(&m_waitMutex, QDeadlineTimer(slice));
     }
 

@@ -4,7 +4,6 @@
 #include <functional>
 #include <memory>
 
-#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QList>
 #include <QMutex>
@@ -18,6 +17,7 @@
 #include "measurementworkflow/measurementworkflowerrormsgtable.h"
 
 class ImageProcessingWrapper;
+class MeasurementClock;
 class Method;
 class MethodSampleList;
 class MethodScanList;
@@ -53,11 +53,14 @@ public:
     KT7ErrorInfo lastError() const;
 
     // Test seams: called at every workstep change (it may throw), the
-    // pause between two polls of the temperature dongle, and the run clock
-    // (milliseconds since the run was prepared).
+    // pause between two polls of the temperature dongle, the run clock
+    // (milliseconds since the run was prepared) and the clock the
+    // incubation waits on (the steady clock for null; not owned). Set
+    // before a job.
     void setWorkstepHook(WorkstepHook hook) { m_workstepHook = std::move(hook); }
     void setDonglePause(Pause pause);
     void setRunClock(Clock clock) { m_clock = std::move(clock); }
+    void setClock(MeasurementClock* clock);
 
 public slots:
     MeasurementSharedData* sharedData() { return &m_shared; }
@@ -118,7 +121,8 @@ private:
     std::unique_ptr<ImageProcessingWrapper> m_wrapper;
     Evaluation m_evaluation;
     std::unique_ptr<RawDataRetrieval> m_rawData;
-    QElapsedTimer m_runClock;
+    MeasurementClock* m_time;
+    qint64 m_runStart = 0;
     int m_remainingIncubation = 0;
     WorkstepHook m_workstepHook;
     Clock m_clock;

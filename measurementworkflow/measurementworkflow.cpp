@@ -12,6 +12,7 @@
 #include "common/settingsdevice.h"
 #include "datahandling/model/method.h"
 #include "datahandling/model/runinfo.h"
+#include "measurementworkflow/measurementclock.h"
 #include "measurementworkflow/measurementshareddata.h"
 #include "measurementworkflow/measurementworkflow_global.h"
 #include "measurementworkflow/measurementworker.h"
@@ -72,6 +73,13 @@ void MeasurementWorkflow::stopWorker()
     delete thread;
 }
 
+void MeasurementWorkflow::setClock(MeasurementClock* clock)
+{
+    m_clock = clock;
+    m_measurementTimer.setClock(clock);
+    m_incubationTimer.setClock(clock);
+}
+
 bool MeasurementWorkflow::init(ServiceCollectionBase* services, DataCollectionBase* dataModel)
 {
     bool result = services != nullptr;
@@ -88,6 +96,7 @@ bool MeasurementWorkflow::init(ServiceCollectionBase* services, DataCollectionBa
 
     auto* thread = new QThread(this);
     m_worker = new MeasurementWorker();
+    m_worker->setClock(m_clock);
     m_shared = m_worker->sharedData();
     m_shared->setServices(services);
     m_shared->setTemperaturSensor(services->temperatureSensor());
@@ -260,7 +269,7 @@ void MeasurementWorkflow::stopIncubation()
         m_shared->setEndIncubation(MeasurementSharedData::StepUserStop);
 }
 
-void MeasurementWorkflow::stopTimer(QTimer& timer, const char* logLine)
+void MeasurementWorkflow::stopTimer(ClockTimer& timer, const char* logLine)
 {
     if (!timer.isActive())
         return;
@@ -302,7 +311,7 @@ void MeasurementWorkflow::startUpdateMeasurementProcess()
 {
     m_testTicks = 0;
     m_measurementTimer.disconnect();
-    connect(&m_measurementTimer, &QTimer::timeout, this, &MeasurementWorkflow::testRunning);
+    connect(&m_measurementTimer, &ClockTimer::timeout, this, &MeasurementWorkflow::testRunning);
     testRunning();
     m_measurementTimer.start();
     qDebug() << "-----------------Measurement TIMER start-------------------";
@@ -395,7 +404,7 @@ void MeasurementWorkflow::incubationStart(int incubationTime, bool incubationSwi
     m_totalIncubation = incubationTime;
     m_remainingIncubation = incubationTime;
     m_incubationTimer.disconnect();
-    connect(&m_incubationTimer, &QTimer::timeout, this, &MeasurementWorkflow::incubationRunning);
+    connect(&m_incubationTimer, &ClockTimer::timeout, this, &MeasurementWorkflow::incubationRunning);
     incubationRunning();
     m_incubationTimer.start();
     qDebug() << "-----------------Incubation TIMER start-------------------";

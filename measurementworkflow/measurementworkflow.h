@@ -5,13 +5,14 @@
 
 #include <QJsonDocument>
 #include <QString>
-#include <QTimer>
 #include <QVariant>
 
 #include "common/kt7errorinfo.h"
 #include "common/measurementworkflowbase.h"
+#include "measurementworkflow/clocktimer.h"
 #include "measurementworkflow/measurementworkflowerrormsgtable.h"
 
+class MeasurementClock;
 class MeasurementSharedData;
 class MeasurementWorker;
 class RunData;
@@ -31,6 +32,9 @@ public:
     MeasurementWorkflow(const MeasurementWorkflow&) = delete;
     MeasurementWorkflow& operator=(const MeasurementWorkflow&) = delete;
 
+    // Test seam: the clock of the countdowns and of the worker's waits, the
+    // steady clock unless set. Not owned; before init.
+    void setClock(MeasurementClock* clock);
     bool init(ServiceCollectionBase* services, DataCollectionBase* dataModel) override;
     // What the destructor does, for an owner that must know the worker gone
     // before it destroys what the worker uses (the camera). Nothing runs afterwards.
@@ -95,7 +99,7 @@ private:
     }
     void setInstrumentState(int state);
     void connectWorker();
-    void stopTimer(QTimer& timer, const char* logLine);
+    void stopTimer(ClockTimer& timer, const char* logLine);
 
     ServiceCollectionBase* m_services = nullptr;
     DataCollectionBase* m_dataModel = nullptr;
@@ -104,8 +108,9 @@ private:
     std::unique_ptr<RunInfo> m_runInfo;
     MeasurementWorkflowErrorMsgTable m_errorTable;
     KT7ErrorInfo m_lastError;
-    QTimer m_measurementTimer;
-    QTimer m_incubationTimer;
+    MeasurementClock* m_clock = nullptr;
+    ClockTimer m_measurementTimer;
+    ClockTimer m_incubationTimer;
     int m_runNumber = -1;
     int m_remainingIncubation = 0;
     int m_totalIncubation = 0;

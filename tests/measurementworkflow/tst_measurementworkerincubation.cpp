@@ -1,8 +1,5 @@
 #include <QtTest>
 
-#include <atomic>
-#include <memory>
-
 #include <QElapsedTimer>
 #include <QRegularExpression>
 
@@ -32,35 +29,13 @@ int cassetteChecks(const LogCapture& log)
     return log.count(QtDebugMsg, QStringLiteral("cassetteOrientationCheck: start capture image"));
 }
 
-// Set by the worker thread once a sample's wait is under way.
-struct WaitWatch
-{
-    std::atomic<bool> measuring {false};
-    std::atomic<bool> waiting {false};
-};
-
-// Starts the run and returns once its sample waits (give or take a moment).
+// Starts the run on the held clock and returns once its sample waits on it.
 bool startAndWaitForTheWait(MeasurementFixture& fixture, const Method& method)
 {
-    // Shared with the hook, which may outlive this call on a failed test.
-    auto watch = std::make_shared<WaitWatch>();
-    fixture.worker().setWorkstepHook([watch](MeasurementSharedData::WorkstepType step) {
-        if (step == MeasurementSharedData::WorkstepMeasurement)
-            watch->measuring = true;
-        else if (step == MeasurementSharedData::WorkstepIncubation && watch->measuring)
-            watch->waiting = true;
-    });
+    fixture.clock().setMode(SimulatedClock::Held);
     fixture.start(method);
-    QElapsedTimer clock;
-    clock.start();
-    while (!watch->waiting) {
-        if (clock.elapsed() > 60000)
-            return false;
-        QTest::qWait(10);
-    }
-    // The wait computes its deadline right after the step is set.
-    QTest::qWait(1000);
-    return true;
+    // Only a sample's incubation waits on the clock.
+    return fixture.clock().waitForWaiter();
 }
 
 } // namespace
@@ -123,11 +98,20 @@ void TestMeasurementWorkerIncubation::skip()
     Method method = MeasurementFixture::method(incubation);
     method.sampleList()[0].setIncubationSwitchOffAllowed(allowed);
     LogCapture log;
-    QElapsedTimer clock;
-    clock.start();
     QVERIFY(startAndWaitForTheWait(fixture, method));
+    const qint64 waitStarted = fixture.clock().now();
     fixture.shared().setEndIncubation(MeasurementSharedData::StepEndEarly);
-    QVERIFY(fixture.recorder().waitForProcessReady(40000));
+    if (!allowed) {
+        // The wait still looks at the clock after the skip: a look with 2 ms
+        // left may have read the flag before the skip, the one after it not.
+        fixture.clock().advance(leftMs - 2);
+        QVERIFY(fixture.clock().waitForWaiter(2));
+        fixture.clock().advance(1);
+        QVERIFY(fixture.clock().waitForWaiter(1));
+        QVERIFY(!fixture.recorder().names().contains(QStringLiteral("processReady")));
+        fixture.clock().advance(1);
+    }
+    QVERIFY(fixture.recorder().waitForProcessReady());
 
     // After the wait the cassette is checked again, its code read in spite
     // of the skip that cancelled the image processing of that moment.
@@ -135,8 +119,8 @@ void TestMeasurementWorkerIncubation::skip()
     QCOMPARE(fixture.recorder().names(), successSignals());
     QCOMPARE(waitsStarted(log), QList<int> {int(leftMs)});
     QCOMPARE(cassetteChecks(log), 2);
-    if (!allowed)
-        QVERIFY(clock.elapsed() >= leftMs);
+    // A skip the sample allows ends the wait with the time it had left.
+    QCOMPARE(fixture.clock().now() - waitStarted, allowed ? 0 : leftMs);
     QCOMPARE(fixture.recorder().json().object().value("IncubationInput").toBool(), true);
     QCOMPARE(fixture.storedRuns(), 1);
 }

@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 #include "common/instrumentrunnumber.h"
@@ -18,7 +19,7 @@ namespace {
 const QString kStatusChanged = QStringLiteral("incubationStatusChanged");
 const QString kProcessFinished = QStringLiteral("processFinished");
 const QString kNotification = QStringLiteral("showNotification");
-// Long enough that a test always acts while the run waits.
+// Run on the held clock, which a test never moves that far.
 const int kLongIncubation = 60;
 
 KT7ErrorInfo recordOf(int severity)
@@ -74,8 +75,8 @@ void TestMeasurementWorkflow::startRun()
     QVERIFY(rig.recorder.waitFor(kProcessFinished));
     QCOMPARE(state(), int(InstrumentStatus::DeviceReady));
 
-    // The countdown runs on the main thread's timer; a loaded machine may
-    // end the worker's wait before its last tick.
+    // The countdown ticks as the clock moves on; the worker's wait may have
+    // moved it before the countdown started.
     const QList<WorkflowRecorder::Event> ticks = rig.recorder.events(kStatusChanged);
     const QList<QPair<int, int>> expected {{33, 2}, {66, 1}, {100, 0}};
     QVERIFY(!ticks.isEmpty() && ticks.size() <= expected.size());
@@ -126,14 +127,18 @@ void TestMeasurementWorkflow::incubationCountdown()
     QFETCH(QList<int>, percents);
     QFETCH(bool, finishedOk);
 
-    WorkflowRig rig;
+    WorkflowRig rig(MeasurementFixture::method(0), MeasurementFixture::scene(), MeasurementFixture::NoCamera);
     QVERIFY(rig.initialised);
+    SimulatedClock& clock = rig.fixture.clock();
     QVERIFY(QMetaObject::invokeMethod(rig.workflow.get(), "incubationStart", Q_ARG(int, seconds), Q_ARG(bool, true)));
     QCOMPARE(rig.workflow->hasTestIncubationTime(), seconds > 0);
     QCOMPARE(rig.workflow->incubationSwitchOffAllowed(), true);
-    QVERIFY(rig.recorder.waitFor(kStatusChanged, percents.size(), 60000));
-    // The count goes on below 0 without a signal.
-    QTest::qWait(1500);
+    // A tick at the start and one a second; the count goes on below 0
+    // without a signal.
+    for (int second = 0; second < seconds; ++second) {
+        QCOMPARE(rig.recorder.count(kStatusChanged), std::min(second + 1, int(percents.size())));
+        clock.advance(1000);
+    }
     const QList<WorkflowRecorder::Event> ticks = rig.recorder.events(kStatusChanged);
     QCOMPARE(ticks.size(), percents.size());
     for (int i = 0; i < ticks.size(); ++i) {
@@ -148,8 +153,9 @@ void TestMeasurementWorkflow::incubationCountdown()
     QVERIFY(!rig.workflow->hasTestIncubationTime());
     QVERIFY(!rig.workflow->incubationSwitchOffAllowed());
     QCOMPARE(rig.workflow->getIncubationProgressInPercent(), 100);
-    QTest::qWait(1500);
+    clock.advance(2000);
     QCOMPARE(rig.recorder.count(kStatusChanged), percents.size());
+    QCOMPARE(rig.workflow->getIncubationDurationInSeconds(), 0);
 }
 
 void TestMeasurementWorkflow::refusals_data()
@@ -183,8 +189,11 @@ void TestMeasurementWorkflow::refusals()
     Method method = MeasurementFixture::method(kLongIncubation);
     if (action == QLatin1String("expired"))
         method.methodInfo().setExpiryDate(QStringLiteral("2001-02-03"));
-    WorkflowRig rig(method);
+    // Only a run that starts needs the camera.
+    const bool runs = result || action == QLatin1String("second startRun");
+    WorkflowRig rig(method, MeasurementFixture::scene(), runs ? MeasurementFixture::Simulated : MeasurementFixture::NoCamera);
     QVERIFY(rig.initialised);
+    rig.fixture.clock().setMode(SimulatedClock::Held);
     InstrumentRunnumber* runnumber = rig.fixture.services().runnumber();
     QVERIFY(runnumber);
     if (action.contains(QLatin1String("no run number"))) {
@@ -221,8 +230,11 @@ void TestMeasurementWorkflow::refusals()
     if (numberBefore >= 0)
         QCOMPARE(runnumber->runnumber(), numberBefore + runNumbersTaken);
     QCOMPARE(rig.workflow->runNumber(), numberBefore >= 0 && runNumbersTaken > 0 ? numberBefore + runNumbersTaken : -1);
-    if (state() == InstrumentStatus::DeviceMeasuring && (result || action == QLatin1String("second startRun")))
+    if (state() == InstrumentStatus::DeviceMeasuring && (result || action == QLatin1String("second startRun"))) {
+        // A stop counts once the run has set out: it starts its countdown then.
+        QVERIFY(rig.recorder.waitFor(kStatusChanged));
         QVERIFY(rig.stop());
+    }
     QVERIFY(rig.recorder.allOnOwnThread());
 }
 
@@ -257,6 +269,7 @@ void TestMeasurementWorkflow::workerStatus()
     const Method method = MeasurementFixture::method(kLongIncubation);
     WorkflowRig rig(method);
     QVERIFY(rig.initialised);
+    rig.fixture.clock().setMode(SimulatedClock::Held);
     QVERIFY(touchScreen ? rig.workflow->startRun() : rig.workflow->startMeasurement(&method, 0));
     QVERIFY(rig.recorder.waitFor(kStatusChanged));
     const QVariant record = severity < 0 ? QVariant() : QVariant::fromValue(recordOf(severity));
@@ -278,7 +291,7 @@ void TestMeasurementWorkflow::workerStatus()
 
 void TestMeasurementWorkflow::progressTick()
 {
-    WorkflowRig rig;
+    WorkflowRig rig(MeasurementFixture::method(0), MeasurementFixture::scene(), MeasurementFixture::NoCamera);
     QVERIFY(rig.initialised);
     rig.workflow->startUpdateMeasurementProcess();
     for (int i = 0; i < 10; ++i)
@@ -288,13 +301,15 @@ void TestMeasurementWorkflow::progressTick()
         percents << event.first.toInt();
     QCOMPARE(percents, (QList<int> {20, 40, 60, 80, 100, 120, 140, 160, 180, 200, 0}));
     QCOMPARE(rig.workflow->getTestProgressInPercent(), 0);
-    // The timer drives it too, until the measurement is stopped.
-    QVERIFY(rig.recorder.waitFor(QStringLiteral("testStatusChanged"), 12, 60000));
+    // The timer drives it too, a tick a second, until the measurement is stopped.
+    rig.fixture.clock().advance(999);
+    QCOMPARE(rig.recorder.count(QStringLiteral("testStatusChanged")), 11);
+    rig.fixture.clock().advance(1);
+    QCOMPARE(rig.recorder.count(QStringLiteral("testStatusChanged")), 12);
     QCOMPARE(rig.recorder.events(QStringLiteral("testStatusChanged")).last().first.toInt(), 20);
     rig.workflow->stopMeasurement();
-    const int ticks = rig.recorder.count(QStringLiteral("testStatusChanged"));
-    QTest::qWait(1500);
-    QCOMPARE(rig.recorder.count(QStringLiteral("testStatusChanged")), ticks);
+    rig.fixture.clock().advance(2000);
+    QCOMPARE(rig.recorder.count(QStringLiteral("testStatusChanged")), 12);
 }
 
 void TestMeasurementWorkflow::initWithoutServices()
@@ -314,7 +329,7 @@ void TestMeasurementWorkflow::initWithoutServices()
 
 void TestMeasurementWorkflow::secondInit()
 {
-    WorkflowRig rig;
+    WorkflowRig rig(MeasurementFixture::method(0), MeasurementFixture::scene(), MeasurementFixture::NoCamera);
     QVERIFY(rig.initialised);
     MeasurementWorker* worker = rig.workflow->worker();
     QVERIFY(!rig.workflow->startMeasurement(nullptr, 0));
@@ -330,8 +345,9 @@ void TestMeasurementWorkflow::destroyedDuringIncubation()
 {
     WorkflowRig rig(MeasurementFixture::method(kLongIncubation));
     QVERIFY(rig.initialised);
+    rig.fixture.clock().setMode(SimulatedClock::Held);
     QVERIFY(rig.workflow->startRun());
-    QVERIFY(rig.recorder.waitFor(kStatusChanged));
+    QVERIFY(rig.fixture.clock().waitForWaiter());
     checkDestroyedPromptly(rig.workflow);
 }
 

@@ -7,6 +7,7 @@
 #include "tests/measurementworkflow/workflowrig.h"
 #include "tests/support/codetext/codetextgenerator.h"
 #include "tests/support/measurement/instrumentipm.h"
+#include "tests/support/simcamera/instrumentbench.h"
 
 using namespace KT7Test;
 using Gen = CodeTextGenerator;
@@ -188,10 +189,13 @@ void TestMeasurementWorkflowCard::refusedWhileMeasuring()
 {
     WorkflowRig rig(MeasurementFixture::method(60));
     QVERIFY(rig.initialised);
+    rig.fixture.clock().setMode(SimulatedClock::Held);
     QVERIFY(rig.workflow->startRun());
     QVERIFY(!rig.workflow->readMethodFromBarcodeCard(QStringLiteral("reader")));
     QCOMPARE(rig.workflow->lastError()->number(), 6);
     QCOMPARE(rig.recorder.count(kNotification), 1);
+    // A stop counts once the run has set out: it starts its countdown then.
+    QVERIFY(rig.recorder.waitFor(QStringLiteral("incubationStatusChanged")));
     QVERIFY(rig.stop());
     QCOMPARE(rig.recorder.count(kProcessFinished), 1);
 }
@@ -201,9 +205,11 @@ void TestMeasurementWorkflowCard::destroyedDuringTheSearch()
     const QString roi1 = ipmFor({QStringLiteral("roi-1")});
     WorkflowRig rig(MeasurementFixture::method(0), cardWith(packed({Gen::method(), Gen::ipm(roi1)})));
     QVERIFY(rig.initialised);
+    rig.fixture.instrument()->clearFrameStates();
     QVERIFY(rig.workflow->readMethodFromBarcodeCard(QStringLiteral("reader")));
     QTRY_COMPARE_WITH_TIMEOUT(rig.workflow->workstep(), int(MeasurementSharedData::WorkstepMethodBarcodeCard), 60000);
-    QTest::qWait(500);
+    // Under way: the camera has delivered a frame of the card.
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.fixture.instrument()->frameStates().empty(), 60000);
     checkDestroyedPromptly(rig.workflow);
 }
 

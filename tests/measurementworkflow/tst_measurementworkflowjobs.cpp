@@ -119,7 +119,10 @@ void TestMeasurementWorkflowJobs::calibrationCheckRefusedWhileMeasuring()
     QVERIFY(!rig.workflow->startCalibration());
     QCOMPARE(rig.workflow->lastError()->number(), 6);
     QCOMPARE(rig.recorder.count(kNotification), 1);
-    QTest::qWait(200);
+    // Whatever had been handed to the worker has run once it takes the next
+    // call, and its report is delivered with the events then pending.
+    QVERIFY(QMetaObject::invokeMethod(rig.workflow->worker(), [] {}, Qt::BlockingQueuedConnection));
+    QCoreApplication::processEvents();
     QCOMPARE(rig.recorder.count(kCalibrationFinished), 0);
     QVERIFY(!rig.bench.sdCardChecked());
 }
@@ -129,9 +132,10 @@ void TestMeasurementWorkflowJobs::destroyedDuringCalibrationCheck()
     CalibrationRig rig(true);
     QVERIFY(rig.initialised);
     rig.bench.instrument.settings().settingsDevice()->setInitCheckOnStartUp(true);
+    rig.bench.instrument.clearFrameStates();
     QVERIFY(rig.workflow->startCalibration());
-    // Well inside the chain's first captures.
-    QTest::qWait(300);
+    // Inside the chain: its first capture has been taken.
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.bench.instrument.frameStates().empty(), 60000);
     checkDestroyedPromptly(rig.workflow);
 }
 
@@ -213,6 +217,7 @@ void TestMeasurementWorkflowJobs::remoteRunStopped()
     const Method method = MeasurementFixture::method(60);
     WorkflowRig rig;
     QVERIFY(rig.initialised);
+    rig.fixture.clock().setMode(SimulatedClock::Held);
     WorkerRecorder worker(rig.workflow->worker());
     QVERIFY(rig.workflow->startMeasurement(&method, 1));
     QVERIFY(rig.recorder.waitFor(QStringLiteral("incubationStatusChanged")));

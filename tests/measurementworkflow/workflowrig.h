@@ -42,20 +42,24 @@ inline void checkDestroyedPromptly(std::unique_ptr<MeasurementWorkflow>& workflo
     QVERIFY(!worker);
 }
 
-// The facade over the fixture's instrument and services, with the data
-// model holding the method of the run; the instrument starts ready.
+// The facade over the fixture's instrument, services and simulated clock,
+// with the data model holding the method of the run; the instrument starts
+// ready. A test that starts no job can do without the camera.
 struct WorkflowRig
 {
+
     static constexpr const char* ProcessFinished = "processFinished";
 
     explicit WorkflowRig(const Method& method = MeasurementFixture::method(0),
-                         const Simulation::CassetteScene& scene = MeasurementFixture::scene())
-        : fixture(scene)
+                         const Simulation::CassetteScene& scene = MeasurementFixture::scene(),
+                         MeasurementFixture::Camera camera = MeasurementFixture::Simulated)
+        : fixture(scene, camera)
         , workflow(std::make_unique<MeasurementWorkflow>())
         , recorder(workflow.get())
     {
         setState(InstrumentStatus::DeviceReady);
         model.setCurrentMethod(QVariant::fromValue(method));
+        workflow->setClock(&fixture.clock());
         initialised = fixture.isValid() && workflow->init(&fixture.services(), &model);
     }
 

@@ -96,7 +96,11 @@ RunData MeasurementFixture::runData(int runNumber)
 
 MeasurementFixture::MeasurementFixture(const Simulation::CassetteScene& scene, Camera camera, int maxResults)
 {
-    if (camera == Replay) {
+    if (camera == NoCamera) {
+        m_plainBench = std::make_unique<CameraBench>();
+        if (!m_plainBench->isValid())
+            return;
+    } else if (camera == Replay) {
         const cv::Mat frame = renderedFrame(scene);
         m_chain = std::make_unique<ChainFixture>();
         if (frame.empty() || !m_chain->isValid() || !m_chain->replay({frame}, ".png"))
@@ -110,6 +114,7 @@ MeasurementFixture::MeasurementFixture(const Simulation::CassetteScene& scene, C
     }
     m_services = std::make_unique<MeasurementServiceCollection>(&bench().settings(), bench().root(), maxResults);
     m_worker = new MeasurementWorker();
+    m_worker->setClock(&m_clock);
     MeasurementSharedData* shared = m_worker->sharedData();
     shared->setServices(m_services.get());
     shared->setTemperaturSensor(m_services->temperatureSensor());
@@ -131,6 +136,7 @@ MeasurementFixture::~MeasurementFixture()
     m_recorder.reset();
     m_services.reset();
     m_chain.reset();
+    m_plainBench.reset();
     m_instrument.reset();
 }
 
@@ -138,6 +144,8 @@ CameraBench& MeasurementFixture::bench()
 {
     if (m_chain)
         return m_chain->bench();
+    if (m_plainBench)
+        return *m_plainBench;
     return *m_instrument;
 }
 

@@ -18,6 +18,7 @@
 #include "simulation/cassettescene.h"
 #include "tests/support/measurement/measurementservicecollection.h"
 #include "tests/support/measurement/referencemeasurement.h"
+#include "tests/support/measurement/simulatedclock.h"
 
 namespace KT7Test {
 
@@ -59,12 +60,15 @@ private:
 
 // A measurement of the reference (ReferenceMeasurement) on the simulated
 // instrument: the scene, the IPM saved in the method folder, the reference
-// method and the worker on a thread of its own. With Replay the frames come
-// from the replaying camera, over one frame of the scene rendered beforehand.
+// method and the worker on a thread of its own, waiting on the simulated
+// clock (running ahead until a test holds it). With Replay the frames come
+// from the replaying camera, over one frame of the scene rendered beforehand;
+// with NoCamera there is no camera at all, for tests of what comes before
+// a capture.
 class MeasurementFixture : public ReferenceMeasurement
 {
 public:
-    enum Camera { Simulated, Replay };
+    enum Camera { Simulated, Replay, NoCamera };
 
     // One frame of the scene as the instrument's camera captures it.
     static cv::Mat renderedFrame(const Simulation::CassetteScene& scene);
@@ -78,12 +82,13 @@ public:
 
     bool isValid() const { return m_valid; }
     CameraBench& bench();
-    // Null with the replaying camera.
+    // Null without the simulated camera.
     InstrumentBench* instrument() { return m_instrument.get(); }
     MeasurementServiceCollection& services() { return *m_services; }
     MeasurementWorker& worker() { return *m_worker; }
     MeasurementSharedData& shared() { return *m_worker->sharedData(); }
     WorkerRecorder& recorder() { return *m_recorder; }
+    SimulatedClock& clock() { return m_clock; }
 
     bool saveIpm(const QString& id = SampleName, const QByteArray& document = ipm());
     // Hands the method to the shared data and queues a run; the worker's
@@ -96,8 +101,10 @@ public:
     int storedRuns();
 
 private:
+    SimulatedClock m_clock;
     std::unique_ptr<InstrumentBench> m_instrument;
     std::unique_ptr<ChainFixture> m_chain;
+    std::unique_ptr<CameraBench> m_plainBench;
     std::unique_ptr<MeasurementServiceCollection> m_services;
     QThread m_thread;
     MeasurementWorker* m_worker = nullptr;

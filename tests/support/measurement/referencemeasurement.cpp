@@ -44,10 +44,11 @@ Simulation::CassetteScene ReferenceMeasurement::scene(const QString& lot)
 
 QByteArray ReferenceMeasurement::ipm(const QString& id)
 {
-    const Simulation::InstrumentModel model(scene());
+    // Drawing the scene is what the truth costs; it is the same every time.
+    static const Simulation::SceneTruth truth = Simulation::InstrumentModel(scene()).truth();
     return InstrumentIpm::document(id, {InstrumentIpm::captureStep(), InstrumentIpm::findCassetteStep(),
                                         InstrumentIpm::assayAreaStep({{RoiId, kLane}}),
-                                        InstrumentIpm::peakCurveStep({RoiId}), InstrumentIpm::orientationStep(model.truth())});
+                                        InstrumentIpm::peakCurveStep({RoiId}), InstrumentIpm::orientationStep(truth)});
 }
 
 Method ReferenceMeasurement::method(int incubationSeconds)
