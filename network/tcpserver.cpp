@@ -111,11 +111,17 @@ void TcpServer::onNewConnection()
     QTcpSocket* socket = m_server->nextPendingConnection();
     if (!socket)
         return;
+    if (m_clientCount >= m_limits.maxClients) {
+        qCritical().noquote() << QStringLiteral("Studio connection refused: %1 connections open").arg(m_clientCount);
+        socket->abort();
+        socket->deleteLater();
+        return;
+    }
     setKeepAlive(socket->socketDescriptor());
     // Answers to pipelined commands go out one write each; without this the
     // second waits for the peer's delayed acknowledgement of the first.
     socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-    auto* clientHandler = new ClientHandler(socket);
+    auto* clientHandler = new ClientHandler(socket, m_limits);
     connect(clientHandler, &QObject::destroyed, this, &TcpServer::onCloseConnection);
     ++m_clientCount;
     emit remoteControlChanged(m_clientCount);

@@ -3,6 +3,8 @@
 
 #include <QObject>
 
+#include "network/connectionlimits.h"
+
 class QTcpServer;
 
 namespace KT7Connectivity {
@@ -21,6 +23,9 @@ public:
     // management is asked; a given one becomes a child of the server.
     explicit TcpServer(QObject* parent = nullptr, quint16 port = StudioPort,
                        NetworkOnlineState* onlineState = nullptr);
+
+    // For connections accepted later.
+    void setConnectionLimits(const ConnectionLimits& limits) { m_limits = limits; }
 
     // True keeps the studio link off for the whole run.
     void initialize(bool studioLinkDisabled);
@@ -51,6 +56,7 @@ private:
     bool m_started = false;
     int m_clientCount = 0;
     quint16 m_port;
+    ConnectionLimits m_limits;
 };
 
 } // namespace KT7Connectivity
