@@ -23,6 +23,12 @@ struct ConnectionLimits
     // Further requests of a connection wait while more than this of its
     // replies is still unsent: one largest reply.
     qint64 maxUnsentReplyBytes = MaxFramePayloadSize;
+    // Every announced change of the client count becomes a notice and an
+    // event-log row. A few come at once; past them one more a refill time,
+    // carrying the latest count, so that a flood of connects cannot push
+    // the older events out of the log (at most 4 rows a minute).
+    int noticeBurst = 4;
+    int noticeRefillMs = 15 * 1000;
 };
 
 } // namespace KT7Connectivity

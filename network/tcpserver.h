@@ -1,7 +1,9 @@
 #ifndef KT7CONNECTIVITY_TCPSERVER_H
 #define KT7CONNECTIVITY_TCPSERVER_H
 
+#include <QElapsedTimer>
 #include <QObject>
+#include <QTimer>
 
 #include "network/connectionlimits.h"
 
@@ -25,7 +27,7 @@ public:
                        NetworkOnlineState* onlineState = nullptr);
 
     // For connections accepted later.
-    void setConnectionLimits(const ConnectionLimits& limits) { m_limits = limits; }
+    void setConnectionLimits(const ConnectionLimits& limits);
 
     // True keeps the studio link off for the whole run.
     void initialize(bool studioLinkDisabled);
@@ -50,6 +52,11 @@ private slots:
 
 private:
     void checkConnection();
+    // remoteControlChanged, within the notice budget of the limits.
+    void countChanged();
+    void announce();
+    void announceHeld();
+    void refillNotices();
 
     NetworkOnlineState* m_onlineState;
     QTcpServer* m_server = nullptr;
@@ -57,6 +64,11 @@ private:
     int m_clientCount = 0;
     quint16 m_port;
     ConnectionLimits m_limits;
+    int m_noticeTokens = 0;
+    QElapsedTimer m_sinceRefill;
+    QTimer m_heldNotice;
+    int m_heldChanges = 0;
+    int m_announcedCount = 0;
 };
 
 } // namespace KT7Connectivity

@@ -42,6 +42,7 @@ private slots:
     void quietConnectionClosed_data();
     void quietConnectionClosed();
     void requestsWaitForUnreadReplies();
+    void connectFloodHasFewNotices();
 };
 
 void TestStudioLinkLimits::connectionsPastTheCapAreClosed()
@@ -154,6 +155,43 @@ void TestStudioLinkLimits::requestsWaitForUnreadReplies()
         },
         kWait * 2));
     QCOMPARE(factory.record().calls(QStringLiteral("scpi")), requests);
+}
+
+void TestStudioLinkLimits::connectFloodHasFewNotices()
+{
+    ScriptedHandlerFactory factory;
+    factory.install();
+    LinkFixture link;
+    ConnectionLimits limits;
+    limits.noticeRefillMs = 400;
+    const quint16 port = startWith(link, limits);
+    KT7Test::LogCapture log;
+    QSignalSpy counts(&link.server, &TcpServer::remoteControlChanged);
+    QElapsedTimer flood;
+    flood.start();
+
+    // A quick connect and close, over and over, each one counted by the server.
+    constexpr int cycles = 40;
+    for (int i = 0; i < cycles; ++i) {
+        auto client = std::make_unique<FramedClient>(port);
+        QVERIFY(client->waitForConnected(kWait));
+        QVERIFY(KT7Test::waitUntil([&] { return link.server.clientCount() == 1; }, kWait));
+        client.reset();
+        QVERIFY(KT7Test::waitUntil([&] { return link.server.clientCount() == 0; }, kWait));
+    }
+    const qint64 floodMs = flood.elapsed();
+    QCOMPARE(log.count(QtCriticalMsg, QStringLiteral("remote control starts")), cycles);
+
+    // The first few at once, then at most one a refill time; the last
+    // announced count is the true one.
+    QVERIFY(KT7Test::waitUntil([&] { return !counts.isEmpty() && counts.last().first().toInt() == 0; }, kWait));
+    const qint64 allowed = limits.noticeBurst + floodMs / limits.noticeRefillMs + 1;
+    QVERIFY2(counts.count() <= allowed,
+             qPrintable(QStringLiteral("%1 notices, %2 allowed").arg(counts.count()).arg(allowed)));
+    QVERIFY(counts.count() < 2 * cycles);
+    QVERIFY(KT7Test::waitUntil(
+        [&] { return log.count(QtCriticalMsg, QStringLiteral("changes of the connection count held")) > 0; }, kWait));
+    QCOMPARE(counts.first().first().toInt(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestStudioLinkLimits)
