@@ -10,13 +10,24 @@
 
 namespace KT7Connectivity {
 
-ClientHandler::ClientHandler(QTcpSocket* socket)
+namespace {
+// What the socket takes from the kernel ahead of the reader.
+constexpr qint64 kSocketReadBuffer = 256 * 1024;
+} // namespace
+
+ClientHandler::ClientHandler(QTcpSocket* socket, const ConnectionLimits& limits)
     : QObject(socket)
     , m_socket(socket)
+    , m_limits(limits)
 {
+    m_socket->setReadBufferSize(kSocketReadBuffer);
     connect(m_socket, &QAbstractSocket::disconnected, m_socket, &QObject::deleteLater);
     connect(m_socket, &QIODevice::readyRead, this, &ClientHandler::onNewMessage);
+    connect(m_socket, &QIODevice::bytesWritten, this, &ClientHandler::onBytesWritten);
     connect(m_socket, &QAbstractSocket::errorOccurred, this, &ClientHandler::onSocketError);
+    m_inactivity.setSingleShot(true);
+    connect(&m_inactivity, &QTimer::timeout, this, &ClientHandler::onInactive);
+    restartInactivity();
 }
 
 void ClientHandler::registerCommandHandler(ICommandHandler* commandHandler)
@@ -57,15 +68,26 @@ void ClientHandler::sendErrorCode(TcpErrorCode errorCode)
 
 void ClientHandler::onNewMessage()
 {
+    if (m_closing) {
+        m_socket->readAll();
+        return;
+    }
+    if (readingPaused())
+        return;
     const QByteArray bytes = m_socket->readAll();
     qDebug() << "ClientHandler: read" << bytes.size() << "bytes";
-    if (m_closing)
-        return;
     m_reader.append(bytes);
+    restartInactivity();
+    handleFrames();
+    readLater();
+}
+
+void ClientHandler::handleFrames()
+{
     if (m_handlingFrames)
         return;
     m_handlingFrames = true;
-    while (!m_closing) {
+    while (!m_closing && m_socket->bytesToWrite() <= m_limits.maxUnsentReplyBytes) {
         const TcpFrameReader::Next next = m_reader.next();
         if (next.status == TcpFrameReader::Status::Incomplete)
             break;
@@ -76,6 +98,48 @@ void ClientHandler::onNewMessage()
         handleFrame(next.frame);
     }
     m_handlingFrames = false;
+}
+
+bool ClientHandler::readingPaused() const
+{
+    return m_socket->bytesToWrite() > m_limits.maxUnsentReplyBytes
+           || m_reader.bufferedBytes() > MaxFramePayloadSize + TcpMessageCreator::FrameOverhead;
+}
+
+void ClientHandler::readLater()
+{
+    // The socket announces no bytes it already holds.
+    if (!m_closing && !m_handlingFrames && !readingPaused() && m_socket->bytesAvailable() > 0)
+        QMetaObject::invokeMethod(this, &ClientHandler::onNewMessage, Qt::QueuedConnection);
+}
+
+void ClientHandler::onBytesWritten()
+{
+    if (m_closing || readingPaused())
+        return;
+    restartInactivity();
+    handleFrames();
+    readLater();
+}
+
+void ClientHandler::restartInactivity()
+{
+    m_inactivity.start(m_reader.hasPartialFrame() ? m_limits.stalledFrameTimeoutMs : m_limits.idleTimeoutMs);
+}
+
+void ClientHandler::onInactive()
+{
+    if (m_closing)
+        return;
+    if (m_handlingFrames) {
+        // A command that runs the event loop is still at work.
+        restartInactivity();
+        return;
+    }
+    qCritical().noquote() << QStringLiteral("Studio connection closed: %1")
+                                 .arg(m_reader.hasPartialFrame() ? QStringLiteral("unfinished frame stalled")
+                                                                 : QStringLiteral("no request"));
+    closeConnection();
 }
 
 void ClientHandler::handleFrame(const QByteArray& frame)

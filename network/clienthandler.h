@@ -5,7 +5,9 @@
 
 #include <QAbstractSocket>
 #include <QObject>
+#include <QTimer>
 
+#include "network/connectionlimits.h"
 #include "network/messagetype.h"
 #include "network/tcperrorcode.h"
 #include "network/tcpframereader.h"
@@ -19,12 +21,14 @@ class ICommandHandler;
 // Serves one studio connection: cuts the stream into frames, answers the
 // link's own frames and hands commands to the connection's handlers. It is
 // a child of its socket, and its handlers are its children, so the
-// socket's deletion after the disconnect ends all of them.
+// socket's deletion after the disconnect ends all of them. Requests are
+// read only while the peer takes its replies, and a connection that goes
+// quiet is closed (ConnectionLimits).
 class ClientHandler : public QObject
 {
     Q_OBJECT
 public:
-    explicit ClientHandler(QTcpSocket* socket);
+    explicit ClientHandler(QTcpSocket* socket, const ConnectionLimits& limits = ConnectionLimits());
 
     void registerCommandHandler(ICommandHandler* commandHandler);
     // The connection's handler of that kind, made on first use; null when
@@ -41,11 +45,21 @@ private slots:
     void onSendTcpMessage(KT7Connectivity::MessageType messageType, const char* message, int32_t messageSize);
     void onSocketError(QAbstractSocket::SocketError socketError);
     void closeConnection();
+    void onBytesWritten();
+    void onInactive();
 
 private:
+    void handleFrames();
     void handleFrame(const QByteArray& frame);
+    // Replies wait to be sent, or a whole frame waits to be handled: the
+    // rest stays in the socket, which then stops taking from the peer.
+    bool readingPaused() const;
+    void readLater();
+    void restartInactivity();
 
     QTcpSocket* m_socket;
+    ConnectionLimits m_limits;
+    QTimer m_inactivity;
     ICommandHandler* m_jsonCommandHandler = nullptr;
     ICommandHandler* m_scpiHandler = nullptr;
     TcpFrameReader m_reader;

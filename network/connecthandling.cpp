@@ -23,6 +23,9 @@ namespace KT7Connectivity {
 namespace {
 
 const char kUpdateFolder[] = "/tmp";
+// A package of up to 192 MiB, in base64 inside the reply's JSON.
+const qint64 kMaxUpdateReplyBytes = qint64(256) << 20;
+const char kUpdatePackageSuffix[] = ".tar.bz2";
 const int kAccepted = 100;
 
 QJsonObject replyObject(const QByteArray& data)
@@ -161,7 +164,7 @@ bool ConnectHandling::startTestConnection(KT7ErrorInfo* error)
 }
 
 bool ConnectHandling::startGet(const QString& command, const QList<QPair<QString, QString>>& query,
-                               KT7ErrorInfo* error)
+                               KT7ErrorInfo* error, qint64 maxReplyBytes)
 {
     if (!m_client) {
         m_table.error(error, NetworkErrorMsgTable::NotInitialized);
@@ -173,13 +176,13 @@ bool ConnectHandling::startGet(const QString& command, const QList<QPair<QString
         items.setQueryItems(query);
         url.setQuery(items);
     }
-    m_client->get(url);
+    m_client->get(url, maxReplyBytes);
     return true;
 }
 
 bool ConnectHandling::startIsServerOnline(KT7ErrorInfo* error)
 {
-    return startGet(m_isServerOnline, {}, error);
+    return startGet(m_isServerOnline, {}, error, HttpClient::kDefaultMaxReplyBytes);
 }
 
 const SettingsDevice* ConnectHandling::deviceSettings() const
@@ -196,7 +199,7 @@ bool ConnectHandling::startIsIswUpdateAvailable(KT7ErrorInfo* error)
     }
     return startGet(m_isUpdateFileAvailable,
                     {{QStringLiteral("IswId"), device->iswId()}, {QStringLiteral("IswVersion"), device->iswVersion()}},
-                    error);
+                    error, HttpClient::kDefaultMaxReplyBytes);
 }
 
 bool ConnectHandling::startIswDownload(KT7ErrorInfo* error)
@@ -206,7 +209,7 @@ bool ConnectHandling::startIswDownload(KT7ErrorInfo* error)
         m_table.error(error, NetworkErrorMsgTable::NotInitialized);
         return false;
     }
-    return startGet(m_getUpdateFile, {{QStringLiteral("IswId"), device->iswId()}}, error);
+    return startGet(m_getUpdateFile, {{QStringLiteral("IswId"), device->iswId()}}, error, kMaxUpdateReplyBytes);
 }
 
 void ConnectHandling::startConnectUpdateStatus()
@@ -356,7 +359,10 @@ bool ConnectHandling::writeIswUpdate(const QByteArray& data, KT7ErrorInfo* error
 {
     const QJsonObject reply = replyObject(data);
     const QString name = reply.value(QStringLiteral("UpdateFileName")).toString();
-    if (!Kt7Util::PlainFileName::isValid(name)) {
+    // Only an update package: "/tmp" also holds files that other parts act on.
+    const QLatin1String suffix(kUpdatePackageSuffix);
+    if (!Kt7Util::PlainFileName::isValid(name) || !name.endsWith(suffix) || name.size() == suffix.size()
+        || name.startsWith(QLatin1Char('.'))) {
         m_table.error(error, NetworkErrorMsgTable::UpdateNotSaved, QStringLiteral("invalid file name"),
                       QStringLiteral("\"%1\"").arg(name));
         return true;

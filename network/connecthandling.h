@@ -76,7 +76,8 @@ private:
     bool linkEnabled() const;
     const SettingsDevice* deviceSettings() const;
     // Sends a GET of the command with the query; message 4 without a client.
-    bool startGet(const QString& command, const QList<QPair<QString, QString>>& query, KT7ErrorInfo* error);
+    bool startGet(const QString& command, const QList<QPair<QString, QString>>& query, KT7ErrorInfo* error,
+                  qint64 maxReplyBytes);
     void sendNextQueuedResult();
     // True for anything but a "CommandResult" of 100; the record then holds the refusal.
     bool internalConnectServerError(const QByteArray& data, KT7ErrorInfo* error) const;

@@ -61,6 +61,7 @@ bool HttpClient::init(ServiceCollectionBase* services, KT7ErrorInfo* error)
 
 bool HttpClient::addSslCertificatePfx(const QString& path, const QString& passphrase, KT7ErrorInfo* error)
 {
+    m_certificatePath = path;
     return m_certificates.loadPfxCertificate(path, passphrase, error, &m_table);
 }
 
@@ -77,25 +78,47 @@ QNetworkRequest HttpClient::request(const QUrl& url) const
     return request;
 }
 
-void HttpClient::get(const QUrl& url)
+bool HttpClient::refusedWithoutCertificate(const QUrl& url)
 {
-    track(m_manager.get(request(url)), QByteArray());
+    if (isConfiguredSsl())
+        return false;
+    qCritical() << __FILE__ << __LINE__ << "no client certificate loaded, nothing is sent to" << url.toString();
+    KT7ErrorInfo error;
+    m_table.error(&error, NetworkErrorMsgTable::CertificateLoadFailed, m_certificatePath);
+    const QString requested = url.toString();
+    QTimer::singleShot(0, this, [this, error, requested]() {
+        emit transmissionError(QVariant::fromValue(error), requested);
+    });
+    return true;
+}
+
+void HttpClient::get(const QUrl& url, qint64 maxReplyBytes)
+{
+    if (refusedWithoutCertificate(url))
+        return;
+    track(m_manager.get(request(url)), QByteArray(), maxReplyBytes);
     qInfo() << "get" << url.toString() << m_pending.size() << "pending";
 }
 
 void HttpClient::post(const QUrl& url, const QByteArray& body)
 {
+    if (refusedWithoutCertificate(url))
+        return;
     QNetworkRequest postRequest = request(url);
     postRequest.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
-    track(m_manager.post(postRequest, body), body);
+    track(m_manager.post(postRequest, body), body, kDefaultMaxReplyBytes);
     qInfo() << "post" << url.toString();
 }
 
-void HttpClient::track(QNetworkReply* reply, const QByteArray& body)
+void HttpClient::track(QNetworkReply* reply, const QByteArray& body, qint64 maxReplyBytes)
 {
     auto* deadline = new QTimer(reply);
     deadline->setSingleShot(true);
     connect(deadline, &QTimer::timeout, this, [this, reply]() { onDeadline(reply); });
+    connect(reply, &QNetworkReply::downloadProgress, this,
+            [this, reply, maxReplyBytes](qint64 received, qint64 total) {
+                onProgress(reply, received, total, maxReplyBytes);
+            });
     m_pending.push_back(Pending{reply, body, deadline});
     deadline->start(m_responseTimeout);
 }
@@ -134,6 +157,19 @@ void HttpClient::onDeadline(QNetworkReply* reply)
     qCritical() << __FILE__ << __LINE__ << "no answer in time" << requestUrl(reply);
     KT7ErrorInfo error;
     m_table.error(&error, NetworkErrorMsgTable::ReplyTimeout);
+    fail(reply, error);
+}
+
+void HttpClient::onProgress(QNetworkReply* reply, qint64 received, qint64 total, qint64 maxReplyBytes)
+{
+    // The announced length refuses a large reply before its body arrives.
+    const qint64 size = std::max(received, total);
+    if (size <= maxReplyBytes)
+        return;
+    qCritical() << __FILE__ << __LINE__ << "reply larger than" << maxReplyBytes << "bytes" << requestUrl(reply);
+    KT7ErrorInfo error;
+    m_table.error(&error, NetworkErrorMsgTable::ReplyError, QStringLiteral("reply too large"), QString::number(size),
+                  QStringLiteral("bytes, limit"), QString::number(maxReplyBytes));
     fail(reply, error);
 }
 

@@ -34,6 +34,9 @@ class HttpClient : public QObject
 
 public:
     static constexpr int kDefaultResponseTimeout = 5000;
+    // The host's answers are small JSON objects; only the update download
+    // asks for more. A larger reply is refused while it arrives.
+    static constexpr qint64 kDefaultMaxReplyBytes = 1 << 20;
 
     explicit HttpClient(QObject* parent = nullptr);
     // Aborts every pending request without a signal.
@@ -44,7 +47,7 @@ public:
     bool init(ServiceCollectionBase* services, KT7ErrorInfo* error);
     bool addSslCertificatePfx(const QString& path, const QString& passphrase, KT7ErrorInfo* error);
 
-    void get(const QUrl& url);
+    void get(const QUrl& url, qint64 maxReplyBytes = kDefaultMaxReplyBytes);
     void post(const QUrl& url, const QByteArray& body);
 
     void enableSsl() { m_sslEnabled = true; }
@@ -73,7 +76,12 @@ private:
     };
 
     QNetworkRequest request(const QUrl& url) const;
-    void track(QNetworkReply* reply, const QByteArray& body);
+    // Without the instrument's certificate nothing goes out: the default
+    // configuration would trust every public CA. The refusal arrives as the
+    // request's one transmissionError, after the call returns.
+    bool refusedWithoutCertificate(const QUrl& url);
+    void track(QNetworkReply* reply, const QByteArray& body, qint64 maxReplyBytes);
+    void onProgress(QNetworkReply* reply, qint64 received, qint64 total, qint64 maxReplyBytes);
     // Takes the reply out of the pending list; false when it was not there.
     bool take(QNetworkReply* reply, QByteArray* body = nullptr);
     // Ends a pending request with the error and aborts it; a reply that is
@@ -84,6 +92,7 @@ private:
 
     QNetworkAccessManager m_manager;
     Certificates m_certificates;
+    QString m_certificatePath;
     bool m_sslEnabled = true;
     int m_responseTimeout = kDefaultResponseTimeout;
     std::vector<Pending> m_pending;

@@ -29,6 +29,7 @@ public:
     Next next();
     // Bytes of an unfinished frame are waiting.
     bool hasPartialFrame() const { return m_buffer.size() > m_offset; }
+    int bufferedBytes() const { return m_buffer.size() - m_offset; }
 
 private:
     QByteArray takeFrame(int frameSize);

@@ -37,8 +37,18 @@ TcpServer::TcpServer(QObject* parent, quint16 port, NetworkOnlineState* onlineSt
     , m_port(port)
 {
     m_onlineState->setParent(this);
+    m_heldNotice.setSingleShot(true);
+    connect(&m_heldNotice, &QTimer::timeout, this, &TcpServer::announceHeld);
+    m_noticeTokens = m_limits.noticeBurst;
+    m_sinceRefill.start();
     qRegisterMetaType<KT7Connectivity::ClientHandler*>();
     qRegisterMetaType<QAbstractSocket::SocketError>();
+}
+
+void TcpServer::setConnectionLimits(const ConnectionLimits& limits)
+{
+    m_limits = limits;
+    m_noticeTokens = limits.noticeBurst;
 }
 
 void TcpServer::initialize(bool studioLinkDisabled)
@@ -60,6 +70,7 @@ void TcpServer::close()
     // A later online notice must not start it again.
     m_started = true;
     m_onlineState->disconnect(this);
+    m_heldNotice.stop();
     // The connections are the listener's children; their ends are not counted.
     QTcpServer* server = m_server;
     m_server = nullptr;
@@ -111,14 +122,20 @@ void TcpServer::onNewConnection()
     QTcpSocket* socket = m_server->nextPendingConnection();
     if (!socket)
         return;
+    if (m_clientCount >= m_limits.maxClients) {
+        qCritical().noquote() << QStringLiteral("Studio connection refused: %1 connections open").arg(m_clientCount);
+        socket->abort();
+        socket->deleteLater();
+        return;
+    }
     setKeepAlive(socket->socketDescriptor());
     // Answers to pipelined commands go out one write each; without this the
     // second waits for the peer's delayed acknowledgement of the first.
     socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-    auto* clientHandler = new ClientHandler(socket);
+    auto* clientHandler = new ClientHandler(socket, m_limits);
     connect(clientHandler, &QObject::destroyed, this, &TcpServer::onCloseConnection);
     ++m_clientCount;
-    emit remoteControlChanged(m_clientCount);
+    countChanged();
     qCritical() << "remote control starts" << m_clientCount << clientHandler
                 << (m_server->hasPendingConnections() ? "true" : "false");
 }
@@ -133,6 +150,52 @@ void TcpServer::onCloseConnection()
         m_clientCount = 0;
         qCritical().noquote() << QStringLiteral("remote control finished");
     }
+    countChanged();
+}
+
+void TcpServer::refillNotices()
+{
+    const qint64 refill = qMax(1, m_limits.noticeRefillMs);
+    const qint64 earned = m_sinceRefill.elapsed() / refill;
+    if (earned == 0)
+        return;
+    m_noticeTokens = int(qMin<qint64>(m_limits.noticeBurst, m_noticeTokens + earned));
+    m_sinceRefill.restart();
+}
+
+void TcpServer::countChanged()
+{
+    refillNotices();
+    if (m_noticeTokens > 0 && !m_heldNotice.isActive()) {
+        announce();
+        return;
+    }
+    ++m_heldChanges;
+    if (!m_heldNotice.isActive())
+        m_heldNotice.start(int(qMax<qint64>(0, m_limits.noticeRefillMs - m_sinceRefill.elapsed())));
+}
+
+void TcpServer::announceHeld()
+{
+    refillNotices();
+    qCritical().noquote() << QStringLiteral("Studio link: %1 changes of the connection count held, now %2")
+                                 .arg(m_heldChanges)
+                                 .arg(m_clientCount);
+    m_heldChanges = 0;
+    if (m_clientCount == m_announcedCount)
+        return;
+    if (m_noticeTokens == 0) {
+        ++m_heldChanges;
+        m_heldNotice.start(m_limits.noticeRefillMs);
+        return;
+    }
+    announce();
+}
+
+void TcpServer::announce()
+{
+    --m_noticeTokens;
+    m_announcedCount = m_clientCount;
     emit remoteControlChanged(m_clientCount);
 }
 

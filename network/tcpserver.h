@@ -1,7 +1,11 @@
 #ifndef KT7CONNECTIVITY_TCPSERVER_H
 #define KT7CONNECTIVITY_TCPSERVER_H
 
+#include <QElapsedTimer>
 #include <QObject>
+#include <QTimer>
+
+#include "network/connectionlimits.h"
 
 class QTcpServer;
 
@@ -21,6 +25,9 @@ public:
     // management is asked; a given one becomes a child of the server.
     explicit TcpServer(QObject* parent = nullptr, quint16 port = StudioPort,
                        NetworkOnlineState* onlineState = nullptr);
+
+    // For connections accepted later.
+    void setConnectionLimits(const ConnectionLimits& limits);
 
     // True keeps the studio link off for the whole run.
     void initialize(bool studioLinkDisabled);
@@ -45,12 +52,23 @@ private slots:
 
 private:
     void checkConnection();
+    // remoteControlChanged, within the notice budget of the limits.
+    void countChanged();
+    void announce();
+    void announceHeld();
+    void refillNotices();
 
     NetworkOnlineState* m_onlineState;
     QTcpServer* m_server = nullptr;
     bool m_started = false;
     int m_clientCount = 0;
     quint16 m_port;
+    ConnectionLimits m_limits;
+    int m_noticeTokens = 0;
+    QElapsedTimer m_sinceRefill;
+    QTimer m_heldNotice;
+    int m_heldChanges = 0;
+    int m_announcedCount = 0;
 };
 
 } // namespace KT7Connectivity

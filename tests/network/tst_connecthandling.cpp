@@ -158,6 +158,7 @@ private slots:
     void refusedUpdateDownload_data();
     void refusedUpdateDownload();
     void updateDownloadStoredAsSent();
+    void oversizedAnswerRefused();
     void urlPartsFromSettings_data();
     void urlPartsFromSettings();
 
@@ -430,6 +431,11 @@ void TestConnectHandling::refusedUpdateDownload_data()
     QTest::newRow("not base64") << QJsonValue(QStringLiteral("update.tar")) << QJsonValue(QStringLiteral("UEs*DBA="));
     QTest::newRow("empty content") << QJsonValue(QStringLiteral("update.tar")) << QJsonValue(QString());
     QTest::newRow("no content") << QJsonValue(QStringLiteral("update.tar")) << QJsonValue(QJsonValue::Undefined);
+    // Only an update package's name: "/tmp" holds files that other parts act on.
+    QTest::newRow("a library") << QJsonValue(QStringLiteral("libevil.so")) << valid;
+    QTest::newRow("not bzip2") << QJsonValue(QStringLiteral("update.tar")) << valid;
+    QTest::newRow("suffix alone") << QJsonValue(QStringLiteral(".tar.bz2")) << valid;
+    QTest::newRow("hidden") << QJsonValue(QStringLiteral(".x.tar.bz2")) << valid;
 }
 
 void TestConnectHandling::refusedUpdateDownload()
@@ -459,31 +465,46 @@ void TestConnectHandling::updateDownloadStoredAsSent()
 {
     HostLink fx(*m_certificates);
     QVERIFY(fx.valid);
-    // Any bytes, the signature block at the end included, arrive unchanged.
+    // Any bytes, the signature block at the end included, arrive unchanged,
+    // also past the size limit of the host's other answers.
     QByteArray package;
-    for (int i = 0; i < 70000; ++i)
+    for (int i = 0; i < 1500000; ++i)
         package.append(char(i * 7 % 256));
     package += "\n-----BEGIN SIGNATURE-----\nAAECAwQF\n-----END SIGNATURE-----\n";
-    fx.server.setReply(kDownload, HostReply::updateFile(QStringLiteral("kt7-update_2.tar"), package));
+    fx.server.setReply(kDownload, HostReply::updateFile(QStringLiteral("kt7-update_2.tar.bz2"), package));
     QVERIFY(fx.start());
     LogCapture log;
     QVERIFY(fx.link.startIswDownload(nullptr));
     QTRY_COMPARE_WITH_TIMEOUT(fx.downloaded.count(), 1, kWait);
     QVERIFY(fx.downloaded.at(0).at(0).toBool());
     QCOMPARE(errorOf(fx.downloaded).number(), -1);
-    QCOMPARE(fx.root.readFile(QStringLiteral("/tmp/kt7-update_2.tar")), package);
+    QCOMPARE(fx.root.readFile(QStringLiteral("/tmp/kt7-update_2.tar.bz2")), package);
     const QList<KT7Test::HostRequest> asked = fx.server.requests(kDownload);
     QCOMPARE(asked.size(), 1);
     QCOMPARE(asked.at(0).query.toString(), QStringLiteral("IswId=XERA16-SF-0002"));
 
     // The host's refusal stores nothing.
     fx.server.setReply(kDownload, HostReply::commandResult(307));
-    QVERIFY(fx.root.writeFile(QStringLiteral("/tmp/kt7-update_2.tar"), "old"));
+    QVERIFY(fx.root.writeFile(QStringLiteral("/tmp/kt7-update_2.tar.bz2"), "old"));
     QVERIFY(fx.link.startIswDownload(nullptr));
     QTRY_COMPARE_WITH_TIMEOUT(fx.downloaded.count(), 2, kWait);
     QVERIFY(!fx.downloaded.at(1).at(0).toBool());
     QCOMPARE(errorOf(fx.downloaded, 1).number(), 14);
-    QCOMPARE(fx.root.readFile(QStringLiteral("/tmp/kt7-update_2.tar")), QByteArray("old"));
+    QCOMPARE(fx.root.readFile(QStringLiteral("/tmp/kt7-update_2.tar.bz2")), QByteArray("old"));
+}
+
+void TestConnectHandling::oversizedAnswerRefused()
+{
+    HostLink fx(*m_certificates);
+    QVERIFY(fx.valid);
+    fx.server.setReply(QStringLiteral("/Kt7/IsServerOnline"),
+                       HostReply::json("{\"CommandResult\": 100, \"x\": \"" + QByteArray(2 << 20, 'x') + "\"}"));
+    QVERIFY(fx.start());
+    LogCapture log;
+    QVERIFY(fx.link.startTestConnection(nullptr));
+    QTRY_COMPARE_WITH_TIMEOUT(fx.tested.count(), 1, kWait);
+    QVERIFY(!fx.tested.at(0).at(0).toBool());
+    QCOMPARE(errorOf(fx.tested).number(), 6);
 }
 
 void TestConnectHandling::urlPartsFromSettings_data()

@@ -64,7 +64,10 @@ private slots:
     void refusedServer_data();
     void refusedServer();
     void clientCertificateAccepted();
-    void withoutCertificateNoServerIsTrusted();
+    void replySizeLimit_data();
+    void replySizeLimit();
+    void withoutCertificateNothingIsSent_data();
+    void withoutCertificateNothingIsSent();
     void destroyedWithPendingRequestsIsSilent();
 
 private:
@@ -230,21 +233,91 @@ void TestHttpClient::clientCertificateAccepted()
     QCOMPARE(server.clientCertificates().value(0), m_certificates->instrumentCertificate());
 }
 
-void TestHttpClient::withoutCertificateNoServerIsTrusted()
+void TestHttpClient::replySizeLimit_data()
 {
+    QTest::addColumn<int>("bodyBytes");
+    QTest::addColumn<bool>("announceLength");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("at the limit") << 4096 << true << true;
+    QTest::newRow("announced over the limit") << 4097 << true << false;
+    QTest::newRow("at the limit, length not announced") << 4096 << false << true;
+    // More than a socket read takes at once: the count of received bytes has to catch it.
+    QTest::newRow("far over the limit, length not announced") << (8 << 20) << false << false;
+}
+
+void TestHttpClient::replySizeLimit()
+{
+    QFETCH(int, bodyBytes);
+    QFETCH(bool, announceLength);
+    QFETCH(bool, accepted);
+    const int limit = 4096;
+    HostReply reply = HostReply::json(QByteArray(bodyBytes, 'x'));
+    reply.announceLength = announceLength;
+    HostTlsServer server(*m_certificates, HostCertificates::TrustedServer);
+    QVERIFY(server.start());
+    server.setDefaultReply(reply);
+    ClientFixture fx(m_certificates->pfxWithLaboratoryCa());
+    QVERIFY(fx.loaded);
+    LogCapture log;
+    fx.client.get(urlOf(server, QStringLiteral("/Kt7/GetUpdateFile")), limit);
+    QTRY_COMPARE_WITH_TIMEOUT(fx.total(), 1, kWait);
+    QCOMPARE(fx.received.count(), accepted ? 1 : 0);
+    if (accepted) {
+        QCOMPARE(fx.received.at(0).at(0).toByteArray().size(), bodyBytes);
+        return;
+    }
+    QCOMPARE(errorOf(fx.failed).number(), 6);
+    QVERIFY2(errorOf(fx.failed).text().contains(QStringLiteral("reply too large")), qPrintable(errorOf(fx.failed).text()));
+    QCOMPARE(fx.client.pendingCount(), 0);
+}
+
+void TestHttpClient::withoutCertificateNothingIsSent_data()
+{
+    QTest::addColumn<bool>("post");
+    QTest::addColumn<bool>("hostCaInProcessTrust");
+    QTest::newRow("get") << false << false;
+    QTest::newRow("post") << true << false;
+    // A host whose chain the process's default store trusts (as a public CA
+    // would be) still gets nothing from an instrument without its certificate.
+    QTest::newRow("get, host CA in the process trust") << false << true;
+    QTest::newRow("post, host CA in the process trust") << true << true;
+}
+
+void TestHttpClient::withoutCertificateNothingIsSent()
+{
+    QFETCH(bool, post);
+    QFETCH(bool, hostCaInProcessTrust);
+    if (hostCaInProcessTrust) {
+        QSslConfiguration trusting = QSslConfiguration::defaultConfiguration();
+        trusting.addCaCertificate(m_certificates->laboratoryCa());
+        QSslConfiguration::setDefaultConfiguration(trusting);
+    }
     HostTlsServer server(*m_certificates, HostCertificates::TrustedServer);
     QVERIFY(server.start());
     HttpClient client;
+    QSignalSpy received(&client, &HttpClient::received);
     QSignalSpy failed(&client, &HttpClient::transmissionError);
     LogCapture log;
+    const QString missing = m_certificates->file("missing.p12");
     KT7ErrorInfo error;
-    QVERIFY(!client.addSslCertificatePfx(m_certificates->file("missing.p12"), QString(), &error));
+    QVERIFY(!client.addSslCertificatePfx(missing, QString(), &error));
     QCOMPARE(error.number(), 2);
     QVERIFY(!client.isConfiguredSsl());
-    client.get(urlOf(server, QStringLiteral("/Kt7/IsServerOnline")));
-    QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, kWait);
-    QCOMPARE(errorOf(failed).number(), 5);
+
+    const QUrl url = urlOf(server, QStringLiteral("/Kt7/StoreResultData"));
+    if (post)
+        client.post(url, "{\"RunNo\": 1}");
+    else
+        client.get(url);
+    QCOMPARE(client.pendingCount(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(received.count() + failed.count(), 1, kWait);
+    QCOMPARE(failed.count(), 1);
+    QCOMPARE(errorOf(failed).number(), 3);
+    QVERIFY(errorOf(failed).text().contains(missing));
+    QCOMPARE(failed.at(0).at(1).toString(), url.toString());
+    QCOMPARE(log.count(QtCriticalMsg, QStringLiteral("no client certificate loaded")), 1);
     QVERIFY(server.requests().isEmpty());
+    QCOMPARE(server.handshakes(), 0);
 }
 
 void TestHttpClient::destroyedWithPendingRequestsIsSilent()

@@ -35,6 +35,9 @@ void TestTcpServerLoad::manyPipeliningClients()
     KT7Test::ScriptedHandlerFactory factory;
     factory.install();
     KT7Test::LinkFixture link;
+    ConnectionLimits limits;
+    limits.maxClients = clients;
+    link.server.setConnectionLimits(limits);
     const quint16 port = link.start();
     KT7Test::LogCapture log;
 

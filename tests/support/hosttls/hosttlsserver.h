@@ -26,6 +26,8 @@ struct HostReply {
     int delay = 0;
     // Reads the request after the handshake and never answers.
     bool silent = false;
+    // Without it the body simply runs until the connection closes.
+    bool announceLength = true;
 
     static HostReply json(const QByteArray& body, int status = 200)
     {
