@@ -7,7 +7,6 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStorageInfo>
-#include <QTextStream>
 
 #include "common/kt7settings.h"
 #include "common/plainfilename.h"
@@ -184,15 +183,18 @@ bool ExportHandling::saveFile(const QString& text, const QString& path)
     if (path.isEmpty() || QFileInfo(path).absolutePath() != QDir::cleanPath(m_mountPoint) || !isUsbConnected())
         return false;
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
+    if (!file.open(QIODevice::WriteOnly)) {
         qCritical().noquote() << file.errorString();
         return false;
     }
-    QTextStream stream(&file);
-    stream.setCodec("UTF-8");
-    stream.setGenerateByteOrderMark(true);
-    stream << text;
-    stream.flush();
+    // A nearly full stick takes part of a write without an error: only the
+    // count tells, and a short file must not replace anything.
+    const QByteArray bytes = QByteArrayLiteral("\xEF\xBB\xBF") + text.toUtf8();
+    if (file.write(bytes) != bytes.size()) {
+        qCritical().noquote() << "Writing" << path << "failed:" << file.errorString();
+        file.cancelWriting();
+        return false;
+    }
     if (!Kt7Util::SaveFileCommit::commit(file)) {
         qCritical().noquote() << "Writing" << path << "failed:" << file.errorString();
         return false;
