@@ -251,11 +251,13 @@ bool ExportHandling::exportToUsb(const QStringList& paths, const QString& name, 
     job.archivePath = m_mountPoint + QLatin1Char('/') + name
                       + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_hh-mm-ss-zzz"))
                       + (encrypt ? QStringLiteral(".enc") : QStringLiteral(".tar.gz"));
-    if (size - images * kBytesPerImage > kCompactionSurplus) {
-        job.compactTempFolder = compactionFolder();
-        if (job.compactTempFolder.isEmpty())
-            return refuseExport(exportError(QStringLiteral("no usable folder for compacting the database")));
-        job.compactDatabase = database;
+    if (paths.contains(database)) {
+        // The live file is never archived nor compacted: a copy of it is.
+        job.workFolder = compactionFolder();
+        if (job.workFolder.isEmpty())
+            return refuseExport(exportError(QStringLiteral("no usable folder for a copy of the database")));
+        job.database = database;
+        job.compact = size - images * kBytesPerImage > kCompactionSurplus;
     }
     QString why;
     if (!m_archive.start(job, &why))
@@ -268,7 +270,7 @@ QString ExportHandling::compactionFolder() const
 {
     const QString folder = m_services->settings()->settingsFilePath()->sdcardFolderName();
     if (!QDir::isAbsolutePath(folder) || hasQuoteOrControl(folder) || !QFileInfo(folder).isDir()) {
-        qCritical().noquote() << "Folder" << folder << "refused for compacting the result database";
+        qCritical().noquote() << "Folder" << folder << "refused for a copy of the result database";
         return QString();
     }
     return folder;
