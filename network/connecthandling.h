@@ -3,7 +3,9 @@
 
 #include <QByteArray>
 #include <QJsonDocument>
+#include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QTimer>
 #include <QUrl>
@@ -78,6 +80,7 @@ private:
     // Sends a GET of the command with the query; message 4 without a client.
     bool startGet(const QString& command, const QList<QPair<QString, QString>>& query, KT7ErrorInfo* error);
     void sendNextQueuedResult();
+    void reportUnreadable(const QList<int>& runNumbers, const KT7ErrorInfo& why);
     // True for anything but a "CommandResult" of 100; the record then holds the refusal.
     bool internalConnectServerError(const QByteArray& data, KT7ErrorInfo* error) const;
     bool updateResultDb(const QByteArray& postedBody, KT7ErrorInfo* error, bool accepted);
@@ -89,6 +92,7 @@ private:
     const QString m_getUpdateFile;
     const QString m_isUpdateFileAvailable;
     NetworkErrorMsgTable m_table;
+    QSet<int> m_reportedUnreadable;
     ServiceCollectionBase* m_services = nullptr;
     HttpClient* m_client = nullptr;
     QString m_host;
