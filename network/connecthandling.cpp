@@ -5,6 +5,7 @@
 #include <QSaveFile>
 #include <QUrlQuery>
 
+#include "common/eventlogmsghandler.h"
 #include "common/guisettings.h"
 #include "common/kt7errorinfo.h"
 #include "common/kt7settings.h"
@@ -245,15 +246,29 @@ void ConnectHandling::sendNextQueuedResult()
     DataBaseResult* results = m_services->databaseResult();
     if (!results)
         return;
-    bool found = false;
-    const int runNo = results->getNextResultToSend(&found);
-    if (!found || runNo <= 0)
-        return;
     RunInfo run;
-    if (!results->singleResultFromDb(run, runNo))
+    QList<int> unreadable;
+    const bool found = results->nextReadableResultToSend(run, &unreadable);
+    reportUnreadable(unreadable, *results->lastError());
+    if (!found)
         return;
     const SettingsSystem* system = m_services->settings()->settingsSystem();
     onNewJsonResult(run.createJson(system && system->getOptionExternalTemperatureSensor()));
+}
+
+void ConnectHandling::reportUnreadable(const QList<int>& runNumbers, const KT7ErrorInfo& why)
+{
+    for (int runNo : runNumbers) {
+        // Once per run and program start: the status loop passes it over every cycle.
+        if (m_reportedUnreadable.contains(runNo))
+            continue;
+        m_reportedUnreadable.insert(runNo);
+        KT7ErrorInfo error;
+        // The table logs it.
+        m_table.error(&error, NetworkErrorMsgTable::QueuedRunUnreadable, runNo, why.text());
+        if (m_services && m_services->eventLogMsgHandler())
+            m_services->eventLogMsgHandler()->kt7ErrortoEventLog(QVariant::fromValue(error));
+    }
 }
 
 void ConnectHandling::onNewJsonResult(QJsonDocument result)

@@ -3,7 +3,9 @@
 
 #include <QByteArray>
 #include <QJsonDocument>
+#include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QTimer>
 #include <QUrl>
@@ -79,6 +81,7 @@ private:
     bool startGet(const QString& command, const QList<QPair<QString, QString>>& query, KT7ErrorInfo* error,
                   qint64 maxReplyBytes);
     void sendNextQueuedResult();
+    void reportUnreadable(const QList<int>& runNumbers, const KT7ErrorInfo& why);
     // True for anything but a "CommandResult" of 100; the record then holds the refusal.
     bool internalConnectServerError(const QByteArray& data, KT7ErrorInfo* error) const;
     bool updateResultDb(const QByteArray& postedBody, KT7ErrorInfo* error, bool accepted);
@@ -90,6 +93,7 @@ private:
     const QString m_getUpdateFile;
     const QString m_isUpdateFileAvailable;
     NetworkErrorMsgTable m_table;
+    QSet<int> m_reportedUnreadable;
     ServiceCollectionBase* m_services = nullptr;
     HttpClient* m_client = nullptr;
     QString m_host;

@@ -21,6 +21,7 @@ const ErrorMessageTableBase::MsgTable NetworkErrorMsgTable::mMsgTable[] = {
     {UpdateNotSaved, "ISW update can not be saved reason %1 %2"},
     {ServerError18, "Internal connect server error %1"},
     {ServerError19, "Internal connect server error %1"},
+    {QueuedRunUnreadable, "Queued result of run %1 cannot be read and is passed over: %2"},
 };
 
 const int NetworkErrorMsgTable::mMsgTableSize = sizeof(mMsgTable) / sizeof(mMsgTable[0]);

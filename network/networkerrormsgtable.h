@@ -29,7 +29,8 @@ public:
         ServerError309To311 = 16,
         UpdateNotSaved = 17,
         ServerError18 = 18,
-        ServerError19 = 19
+        ServerError19 = 19,
+        QueuedRunUnreadable = 20
     };
 
     NetworkErrorMsgTable();

@@ -7,7 +7,6 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStorageInfo>
-#include <QTextStream>
 
 #include "common/kt7settings.h"
 #include "common/plainfilename.h"
@@ -184,15 +183,18 @@ bool ExportHandling::saveFile(const QString& text, const QString& path)
     if (path.isEmpty() || QFileInfo(path).absolutePath() != QDir::cleanPath(m_mountPoint) || !isUsbConnected())
         return false;
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
+    if (!file.open(QIODevice::WriteOnly)) {
         qCritical().noquote() << file.errorString();
         return false;
     }
-    QTextStream stream(&file);
-    stream.setCodec("UTF-8");
-    stream.setGenerateByteOrderMark(true);
-    stream << text;
-    stream.flush();
+    // A nearly full stick takes part of a write without an error: only the
+    // count tells, and a short file must not replace anything.
+    const QByteArray bytes = QByteArrayLiteral("\xEF\xBB\xBF") + text.toUtf8();
+    if (file.write(bytes) != bytes.size()) {
+        qCritical().noquote() << "Writing" << path << "failed:" << file.errorString();
+        file.cancelWriting();
+        return false;
+    }
     if (!Kt7Util::SaveFileCommit::commit(file)) {
         qCritical().noquote() << "Writing" << path << "failed:" << file.errorString();
         return false;
@@ -249,11 +251,13 @@ bool ExportHandling::exportToUsb(const QStringList& paths, const QString& name, 
     job.archivePath = m_mountPoint + QLatin1Char('/') + name
                       + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_hh-mm-ss-zzz"))
                       + (encrypt ? QStringLiteral(".enc") : QStringLiteral(".tar.gz"));
-    if (size - images * kBytesPerImage > kCompactionSurplus) {
-        job.compactTempFolder = compactionFolder();
-        if (job.compactTempFolder.isEmpty())
-            return refuseExport(exportError(QStringLiteral("no usable folder for compacting the database")));
-        job.compactDatabase = database;
+    if (paths.contains(database)) {
+        // The live file is never archived nor compacted: a copy of it is.
+        job.workFolder = compactionFolder();
+        if (job.workFolder.isEmpty())
+            return refuseExport(exportError(QStringLiteral("no usable folder for a copy of the database")));
+        job.database = database;
+        job.compact = size - images * kBytesPerImage > kCompactionSurplus;
     }
     QString why;
     if (!m_archive.start(job, &why))
@@ -266,7 +270,7 @@ QString ExportHandling::compactionFolder() const
 {
     const QString folder = m_services->settings()->settingsFilePath()->sdcardFolderName();
     if (!QDir::isAbsolutePath(folder) || hasQuoteOrControl(folder) || !QFileInfo(folder).isDir()) {
-        qCritical().noquote() << "Folder" << folder << "refused for compacting the result database";
+        qCritical().noquote() << "Folder" << folder << "refused for a copy of the result database";
         return QString();
     }
     return folder;

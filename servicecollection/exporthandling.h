@@ -91,7 +91,8 @@ private slots:
 private:
     bool refuseExport(const KT7ErrorInfo& error);
     KT7ErrorInfo exportError(const QString& details) const;
-    // The compaction's temporary folder, or empty when it is unusable.
+    // The folder for the database copy and its compaction, or empty when it
+    // is unusable.
     QString compactionFolder() const;
     QString resultFilePath() const;
 

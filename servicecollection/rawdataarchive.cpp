@@ -1,7 +1,9 @@
 #include "servicecollection/rawdataarchive.h"
 
 #include <QDebug>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
 
@@ -22,10 +24,8 @@ RawDataArchive::~RawDataArchive()
 {
     if (!m_running)
         return;
-    for (QProcess* process : {m_compact.get(), m_tar.get(), m_encrypt.get()}) {
-        if (process)
-            process->disconnect(this);
-    }
+    for (QProcess* process : steps())
+        process->disconnect(this);
     killAll();
     QFile::remove(m_job.archivePath);
 }
@@ -33,6 +33,16 @@ RawDataArchive::~RawDataArchive()
 bool RawDataArchive::isRunning() const
 {
     return m_running;
+}
+
+QList<QProcess*> RawDataArchive::steps() const
+{
+    QList<QProcess*> processes;
+    for (QProcess* process : {m_copy.get(), m_compact.get(), m_tar.get(), m_encrypt.get()}) {
+        if (process)
+            processes << process;
+    }
+    return processes;
 }
 
 bool RawDataArchive::start(const Job& job, QString* why)
@@ -44,7 +54,7 @@ bool RawDataArchive::start(const Job& job, QString* why)
     QStringList tools{QStringLiteral("tar")};
     if (!job.certificatePath.isEmpty())
         tools << QStringLiteral("openssl");
-    if (!job.compactDatabase.isEmpty())
+    if (!job.database.isEmpty())
         tools << QStringLiteral("sqlite3");
     for (const QString& tool : tools) {
         if (QStandardPaths::findExecutable(tool).isEmpty()) {
@@ -53,31 +63,66 @@ bool RawDataArchive::start(const Job& job, QString* why)
         }
     }
     m_job = job;
-    m_running = true;
     m_failed = false;
     m_details.clear();
+    m_copy.reset();
     m_compact.reset();
     m_tar.reset();
     m_encrypt.reset();
-    if (job.compactDatabase.isEmpty()) {
+    m_work.reset();
+    if (job.database.isEmpty()) {
+        m_running = true;
         startPacking();
         return true;
     }
-    m_compact = newStep(QStringLiteral("sqlite3"));
-    // The tool's temporary files go where SQLITE_TMPDIR says, not where a
-    // pragma on another connection would put them.
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("SQLITE_TMPDIR"), job.compactTempFolder);
-    m_compact->setProcessEnvironment(environment);
-    QProcess* compact = m_compact.get();
-    connect(compact, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this,
-            &RawDataArchive::onCompactionEnded);
-    connect(compact, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
-        if (error == QProcess::FailedToStart)
-            onCompactionEnded();
-    });
-    m_compact->start(QStringLiteral("sqlite3"), {job.compactDatabase, QStringLiteral("VACUUM")});
+    if (!startSnapshot(why)) {
+        m_work.reset();
+        return false;
+    }
+    m_running = true;
     return true;
+}
+
+bool RawDataArchive::startSnapshot(QString* why)
+{
+    m_work = std::make_unique<QTemporaryDir>(m_job.workFolder + QStringLiteral("/export-XXXXXX"));
+    m_snapshot = m_work->filePath(QStringLiteral("snapshot.db"));
+    // The copy's name goes into a quoted shell argument of the tool.
+    if (!m_work->isValid() || m_snapshot.contains(QLatin1Char('\'')) || m_snapshot.contains(QLatin1Char('\n'))) {
+        *why = QStringLiteral("no usable folder for a copy of the database in %1").arg(m_job.workFolder);
+        return false;
+    }
+    m_copy = newStep(QStringLiteral("sqlite3"));
+    // Read-only: a missing database is an error, not a new empty file. The
+    // backup takes the database a few pages at a time and waits out the
+    // program's own writes instead of failing on them.
+    runDatabaseStep(m_copy.get(),
+                    {QStringLiteral("-readonly"), QStringLiteral("-cmd"), QStringLiteral(".timeout 60000"),
+                     QFileInfo(m_job.database).absoluteFilePath(),
+                     QStringLiteral(".backup '%1'").arg(m_snapshot)},
+                    &RawDataArchive::onSnapshotEnded);
+    return true;
+}
+
+void RawDataArchive::startCompaction()
+{
+    m_compact = newStep(QStringLiteral("sqlite3"));
+    // The tool's temporary files go where SQLITE_TMPDIR says.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("SQLITE_TMPDIR"), m_work->path());
+    m_compact->setProcessEnvironment(environment);
+    runDatabaseStep(m_compact.get(), {m_snapshot, QStringLiteral("VACUUM")}, &RawDataArchive::onCompactionEnded);
+}
+
+void RawDataArchive::runDatabaseStep(QProcess* process, const QStringList& arguments,
+                                     void (RawDataArchive::*ended)())
+{
+    connect(process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this, ended);
+    connect(process, &QProcess::errorOccurred, this, [this, ended](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            (this->*ended)();
+    });
+    process->start(QStringLiteral("sqlite3"), arguments);
 }
 
 std::unique_ptr<QProcess> RawDataArchive::newStep(const QString& program)
@@ -87,17 +132,65 @@ std::unique_ptr<QProcess> RawDataArchive::newStep(const QString& program)
     return process;
 }
 
-void RawDataArchive::onCompactionEnded()
+void RawDataArchive::onSnapshotEnded()
 {
-    // A database that could not be compacted is still exported as it is.
-    const QString failure = describe(*m_compact);
-    if (!failure.isEmpty())
-        qCritical().noquote() << "Compacting" << m_job.compactDatabase << "before the export failed:" << failure;
+    const QString failure = describe(*m_copy);
+    if (!failure.isEmpty() && !m_failed) {
+        m_details = QStringLiteral("copying the database %1 failed: %2").arg(m_job.database, failure);
+        m_failed = true;
+    }
     if (m_failed) {
         end(false);
         return;
     }
+    if (m_job.compact) {
+        startCompaction();
+        return;
+    }
+    if (!placeSnapshot()) {
+        end(false);
+        return;
+    }
     startPacking();
+}
+
+void RawDataArchive::onCompactionEnded()
+{
+    // A copy that could not be compacted is still exported as it is.
+    const QString failure = describe(*m_compact);
+    if (!failure.isEmpty())
+        qCritical().noquote() << "Compacting the copy of" << m_job.database << "before the export failed:" << failure;
+    if (m_failed || !placeSnapshot()) {
+        end(false);
+        return;
+    }
+    startPacking();
+}
+
+bool RawDataArchive::placeSnapshot()
+{
+    const QString target = m_work->path() + QDir::cleanPath(QFileInfo(m_job.database).absoluteFilePath());
+    if (QDir().mkpath(QFileInfo(target).absolutePath()) && QFile::rename(m_snapshot, target))
+        return true;
+    m_details = QStringLiteral("the copy of the database %1 could not be moved to %2").arg(m_job.database, target);
+    m_failed = true;
+    return false;
+}
+
+QStringList RawDataArchive::packedPaths() const
+{
+    QStringList paths;
+    if (m_work)
+        paths << QStringLiteral("-C") << m_work->path();
+    paths << QStringLiteral("--");
+    for (const QString& path : m_job.paths) {
+        // The copy, relative to the work folder: tar stores an absolute path
+        // without its leading "/", so the member name is the database's own.
+        paths << (m_work && path == m_job.database
+                      ? QDir::cleanPath(QFileInfo(m_job.database).absoluteFilePath()).mid(1)
+                      : path);
+    }
+    return paths;
 }
 
 void RawDataArchive::startPacking()
@@ -122,8 +215,8 @@ void RawDataArchive::startPacking()
     // "--force-local": a colon in a name must not make tar reach for a remote
     // host; the paths after "--" are never read as options.
     QStringList tarArguments{QStringLiteral("--force-local"), QStringLiteral("-cz"), QStringLiteral("-f"),
-                             encrypt ? QStringLiteral("-") : m_job.archivePath, QStringLiteral("--")};
-    tarArguments << m_job.paths;
+                             encrypt ? QStringLiteral("-") : m_job.archivePath};
+    tarArguments << packedPaths();
     if (encrypt) {
         m_encrypt->start(QStringLiteral("openssl"),
                          {QStringLiteral("smime"), QStringLiteral("-encrypt"), QStringLiteral("-binary"),
@@ -164,8 +257,8 @@ void RawDataArchive::terminate()
     if (!m_failed)
         m_details = QStringLiteral("export stopped");
     m_failed = true;
-    for (QProcess* process : {m_compact.get(), m_tar.get(), m_encrypt.get()}) {
-        if (process && process->state() != QProcess::NotRunning)
+    for (QProcess* process : steps()) {
+        if (process->state() != QProcess::NotRunning)
             process->terminate();
     }
 }
@@ -175,13 +268,14 @@ void RawDataArchive::end(bool ok)
     m_running = false;
     if (!ok && QFile::exists(m_job.archivePath) && !QFile::remove(m_job.archivePath))
         qCritical().noquote() << "Partial export" << m_job.archivePath << "could not be removed";
+    m_work.reset();
     emit finished(ok, ok ? QString() : m_details);
 }
 
 void RawDataArchive::killAll()
 {
-    for (QProcess* process : {m_compact.get(), m_tar.get(), m_encrypt.get()}) {
-        if (process && process->state() != QProcess::NotRunning) {
+    for (QProcess* process : steps()) {
+        if (process->state() != QProcess::NotRunning) {
             process->kill();
             process->waitForFinished(kReapTimeoutMs);
         }

@@ -7,14 +7,18 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 namespace Services {
 
 // Packs files and folders into one gzip-compressed tar archive in the
 // background, optionally piped straight into an S/MIME envelope (DER,
 // AES-256-CBC) for a certificate, so that no plain archive is ever stored.
-// A database can be compacted first ("sqlite3 <db> VACUUM"). Every run ends
-// with exactly one finished(); a failed or stopped run leaves no archive.
+// A database among the files is archived as a consistent copy taken with
+// SQLite's online backup, under the database's own name, and can be compacted
+// on that copy: the live file is only read, a step at a time, so the program
+// keeps writing to it meanwhile. Every run ends with exactly one finished();
+// a failed or stopped run leaves no archive and no copy.
 class RawDataArchive : public QObject
 {
     Q_OBJECT
@@ -25,9 +29,11 @@ public:
         QString archivePath;
         // Empty: no encryption.
         QString certificatePath;
-        // Empty: no compaction. Its temporary files go to compactTempFolder.
-        QString compactDatabase;
-        QString compactTempFolder;
+        // Empty: no database. Otherwise one of paths, copied into a folder of
+        // its own in workFolder, which also takes the compaction's files.
+        QString database;
+        QString workFolder;
+        bool compact = false;
     };
 
     explicit RawDataArchive(QObject* parent = nullptr);
@@ -46,9 +52,17 @@ signals:
     void finished(bool ok, const QString& details);
 
 private:
+    bool startSnapshot(QString* why);
+    void startCompaction();
     void startPacking();
     std::unique_ptr<QProcess> newStep(const QString& program);
+    void runDatabaseStep(QProcess* process, const QStringList& arguments, void (RawDataArchive::*ended)());
+    void onSnapshotEnded();
     void onCompactionEnded();
+    // Moves the copy to the database's absolute path below the work folder,
+    // so that it is archived under the same member name as the database.
+    bool placeSnapshot();
+    QStringList packedPaths() const;
     void onPackingStepEnded(QProcess* process, bool failedToStart);
     void failStep(QProcess* process, const QString& why);
     void end(bool ok);
@@ -56,7 +70,12 @@ private:
     // Empty when the tool succeeded; reads what is left of its output.
     static QString describe(QProcess& process);
 
+    QList<QProcess*> steps() const;
+
     Job m_job;
+    std::unique_ptr<QTemporaryDir> m_work;
+    QString m_snapshot;
+    std::unique_ptr<QProcess> m_copy;
     std::unique_ptr<QProcess> m_compact;
     std::unique_ptr<QProcess> m_tar;
     std::unique_ptr<QProcess> m_encrypt;

@@ -56,8 +56,11 @@ const char* const DatabaseEventLog::_sqlDeleteAll = "DELETE FROM eventlog ";
 const char* const DatabaseEventLog::_sqlSelect =
     "SELECT datetime, (action || ' ' || message) AS action , user, number, info FROM eventlog "
     "ORDER BY datetime DESC LIMIT %1 ";
+// A user id that a spreadsheet would take for a formula gets a "'" before
+// it, which also makes the tool quote it: it is read as text.
 const char* const DatabaseEventLog::_sqlSelectCsvExport =
-    "SELECT datetime, user, number, (action || ' ' || message) AS action FROM eventlog ORDER BY datetime DESC ";
+    "SELECT datetime, CASE WHEN substr(user, 1, 1) IN ('=', '+', '-', '@') THEN '''' || user ELSE user END AS user, "
+    "number, (action || ' ' || message) AS action FROM eventlog ORDER BY datetime DESC ";
 
 DatabaseEventLog::DatabaseEventLog(QObject* parent)
     : QObject(parent)

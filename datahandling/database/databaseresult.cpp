@@ -755,6 +755,30 @@ int DataBaseResult::getNextResultToSend(bool* ok)
     return query.value(0).toInt(ok);
 }
 
+bool DataBaseResult::nextReadableResultToSend(RunInfo& run, QList<int>* unreadable)
+{
+    QSqlDatabase db;
+    if (!open(db))
+        return false;
+    QList<int> queue;
+    {
+        QSqlQuery query(db);
+        if (!query.exec(sql(kNextToSend))) {
+            KT7_DB_ERROR(errors(), query.lastError());
+            return false;
+        }
+        while (query.next())
+            queue << query.value(0).toInt();
+    }
+    for (int runNo : queue) {
+        if (singleResultFromDb(run, runNo))
+            return true;
+        if (unreadable)
+            *unreadable << runNo;
+    }
+    return false;
+}
+
 int DataBaseResult::getUnsentValueFromResult(int runNo, bool* ok)
 {
     if (ok)

@@ -110,6 +110,10 @@ public:
 
     // Deletion and the queue of results for the host.
     int getNextResultToSend(bool* ok = nullptr);
+    // Reads the first queued run that can be read into run; false when there
+    // is none. Queued runs that cannot be read are passed over, stay where
+    // they are, and their numbers are added to unreadable.
+    bool nextReadableResultToSend(RunInfo& run, QList<int>* unreadable);
     int getUnsentValueFromResult(int runNo, bool* ok = nullptr);
     bool setSingleResultUnsentFlag(int runNo, int value);
     bool resetNextResultToSend(int value);

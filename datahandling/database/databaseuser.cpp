@@ -149,7 +149,9 @@ bool DataBaseUser::checkLogin(const QString& userId, const QString& password, QS
 {
     QString storedRole;
     QString stored;
-    if (!storedPassword(userId, &storedRole, &stored) || !PasswordHash::verify(password, stored))
+    if (!storedPassword(userId, &storedRole, &stored))
+        return PasswordHash::verifyWithoutAccount(password);
+    if (!PasswordHash::verify(password, stored))
         return false;
     if (!PasswordHash::isHash(stored)) {
         QSqlQuery query(connection());

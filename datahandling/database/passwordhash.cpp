@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QVector>
 
+#include <atomic>
+
 namespace DataHandling {
 
 namespace {
@@ -15,6 +17,10 @@ const int kSaltBytes = 16;
 const int kHashBytes = 32;
 // Bounds a stored count, so that a damaged file cannot stall a login.
 const int kMaxIterations = 1000000;
+// Any fixed salt of the stored length will do for a login without an account.
+const QByteArray kDummySalt = QByteArrayLiteral("kt7-no-account!!");
+
+std::atomic<quint64> derivations{0};
 
 struct Parsed
 {
@@ -40,6 +46,7 @@ bool parse(const QString& stored, Parsed* parsed)
 
 QByteArray PasswordHash::derive(const QString& password, const QByteArray& salt, int iterations)
 {
+    ++derivations;
     return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt, iterations,
                                               kHashBytes);
 }
@@ -79,6 +86,18 @@ bool PasswordHash::verify(const QString& password, const QString& stored)
     // Digests of equal length, so the compare time does not depend on the text.
     return equalConstantTime(QCryptographicHash::hash(password.toUtf8(), QCryptographicHash::Sha256),
                              QCryptographicHash::hash(stored.toUtf8(), QCryptographicHash::Sha256));
+}
+
+bool PasswordHash::verifyWithoutAccount(const QString& password)
+{
+    static const QByteArray nothing(kHashBytes, '\0');
+    equalConstantTime(derive(password, kDummySalt, defaultIterations), nothing);
+    return false;
+}
+
+quint64 PasswordHash::derivationCount()
+{
+    return derivations.load();
 }
 
 } // namespace DataHandling

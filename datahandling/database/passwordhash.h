@@ -19,6 +19,12 @@ public:
     static bool isHash(const QString& stored);
     // Compares in constant time; a clear stored password is compared the same way.
     static bool verify(const QString& password, const QString& stored);
+    // For a login without a stored account: false, after the same key
+    // derivation a stored hash takes, so that the time does not tell which
+    // user ids exist.
+    static bool verifyWithoutAccount(const QString& password);
+    // How many keys this process has derived.
+    static quint64 derivationCount();
 
 private:
     static QByteArray derive(const QString& password, const QByteArray& salt, int iterations);

@@ -81,7 +81,7 @@ const char* const ResultSchema::createSingleResultView =
     "                               resultlist.sampleid AS sampleid,"
     "                               resultlist.unsent AS unsent,"
     "                               resultlist.runNo AS runNo FROM resultlist"
-    "                                INNER JOIN methodlist ON methodlist.resultid=resultlist.resultid";
+    "                                LEFT JOIN methodlist ON methodlist.resultid=resultlist.resultid";
 const char* const ResultSchema::createSingleParameterView =
     "CREATE VIEW IF NOT EXISTS view_singleParameterResults AS SELECT"
     "                             subresultlist.id AS paramid, subresultlist.paramno AS paramno,"
@@ -114,7 +114,7 @@ const char* const ResultSchema::createSingleResultViewWithTemperature =
     "methodlist.lotid AS lotid,methodlist.expirydate AS expirydate,resultlist.userid AS userid,"
     "resultlist.datetime AS datetime,resultlist.finalresult AS result,resultlist.sampleid AS sampleid,"
     "resultlist.unsent AS unsent,resultlist.runNo AS runNo,samplelist.temperatureexttempsens as temperatur,"
-    "samplelist.unittempexttempsens as temperaturunit FROM methodlist INNER JOIN resultlist"
+    "samplelist.unittempexttempsens as temperaturunit FROM resultlist LEFT JOIN methodlist"
     " ON methodlist.resultid = resultlist.resultid LEFT JOIN rawdatalist ON resultlist.resultid = rawdatalist.resultid"
     " AND rawdatalist.scanno = 1 LEFT JOIN samplelist INDEXED BY samplelist_external"
     " ON rawdatalist.sampleid = samplelist.id";

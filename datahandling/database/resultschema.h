@@ -27,6 +27,8 @@ public:
     static const char* const createMethodParamList;
 
     static const char* const dropSingleResultView;
+    // Every run, also one whose method copy is missing (its method fields
+    // empty), so that it can still be listed and deleted.
     static const char* const createSingleResultView;
     // With the external temperature of the run's scan-1 sample; runs without
     // such a sample are listed with an empty temperature. Needs the external index.

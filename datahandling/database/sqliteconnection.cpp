@@ -1,6 +1,32 @@
 #include "datahandling/database/sqliteconnection.h"
 
+#include <QSqlQuery>
+
 namespace DataHandling {
+
+namespace {
+
+// Deleted runs, accounts and events are overwritten in the file, not only
+// unlinked. The setting belongs to the connection and is lost when Qt
+// reopens it, so every opening sets it.
+bool openSecurely(QSqlDatabase& db, QSqlError* error)
+{
+    if (!db.open()) {
+        if (error)
+            *error = db.lastError();
+        return false;
+    }
+    QSqlQuery query(db);
+    if (query.exec(QStringLiteral("PRAGMA secure_delete=ON")))
+        return true;
+    if (error)
+        *error = query.lastError();
+    query.clear();
+    db.close();
+    return false;
+}
+
+} // namespace
 
 const char* SqliteConnection::busyTimeoutOption()
 {
@@ -9,7 +35,10 @@ const char* SqliteConnection::busyTimeoutOption()
 
 QSqlDatabase SqliteConnection::database(const QString& name)
 {
-    return QSqlDatabase::database(name, true);
+    QSqlDatabase db = QSqlDatabase::database(name, false);
+    if (db.isValid() && !db.isOpen())
+        openSecurely(db, nullptr);
+    return db;
 }
 
 bool SqliteConnection::exists(const QString& name)
@@ -38,11 +67,7 @@ bool SqliteConnection::addAndOpen(const QString& name, const QString& path, cons
     }
     db.setConnectOptions(options);
     db.setDatabaseName(path);
-    if (db.open())
-        return true;
-    if (error)
-        *error = db.lastError();
-    return false;
+    return openSecurely(db, error);
 }
 
 } // namespace DataHandling

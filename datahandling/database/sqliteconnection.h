@@ -8,8 +8,8 @@
 namespace DataHandling {
 
 // The named SQLite connections of the databases. A connection is opened
-// once at start and then looked up by name at every operation; Qt reopens a
-// closed one on lookup.
+// once at start and then looked up by name at every operation, which reopens
+// a closed one. Every opening turns secure deletion on.
 class SqliteConnection
 {
 public:

@@ -6,6 +6,7 @@
 #include "common/guisettings.h"
 #include "common/kt7errorinfo.h"
 #include "common/kt7settings.h"
+#include "common/result.h"
 #include "common/settings_system.h"
 #include "network/connecthandling.h"
 #include "network/httpclient.h"
@@ -152,6 +153,7 @@ private slots:
     void timedOutUploadIsSentByTheNextCycle();
     void statusCycle_data();
     void statusCycle();
+    void unreadableQueuedRunIsPassedOver();
     void statusLoopStartsOnceAndStopsWhenDisabled();
     void withoutClient();
     void updateAvailable();
@@ -342,6 +344,42 @@ void TestConnectHandling::statusCycle()
     QCOMPARE(asked.at(0).query.queryItemValue(QStringLiteral("IswId")), QStringLiteral("XERA16-SF-0002"));
     QCOMPARE(asked.at(0).query.queryItemValue(QStringLiteral("IswVersion")), QStringLiteral("1.2.0.16677"));
     QCOMPARE(fx.tested.at(0).at(0).toBool(), true);
+}
+
+// A queued run whose method copy is gone cannot be read: it is reported
+// once, the runs behind it are sent, and it stays listed and deletable.
+void TestConnectHandling::unreadableQueuedRunIsPassedOver()
+{
+    HostLink fx(*m_certificates);
+    QVERIFY(fx.valid);
+    QVERIFY(fx.store({{1, 0}, {2, 1}, {3, 2}}));
+    QVERIFY(KT7Test::exec(fx.results().connection(),
+                          "DELETE FROM methodlist WHERE resultid=(SELECT resultid FROM resultlist WHERE runNo=1)"));
+    RunInfo unreadable;
+    QVERIFY(!fx.results().db().singleResultFromDb(unreadable, 1));
+    QVERIFY(fx.start());
+    fx.server.setReply(kStore, HostReply::commandResult(100));
+    LogCapture log;
+    const QString report = QStringLiteral("Queued result of run 1 cannot be read");
+
+    for (int sent = 2; sent <= 3; ++sent) {
+        fx.runStatusCycle();
+        QTRY_COMPARE_WITH_TIMEOUT(fx.uploaded.count(), sent - 1, kWait);
+        QVERIFY(fx.uploaded.at(sent - 2).at(0).toBool());
+        const QJsonObject body = QJsonDocument::fromJson(fx.server.requests(kStore).at(sent - 2).body).object();
+        QCOMPARE(body.value(QStringLiteral("RunNo")).toInt(), sent);
+    }
+    QCOMPARE(fx.unsentValues(), QStringLiteral("1=0,2=-1,3=-1"));
+    QCOMPARE(log.count(QtCriticalMsg, report), 1);
+
+    QList<int> listed;
+    for (Result* item : fx.results().db().getResultListWithResultText(false)) {
+        listed << item->getRunNumber();
+        delete item;
+    }
+    QVERIFY(listed.contains(1));
+    QVERIFY(fx.results().db().deleteSingleResultFromDb(1));
+    QCOMPARE(fx.unsentValues(), QStringLiteral("2=-1,3=-1"));
 }
 
 void TestConnectHandling::statusLoopStartsOnceAndStopsWhenDisabled()

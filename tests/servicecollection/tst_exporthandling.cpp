@@ -4,6 +4,7 @@
 
 #include "servicecollection/exporthandling.h"
 #include "tests/support/faketools.h"
+#include "tests/support/refusedwrites.h"
 #include "tests/support/servicebench/servicebench.h"
 #include "tests/support/testsysroot.h"
 
@@ -37,6 +38,8 @@ private slots:
     void mountRefused();
     void saveFileUnmounted();
     void saveFileMounted();
+    void saveFileShortWrite_data();
+    void saveFileShortWrite();
     void csvNames();
     void terminateWithoutExport();
 
@@ -235,6 +238,43 @@ void TestExportHandling::saveFileMounted()
     QVERIFY(!handling.saveFile(text, m_bench->root().path(QStringLiteral("/media/usb/../other/b.csv"))));
     QVERIFY(!m_bench->root().exists(QStringLiteral("/media/other/a.csv")));
     QVERIFY(!m_bench->root().exists(QStringLiteral("/media/other/b.csv")));
+}
+
+void TestExportHandling::saveFileShortWrite_data()
+{
+    QTest::addColumn<int>("room");
+    QTest::addColumn<int>("textSize");
+
+    // A stick with 64 KiB left: a long text is cut there, a short one is
+    // refused at the start or at the last flush.
+    QTest::newRow("long text cut short") << 65536 << 300000;
+    QTest::newRow("text just over the room") << 65536 << 65540;
+    QTest::newRow("no room at all") << 0 << 100;
+}
+
+void TestExportHandling::saveFileShortWrite()
+{
+    QFETCH(int, room);
+    QFETCH(int, textSize);
+
+    ExportHandling handling;
+    QVERIFY(handling.mountUsb(QStringLiteral("/dev/sda1")));
+    QVERIFY(m_bench->root().writeFile(QStringLiteral("/media/usb/a.csv"), "old content"));
+    const QString text = QString(textSize, QLatin1Char('x'));
+    bool savedOver = true;
+    bool savedNew = true;
+    {
+        KT7Test::RefusedWrites full(room);
+        QVERIFY(full.isValid());
+        savedOver = handling.saveFile(text, m_bench->root().path(QStringLiteral("/media/usb/a.csv")));
+        savedNew = handling.saveFile(text, m_bench->root().path(QStringLiteral("/media/usb/b.csv")));
+    }
+    QVERIFY(!savedOver);
+    QVERIFY(!savedNew);
+    // No part of a file is left behind; the old file stays as it was.
+    QCOMPARE(m_bench->root().readFile(QStringLiteral("/media/usb/a.csv")), QByteArray("old content"));
+    QCOMPARE(QDir(m_bench->root().path(QStringLiteral("/media/usb"))).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("a.csv")});
 }
 
 void TestExportHandling::csvNames()

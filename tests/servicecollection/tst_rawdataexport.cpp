@@ -2,11 +2,15 @@
 
 #include <memory>
 
+#include <QThread>
+
 #include "common/settings_system.h"
+#include "common/settingsfilepath.h"
 #include "common/settingsdevice.h"
 #include "common/systemcommand.h"
 #include "datahandling/model/runinfo.h"
 #include "servicecollection/exporthandling.h"
+#include "tests/support/logcapture.h"
 #include "tests/support/resultfixture/resultfixture.h"
 #include "tests/support/servicebench/servicebench.h"
 #include "tests/support/servicebench/settingsservices.h"
@@ -39,6 +43,7 @@ private slots:
     void compaction();
     void archive();
     void encryptedArchive();
+    void storingDuringExport();
     void unreadableContent();
     void terminated_data();
     void terminated();
@@ -48,6 +53,9 @@ private slots:
 private:
     SettingsDevice* device() { return m_services->settings()->settingsDevice(); }
     SettingsSystem* system() { return m_services->settings()->settingsSystem(); }
+    QString copyFolder() const { return m_services->settings()->settingsFilePath()->sdcardFolderName(); }
+    // Fake tar and sqlite3; the fake sqlite3 leaves an empty copy.
+    bool addDatabaseTools();
     QString sys(const QString& path) const { return m_bench->root().path(path); }
     // A database file of the size at the given path, holding nothing but zeros.
     bool useDatabaseOfSize(qint64 size);
@@ -109,6 +117,14 @@ bool TestRawDataExport::useDatabaseOfSize(qint64 size)
     return file.open(QIODevice::WriteOnly) && file.resize(size) && device()->resultPath() == path;
 }
 
+bool TestRawDataExport::addDatabaseTools()
+{
+    if (!m_bench->tools().addTool(tar) || !m_bench->tools().addTool(sqlite3))
+        return false;
+    m_bench->tools().setOutputFilePrefix(sqlite3, QStringLiteral(".backup '"));
+    return true;
+}
+
 bool TestRawDataExport::installCertificate()
 {
     return QDir().mkpath(system()->sslDir())
@@ -156,7 +172,7 @@ void TestRawDataExport::space()
     QFETCH(qint64, free);
     QFETCH(bool, accepted);
 
-    QVERIFY(m_bench->tools().addTool(tar) && m_bench->tools().addTool(sqlite3));
+    QVERIFY(addDatabaseTools());
     QVERIFY(m_bench->tools().isValid());
     device()->setEncryptionActive(false);
     QVERIFY(useDatabaseOfSize(size));
@@ -189,8 +205,12 @@ void TestRawDataExport::space()
                  .match(arguments.at(3))
                  .hasMatch(),
              qPrintable(arguments.at(3)));
-    QCOMPARE(arguments.mid(4), (QStringList{QStringLiteral("--"), device()->resultPath(), system()->logDir(),
-                                            device()->getEventLogPath()}));
+    // The database's copy, under the database's own member name.
+    QCOMPARE(arguments.at(4), QStringLiteral("-C"));
+    QVERIFY2(arguments.at(5).startsWith(copyFolder()), qPrintable(arguments.at(5)));
+    QCOMPARE(arguments.mid(6), (QStringList{QStringLiteral("--"), QDir::cleanPath(device()->resultPath()).mid(1),
+                                            system()->logDir(), device()->getEventLogPath()}));
+    QVERIFY(!QFileInfo::exists(arguments.at(5)));
 }
 
 void TestRawDataExport::compaction_data()
@@ -210,17 +230,27 @@ void TestRawDataExport::compaction()
     for (int run = 1; run <= 10; ++run)
         QVERIFY(m_services->databaseResult()->resultToDb(KT7Test::fixtureRun(run)));
     QCOMPARE(m_services->databaseResult()->getImagesCount(), 20);
-    QVERIFY(m_bench->tools().addTool(tar) && m_bench->tools().addTool(sqlite3));
+    QVERIFY(addDatabaseTools());
     device()->setEncryptionActive(false);
     QVERIFY(useDatabaseOfSize(size));
     QSignalSpy finished(m_handling.get(), &ExportHandling::exportFinished);
     QVERIFY(m_handling->exportRawData());
     QVERIFY(finished.wait(KT7Test::kStateWaitMs));
     QCOMPARE(finished.first().at(0).toBool(), true);
-    const QStringList order = m_bench->tools().callOrder().filter(QRegularExpression(QStringLiteral("^(tar|sqlite3) ")));
-    QCOMPARE(order.size(), compacted ? 2 : 1);
+    // The live file is only copied; the copy is what gets compacted.
+    const QList<QStringList> calls = m_bench->tools().calls(sqlite3);
+    QCOMPARE(calls.size(), compacted ? 2 : 1);
+    QCOMPARE(calls.first().mid(0, 4), (QStringList{QStringLiteral("-readonly"), QStringLiteral("-cmd"),
+                                                   QStringLiteral(".timeout 60000"), device()->resultPath()}));
+    const QRegularExpressionMatch backup =
+        QRegularExpression(QStringLiteral("^\\.backup '(%1/export-[^/']+/snapshot\\.db)'$")
+                               .arg(QRegularExpression::escape(copyFolder())))
+            .match(calls.first().value(4));
+    QVERIFY2(backup.hasMatch(), qPrintable(calls.first().value(4)));
     if (compacted)
-        QCOMPARE(order.first(), QStringLiteral("sqlite3 %1 VACUUM").arg(device()->resultPath()));
+        QCOMPARE(calls.last(), (QStringList{backup.captured(1), QStringLiteral("VACUUM")}));
+    const QStringList order = m_bench->tools().callOrder().filter(QRegularExpression(QStringLiteral("^(tar|sqlite3) ")));
+    QCOMPARE(order.size(), calls.size() + 1);
     QVERIFY(order.last().startsWith(QLatin1String("tar ")));
 }
 
@@ -254,6 +284,79 @@ void TestRawDataExport::encryptedArchive()
     QVERIFY(KT7Test::decryptEnvelope(envelope, m_keys.filePath(QStringLiteral("cert.pem")),
                                      m_keys.filePath(QStringLiteral("key.pem")), decrypted));
     QCOMPARE(members(decrypted), expectedMembers());
+}
+
+// A large result file, with space freed inside it, is exported while the
+// measurement worker stores runs: every run is stored, the export succeeds
+// and holds a sound, compacted copy, and the live file is left as it was.
+void TestRawDataExport::storingDuringExport()
+{
+    DataBaseResult* results = m_services->databaseResult();
+    QSqlDatabase db = results->database();
+    for (int run = 1; run <= 2; ++run)
+        QVERIFY(results->resultToDb(KT7Test::fixtureRun(run)));
+    const QString megabytes = QStringLiteral("INSERT INTO %1 SELECT randomblob(1000000) FROM (WITH RECURSIVE "
+                                             "n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < %2) "
+                                             "SELECT x FROM n)");
+    QVERIFY(KT7Test::exec(db, QStringLiteral("CREATE TABLE padding (b BLOB)")));
+    QVERIFY(KT7Test::exec(db, megabytes.arg(QStringLiteral("padding")).arg(60)));
+    QVERIFY(KT7Test::exec(db, QStringLiteral("CREATE TABLE freed (b BLOB)")));
+    QVERIFY(KT7Test::exec(db, megabytes.arg(QStringLiteral("freed")).arg(40)));
+    QVERIFY(KT7Test::exec(db, QStringLiteral("DROP TABLE freed")));
+    const qint64 freePages = KT7Test::scalar(db, QStringLiteral("PRAGMA freelist_count")).toLongLong();
+    QVERIFY(freePages > 9000);
+
+    device()->setEncryptionActive(false);
+    QSignalSpy finished(m_handling.get(), &ExportHandling::exportFinished);
+    QAtomicInt exportDone(0);
+    connect(m_handling.get(), &ExportHandling::exportFinished, this, [&]() { exportDone.storeRelease(1); });
+    QVERIFY(m_handling->exportRawData());
+
+    constexpr int kStores = 5;
+    QAtomicInt failures(0);
+    QAtomicInt storedDuringExport(0);
+    QString workerError;
+    std::unique_ptr<QThread> worker(QThread::create([&]() {
+        for (int run = 11; run < 11 + kStores; ++run) {
+            if (!results->resultToDb(KT7Test::fixtureRun(run))) {
+                failures.fetchAndAddOrdered(1);
+                workerError = results->lastError()->text();
+            } else if (!exportDone.loadAcquire()) {
+                storedDuringExport.fetchAndAddOrdered(1);
+            }
+        }
+    }));
+    worker->start();
+    QVERIFY(finished.wait(300000));
+    QVERIFY(worker->wait(300000));
+    QCOMPARE(finished.count(), 1);
+    QVERIFY2(finished.first().at(0).toBool(), qPrintable(finished.first().at(1).value<KT7ErrorInfo>().text()));
+    QVERIFY2(failures.loadAcquire() == 0, qPrintable(workerError));
+    QVERIFY(storedDuringExport.loadAcquire() > 0);
+    QCOMPARE(results->getResultsCount(), 2 + kStores);
+
+    // The live file was never compacted.
+    QVERIFY(KT7Test::scalar(db, QStringLiteral("PRAGMA freelist_count")).toLongLong() > freePages - 1000);
+
+    const QStringList files = exportsOnStick();
+    QCOMPARE(files.size(), 1);
+    const QString archive = m_handling->mountPoint() + QLatin1Char('/') + files.first();
+    QCOMPARE(members(archive), expectedMembers());
+    QTemporaryDir unpacked;
+    QVERIFY(unpacked.isValid());
+    const QString member = QDir::cleanPath(device()->resultPath()).mid(1);
+    QVERIFY(SystemCommand::run(tar, {QStringLiteral("-xzf"), archive, QStringLiteral("-C"), unpacked.path(), member},
+                               60000)
+                .ok);
+    const auto query = [&](const QString& statement) {
+        return QString::fromUtf8(
+                   SystemCommand::run(sqlite3, {unpacked.filePath(member), statement}, 60000).output)
+            .trimmed();
+    };
+    QCOMPARE(query(QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
+    QCOMPARE(query(QStringLiteral("PRAGMA freelist_count")), QStringLiteral("0"));
+    QCOMPARE(query(QStringLiteral("SELECT count(*) FROM padding")), QStringLiteral("60"));
+    QVERIFY(query(QStringLiteral("SELECT count(*) FROM resultlist")).toInt() >= 2);
 }
 
 void TestRawDataExport::unreadableContent()

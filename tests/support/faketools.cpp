@@ -21,12 +21,19 @@ const char kScript[] =
     " printf '\\036'; } )\"\n"
     "printf '%s' \"$record\" >> \"$dir/calls.log\"\n"
     "printf '%s' \"$record\" >> \"$dir/$tool.calls\"\n"
+    "target=\n"
     "if [ -f \"$dir/$tool.outopt\" ]; then\n"
-    "  opt=\"$(command -p cat \"$dir/$tool.outopt\")\"; take=; target=\n"
+    "  opt=\"$(command -p cat \"$dir/$tool.outopt\")\"; take=\n"
     "  for a in \"$@\"; do if [ -n \"$take\" ]; then target=\"$a\"; take=; fi;"
     " if [ \"$a\" = \"$opt\" ]; then take=1; fi; done\n"
-    "  if [ -n \"$target\" ]; then command -p cat \"$dir/$tool.out\" > \"$target\" 2>/dev/null || : > \"$target\"; fi\n"
     "fi\n"
+    "if [ -f \"$dir/$tool.outprefix\" ]; then\n"
+    "  pre=\"$(command -p cat \"$dir/$tool.outprefix\")\"\n"
+    "  for a in \"$@\"; do case \"$a\" in \"$pre\"*) target=\"${a#\"$pre\"}\";;"
+    " esac; done\n"
+    "  case \"$target\" in *\\') target=\"${target%?}\";; esac\n"
+    "fi\n"
+    "if [ -n \"$target\" ]; then command -p cat \"$dir/$tool.out\" > \"$target\" 2>/dev/null || : > \"$target\"; fi\n"
     "if [ -f \"$dir/$tool.delay\" ]; then sleep \"$(command -p cat \"$dir/$tool.delay\")\"; fi\n"
     // mount and umount keep a mount table when asked to, and only when they succeed.
     "if [ -f \"$dir/$tool.table\" ] && [ ! -f \"$dir/$tool.rc\" -o \"$(command -p cat \"$dir/$tool.rc\" 2>/dev/null)\" = 0 ]; then\n"
@@ -39,7 +46,8 @@ const char kScript[] =
     "    command -p awk '$1 != ENVIRON[\"t\"] && $2 != ENVIRON[\"t\"]' \"$table\" > \"$table.new\""
     " && command -p mv \"$table.new\" \"$table\"; fi\n"
     "fi\n"
-    "if [ -f \"$dir/$tool.out\" ] && [ ! -f \"$dir/$tool.outopt\" ]; then command -p cat \"$dir/$tool.out\"; fi\n"
+    "if [ -f \"$dir/$tool.out\" ] && [ ! -f \"$dir/$tool.outopt\" ] && [ ! -f \"$dir/$tool.outprefix\" ]; then"
+    " command -p cat \"$dir/$tool.out\"; fi\n"
     "if [ -f \"$dir/$tool.rc\" ]; then exit \"$(command -p cat \"$dir/$tool.rc\")\"; fi\n"
     "exit 0\n";
 
@@ -147,6 +155,11 @@ void FakeTools::setExitCode(const QString& tool, int code)
 void FakeTools::setOutputFileOption(const QString& tool, const QString& option)
 {
     writeText(file(tool, ".outopt"), option.toUtf8());
+}
+
+void FakeTools::setOutputFilePrefix(const QString& tool, const QString& prefix)
+{
+    writeText(file(tool, ".outprefix"), prefix.toUtf8());
 }
 
 void FakeTools::keepMountTable(const QString& tablePath)

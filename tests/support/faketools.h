@@ -38,6 +38,9 @@ public:
     // The fake writes its output into the file named by the argument after
     // option (e.g. "-out"), before its delay, instead of to standard output.
     void setOutputFileOption(const QString& tool, const QString& option);
+    // The same for the file named by the rest of an argument that begins
+    // with prefix, without a closing "'" (e.g. ".backup '<file>'").
+    void setOutputFilePrefix(const QString& tool, const QString& prefix);
     // From now on a successful "mount <device> <folder>" adds its line to the
     // mount table file (as the kernel writes it, blanks as "\040") and a
     // successful "umount <folder or device>" removes it again.

@@ -8,11 +8,13 @@ namespace KT7Test {
 // While it lives, no byte can be written to any file of this process, as on
 // a full or failing disk. Unlike a read-only mode this holds for root too,
 // which the tests run as. Reading and creating empty files still work; pipes
-// (the test output under CTest) are not affected.
+// (the test output under CTest) are not affected. With a room, a file takes
+// that many bytes and a longer write stops short there, as on a nearly full
+// stick.
 class RefusedWrites
 {
 public:
-    RefusedWrites();
+    explicit RefusedWrites(rlim_t room = 0);
     ~RefusedWrites();
     RefusedWrites(const RefusedWrites&) = delete;
     RefusedWrites& operator=(const RefusedWrites&) = delete;

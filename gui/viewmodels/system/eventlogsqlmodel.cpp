@@ -4,6 +4,7 @@
 #include <QSqlRecord>
 
 #include "datahandling/database/databaseeventlog.h"
+#include "datahandling/database/sqliteconnection.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ void EventLogSqlModel::refesh()
         return;
     }
     // The event log opened this connection in this thread.
-    QSqlDatabase db = QSqlDatabase::database(m_database->connectionName());
+    QSqlDatabase db = DataHandling::SqliteConnection::database(m_database->connectionName());
     setQuery(m_database->select(), db);
     // The list shows every row at once, and a flick must not wait for fetches.
     while (canFetchMore())

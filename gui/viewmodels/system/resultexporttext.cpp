@@ -36,6 +36,16 @@ QString ResultExportText::field(const QString& value)
     return quote + quoted + quote + QLatin1Char(';');
 }
 
+QString ResultExportText::idField(const QString& value)
+{
+    static const QString formulaStarts = QStringLiteral("=+-@");
+    if (value.isEmpty() || !formulaStarts.contains(value.front()))
+        return field(value);
+    QString quoted = value;
+    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QStringLiteral("\"'") + quoted + QStringLiteral("\";");
+}
+
 QString ResultExportText::temperatureText(const QString& stored, const QString& unit)
 {
     bool ok = false;
@@ -80,9 +90,9 @@ bool ResultExportText::runFields(int runNo, QString& line, QString* temperature,
     if (!found)
         return false;
     const QString date = when.date().toString(m_dateFormat) + QLatin1Char(' ') + when.time().toString(QStringLiteral("hh:mm"));
-    line = field(userId) + field(QString::number(runNo)) + field(date)
+    line = idField(userId) + field(QString::number(runNo)) + field(date)
            + field(expiry.isValid() ? expiry.toString(m_dateFormat) : QString()) + field(productId) + field(lotId)
-           + field(sampleId) + field(name) + field(result);
+           + idField(sampleId) + field(name) + field(result);
     return true;
 }
 

@@ -21,6 +21,10 @@ public:
 
     // The value as one CSV field, followed by ";".
     static QString field(const QString& value);
+    // The same for an id typed by a person: one that a spreadsheet would
+    // take for a formula ("=", "+", "-", "@" first) is quoted with a "'"
+    // before it, so that it is read as text.
+    static QString idField(const QString& value);
     // A stored temperature as the result screen shows it: one decimal and
     // the unit, "~" when missing or impossible.
     static QString temperatureText(const QString& stored, const QString& unit);

@@ -50,6 +50,8 @@ private slots:
     void notificationFromAnotherThreadIsStored();
     void deleteAllEmptiesTheLog();
     void csvExportIntoPathWithBlankAndQuote();
+    void csvExportKeepsFormulaLikeUsersText_data();
+    void csvExportKeepsFormulaLikeUsersText();
     void csvExportFailures_data();
     void csvExportFailures();
     void csvExportOfAnEmptyLogIsTheHeader();
@@ -245,6 +247,31 @@ void TestDatabaseEventLog::csvExportIntoPathWithBlankAndQuote()
                                 "\"2026-01-02 10:00:00\"; bert; 2; \"Said \"\"hi\"\" a; b\"\n"
                                 "\"2026-01-01 10:00:00\"; anna; 1; \"Start ok\"\n";
     QCOMPARE(file.readAll(), expected);
+}
+
+void TestDatabaseEventLog::csvExportKeepsFormulaLikeUsersText_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QByteArray>("field");
+    QTest::newRow("equals") << "=1+2" << QByteArray("\"'=1+2\"");
+    QTest::newRow("plus") << "+49" << QByteArray("\"'+49\"");
+    QTest::newRow("minus") << "-5" << QByteArray("\"'-5\"");
+    QTest::newRow("at") << "@SUM(A1)" << QByteArray("\"'@SUM(A1)\"");
+    QTest::newRow("inside only") << "a=b-c" << QByteArray("a=b-c");
+}
+
+void TestDatabaseEventLog::csvExportKeepsFormulaLikeUsersText()
+{
+    QFETCH(QString, user);
+    QFETCH(QByteArray, field);
+    QVERIFY(m_log->init(m_dir->path(), 10, 10));
+    QVERIFY(m_log->insertEvent(makeEvent(1, QStringLiteral("Start"), QStringLiteral("ok"), user)));
+    QVERIFY(exec(QStringLiteral("UPDATE eventlog SET datetime='2026-01-01 10:00:00'")));
+    const QString target = m_dir->filePath(QStringLiteral("events.csv"));
+    QVERIFY(m_log->exportEventLog2Csv(target));
+    QFile file(target);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), "datetime; user; number; action\n\"2026-01-01 10:00:00\"; " + field + "; 1; \"Start ok\"\n");
 }
 
 void TestDatabaseEventLog::csvExportFailures_data()

@@ -31,6 +31,8 @@ private slots:
     void adminPasswordComesFromTheSetting();
     void loginNeedsTheExactPassword_data();
     void loginNeedsTheExactPassword();
+    void everyLoginDerivesOneKey_data();
+    void everyLoginDerivesOneKey();
     void quotesAndSqlAreData_data();
     void quotesAndSqlAreData();
     void noClearPasswordInTheFile();
@@ -174,6 +176,31 @@ void TestDataBaseUser::loginNeedsTheExactPassword()
     QCOMPARE(m_db->checkLogin(userId, password, role), accepted);
     QCOMPARE(role, accepted ? QStringLiteral("User") : QStringLiteral("unchanged"));
     QCOMPARE(m_db->lastError()->number(), errorBefore);
+}
+
+void TestDataBaseUser::everyLoginDerivesOneKey_data()
+{
+    QTest::addColumn<QString>("userId");
+    QTest::addColumn<QString>("password");
+    QTest::newRow("right password") << "anna" << "Secret1";
+    QTest::newRow("wrong password") << "anna" << "Secret2";
+    QTest::newRow("unknown user") << "bert" << "Secret1";
+    QTest::newRow("user id case") << "Anna" << "Secret1";
+    QTest::newRow("empty user id and password") << "" << "";
+}
+
+// A login for a user id that has no account does the same work as one for
+// an account, so that its time does not tell which user ids exist.
+void TestDataBaseUser::everyLoginDerivesOneKey()
+{
+    QFETCH(QString, userId);
+    QFETCH(QString, password);
+    QVERIFY(open());
+    QVERIFY(add(QStringLiteral("anna"), QStringLiteral("User"), QStringLiteral("Secret1")));
+    QString role;
+    const quint64 before = DataHandling::PasswordHash::derivationCount();
+    m_db->checkLogin(userId, password, role);
+    QCOMPARE(DataHandling::PasswordHash::derivationCount() - before, quint64(1));
 }
 
 void TestDataBaseUser::quotesAndSqlAreData_data()

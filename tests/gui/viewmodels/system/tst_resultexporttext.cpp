@@ -56,6 +56,8 @@ private slots:
     void emptyList();
     void fields_data();
     void fields();
+    void formulaLikeIds_data();
+    void formulaLikeIds();
     void temperatures_data();
     void temperatures();
 };
@@ -122,6 +124,50 @@ void TestResultExportText::fields()
     QFETCH(QString, value);
     QFETCH(QString, field);
     QCOMPARE(ResultExportText::field(value), field);
+}
+
+void TestResultExportText::formulaLikeIds_data()
+{
+    QTest::addColumn<QString>("userId");
+    QTest::addColumn<QString>("sampleId");
+    QTest::addColumn<QString>("userField");
+    QTest::addColumn<QString>("sampleField");
+
+    QTest::newRow("equals") << "anna" << "=1+2" << "anna;" << "\"'=1+2\";";
+    QTest::newRow("plus") << "anna" << "+49 1" << "anna;" << "\"'+49 1\";";
+    QTest::newRow("minus") << "anna" << "-5" << "anna;" << "\"'-5\";";
+    QTest::newRow("at") << "anna" << "@SUM(A1)" << "anna;" << "\"'@SUM(A1)\";";
+    QTest::newRow("user id") << "=HYPERLINK(\"x\")" << "PAT-1" << "\"'=HYPERLINK(\"\"x\"\")\";" << "PAT-1;";
+    QTest::newRow("with separator") << "@a;b" << "-x;y" << "\"'@a;b\";" << "\"'-x;y\";";
+    QTest::newRow("inside only") << "a=b" << "PAT-1+2" << "a=b;" << "PAT-1+2;";
+    QTest::newRow("blank first") << "anna" << " =1" << "anna;" << " =1;";
+}
+
+// Both files, as a spreadsheet would read them: an id that looks like a
+// formula stays text; every other field is as before.
+void TestResultExportText::formulaLikeIds()
+{
+    QFETCH(QString, userId);
+    QFETCH(QString, sampleId);
+    QFETCH(QString, userField);
+    QFETCH(QString, sampleField);
+
+    KT7Test::ResultFile file;
+    QVERIFY(file.isOpen());
+    RunInfo run = KT7Test::fixtureRun(4);
+    run.runData()->setUserId(userId);
+    run.runData()->setTestSampleId(sampleId);
+    run.runData()->setCreateDate(QStringLiteral("2026-12-10 08:05:09"));
+    QVERIFY(file.db().resultToDb(run));
+    const ResultExportText text(&file.db(), dateFormat, serial);
+    const QStringList results = text.results({4}).split(QLatin1Char('\n'));
+    const QStringList raw = text.rawData({4}, false).split(QLatin1Char('\n'));
+    QCOMPARE(results.size(), 4);
+    QCOMPARE(raw.size(), 4);
+    for (const QString& line : {results.at(2), raw.at(2)}) {
+        QVERIFY2(line.startsWith(userField + QStringLiteral("4;10.12.2026 08:05;")), qPrintable(line));
+        QVERIFY2(line.contains(QLatin1Char(';') + sampleField), qPrintable(line));
+    }
 }
 
 void TestResultExportText::temperatures_data()

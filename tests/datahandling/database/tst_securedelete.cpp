@@ -1,0 +1,173 @@
+#include <QtTest>
+
+#include <QFile>
+#include <QSqlDatabase>
+#include <QTemporaryDir>
+
+#include <memory>
+
+#include "common/notification.h"
+#include "common/user.h"
+#include "datahandling/database/databaseeventlog.h"
+#include "datahandling/database/databaseuser.h"
+#include "tests/support/resultfixture/resultfixture.h"
+#include "tests/support/resultfixture/sqlitedefaults.h"
+
+namespace {
+
+enum class Deletion { Result, AllResults, User, AllUsers, TrimmedEvents, AllEvents };
+
+const QByteArray kSecret = "Zq7-secret";
+
+bool fileHolds(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.readAll().contains(bytes);
+}
+
+QVariant eventWithText(const QString& text)
+{
+    Notification notification(Global::WARNINGTYPE, 7, QStringLiteral("header"), text);
+    notification.setUser(QStringLiteral("anna"));
+    return QVariant::fromValue(notification);
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Deletion)
+
+// What was deleted, as a run, an account or an event, is gone from the
+// database file itself, not only from what queries return: a copy of the
+// file (an export, a stick, a returned instrument) must not give it back.
+class TestSecureDelete : public QObject
+{
+    Q_OBJECT
+private slots:
+    void cleanup();
+    void deletedDataIsNotInTheFile_data();
+    void deletedDataIsNotInTheFile();
+
+private:
+    // Stores the secret and something that stays, deletes the secret and
+    // returns the file, or an empty string on failure.
+    QString deleteResult(Deletion deletion);
+    QString deleteUser(Deletion deletion);
+    QString deleteEvent(Deletion deletion);
+
+    std::unique_ptr<KT7Test::ResultFile> m_results;
+    std::unique_ptr<DataBaseUser> m_users;
+    std::unique_ptr<DatabaseEventLog> m_events;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QByteArray m_kept;
+    KT7Test::PlainSqliteDefaults m_plainSqlite;
+};
+
+void TestSecureDelete::cleanup()
+{
+    m_results.reset();
+    m_users.reset();
+    m_events.reset();
+    m_kept.clear();
+    m_dir.reset();
+    QSqlDatabase::removeDatabase(QStringLiteral("USER_SECURE"));
+    QSqlDatabase::removeDatabase(QStringLiteral("LOGEVENT_DB"));
+}
+
+void TestSecureDelete::deletedDataIsNotInTheFile_data()
+{
+    QTest::addColumn<Deletion>("deletion");
+    QTest::newRow("one run") << Deletion::Result;
+    QTest::newRow("all runs (factory reset)") << Deletion::AllResults;
+    QTest::newRow("one user") << Deletion::User;
+    QTest::newRow("all users (factory reset)") << Deletion::AllUsers;
+    QTest::newRow("events beyond the limit") << Deletion::TrimmedEvents;
+    QTest::newRow("all events (factory reset)") << Deletion::AllEvents;
+}
+
+void TestSecureDelete::deletedDataIsNotInTheFile()
+{
+    QFETCH(Deletion, deletion);
+    QVERIFY(m_plainSqlite.isValid());
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    QString path;
+    switch (deletion) {
+    case Deletion::Result:
+    case Deletion::AllResults:
+        path = deleteResult(deletion);
+        break;
+    case Deletion::User:
+    case Deletion::AllUsers:
+        path = deleteUser(deletion);
+        break;
+    case Deletion::TrimmedEvents:
+    case Deletion::AllEvents:
+        path = deleteEvent(deletion);
+        break;
+    }
+    QVERIFY(!path.isEmpty());
+    QVERIFY(!fileHolds(path, kSecret));
+    if (!m_kept.isEmpty())
+        QVERIFY(fileHolds(path, m_kept));
+}
+
+QString TestSecureDelete::deleteResult(Deletion deletion)
+{
+    m_results = std::make_unique<KT7Test::ResultFile>();
+    DataBaseResult& db = m_results->db();
+    RunInfo secret = KT7Test::fixtureRun(1);
+    secret.runData()->setTestSampleId(QString::fromLatin1(kSecret));
+    if (!m_results->isOpen() || !db.resultToDb(secret) || !db.resultToDb(KT7Test::fixtureRun(2))
+        || !fileHolds(m_results->path(), kSecret))
+        return QString();
+    if (deletion == Deletion::Result) {
+        m_kept = "PAT-2";
+        if (!db.deleteSingleResultFromDb(1))
+            return QString();
+    } else if (!db.deleteAllResultsFromDb()) {
+        return QString();
+    }
+    return m_results->path();
+}
+
+QString TestSecureDelete::deleteUser(Deletion deletion)
+{
+    const QString path = m_dir->filePath(QStringLiteral("user.db"));
+    m_users = std::make_unique<DataBaseUser>();
+    if (!m_users->initialize(path, QStringLiteral("USER_SECURE"), 10, QStringLiteral("9517"))
+        || !m_users->insertUserToDb(User(QString::fromLatin1(kSecret), QStringLiteral("user"), false, nullptr),
+                                    QStringLiteral("pass1"))
+        || !m_users->insertUserToDb(User(QStringLiteral("kept-user"), QStringLiteral("user"), false, nullptr),
+                                    QStringLiteral("pass2"))
+        || !fileHolds(path, kSecret))
+        return QString();
+    if (deletion == Deletion::User) {
+        m_kept = "kept-user";
+        if (!m_users->deleteUserFromDb(QString::fromLatin1(kSecret)))
+            return QString();
+    } else if (!m_users->resetUserDb()) {
+        return QString();
+    }
+    return path;
+}
+
+QString TestSecureDelete::deleteEvent(Deletion deletion)
+{
+    m_events = std::make_unique<DatabaseEventLog>();
+    if (!m_events->init(m_dir->path(), 2, 2) || !m_events->insertEvent(eventWithText(QString::fromLatin1(kSecret)))
+        || !fileHolds(m_events->absoluteFileName(), kSecret))
+        return QString();
+    if (deletion == Deletion::TrimmedEvents) {
+        m_kept = "kept-event";
+        for (int i = 0; i < 3; ++i) {
+            if (!m_events->insertEvent(eventWithText(QStringLiteral("kept-event"))))
+                return QString();
+        }
+    } else if (!m_events->deleteAll()) {
+        return QString();
+    }
+    return m_events->absoluteFileName();
+}
+
+QTEST_GUILESS_MAIN(TestSecureDelete)
+#include "tst_securedelete.moc"
