@@ -71,9 +71,51 @@ JsonCommandHandler::JsonCommandHandler(PipelineContext& pipeline, QObject* paren
 {
 }
 
-JsonCommandHandler::~JsonCommandHandler() = default;
+JsonCommandHandler::~JsonCommandHandler()
+{
+    // A running message ends within the work a message may ask for.
+    if (m_worker.joinable())
+        m_worker.join();
+}
 
 void JsonCommandHandler::onHandleCommand(const QByteArray& message)
+{
+    if (!m_asynchronous) {
+        handleLocked(message);
+        return;
+    }
+    if (m_busy) {
+        BOOST_LOG_TRIVIAL(warning) << "JsonCommandHandler: A message arrived while one runs; it is dropped";
+        return;
+    }
+    if (m_worker.joinable())
+        m_worker.join();
+    m_busy = true;
+    m_deferring = true;
+    m_deferred.clear();
+    m_worker = std::thread([this, message] {
+        handleLocked(message);
+        QMetaObject::invokeMethod(this, [this] { deliverDeferred(); }, Qt::QueuedConnection);
+    });
+}
+
+void JsonCommandHandler::deliverDeferred()
+{
+    m_worker.join();
+    m_deferring = false;
+    const std::vector<std::pair<int, QByteArray>> deferred = std::move(m_deferred);
+    m_deferred.clear();
+    m_busy = false;
+    for (const auto& entry : deferred) {
+        if (entry.first < 0)
+            emit close();
+        else
+            emit reply(static_cast<KT7Connectivity::MessageType>(entry.first), entry.second.constData(),
+                       entry.second.size());
+    }
+}
+
+void JsonCommandHandler::handleLocked(const QByteArray& message)
 {
     // A failed message must never report the success of the one before.
     m_status = StatusGenericError;
@@ -226,13 +268,19 @@ void JsonCommandHandler::sendCommandError(AbstractCommand* command)
 
 void JsonCommandHandler::sendReply(KT7Connectivity::MessageType type, const char* data, int32_t size)
 {
-    emit reply(type, data, size);
+    if (m_deferring)
+        m_deferred.emplace_back(static_cast<int>(type), QByteArray(data, size));
+    else
+        emit reply(type, data, size);
 }
 
 void JsonCommandHandler::sendClose()
 {
     m_closed = true;
-    emit close();
+    if (m_deferring)
+        m_deferred.emplace_back(-1, QByteArray());
+    else
+        emit close();
 }
 
 void JsonCommandHandler::endByException(const QString& logText, const QString& errorText)

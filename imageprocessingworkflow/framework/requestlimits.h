@@ -59,6 +59,19 @@ struct RequestLimits
         const qint64 area = qBound<qint64>(0, width, FrameWidth) * qBound<qint64>(0, height, FrameHeight);
         return area * qBound<qint64>(0, passes, std::numeric_limits<qint64>::max() / FramePixels);
     }
+    // Time a command waits or exposes, as the passes that time would take:
+    // a wait holds the camera lock as long as the work does.
+    static constexpr qint64 waitWork(qint64 milliseconds)
+    {
+        return milliseconds <= 0 ? 0 : milliseconds * FramePixels * 10 / 17;
+    }
+    // count times work, stopping at the largest number instead of wrapping.
+    static qint64 repeatedWork(qint64 count, qint64 work)
+    {
+        if (count <= 0 || work <= 0)
+            return 0;
+        return work > std::numeric_limits<qint64>::max() / count ? std::numeric_limits<qint64>::max() : count * work;
+    }
     // A sum that stops at the largest number instead of wrapping.
     static qint64 addWork(qint64 sum, qint64 work)
     {

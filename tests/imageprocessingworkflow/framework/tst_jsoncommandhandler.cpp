@@ -151,6 +151,8 @@ private slots:
     void throwingReceiverGetsOneClose();
     void fromFile();
     void factoryMakesUnownedHandlers();
+    void linkHandlersRunOffTheCallersThread();
+    void linkHandlerDropsAMessageWhileOneRuns();
 
 private:
     KT7Test::CommandRegistration m_registration;
@@ -400,9 +402,46 @@ void TestJsonCommandHandler::factoryMakesUnownedHandlers()
 
     // One studio pipeline for every connection of the link.
     std::unique_ptr<KT7Connectivity::IJsonCommandHandler> next(asInterface.createJsonCommandHandlerInstance());
+    QSignalSpy firstClosed(handler.get(), &KT7Connectivity::ICommandHandler::close);
+    QSignalSpy secondClosed(next.get(), &KT7Connectivity::ICommandHandler::close);
     handler->onHandleCommand(KT7Test::envelope({step(FindCassette, "first connection")}));
+    QTRY_COMPARE_WITH_TIMEOUT(firstClosed.count(), 1, 60000);
     next->onHandleCommand(KT7Test::envelope({step(FindAssayArea, "second connection")}));
+    QTRY_COMPARE_WITH_TIMEOUT(secondClosed.count(), 1, 60000);
     QCOMPARE(ScriptedCommand::trail(factory.pipeline()), QStringList({"first connection", "second connection"}));
+}
+
+// A studio message holds the camera for as long as its work allows; the
+// thread that serves the screens and the link must go on meanwhile.
+void TestJsonCommandHandler::linkHandlersRunOffTheCallersThread()
+{
+    JsonCommandHandlerFactory factory;
+    std::unique_ptr<KT7Connectivity::IJsonCommandHandler> handler(factory.createJsonCommandHandlerInstance());
+    ReplyRecorder recorder(handler.get());
+    handler->onHandleCommand(KT7Test::envelope({step(FindCassette, "held", does("hold"))}));
+    const bool returnedWhileHeld = QTest::qWaitFor([] { return ScriptedCommand::holding(); }, 60000);
+    ScriptedCommand::releaseHeld();
+    QVERIFY(returnedWhileHeld);
+    QVERIFY(ScriptedCommand::lastThread() != QThread::currentThread());
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.events, QStringList({"reply", "close"}), 60000);
+    QCOMPARE(recorder.replies.front().payload, replyOf(FindCassette, "held"));
+    QCOMPARE(static_cast<JsonCommandHandler*>(handler.get())->status(), 1);
+}
+
+// Every message ends its connection: one that comes while another runs is
+// not run after it.
+void TestJsonCommandHandler::linkHandlerDropsAMessageWhileOneRuns()
+{
+    JsonCommandHandlerFactory factory;
+    std::unique_ptr<KT7Connectivity::IJsonCommandHandler> handler(factory.createJsonCommandHandlerInstance());
+    ReplyRecorder recorder(handler.get());
+    handler->onHandleCommand(KT7Test::envelope({step(FindCassette, "held", does("hold"))}));
+    const bool held = QTest::qWaitFor([] { return ScriptedCommand::holding(); }, 60000);
+    handler->onHandleCommand(KT7Test::envelope({step(FindAssayArea, "second")}));
+    ScriptedCommand::releaseHeld();
+    QVERIFY(held);
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.events, QStringList({"reply", "close"}), 60000);
+    QCOMPARE(ScriptedCommand::trail(factory.pipeline()), QStringList({"held"}));
 }
 
 QTEST_GUILESS_MAIN(TestJsonCommandHandler)
