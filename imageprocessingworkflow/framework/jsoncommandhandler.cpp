@@ -157,16 +157,19 @@ void JsonCommandHandler::handleMessage(const QByteArray& message)
         sendErrorCode(KT7Connectivity::JsonCommandRefusedError);
         return;
     }
+    // Counted before any item is converted or checksummed: a message of
+    // millions of items costs no more than its parse.
+    const QJsonValue items = document.object().value(QLatin1String("SJC"));
+    if (items.isArray() && items.toArray().size() > RequestLimits::MaxCommandsPerMessage) {
+        BOOST_LOG_TRIVIAL(error) << "JsonCommandHandler: Message of " << items.toArray().size()
+                                 << " commands; at most " << RequestLimits::MaxCommandsPerMessage << " are run!";
+        refuseCommand();
+        return;
+    }
     // A top-level array reads as an empty object and is refused there.
     ChecksumedJsonMessages envelope;
     if (!envelope.fromJson(document.object())) {
         sendErrorCode(KT7Connectivity::JsonCommandRefusedError);
-        return;
-    }
-    if (envelope.serializedJsonMessages().size() > RequestLimits::MaxCommandsPerMessage) {
-        BOOST_LOG_TRIVIAL(error) << "JsonCommandHandler: Message of " << envelope.serializedJsonMessages().size()
-                                 << " commands; at most " << RequestLimits::MaxCommandsPerMessage << " are run!";
-        refuseCommand();
         return;
     }
     std::vector<DecodedCommand> decoded;

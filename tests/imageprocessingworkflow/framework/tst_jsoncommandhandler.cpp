@@ -153,6 +153,8 @@ private slots:
     void factoryMakesUnownedHandlers();
     void linkHandlersRunOffTheCallersThread();
     void linkHandlerDropsAMessageWhileOneRuns();
+    void countsCommandsBeforeReadingThem_data();
+    void countsCommandsBeforeReadingThem();
 
 private:
     KT7Test::CommandRegistration m_registration;
@@ -442,6 +444,39 @@ void TestJsonCommandHandler::linkHandlerDropsAMessageWhileOneRuns()
     QVERIFY(held);
     QTRY_COMPARE_WITH_TIMEOUT(recorder.events, QStringList({"reply", "close"}), 60000);
     QCOMPARE(ScriptedCommand::trail(factory.pipeline()), QStringList({"held"}));
+}
+
+void TestJsonCommandHandler::countsCommandsBeforeReadingThem_data()
+{
+    QTest::addColumn<int>("items");
+    QTest::newRow("17 commands") << 17;
+    QTest::newRow("a million empty items") << 1000000;
+}
+
+// Past the limit nothing of the items is converted or checksummed: the
+// checksum, here wrong, is never looked at.
+void TestJsonCommandHandler::countsCommandsBeforeReadingThem()
+{
+    QFETCH(int, items);
+    QStringList commands;
+    for (int i = 0; i < items; ++i)
+        commands << (items > 100 ? QString() : step(FindCassette, QStringLiteral("c%1").arg(i)));
+    QJsonObject document = KT7Test::envelopeObject(commands, "doc");
+    document.insert("C", 1);
+    const QByteArray message = QJsonDocument(document).toJson(QJsonDocument::Compact);
+    QVERIFY(message.size() <= KT7Connectivity::MaxFramePayloadSize);
+
+    KT7Test::ProgramLogCapture log;
+    JsonCommandHandler handler(KT7Test::studioPipeline());
+    ReplyRecorder recorder(&handler);
+    handler.onHandleCommand(message);
+    QCOMPARE(handler.status(), int(JsonCommandHandler::StatusCommandRefused));
+    QCOMPARE(recorder.replies.size(), 1);
+    QCOMPARE(recorder.replies.front().payload, kRefused);
+    const QString errors = log.lines("error").join('\n');
+    QVERIFY2(errors.contains(QStringLiteral("Message of %1 commands; at most 16 are run!").arg(items)), qPrintable(errors));
+    QVERIFY2(!errors.contains("checksum"), qPrintable(errors));
+    QCOMPARE(pipelineNames(), QStringList{"start"});
 }
 
 QTEST_GUILESS_MAIN(TestJsonCommandHandler)
