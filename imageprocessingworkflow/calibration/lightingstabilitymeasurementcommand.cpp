@@ -149,9 +149,7 @@ qint64 LightingStabilityMeasurementCommand::estimatedWork(const QJsonObject& req
 {
     const qint64 iterations = std::max<qint64>(requestInteger(request, "NumberOfIterations", 1), 1);
     const qint64 captures = requestInteger(request, "NumberOfCapturesPerIteration", 0);
-    const qint64 capture = RequestLimits::addWork(
-        RequestLimits::regionWork(RequestLimits::FrameWidth, RequestLimits::FrameHeight, RequestLimits::CapturePasses),
-        RequestLimits::waitWork(requestInteger(request, "IntegrationTimeMilliseconds", 0)));
+    const qint64 capture = RequestLimits::rawCaptureWork(requestInteger(request, "IntegrationTimeMilliseconds", 0));
     // Lights on, the wait, the captures and lights off; a pause between iterations.
     const qint64 iteration = RequestLimits::addWork(
         RequestLimits::addWork(RequestLimits::CommandWork,

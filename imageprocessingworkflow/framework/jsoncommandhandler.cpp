@@ -47,16 +47,23 @@ bool decodeCommands(ChecksumedJsonMessages& messages, std::vector<DecodedCommand
     return true;
 }
 
+struct MessageWork
+{
+    qint64 chain = 0;
+    qint64 calibration = 0;
+};
+
 // What the commands' requests ask of them together; a tag without a
 // command ends the count, as it ends the message.
-qint64 estimatedWork(const std::vector<DecodedCommand>& decoded)
+MessageWork estimatedWork(const std::vector<DecodedCommand>& decoded)
 {
-    qint64 work = 0;
+    MessageWork work;
     for (const DecodedCommand& command : decoded) {
         const std::unique_ptr<AbstractCommand> estimator = CommandRegistry::instance().create(command.tag);
         if (!estimator)
             break;
-        work = RequestLimits::addWork(work, estimator->estimatedWork(command.request));
+        qint64& sum = estimator->isCalibration() ? work.calibration : work.chain;
+        sum = RequestLimits::addWork(sum, estimator->estimatedWork(command.request));
     }
     return work;
 }
@@ -175,11 +182,20 @@ void JsonCommandHandler::handleMessage(const QByteArray& message)
     std::vector<DecodedCommand> decoded;
     const bool complete = decodeCommands(envelope, decoded);
     // Counted before any of it runs: past the budget nothing runs at all.
-    const qint64 work = estimatedWork(decoded);
-    if (work > RequestLimits::MaxWorkPerMessage) {
-        BOOST_LOG_TRIVIAL(error) << "JsonCommandHandler: Message asks for " << work / RequestLimits::FramePixels
+    const MessageWork work = estimatedWork(decoded);
+    if (work.chain > RequestLimits::MaxWorkPerMessage) {
+        BOOST_LOG_TRIVIAL(error) << "JsonCommandHandler: Message asks for " << work.chain / RequestLimits::FramePixels
                                  << " frame passes of work; at most "
                                  << RequestLimits::MaxWorkPerMessage / RequestLimits::FramePixels << " are run!";
+        refuseCommand();
+        return;
+    }
+    if (work.calibration > RequestLimits::MaxCalibrationWorkPerMessage) {
+        BOOST_LOG_TRIVIAL(error) << "JsonCommandHandler: Message asks for "
+                                 << work.calibration / RequestLimits::FramePixels
+                                 << " frame passes of calibration work; at most "
+                                 << RequestLimits::MaxCalibrationWorkPerMessage / RequestLimits::FramePixels
+                                 << " are run!";
         refuseCommand();
         return;
     }
