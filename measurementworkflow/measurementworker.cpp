@@ -571,6 +571,8 @@ void MeasurementWorker::startRawDataRetieval(const QVariant& data, int measureme
 
 void MeasurementWorker::processCalibrationCheck(bool enabled)
 {
+    // Not cancelled by the stop of an earlier run.
+    m_shared.setStopMeasurement(MeasurementSharedData::StepContinue);
     bool passed = true;
     if (enabled) {
         try {

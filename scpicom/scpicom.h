@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+#include <QPointer>
 #include <QString>
 
 #include "common/kt7errorinfo.h"
@@ -53,6 +54,9 @@ public:
     ContextBase* context() const { return m_context; }
     Method& methodUnderEdit() { return m_methodUnderEdit; }
     Method* activeMethod() const { return m_activeMethod; }
+    // The studio connection whose command runs; none for the screens'.
+    QObject* caller() const { return m_caller; }
+    void setCaller(QObject* caller) { m_caller = caller; }
     const KT7ErrorInfo& lastError() const { return m_error; }
     KT7ErrorInfo* errorRecord() { return &m_error; }
     const ScpiComErrorMsgTable& errorTable() const { return m_errorTable; }
@@ -73,6 +77,7 @@ private:
     ContextBase* m_context = nullptr;
     Method m_methodUnderEdit;
     Method* m_activeMethod = nullptr;
+    QPointer<QObject> m_caller;
     KT7ErrorInfo m_error;
     ScpiComErrorMsgTable m_errorTable;
     std::array<Entry, ScpiTable::kCommandCount> m_operations;

@@ -31,7 +31,9 @@ void ScpiHandler::onHandleCommand(const QByteArray& message)
     const int nul = message.indexOf('\0');
     const QString command = QString::fromUtf8(nul < 0 ? message : message.left(nul));
     QString answer;
+    _scpiParser->setCaller(this);
     _scpiParser->handleScpiCommand(command, answer);
+    _scpiParser->setCaller(nullptr);
     const QByteArray bytes = answer.toUtf8();
     emit reply(KT7Connectivity::ScpiMessage, bytes.constData(), bytes.size());
 }

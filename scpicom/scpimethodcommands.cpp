@@ -8,6 +8,7 @@
 #include "scpicom/scpierrornotice.h"
 #include "scpicom/scpievaluationcommands.h"
 #include "scpicom/scpifinalevalcommands.h"
+#include "scpicom/scpimethodeditor.h"
 #include "scpicom/scpimethodinfocommands.h"
 #include "scpicom/scpimethodstorage.h"
 #include "scpicom/scpiparametercommands.h"
@@ -85,11 +86,23 @@ void query(ScpiCom& scpi, unsigned index, std::shared_ptr<C> commands, EntryQuer
     });
 }
 
-template<typename C>
-void setting(ScpiCom& scpi, unsigned index, std::shared_ptr<C> commands, EntrySetting<C> operation)
+using Editor = std::shared_ptr<ScpiMethodEditor>;
+
+// A change of the method under edit, refused for all but its editor.
+void change(ScpiCom& scpi, unsigned index, const Editor& editor, const ScpiCom::Operation& operation)
 {
     ScpiCom* dispatcher = &scpi;
-    scpi.setOperation(index, Form::Status, [=](const ScpiCommand& command, QString&) {
+    scpi.setOperation(index, Form::Status, [=](const ScpiCommand& command, QString& answer) {
+        return editor->mayEdit(dispatcher->caller()) && operation(command, answer);
+    });
+}
+
+template<typename C>
+void setting(ScpiCom& scpi, const Editor& editor, unsigned index, std::shared_ptr<C> commands,
+             EntrySetting<C> operation)
+{
+    ScpiCom* dispatcher = &scpi;
+    change(scpi, index, editor, [=](const ScpiCommand& command, QString&) {
         return ((*commands).*operation)(suffix(command), firstParameter(command), *dispatcher->activeMethod());
     });
 }
@@ -104,40 +117,41 @@ void query(ScpiCom& scpi, unsigned index, Form form, std::shared_ptr<C> commands
 }
 
 template<typename C>
-void setting(ScpiCom& scpi, unsigned index, std::shared_ptr<C> commands, MethodSetting<C> operation)
+void setting(ScpiCom& scpi, const Editor& editor, unsigned index, std::shared_ptr<C> commands,
+             MethodSetting<C> operation)
 {
     ScpiCom* dispatcher = &scpi;
-    scpi.setOperation(index, Form::Status, [=](const ScpiCommand& command, QString&) {
+    change(scpi, index, editor, [=](const ScpiCommand& command, QString&) {
         return ((*commands).*operation)(firstParameter(command), *dispatcher->activeMethod());
     });
 }
 
-void installInfo(ScpiCom& scpi)
+void installInfo(ScpiCom& scpi, const Editor& editor)
 {
     using C = ScpiMethodInfoCommands;
     const auto info = std::make_shared<C>();
     ScpiCom* dispatcher = &scpi;
     query(scpi, InfoQuery, Form::Prefixed, info, &C::methodInfo);
-    scpi.setOperation(Info, Form::Status, [=](const ScpiCommand& command, QString&) {
+    change(scpi, Info, editor, [=](const ScpiCommand& command, QString&) {
         *dispatcher->activeMethod() = Method();
         return info->setMethodInfo(firstParameter(command), *dispatcher->activeMethod());
     });
     query(scpi, ScanCountQuery, Form::TextOrErr, info, &C::scanListCount);
-    setting(scpi, ScanCount, info, &C::setScanCount);
+    setting(scpi, editor, ScanCount, info, &C::setScanCount);
     query(scpi, SampleCountQuery, Form::TextOrErr, info, &C::sampleListCount);
-    setting(scpi, SampleCount, info, &C::setSampleCount);
+    setting(scpi, editor, SampleCount, info, &C::setSampleCount);
     query(scpi, ParamCountQuery, Form::TextOrErr, info, &C::paramListCount);
-    setting(scpi, ParamCount, info, &C::setParamListCount);
+    setting(scpi, editor, ParamCount, info, &C::setParamListCount);
     query(scpi, FinalEvalCountQuery, Form::TextOrErr, info, &C::finalEvalCount);
-    setting(scpi, FinalEvalCount, info, &C::setFinalEvalCount);
+    setting(scpi, editor, FinalEvalCount, info, &C::setFinalEvalCount);
 }
 
-void installEntries(ScpiCom& scpi)
+void installEntries(ScpiCom& scpi, const Editor& editor)
 {
     const auto scans = std::make_shared<ScpiScanCommands>(scpi.errorRecord());
     ScpiCom* dispatcher = &scpi;
     query(scpi, ScanQuery, scans, &ScpiScanCommands::scanParameter);
-    scpi.setOperation(Scan, Form::Status, [=](const ScpiCommand& command, QString&) {
+    change(scpi, Scan, editor, [=](const ScpiCommand& command, QString&) {
         if (scans->setScanParameter(suffix(command), firstParameter(command), *dispatcher->activeMethod()))
             return true;
         ScpiErrorNotice::raise(*dispatcher, Global::ERRORTYPE);
@@ -146,49 +160,53 @@ void installEntries(ScpiCom& scpi)
 
     const auto samples = std::make_shared<ScpiSampleCommands>();
     query(scpi, SampleQuery, samples, &ScpiSampleCommands::sampleParameter);
-    setting(scpi, Sample, samples, &ScpiSampleCommands::setSampleParameter);
+    setting(scpi, editor, Sample, samples, &ScpiSampleCommands::setSampleParameter);
 
     using P = ScpiParameterCommands;
     const auto parameters = std::make_shared<P>();
     query(scpi, ParamQuery, parameters, &P::paramListParam);
-    setting(scpi, Param, parameters, &P::setParamListParam);
+    setting(scpi, editor, Param, parameters, &P::setParamListParam);
     query(scpi, PeakQuery, parameters, &P::paramPeak);
-    setting(scpi, Peak, parameters, &P::setParamPeak);
+    setting(scpi, editor, Peak, parameters, &P::setParamPeak);
 
     using E = ScpiEvaluationCommands;
     const auto evaluation = std::make_shared<E>();
     query(scpi, EvalInfoQuery, evaluation, &E::paramEvalInfo);
-    setting(scpi, EvalInfo, evaluation, &E::setParamEvalInfo);
+    setting(scpi, editor, EvalInfo, evaluation, &E::setParamEvalInfo);
     query(scpi, EvalCalQuery, evaluation, &E::paramEvalCal);
-    setting(scpi, EvalCal, evaluation, &E::setParamEvalCal);
+    setting(scpi, editor, EvalCal, evaluation, &E::setParamEvalCal);
     query(scpi, RatioACQuery, evaluation, &E::paramEvalRatioAC);
-    setting(scpi, RatioAC, evaluation, &E::setParamEvalRatioAC);
+    setting(scpi, editor, RatioAC, evaluation, &E::setParamEvalRatioAC);
     query(scpi, RatioBCQuery, evaluation, &E::paramEvalRatioBC);
-    setting(scpi, RatioBC, evaluation, &E::setParamEvalRatioBC);
+    setting(scpi, editor, RatioBC, evaluation, &E::setParamEvalRatioBC);
 
     using B = ScpiBinCommands;
     const auto bins = std::make_shared<B>(scpi.errorRecord());
     query(scpi, BinCountQuery, bins, &B::paramBinListCount);
-    setting(scpi, BinCount, bins, &B::setParamBinListCount);
+    setting(scpi, editor, BinCount, bins, &B::setParamBinListCount);
     query(scpi, BinListQuery, bins, &B::paramBinList);
-    setting(scpi, BinList, bins, &B::setParamBinList);
+    setting(scpi, editor, BinList, bins, &B::setParamBinList);
 
     using F = ScpiFinalEvalCommands;
     const auto rows = std::make_shared<F>();
     query(scpi, FinalEvalQuery, rows, &F::finalEvaluation);
-    setting(scpi, FinalEval, rows, &F::setFinalEvaluation);
+    setting(scpi, editor, FinalEval, rows, &F::setFinalEvaluation);
 }
 
-void installStorage(ScpiCom& scpi)
+void installStorage(ScpiCom& scpi, const Editor& editor)
 {
     const auto storage = std::make_shared<ScpiMethodStorage>(scpi);
     ScpiCom* dispatcher = &scpi;
-    scpi.setOperation(Load, Form::Status, [=](const ScpiCommand& command, QString&) {
+    change(scpi, Load, editor, [=](const ScpiCommand& command, QString&) {
         *dispatcher->activeMethod() = Method();
         return storage->loadMethodFromDb(firstParameter(command));
     });
-    scpi.setOperation(Save, Form::Status, [=](const ScpiCommand& command, QString&) {
-        return storage->saveMethodToDb(firstParameter(command));
+    change(scpi, Save, editor, [=](const ScpiCommand& command, QString&) {
+        if (!storage->saveMethodToDb(firstParameter(command)))
+            return false;
+        // Stored: the next studio may start a method of its own.
+        editor->release(dispatcher->caller());
+        return true;
     });
     scpi.setOperation(Delete, Form::Status, [=](const ScpiCommand& command, QString&) {
         return storage->deleteMethodFromDb(firstParameter(command));
@@ -199,7 +217,8 @@ void installStorage(ScpiCom& scpi)
 
 void ScpiMethodCommands::registerOn(ScpiCom& scpi)
 {
-    installInfo(scpi);
-    installEntries(scpi);
-    installStorage(scpi);
+    const auto editor = std::make_shared<ScpiMethodEditor>();
+    installInfo(scpi, editor);
+    installEntries(scpi, editor);
+    installStorage(scpi, editor);
 }

@@ -1,5 +1,6 @@
 #include "imageprocessingworkflow/calibration/cameralinearitymeasurementcommand.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <QJsonArray>
@@ -14,6 +15,7 @@
 #include "camera/lightingcontrol.h"
 #include "imageprocessingworkflow/calibration/fixedintegrationtimeimagecapturecommand.h"
 #include "imageprocessingworkflow/commands/commandregistrar.h"
+#include "imageprocessingworkflow/framework/requestlimits.h"
 
 namespace KT7ImgProcWorkflow {
 
@@ -102,6 +104,16 @@ bool CameraLinearityMeasurementCommand::run(PipelineContext&)
     }
     m_success = measureDarkValues(*camera) && executeMeasurementsWithLighting(*camera);
     return m_success;
+}
+
+qint64 CameraLinearityMeasurementCommand::estimatedWork(const QJsonObject& request) const
+{
+    // Two captures per point in the dark and two lit, none longer than the upper time.
+    const qint64 captures = 4 * std::max<qint64>(requestInteger(request, "NumberOfMeasuredPoints", 1), 1);
+    return RequestLimits::addWork(
+        RequestLimits::repeatedWork(
+            captures, RequestLimits::rawCaptureWork(requestInteger(request, "UpperIntegrationTimeMilliseconds", 0))),
+        RequestLimits::waitWork(requestInteger(request, "MillisecondsToWaitAfterLightIsOn", 0)));
 }
 
 bool CameraLinearityMeasurementCommand::captureRoi(ICameraInterface& camera, quint32 microseconds, cv::Mat& roi)

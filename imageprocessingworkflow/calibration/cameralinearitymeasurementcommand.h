@@ -26,6 +26,9 @@ public:
     explicit CameraLinearityMeasurementCommand(QObject* parent = nullptr);
 
     bool fromJson(const QJsonObject& request) override;
+    // Four captures per point and the wait after the light is on.
+    qint64 estimatedWork(const QJsonObject& request) const override;
+    bool isCalibration() const override { return true; }
     int protocolCommandVersion() override { return 1; }
     TcpReply getTcpReply() override;
 

@@ -93,6 +93,8 @@ bool CheckCassetteOrientationCommand::checkForDataMatrix(PipelineContext& pipeli
         return failUnchecked(CassetteNotFound, "No cassette image to search!");
 
     FindBarcodeCommand search;
+    // A stop of the job ends the search too, in every phase.
+    search.setWorkflowControl(workflowControl());
     search.setSearchArea(cassette);
     search.only4CassetteOrientationCommand(true);
     if (!search.execute(pipeline))

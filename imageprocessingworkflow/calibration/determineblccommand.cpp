@@ -9,6 +9,7 @@
 #include "imageanalysis/image_processing.h"
 #include "imageprocessingworkflow/calibration/fixedintegrationtimeimagecapturecommand.h"
 #include "imageprocessingworkflow/commands/commandregistrar.h"
+#include "imageprocessingworkflow/framework/requestlimits.h"
 #include "imageprocessingworkflow/framework/utility.h"
 
 namespace KT7ImgProcWorkflow {
@@ -34,6 +35,15 @@ bool DetermineBLCCommand::fromJson(const QJsonObject& request)
         return false;
     }
     return true;
+}
+
+qint64 DetermineBLCCommand::estimatedWork(const QJsonObject& request) const
+{
+    const qint64 values = requestInteger(request, "UpperBLC", 0) - requestInteger(request, "LowerBLC", 0) + 1;
+    // Each value: its capture and the look for a signal; then the reply's PNG.
+    const qint64 value = RequestLimits::addWork(
+        RequestLimits::rawCaptureWork(requestInteger(request, "IntegrationTimeMilliseconds", 0)), RequestLimits::CommandWork);
+    return RequestLimits::addWork(RequestLimits::repeatedWork(values, value), ReplyImagePasses * RequestLimits::FramePixels);
 }
 
 bool DetermineBLCCommand::run(PipelineContext&)

@@ -19,10 +19,15 @@ public:
     explicit DetermineBLCCommand(QObject* parent = nullptr);
 
     bool fromJson(const QJsonObject& request) override;
+    // One capture per value of the range, at most.
+    qint64 estimatedWork(const QJsonObject& request) const override;
+    bool isCalibration() const override { return true; }
     int protocolCommandVersion() override { return 1; }
     TcpReply getTcpReply() override;
 
     static constexpr quint32 MaxBlc = 65535;
+    // The whole frame as PNG at the highest compression.
+    static constexpr qint64 ReplyImagePasses = 60;
 
     unsigned validBlc() const { return m_validBlc; }
     double imageMean() const { return m_mean; }

@@ -11,6 +11,7 @@
 #include "common/settings_calibration.h"
 #include "imageprocessingworkflow/commands/captureimagecommand.h"
 #include "imageprocessingworkflow/commands/commandregistrar.h"
+#include "imageprocessingworkflow/framework/requestlimits.h"
 #include "imageprocessingworkflow/framework/pipelinecontext.h"
 
 namespace KT7ImgProcWorkflow {
@@ -79,6 +80,14 @@ bool GainCalibrationCommand::run(PipelineContext&)
             return false;
     }
     return true;
+}
+
+qint64 GainCalibrationCommand::estimatedWork(const QJsonObject&) const
+{
+    // Per channel the default gain and each direction until the best gain
+    // leaves the searched range.
+    const qint64 triesPerChannel = 1 + 2 * (SearchHighestGain - SearchLowestGain + 1);
+    return RequestLimits::repeatedWork(3 * triesPerChannel, RequestLimits::captureWork(AveragedImages, true));
 }
 
 bool GainCalibrationCommand::calibrateColorChannel(ICameraInterface& camera, SettingsCalibration& settings,

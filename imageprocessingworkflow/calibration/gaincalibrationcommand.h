@@ -25,6 +25,9 @@ public:
     explicit GainCalibrationCommand(QObject* parent = nullptr);
 
     bool fromJson(const QJsonObject& request) override;
+    // The longest gain search of every channel, whatever the request.
+    qint64 estimatedWork(const QJsonObject& request) const override;
+    bool isCalibration() const override { return true; }
     int protocolCommandVersion() override { return 1; }
     TcpReply getTcpReply() override;
 

@@ -16,6 +16,7 @@
 #include "imageprocessingworkflow/calibration/linearitycheckcommand.h"
 #include "imageprocessingworkflow/commands/captureimagecommand.h"
 #include "imageprocessingworkflow/commands/commandregistrar.h"
+#include "imageprocessingworkflow/framework/requestlimits.h"
 
 namespace KT7ImgProcWorkflow {
 
@@ -44,6 +45,18 @@ int InitializationCheckCommand::protocolCommandVersion()
 bool InitializationCheckCommand::fromJson(const QJsonObject& request)
 {
     return commandVersionIsCompatible(request, "1.0.0");
+}
+
+qint64 InitializationCheckCommand::estimatedWork(const QJsonObject&) const
+{
+    // The lighting check's raw captures with their drawer checks; per colour
+    // two captures and the brightness adjustment's search, and the linearity.
+    const qint64 lightingCheck = RequestLimits::repeatedWork(
+        LightingCheckCommand::Captures, RequestLimits::addWork(RequestLimits::rawCaptureWork(0), RequestLimits::CommandWork));
+    const qint64 colour = RequestLimits::addWork(
+        RequestLimits::repeatedWork(2 + LightingBrightnessAdjustmentCommand::MaxCaptures, RequestLimits::captureWork(1, true)),
+        RequestLimits::CommandWork);
+    return RequestLimits::addWork(lightingCheck, RequestLimits::repeatedWork(3, colour));
 }
 
 bool InitializationCheckCommand::failWith(const AbstractCommand& failed)

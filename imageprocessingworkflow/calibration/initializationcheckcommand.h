@@ -19,6 +19,9 @@ public:
     explicit InitializationCheckCommand(QObject* parent = nullptr);
 
     bool fromJson(const QJsonObject& request) override;
+    // The fixed checks it runs, whatever the request.
+    qint64 estimatedWork(const QJsonObject& request) const override;
+    bool isCalibration() const override { return true; }
     int protocolCommandVersion() override;
     TcpReply getTcpReply() override;
 

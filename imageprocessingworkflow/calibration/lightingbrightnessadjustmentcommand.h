@@ -28,6 +28,8 @@ public:
 
     static constexpr int MinimumBrightness = 5;
     static constexpr int MaximumBrightness = 255;
+    // The first capture and the halving of the brightness range.
+    static constexpr int MaxCaptures = 10;
 
 protected:
     bool run(PipelineContext& pipeline) override;

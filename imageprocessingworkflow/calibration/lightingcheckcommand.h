@@ -29,6 +29,8 @@ public:
 
     static constexpr int LedValue = 70;
     static constexpr unsigned IntegrationTimeUs = 35000;
+    // Every colour in each of the four LED groups.
+    static constexpr int Captures = 12;
 
 protected:
     bool run(PipelineContext& pipeline) override;

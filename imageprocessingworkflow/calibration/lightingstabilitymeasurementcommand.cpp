@@ -124,13 +124,41 @@ bool LightingStabilityMeasurementCommand::readRequest(const QJsonObject& request
         BOOST_LOG_TRIVIAL(error) << kStabilityLogPrefix << "LightingBrightness " << m_brightness << " is not within 0 to 255!";
         return false;
     }
+    for (const auto& key : unsignedKeys) {
+        if (*key.value > MaxPauseMs) {
+            BOOST_LOG_TRIVIAL(error) << kStabilityLogPrefix << key.key << ' ' << *key.value << " is more than "
+                                     << MaxPauseMs << " ms!";
+            return false;
+        }
+    }
     const qint64 limit = m_sendImages ? MaxCapturesWithImages : MaxCaptures;
     if (captureCount() > limit) {
         BOOST_LOG_TRIVIAL(error) << kStabilityLogPrefix << captureCount() << " captures are asked for, but at most " << limit
                                  << (m_sendImages ? " with images" : "") << " are allowed!";
         return false;
     }
+    if (m_iterations > MaxIterations) {
+        BOOST_LOG_TRIVIAL(error) << kStabilityLogPrefix << m_iterations << " iterations are asked for, but at most "
+                                 << MaxIterations << " are allowed!";
+        return false;
+    }
     return true;
+}
+
+qint64 LightingStabilityMeasurementCommand::estimatedWork(const QJsonObject& request) const
+{
+    const qint64 iterations = std::max<qint64>(requestInteger(request, "NumberOfIterations", 1), 1);
+    const qint64 captures = requestInteger(request, "NumberOfCapturesPerIteration", 0);
+    const qint64 capture = RequestLimits::rawCaptureWork(requestInteger(request, "IntegrationTimeMilliseconds", 0));
+    // Lights on, the wait, the captures and lights off; a pause between iterations.
+    const qint64 iteration = RequestLimits::addWork(
+        RequestLimits::addWork(RequestLimits::CommandWork,
+                               RequestLimits::waitWork(requestInteger(request, "MillisecondsToWaitAfterLightIsOn", 0))),
+        RequestLimits::repeatedWork(captures, capture));
+    return RequestLimits::addWork(
+        RequestLimits::repeatedWork(iterations, iteration),
+        RequestLimits::repeatedWork(iterations - 1,
+                                    RequestLimits::waitWork(requestInteger(request, "MillisecondsOfPauseAfterIteration", 0))));
 }
 
 qint64 LightingStabilityMeasurementCommand::captureCount() const

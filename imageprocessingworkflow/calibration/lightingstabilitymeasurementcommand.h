@@ -29,6 +29,8 @@ public:
     explicit LightingStabilityMeasurementCommand(QObject* parent = nullptr);
 
     bool fromJson(const QJsonObject& request) override;
+    // Every capture with its exposure, every wait and every pause.
+    qint64 estimatedWork(const QJsonObject& request) const override;
     int protocolCommandVersion() override { return 1; }
     TcpReply getTcpReply() override;
 
@@ -46,6 +48,10 @@ public:
     // request (iterations times captures per iteration) are bounded.
     static constexpr qint64 MaxCapturesWithImages = 20;
     static constexpr qint64 MaxCaptures = 10000;
+    // The iterations, too, even without captures.
+    static constexpr qint64 MaxIterations = MaxCaptures;
+    // Each pause and each wait; the work budget bounds their sum.
+    static constexpr quint32 MaxPauseMs = 500;
 
 protected:
     bool run(PipelineContext& pipeline) override;

@@ -1,5 +1,7 @@
 #include "imageprocessingworkflow/calibration/setgetdrawerfeaturesettingscommand.h"
 
+#include <algorithm>
+
 #include <QJsonObject>
 
 #include <boost/log/trivial.hpp>
@@ -8,11 +10,21 @@
 #include "common/settings_calibration.h"
 #include "common/settings_image_processing.h"
 #include "imageprocessingworkflow/commands/commandregistrar.h"
+#include "imageprocessingworkflow/framework/requestlimits.h"
 
 namespace KT7ImgProcWorkflow {
 
 KT7_REGISTER_COMMAND(setgetdrawerfeaturesettingscommand, SetGetDrawerFeatureSettings,
                      SetGetDrawerFeatureSettingsCommand)
+
+namespace {
+
+// The drawer check works in whole pixels of a frame: a centre off the frame
+// or a length past its longer side is no drawer feature, and its area
+// would not fit the check's integers.
+constexpr float kLongerSide = float(std::max(RequestLimits::FrameWidth, RequestLimits::FrameHeight));
+
+} // namespace
 
 SetGetDrawerFeatureSettingsCommand::SetGetDrawerFeatureSettingsCommand(QObject* parent)
     : AbstractCommand(parent)
@@ -36,16 +48,25 @@ bool SetGetDrawerFeatureSettingsCommand::fromJson(const QJsonObject& request)
     // Unchecked conversions: a wrong type gives 0 or false and fails later.
     m_commandType = request.value(typeKey).toVariant().toInt();
     m_drawerDetectionEnabled = request.value(switchKey).toVariant().toBool();
-    const std::pair<const char*, float*> numbers[] = {
-        {"FeatureCenterX", &m_featureCenterX},
-        {"FeatureCenterY", &m_featureCenterY},
-        {"Radius", &m_radius},
-        {"RadiusAbsoluteTolerance", &m_radiusTolerance},
-        {"FeatureReferencePositionMaxAbsoluteDeviation", &m_maxDistance}};
+    const struct {
+        const char* key;
+        float* value;
+        float most;
+    } numbers[] = {{"FeatureCenterX", &m_featureCenterX, float(RequestLimits::FrameWidth)},
+                   {"FeatureCenterY", &m_featureCenterY, float(RequestLimits::FrameHeight)},
+                   {"Radius", &m_radius, kLongerSide},
+                   {"RadiusAbsoluteTolerance", &m_radiusTolerance, kLongerSide},
+                   {"FeatureReferencePositionMaxAbsoluteDeviation", &m_maxDistance, kLongerSide}};
     for (const auto& number : numbers) {
-        if (!readFloatJsonProperty(request, QString::fromLatin1(number.first), *number.second)) {
-            BOOST_LOG_TRIVIAL(error) << "SetGetDrawerFeatureSettingsCommand: Could not parse " << number.first
+        if (!readFloatJsonProperty(request, QString::fromLatin1(number.key), *number.value)) {
+            BOOST_LOG_TRIVIAL(error) << "SetGetDrawerFeatureSettingsCommand: Could not parse " << number.key
                                      << " property!";
+            return false;
+        }
+        // Written this way round, NaN is refused too.
+        if (!(*number.value >= 0.0f && *number.value <= number.most)) {
+            BOOST_LOG_TRIVIAL(error) << "SetGetDrawerFeatureSettingsCommand: " << number.key << ' ' << *number.value
+                                     << " is not within 0 to " << number.most << '!';
             return false;
         }
     }

@@ -145,9 +145,7 @@ qint64 CaptureImageCommand::estimatedWork(const QJsonObject& request) const
     const qint64 frames = qBound<qint64>(1, requestInteger(request, "NAI", 1), MaxAveragedImages);
     const QJsonValue grayValueTarget = request.value(QLatin1String("UseGrayValueTarget"));
     const bool search = grayValueTarget.isUndefined() ? m_useGrayValueTarget : JsonValueConversion::toBool(grayValueTarget);
-    const qint64 extraFrames = frames - 1 + (search ? RequestLimits::GrayValueTargetFrames : 0);
-    return RequestLimits::regionWork(RequestLimits::FrameWidth, RequestLimits::FrameHeight,
-                                     RequestLimits::CapturePasses + extraFrames * RequestLimits::AveragedFramePasses);
+    return RequestLimits::captureWork(frames, search);
 }
 
 bool CaptureImageCommand::run(PipelineContext& pipeline)

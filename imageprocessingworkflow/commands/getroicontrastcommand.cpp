@@ -8,6 +8,7 @@
 #include "imageprocessingworkflow/commands/commandregistrar.h"
 #include "imageprocessingworkflow/commands/recordarray.h"
 #include "imageprocessingworkflow/commands/roirequest.h"
+#include "imageprocessingworkflow/framework/pipelinecontext.h"
 
 namespace KT7ImgProcWorkflow {
 
@@ -18,8 +19,6 @@ namespace {
 const char kRoiContrastLogName[] = "GetRoiContrastCommand";
 
 } // namespace
-
-std::vector<IdentifiableContrastRoi> GetRoiContrastCommand::m_idImages;
 
 GetRoiContrastCommand::GetRoiContrastCommand(QObject* parent)
     : AbstractCommand(parent)
@@ -38,10 +37,22 @@ bool GetRoiContrastCommand::fromJson(const QJsonObject& request)
     return true;
 }
 
+const std::vector<IdentifiableContrastRoi>& GetRoiContrastCommand::idImages(PipelineContext& pipeline)
+{
+    return pipeline.state<Results>().rois;
+}
+
 bool GetRoiContrastCommand::run(PipelineContext& pipeline)
 {
     m_idImages.clear();
-    const cv::Mat image = CaptureImageCommand::capturedImage(pipeline);
+    const bool measured = measure(CaptureImageCommand::capturedImage(pipeline));
+    // What later commands read: the regions measured up to a failure.
+    pipeline.state<Results>().rois = m_idImages;
+    return measured;
+}
+
+bool GetRoiContrastCommand::measure(const cv::Mat& image)
+{
     qint64 pixelBytes = 0;
     for (const IdentifiableROI& roi : m_rois) {
         cv::Mat region;

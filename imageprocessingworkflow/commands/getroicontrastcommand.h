@@ -10,7 +10,8 @@
 namespace KT7ImgProcWorkflow {
 
 // Tag 6: variance and coefficient of variation of regions of the captured
-// image. The results of the last execution are shared by every instance.
+// image. The command replies with its own results and leaves them in the
+// pipeline for what runs after it.
 class GetRoiContrastCommand : public AbstractCommand
 {
     Q_OBJECT
@@ -21,15 +22,22 @@ public:
     int protocolCommandVersion() override { return 1; }
     TcpReply getTcpReply() override;
 
-    // The results of the most recent execution, in request order.
-    static const std::vector<IdentifiableContrastRoi>& idImages() { return m_idImages; }
+    // The pipeline's state: the results of its most recent execution, in request order.
+    struct Results
+    {
+        std::vector<IdentifiableContrastRoi> rois;
+    };
+    static const std::vector<IdentifiableContrastRoi>& idImages(PipelineContext& pipeline);
 
 protected:
     bool run(PipelineContext& pipeline) override;
 
 private:
+    // The regions in turn, into m_idImages; false with the error set.
+    bool measure(const cv::Mat& image);
+
     std::vector<IdentifiableROI> m_rois;
-    static std::vector<IdentifiableContrastRoi> m_idImages;
+    std::vector<IdentifiableContrastRoi> m_idImages;
 };
 
 } // namespace KT7ImgProcWorkflow

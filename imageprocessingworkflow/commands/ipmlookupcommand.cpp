@@ -1,6 +1,8 @@
 #include "imageprocessingworkflow/commands/ipmlookupcommand.h"
 
+#include <QHash>
 #include <QJsonArray>
+#include <QSet>
 
 #include <boost/log/trivial.hpp>
 
@@ -25,11 +27,15 @@ bool IpmLookupCommand::fromJson(const QJsonObject& request)
         BOOST_LOG_TRIVIAL(error) << m_logName.toStdString() << ": Property IpmIDs is empty!";
         return false;
     }
-    // An id asked for twice is answered once.
+    // An id asked for twice is answered once; a request may hold many.
+    QSet<QString> seen;
+    seen.reserve(ids.size());
     for (const QJsonValue& id : ids) {
         const QString text = id.toString();
-        if (!m_ipmIds.contains(text))
+        if (!seen.contains(text)) {
+            seen.insert(text);
             m_ipmIds << text;
+        }
     }
     return true;
 }
@@ -39,20 +45,35 @@ bool IpmLookupCommand::run(PipelineContext&)
     m_errorMessages.clear();
     m_failed = false;
     // Each file is read once per request; an unreadable one is still
-    // reported once for every requested ID.
-    std::vector<IpmStore::Entry> entries = IpmStore::entries();
+    // reported once for every requested ID, in file order among the files
+    // that carry the ID. The IDs are distinct, so a file matches one at most.
+    const std::vector<IpmStore::Entry> entries = IpmStore::entries();
+    std::vector<size_t> unreadable;
+    QHash<QString, std::vector<size_t>> filesOfId;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (entries[i].readable)
+            filesOfId[entries[i].id].push_back(i);
+        else
+            unreadable.push_back(i);
+    }
+    const std::vector<size_t> none;
     for (const QString& requestedId : qAsConst(m_ipmIds)) {
-        for (auto entry = entries.begin(); entry != entries.end();) {
-            if (!entry->readable) {
-                const QString message = QStringLiteral("%1: Could not retrieve IPM ID from file %2").arg(m_logName, entry->path);
+        const auto found = filesOfId.constFind(requestedId);
+        const std::vector<size_t>& matches = found == filesOfId.constEnd() ? none : found.value();
+        auto match = matches.begin();
+        auto bad = unreadable.begin();
+        while (match != matches.end() || bad != unreadable.end()) {
+            if (bad != unreadable.end() && (match == matches.end() || *bad < *match)) {
+                const QString message =
+                    QStringLiteral("%1: Could not retrieve IPM ID from file %2").arg(m_logName, entries[*bad].path);
                 BOOST_LOG_TRIVIAL(warning) << message.toStdString();
                 m_errorMessages << message;
                 m_failed = true;
-            } else if (entry->id == requestedId && actOn(*entry, requestedId) == Outcome::Removed) {
-                entry = entries.erase(entry);
-                continue;
+                ++bad;
+            } else {
+                actOn(entries[*match], requestedId);
+                ++match;
             }
-            ++entry;
         }
     }
     m_success = !m_failed;

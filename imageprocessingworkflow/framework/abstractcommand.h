@@ -46,6 +46,9 @@ public:
     // from the request alone, before fromJson and touching nothing; what it
     // cannot read counts as the default, and fromJson refuses it later.
     virtual qint64 estimatedWork(const QJsonObject& request) const;
+    // A service calibration: its work counts against the calibration budget
+    // (RequestLimits::MaxCalibrationWorkPerMessage).
+    virtual bool isCalibration() const { return false; }
     // The "V" of the command's replies.
     virtual int protocolCommandVersion() = 0;
     virtual QByteArray getJsonErrorMessage();

@@ -47,16 +47,23 @@ bool decodeCommands(ChecksumedJsonMessages& messages, std::vector<DecodedCommand
     return true;
 }
 
+struct MessageWork
+{
+    qint64 chain = 0;
+    qint64 calibration = 0;
+};
+
 // What the commands' requests ask of them together; a tag without a
 // command ends the count, as it ends the message.
-qint64 estimatedWork(const std::vector<DecodedCommand>& decoded)
+MessageWork estimatedWork(const std::vector<DecodedCommand>& decoded)
 {
-    qint64 work = 0;
+    MessageWork work;
     for (const DecodedCommand& command : decoded) {
         const std::unique_ptr<AbstractCommand> estimator = CommandRegistry::instance().create(command.tag);
         if (!estimator)
             break;
-        work = RequestLimits::addWork(work, estimator->estimatedWork(command.request));
+        qint64& sum = estimator->isCalibration() ? work.calibration : work.chain;
+        sum = RequestLimits::addWork(sum, estimator->estimatedWork(command.request));
     }
     return work;
 }
@@ -71,9 +78,51 @@ JsonCommandHandler::JsonCommandHandler(PipelineContext& pipeline, QObject* paren
 {
 }
 
-JsonCommandHandler::~JsonCommandHandler() = default;
+JsonCommandHandler::~JsonCommandHandler()
+{
+    // A running message ends within the work a message may ask for.
+    if (m_worker.joinable())
+        m_worker.join();
+}
 
 void JsonCommandHandler::onHandleCommand(const QByteArray& message)
+{
+    if (!m_asynchronous) {
+        handleLocked(message);
+        return;
+    }
+    if (m_busy) {
+        BOOST_LOG_TRIVIAL(warning) << "JsonCommandHandler: A message arrived while one runs; it is dropped";
+        return;
+    }
+    if (m_worker.joinable())
+        m_worker.join();
+    m_busy = true;
+    m_deferring = true;
+    m_deferred.clear();
+    m_worker = std::thread([this, message] {
+        handleLocked(message);
+        QMetaObject::invokeMethod(this, [this] { deliverDeferred(); }, Qt::QueuedConnection);
+    });
+}
+
+void JsonCommandHandler::deliverDeferred()
+{
+    m_worker.join();
+    m_deferring = false;
+    const std::vector<std::pair<int, QByteArray>> deferred = std::move(m_deferred);
+    m_deferred.clear();
+    m_busy = false;
+    for (const auto& entry : deferred) {
+        if (entry.first < 0)
+            emit close();
+        else
+            emit reply(static_cast<KT7Connectivity::MessageType>(entry.first), entry.second.constData(),
+                       entry.second.size());
+    }
+}
+
+void JsonCommandHandler::handleLocked(const QByteArray& message)
 {
     // A failed message must never report the success of the one before.
     m_status = StatusGenericError;
@@ -115,26 +164,38 @@ void JsonCommandHandler::handleMessage(const QByteArray& message)
         sendErrorCode(KT7Connectivity::JsonCommandRefusedError);
         return;
     }
+    // Counted before any item is converted or checksummed: a message of
+    // millions of items costs no more than its parse.
+    const QJsonValue items = document.object().value(QLatin1String("SJC"));
+    if (items.isArray() && items.toArray().size() > RequestLimits::MaxCommandsPerMessage) {
+        BOOST_LOG_TRIVIAL(error) << "JsonCommandHandler: Message of " << items.toArray().size()
+                                 << " commands; at most " << RequestLimits::MaxCommandsPerMessage << " are run!";
+        refuseCommand();
+        return;
+    }
     // A top-level array reads as an empty object and is refused there.
     ChecksumedJsonMessages envelope;
     if (!envelope.fromJson(document.object())) {
         sendErrorCode(KT7Connectivity::JsonCommandRefusedError);
         return;
     }
-    if (envelope.serializedJsonMessages().size() > RequestLimits::MaxCommandsPerMessage) {
-        BOOST_LOG_TRIVIAL(error) << "JsonCommandHandler: Message of " << envelope.serializedJsonMessages().size()
-                                 << " commands; at most " << RequestLimits::MaxCommandsPerMessage << " are run!";
-        refuseCommand();
-        return;
-    }
     std::vector<DecodedCommand> decoded;
     const bool complete = decodeCommands(envelope, decoded);
     // Counted before any of it runs: past the budget nothing runs at all.
-    const qint64 work = estimatedWork(decoded);
-    if (work > RequestLimits::MaxWorkPerMessage) {
-        BOOST_LOG_TRIVIAL(error) << "JsonCommandHandler: Message asks for " << work / RequestLimits::FramePixels
+    const MessageWork work = estimatedWork(decoded);
+    if (work.chain > RequestLimits::MaxWorkPerMessage) {
+        BOOST_LOG_TRIVIAL(error) << "JsonCommandHandler: Message asks for " << work.chain / RequestLimits::FramePixels
                                  << " frame passes of work; at most "
                                  << RequestLimits::MaxWorkPerMessage / RequestLimits::FramePixels << " are run!";
+        refuseCommand();
+        return;
+    }
+    if (work.calibration > RequestLimits::MaxCalibrationWorkPerMessage) {
+        BOOST_LOG_TRIVIAL(error) << "JsonCommandHandler: Message asks for "
+                                 << work.calibration / RequestLimits::FramePixels
+                                 << " frame passes of calibration work; at most "
+                                 << RequestLimits::MaxCalibrationWorkPerMessage / RequestLimits::FramePixels
+                                 << " are run!";
         refuseCommand();
         return;
     }
@@ -226,13 +287,19 @@ void JsonCommandHandler::sendCommandError(AbstractCommand* command)
 
 void JsonCommandHandler::sendReply(KT7Connectivity::MessageType type, const char* data, int32_t size)
 {
-    emit reply(type, data, size);
+    if (m_deferring)
+        m_deferred.emplace_back(static_cast<int>(type), QByteArray(data, size));
+    else
+        emit reply(type, data, size);
 }
 
 void JsonCommandHandler::sendClose()
 {
     m_closed = true;
-    emit close();
+    if (m_deferring)
+        m_deferred.emplace_back(-1, QByteArray());
+    else
+        emit close();
 }
 
 void JsonCommandHandler::endByException(const QString& logText, const QString& errorText)

@@ -1,7 +1,10 @@
 #ifndef KT7IMGPROCWORKFLOW_JSONCOMMANDHANDLER_H
 #define KT7IMGPROCWORKFLOW_JSONCOMMANDHANDLER_H
 
+#include <atomic>
 #include <memory>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include <QByteArray>
@@ -31,6 +34,12 @@ class WorkflowControl;
 // other's pipeline only complete. The commands of a message live until its
 // reply is sent; what they found stays in the pipeline, which a
 // capture-class command empties before it runs.
+//
+// The studio link's handlers run asynchronously: each message runs on a
+// thread of its own and its answer is emitted from the handler's thread
+// once it ended, so that the screens and the other connections stay served
+// while a message holds the camera. A message that arrives while one runs
+// is dropped: the running one ends the connection.
 class JsonCommandHandler : public KT7Connectivity::IJsonCommandHandler
 {
     Q_OBJECT
@@ -51,11 +60,19 @@ public:
     void setWorkflowControl(WorkflowControl* workflowControl) { m_workflowControl = workflowControl; }
     // The whole file as one message.
     void handleFromFile(const QString& path);
+    // Set before the first message; see the class comment.
+    void setAsynchronous(bool asynchronous) { m_asynchronous = asynchronous; }
+    // An asynchronous message has been handed over and not yet answered.
+    bool isBusy() const { return m_busy; }
 
     PipelineContext& pipeline() const { return m_pipeline; }
 
 private:
+    // The message under the camera lock, every exception caught.
+    void handleLocked(const QByteArray& message);
     void handleMessage(const QByteArray& message);
+    // Emits what an asynchronous message answered, on the handler's thread.
+    void deliverDeferred();
     // The commands run in turn; one that could not be read or parsed is
     // refused in its turn, after the ones before it ran.
     AbstractCommand* parseAndExecuteCommands(const std::vector<DecodedCommand>& decoded, bool complete,
@@ -73,6 +90,13 @@ private:
     int m_status = StatusGenericError;
     KT7ErrorInfo m_lastError;
     bool m_closed = false;
+    bool m_asynchronous = false;
+    std::atomic<bool> m_busy {false};
+    // While a message runs asynchronously its replies wait here; the close
+    // is a reply of no type.
+    bool m_deferring = false;
+    std::vector<std::pair<int, QByteArray>> m_deferred;
+    std::thread m_worker;
 };
 
 } // namespace KT7ImgProcWorkflow

@@ -8,7 +8,9 @@ JsonCommandHandlerFactory::~JsonCommandHandlerFactory() = default;
 
 KT7Connectivity::IJsonCommandHandler* JsonCommandHandlerFactory::createJsonCommandHandlerInstance()
 {
-    return new JsonCommandHandler(m_pipeline);
+    auto* handler = new JsonCommandHandler(m_pipeline);
+    handler->setAsynchronous(true);
+    return handler;
 }
 
 } // namespace KT7ImgProcWorkflow

@@ -9,7 +9,8 @@ namespace KT7ImgProcWorkflow {
 // Makes the studio link's handlers. The studio sends one message per
 // connection, so its handlers share the factory's pipeline: a capture in
 // one connection is what the next one searches. Handlers must not outlive
-// the factory.
+// the factory. They run their messages off the caller's thread
+// (JsonCommandHandler::setAsynchronous).
 class JsonCommandHandlerFactory : public KT7Connectivity::IJsonCommandHandlerFactory
 {
 public:

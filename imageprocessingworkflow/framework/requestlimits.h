@@ -38,6 +38,11 @@ struct RequestLimits
     // within 2 s: a method's chain needs a ninth of it, a capture and three
     // searches for rectangles at the widest kernel most of it.
     static constexpr qint64 MaxWorkPerMessage = 450 * FramePixels;
+    // A service calibration runs a search of its own over many captures; the
+    // calibrations of a message draw on this budget instead, about 40 s on
+    // one core, which the gain calibration's longest search needs. Studio
+    // messages run off the thread of the screens and the link.
+    static constexpr qint64 MaxCalibrationWorkPerMessage = 24000 * FramePixels;
     // A command that reads results of the chain or a setting.
     static constexpr qint64 CommandWork = FramePixels;
     // A capture's set-up and first frame, and each averaged frame after it;
@@ -59,6 +64,28 @@ struct RequestLimits
         const qint64 area = qBound<qint64>(0, width, FrameWidth) * qBound<qint64>(0, height, FrameHeight);
         return area * qBound<qint64>(0, passes, std::numeric_limits<qint64>::max() / FramePixels);
     }
+    // One capture of frames averaged frames, with the gray-value target
+    // search before it when asked.
+    static constexpr qint64 captureWork(qint64 frames, bool grayValueTarget)
+    {
+        return (CapturePasses + (frames - 1 + (grayValueTarget ? GrayValueTargetFrames : 0)) * AveragedFramePasses)
+            * FramePixels;
+    }
+    // One raw frame exposed for the given time.
+    static constexpr qint64 rawCaptureWork(qint64 exposureMilliseconds);
+    // Time a command waits or exposes, as the passes that time would take:
+    // a wait holds the camera lock as long as the work does.
+    static constexpr qint64 waitWork(qint64 milliseconds)
+    {
+        return milliseconds <= 0 ? 0 : milliseconds * FramePixels * 10 / 17;
+    }
+    // count times work, stopping at the largest number instead of wrapping.
+    static qint64 repeatedWork(qint64 count, qint64 work)
+    {
+        if (count <= 0 || work <= 0)
+            return 0;
+        return work > std::numeric_limits<qint64>::max() / count ? std::numeric_limits<qint64>::max() : count * work;
+    }
     // A sum that stops at the largest number instead of wrapping.
     static qint64 addWork(qint64 sum, qint64 work)
     {
@@ -76,6 +103,11 @@ struct RequestLimits
         return rawBytes >= 0 && (rawBytes + 2) / 3 * 4 + otherBytes <= MaxReplyBytes;
     }
 };
+
+constexpr qint64 RequestLimits::rawCaptureWork(qint64 exposureMilliseconds)
+{
+    return CapturePasses * FramePixels + waitWork(exposureMilliseconds);
+}
 
 } // namespace KT7ImgProcWorkflow
 

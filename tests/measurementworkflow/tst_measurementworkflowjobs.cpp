@@ -51,6 +51,7 @@ private slots:
     void calibrationCheck();
     void calibrationCheckRefusedWhileMeasuring();
     void destroyedDuringCalibrationCheck();
+    void calibrationCheckAfterAStop();
     void remoteRun_data();
     void remoteRun();
     void remoteRunWithoutScans();
@@ -137,6 +138,21 @@ void TestMeasurementWorkflowJobs::destroyedDuringCalibrationCheck()
     // Inside the chain: its first capture has been taken.
     QTRY_VERIFY_WITH_TIMEOUT(!rig.bench.instrument.frameStates().empty(), 60000);
     checkDestroyedPromptly(rig.workflow);
+}
+
+// A stop cancels the image processing of the job it stops, not the next job.
+void TestMeasurementWorkflowJobs::calibrationCheckAfterAStop()
+{
+    CalibrationRig rig(true);
+    QVERIFY(rig.initialised);
+    QVERIFY(rig.bench.setColors({Global::Green}) && rig.bench.setReferences(Global::Green, 0.0, 0.0, 0.0));
+    rig.bench.instrument.settings().settingsDevice()->setInitCheckOnStartUp(true);
+    rig.workflow->worker()->sharedData()->setStopMeasurement(MeasurementSharedData::StepUserStop);
+    QVERIFY(rig.workflow->startCalibration());
+    QVERIFY(rig.recorder.waitFor(kCalibrationFinished));
+    const WorkflowRecorder::Event finished = rig.recorder.events(kCalibrationFinished).at(0);
+    QVERIFY2(finished.first.toBool(), qPrintable(finished.second.value<KT7ErrorInfo>().errorMessage()));
+    QVERIFY(rig.bench.sdCardChecked());
 }
 
 void TestMeasurementWorkflowJobs::remoteRun_data()

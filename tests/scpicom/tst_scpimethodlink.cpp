@@ -151,6 +151,7 @@ private slots:
     void saveFollowsTheReplaceSetting();
     void deletion();
     void dataModelAppliesCardRows();
+    void oneConnectionEditsTheMethodAtATime();
 
 private:
     QStringList exchange(KT7Test::FramedClient& client, const QStringList& lines);
@@ -354,6 +355,30 @@ void TestScpiMethodLink::dataModelAppliesCardRows()
     QVERIFY(!model.setCurrentAddParamReference("Broken"));
     QCOMPARE(fieldsOf(*model.currentMethod()), before);
     QVERIFY(m_scpi->methodUnderEdit().parameterList().isEmpty());
+}
+
+// One method under edit for every connection: while one studio builds it,
+// another may read it but not change, load or save it; the builder's save or
+// its going frees it.
+void TestScpiMethodLink::oneConnectionEditsTheMethodAtATime()
+{
+    KT7Test::FramedClient a(m_port);
+    KT7Test::FramedClient b(m_port);
+    QVERIFY(a.waitForConnected());
+    QVERIFY(b.waitForConnected());
+    QCOMPARE(exchange(a, {"METH:INFO 'A;L1;P1'", "METH:SCLI:COUN 1"}), (QStringList{"Ok:", "Ok:"}));
+    QCOMPARE(exchange(b, {"METH:INFO 'B;L2;P2'", "METH:SCLI:COUN 3", "METH:LOAD 'x:L123:P9'", "METH:SAVE ''"}),
+             (QStringList{"Err:", "Err:", "Err:", "Err:"}));
+    QCOMPARE(exchange(b, {"METH:INFO?"}), QStringList{"Ok:A;L1;P1"});
+    QCOMPARE(m_scpi->methodUnderEdit().methodInfo().methodName(), QStringLiteral("A"));
+
+    QCOMPARE(exchange(a, {"METH:SAVE ''"}), QStringList{"Ok:"});
+    QCOMPARE(exchange(b, {"METH:INFO 'B;L2;P2'"}), QStringList{"Ok:"});
+    QCOMPARE(exchange(a, {"METH:INFO 'A;L3;P3'"}), QStringList{"Err:"});
+
+    b.disconnectFromServer();
+    QVERIFY(KT7Test::waitUntil([&] { return m_link->server.clientCount() == 1; }, 60000));
+    QCOMPARE(exchange(a, {"METH:INFO 'A;L3;P3'", "METH:INFO?"}), (QStringList{"Ok:", "Ok:A;L3;P3"}));
 }
 
 QTEST_GUILESS_MAIN(TestScpiMethodLink)

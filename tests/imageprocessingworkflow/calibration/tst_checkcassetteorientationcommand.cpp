@@ -5,6 +5,7 @@
 #include <QJsonArray>
 
 #include "camera/settingscontroller.h"
+#include "camera/workflowcontrol.h"
 #include "common/settingsdevice.h"
 #include "imageprocessingworkflow/calibration/checkcassetteorientationcommand.h"
 #include "imageprocessingworkflow/commands/findbarcodecommand.h"
@@ -89,6 +90,7 @@ private slots:
     void switchedOffPassesWithoutSearch();
     void otherFeatureTypeIsNotImplemented();
     void withoutFoundCassetteNothingIsSearched();
+    void cancelEndsItsBarcodeSearch();
 };
 
 void TestCheckCassetteOrientationCommand::cleanup()
@@ -295,6 +297,25 @@ void TestCheckCassetteOrientationCommand::withoutFoundCassetteNothingIsSearched(
     QCOMPARE(answer.type, 21);
     QCOMPARE(answer.errorCode(), int(CassetteNotFound));
     QCOMPARE(answer.reply.value("ErrorMessage").toString(), QLatin1String(kNotCheckedMessage));
+}
+
+// The measurement's stop cancels the check it runs: the barcode search of
+// the check, too, reads nothing more once cancelled.
+void TestCheckCassetteOrientationCommand::cancelEndsItsBarcodeSearch()
+{
+    InstrumentBench bench(Simulation::CassetteScene::instrumentWithCassette());
+    QVERIFY(bench.isValid());
+    const cv::Rect2f code = codeRectangle(bench.model().truth());
+    QCOMPARE(checkAfterCapture(code).reply.value("Success").toBool(), true);
+
+    WorkflowControl control;
+    control.cancelTask();
+    CheckCassetteOrientationCommand check;
+    QVERIFY(check.fromJson(request(code)));
+    check.setWorkflowControl(&control);
+    QVERIFY(!check.execute(studioPipeline()));
+    QCOMPARE(check.errorCode(), 6);
+    QCOMPARE(check.errorMessage(), QString::fromLatin1(kNotCheckedMessage));
 }
 
 QTEST_GUILESS_MAIN(TestCheckCassetteOrientationCommand)

@@ -93,6 +93,10 @@ private slots:
     void writesMeansWithDecimalComma();
     void failures_data();
     void failures();
+    void refusesWaitsAndIterationsPastTheirLimits_data();
+    void refusesWaitsAndIterationsPastTheirLimits();
+    void budgetBoundsTheWholeMeasurement_data();
+    void budgetBoundsTheWholeMeasurement();
 };
 
 void TestLightingStabilityMeasurementCommand::cleanup()
@@ -279,6 +283,67 @@ void TestLightingStabilityMeasurementCommand::failures()
     if (!message.isEmpty())
         QCOMPARE(answer.reply.value("ErrorMessage").toString(), message);
     QVERIFY(InstrumentBench::ledsOff(bench.sensor().state()));
+}
+
+void TestLightingStabilityMeasurementCommand::refusesWaitsAndIterationsPastTheirLimits_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<int>("value");
+    QTest::addColumn<QString>("logLine"); // empty: accepted
+    QTest::newRow("pause at the limit") << "MillisecondsOfPauseAfterIteration" << 500 << QString();
+    QTest::newRow("pause past the limit") << "MillisecondsOfPauseAfterIteration" << 501
+                                          << "MillisecondsOfPauseAfterIteration 501 is more than 500 ms!";
+    QTest::newRow("wait a day") << "MillisecondsToWaitAfterLightIsOn" << 86400000
+                                << "MillisecondsToWaitAfterLightIsOn 86400000 is more than 500 ms!";
+    // No captures: the capture count says nothing about the iterations.
+    QTest::newRow("iterations past the limit") << "NumberOfIterations" << 2147483647
+                                               << "2147483647 iterations are asked for, but at most 10000 are allowed!";
+}
+
+void TestLightingStabilityMeasurementCommand::refusesWaitsAndIterationsPastTheirLimits()
+{
+    QFETCH(QString, key);
+    QFETCH(int, value);
+    QFETCH(QString, logLine);
+    QJsonObject json = request(2, 0, true, false, false, false);
+    json.insert(key, value);
+    ProgramLogCapture log;
+    LightingStabilityMeasurementCommand command;
+    QCOMPARE(command.fromJson(json), logLine.isEmpty());
+    const QString all = log.errors().join('\n');
+    QVERIFY2(logLine.isEmpty() ? all.isEmpty() : all.contains("LightingStabilityMeasurementCommand: " + logLine),
+             qPrintable(all));
+}
+
+void TestLightingStabilityMeasurementCommand::budgetBoundsTheWholeMeasurement_data()
+{
+    QTest::addColumn<QJsonObject>("json");
+    const auto with = [](int iterations, int captures, int exposure, int pause, int wait) {
+        QJsonObject json = request(iterations, captures, true, false, false, false);
+        json.insert("IntegrationTimeMilliseconds", exposure);
+        json.insert("MillisecondsOfPauseAfterIteration", pause);
+        json.insert("MillisecondsToWaitAfterLightIsOn", wait);
+        return json;
+    };
+    QTest::newRow("pauses") << with(4, 1, 1, 400, 0);
+    QTest::newRow("waits") << with(3, 1, 1, 0, 400);
+    QTest::newRow("exposures") << with(1, 6, 200, 0, 0);
+    QTest::newRow("iterations without captures") << with(10000, 0, 1, 0, 0);
+}
+
+// Each value within its limit, the whole past what one message may hold the
+// camera for: refused before a light or a frame.
+void TestLightingStabilityMeasurementCommand::budgetBoundsTheWholeMeasurement()
+{
+    QFETCH(QJsonObject, json);
+    InstrumentBench bench;
+    QVERIFY(bench.isValid());
+    LightingStabilityMeasurementCommand command;
+    QVERIFY(command.fromJson(json));
+    const CommandAnswer answer = exchange(LightingStabilityMeasurement, json);
+    QVERIFY2(answer.refused(), answer.payload.left(300).constData());
+    const std::vector<Simulation::SensorState> frames = bench.frameStates();
+    QVERIFY(std::all_of(frames.begin(), frames.end(), InstrumentBench::ledsOff));
 }
 
 QTEST_GUILESS_MAIN(TestLightingStabilityMeasurementCommand)

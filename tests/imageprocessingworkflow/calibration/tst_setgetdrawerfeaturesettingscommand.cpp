@@ -50,6 +50,8 @@ private slots:
     void refusesRequests_data();
     void refusesRequests();
     void failedWriteFailsTheCommand();
+    void refusesWhatTheFrameCannotHold_data();
+    void refusesWhatTheFrameCannotHold();
 
 private:
     std::unique_ptr<CameraBench> m_bench;
@@ -151,6 +153,39 @@ void TestSetGetDrawerFeatureSettingsCommand::failedWriteFailsTheCommand()
     }
     QCOMPARE(answer.errorCode(), 57);
     QVERIFY(!answer.reply.value("Success").toBool());
+}
+
+void TestSetGetDrawerFeatureSettingsCommand::refusesWhatTheFrameCannotHold_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<double>("value");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("centre on the right edge") << "FeatureCenterX" << 2592.0 << true;
+    QTest::newRow("centre far right") << "FeatureCenterX" << 1e30 << false;
+    QTest::newRow("centre left of the frame") << "FeatureCenterX" << -1.0 << false;
+    QTest::newRow("centre below the frame") << "FeatureCenterY" << 1944.5 << false;
+    QTest::newRow("radius past the frame") << "Radius" << 3e9 << false;
+    QTest::newRow("negative tolerance") << "RadiusAbsoluteTolerance" << -5.0 << false;
+    QTest::newRow("deviation past a float") << "FeatureReferencePositionMaxAbsoluteDeviation" << 1e300 << false;
+}
+
+// Stored, such values made every later drawer check convert them to int
+// out of range; refused, the check goes on with the settings before.
+void TestSetGetDrawerFeatureSettingsCommand::refusesWhatTheFrameCannotHold()
+{
+    QFETCH(QString, key);
+    QFETCH(double, value);
+    QFETCH(bool, accepted);
+    QCOMPARE(exchange(17, settingsRequest(18, true, 70, 5)).tag, 17);
+    const QMap<QString, QByteArray> before = m_bench->root().tree();
+    QJsonObject request = settingsRequest(18, true, 70, 5);
+    request.insert(key, value);
+    QCOMPARE(exchange(17, request).refused(), !accepted);
+    if (accepted)
+        return;
+    QCOMPARE(m_bench->root().tree(), before);
+    CheckDrawerCommand check;
+    QVERIFY(check.drawerIsInserted(discFrame(70)));
 }
 
 #include "tst_setgetdrawerfeaturesettingscommand.moc"

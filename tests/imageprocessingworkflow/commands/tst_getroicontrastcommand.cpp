@@ -51,6 +51,7 @@ private slots:
     void regionOutsideKeepsTheEarlierResults();
     void refusesBadRequests_data();
     void refusesBadRequests();
+    void eachCommandRepliesWithItsOwnResults();
 
 private:
     std::unique_ptr<ChainFixture> m_fixture;
@@ -137,13 +138,13 @@ void TestGetRoiContrastCommand::regionOutsideKeepsTheEarlierResults()
     QCOMPARE(answer.errorCode(), int(RoiOutsideImage));
     QCOMPARE(answer.reply.value("ErrorMessage"), QJsonValue(QString()));
     QVERIFY(log.errors().contains("GetRoiContrastCommand: Invalid ROI: X1: 35, Y1: 0, width: 6, height: 10"));
-    QCOMPARE(GetRoiContrastCommand::idImages().size(), size_t(1));
-    QCOMPARE(GetRoiContrastCommand::idImages().front().roi().id(), QStringLiteral("in"));
+    QCOMPARE(GetRoiContrastCommand::idImages(studioPipeline()).size(), size_t(1));
+    QCOMPARE(GetRoiContrastCommand::idImages(studioPipeline()).front().roi().id(), QStringLiteral("in"));
 
     // The next execution starts afresh.
     QCOMPARE(contrast({roi(20, 0, 10, 10, "t")}).type, 0);
-    QCOMPARE(GetRoiContrastCommand::idImages().size(), size_t(1));
-    QCOMPARE(GetRoiContrastCommand::idImages().front().variance(), 2500.0);
+    QCOMPARE(GetRoiContrastCommand::idImages(studioPipeline()).size(), size_t(1));
+    QCOMPARE(GetRoiContrastCommand::idImages(studioPipeline()).front().variance(), 2500.0);
 }
 
 void TestGetRoiContrastCommand::refusesBadRequests_data()
@@ -171,6 +172,28 @@ void TestGetRoiContrastCommand::refusesBadRequests()
     ProgramLogCapture log;
     QVERIFY(contrast(rois).refused());
     QVERIFY2(log.errors().contains(logLine), qPrintable(log.errors().join('\n')));
+}
+
+// Two handlers (two studio connections, or the worker) each build their
+// reply after the camera lock is gone: one's run must not change the other's.
+void TestGetRoiContrastCommand::eachCommandRepliesWithItsOwnResults()
+{
+    GetRoiContrastCommand first;
+    QVERIFY(first.fromJson(QJsonObject{{"V", "1.0.0"}, {"IdentifiableROIs", QJsonArray{roi(20, 0, 10, 10, "first")}}}));
+    GetRoiContrastCommand second;
+    QVERIFY(second.fromJson(QJsonObject{{"V", "1.0.0"},
+                                        {"IdentifiableROIs", QJsonArray{roi(0, 0, 10, 10, "a"), roi(10, 0, 10, 10, "b")}}}));
+    QVERIFY(first.execute(studioPipeline()));
+    QVERIFY(second.execute(studioPipeline()));
+
+    const TcpReply reply = first.getTcpReply();
+    const CommandAnswer answer = commandAnswer(reply.type, QByteArray(reply.data, reply.size));
+    const QJsonArray results = answer.reply.value("IdentifiableContrastRois").toArray();
+    QCOMPARE(results.size(), 1);
+    QCOMPARE(results.at(0).toObject().value("IdentifiableROI").toObject().value("ID").toString(), QStringLiteral("first"));
+    QCOMPARE(results.at(0).toObject().value("Variance").toDouble(), 2500.0);
+    // The pipeline holds the latest run's.
+    QCOMPARE(GetRoiContrastCommand::idImages(studioPipeline()).size(), size_t(2));
 }
 
 QTEST_GUILESS_MAIN(TestGetRoiContrastCommand)

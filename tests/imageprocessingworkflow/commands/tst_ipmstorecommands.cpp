@@ -83,6 +83,8 @@ private slots:
     void unreadableFilesAreReportedPerRequestedId_data();
     void unreadableFilesAreReportedPerRequestedId();
     void sameIdTwice();
+    void idsOfAWholeMessage_data();
+    void idsOfAWholeMessage();
     void refusedLookupRequests_data();
     void refusedLookupRequests();
 
@@ -330,6 +332,35 @@ void TestIpmStoreCommands::sameIdTwice()
     QCOMPARE(request(DeleteImageProcessingMethods, {"A", "A"}).reply,
              (QJsonObject{{"V", 1}, {"ErrorMessages", QJsonArray()}, {"Success", true}}));
     QCOMPARE(methodFiles(), QStringList());
+}
+
+void TestIpmStoreCommands::idsOfAWholeMessage_data()
+{
+    QTest::addColumn<int>("tag");
+    QTest::newRow("get") << int(GetIPMs);
+    QTest::newRow("delete") << int(DeleteImageProcessingMethods);
+}
+
+// Half a million IDs, most of them unknown, in a message the link takes:
+// answered once each, as a handful would be (their de-duplication took
+// minutes under the camera lock when it compared every pair).
+void TestIpmStoreCommands::idsOfAWholeMessage()
+{
+    QFETCH(int, tag);
+    writeMethod("A.ipm", ipmDocument("A"));
+    writeMethod("B.ipm", ipmDocument("B"));
+    QStringList ids{"B"};
+    for (int i = 0; i < 500000; ++i)
+        ids << QStringLiteral("n%1").arg(i);
+    ids << "A" << "B" << "n7";
+    const CommandAnswer answer = request(static_cast<CommandTypes>(tag), ids);
+    QCOMPARE(answer.type, 0);
+    QCOMPARE(answer.reply.value("Success"), QJsonValue(true));
+    if (tag == GetIPMs)
+        QCOMPARE(strings(answer.reply.value("IPMs")),
+                 (QStringList{QString::fromUtf8(ipmDocument("B")), QString::fromUtf8(ipmDocument("A"))}));
+    else
+        QCOMPARE(methodFiles(), QStringList());
 }
 
 void TestIpmStoreCommands::refusedLookupRequests_data()

@@ -151,6 +151,10 @@ private slots:
     void throwingReceiverGetsOneClose();
     void fromFile();
     void factoryMakesUnownedHandlers();
+    void linkHandlersRunOffTheCallersThread();
+    void linkHandlerDropsAMessageWhileOneRuns();
+    void countsCommandsBeforeReadingThem_data();
+    void countsCommandsBeforeReadingThem();
 
 private:
     KT7Test::CommandRegistration m_registration;
@@ -400,9 +404,79 @@ void TestJsonCommandHandler::factoryMakesUnownedHandlers()
 
     // One studio pipeline for every connection of the link.
     std::unique_ptr<KT7Connectivity::IJsonCommandHandler> next(asInterface.createJsonCommandHandlerInstance());
+    QSignalSpy firstClosed(handler.get(), &KT7Connectivity::ICommandHandler::close);
+    QSignalSpy secondClosed(next.get(), &KT7Connectivity::ICommandHandler::close);
     handler->onHandleCommand(KT7Test::envelope({step(FindCassette, "first connection")}));
+    QTRY_COMPARE_WITH_TIMEOUT(firstClosed.count(), 1, 60000);
     next->onHandleCommand(KT7Test::envelope({step(FindAssayArea, "second connection")}));
+    QTRY_COMPARE_WITH_TIMEOUT(secondClosed.count(), 1, 60000);
     QCOMPARE(ScriptedCommand::trail(factory.pipeline()), QStringList({"first connection", "second connection"}));
+}
+
+// A studio message holds the camera for as long as its work allows; the
+// thread that serves the screens and the link must go on meanwhile.
+void TestJsonCommandHandler::linkHandlersRunOffTheCallersThread()
+{
+    JsonCommandHandlerFactory factory;
+    std::unique_ptr<KT7Connectivity::IJsonCommandHandler> handler(factory.createJsonCommandHandlerInstance());
+    ReplyRecorder recorder(handler.get());
+    handler->onHandleCommand(KT7Test::envelope({step(FindCassette, "held", does("hold"))}));
+    const bool returnedWhileHeld = QTest::qWaitFor([] { return ScriptedCommand::holding(); }, 60000);
+    ScriptedCommand::releaseHeld();
+    QVERIFY(returnedWhileHeld);
+    QVERIFY(ScriptedCommand::lastThread() != QThread::currentThread());
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.events, QStringList({"reply", "close"}), 60000);
+    QCOMPARE(recorder.replies.front().payload, replyOf(FindCassette, "held"));
+    QCOMPARE(static_cast<JsonCommandHandler*>(handler.get())->status(), 1);
+}
+
+// Every message ends its connection: one that comes while another runs is
+// not run after it.
+void TestJsonCommandHandler::linkHandlerDropsAMessageWhileOneRuns()
+{
+    JsonCommandHandlerFactory factory;
+    std::unique_ptr<KT7Connectivity::IJsonCommandHandler> handler(factory.createJsonCommandHandlerInstance());
+    ReplyRecorder recorder(handler.get());
+    handler->onHandleCommand(KT7Test::envelope({step(FindCassette, "held", does("hold"))}));
+    const bool held = QTest::qWaitFor([] { return ScriptedCommand::holding(); }, 60000);
+    handler->onHandleCommand(KT7Test::envelope({step(FindAssayArea, "second")}));
+    ScriptedCommand::releaseHeld();
+    QVERIFY(held);
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.events, QStringList({"reply", "close"}), 60000);
+    QCOMPARE(ScriptedCommand::trail(factory.pipeline()), QStringList({"held"}));
+}
+
+void TestJsonCommandHandler::countsCommandsBeforeReadingThem_data()
+{
+    QTest::addColumn<int>("items");
+    QTest::newRow("17 commands") << 17;
+    QTest::newRow("a million empty items") << 1000000;
+}
+
+// Past the limit nothing of the items is converted or checksummed: the
+// checksum, here wrong, is never looked at.
+void TestJsonCommandHandler::countsCommandsBeforeReadingThem()
+{
+    QFETCH(int, items);
+    QStringList commands;
+    for (int i = 0; i < items; ++i)
+        commands << (items > 100 ? QString() : step(FindCassette, QStringLiteral("c%1").arg(i)));
+    QJsonObject document = KT7Test::envelopeObject(commands, "doc");
+    document.insert("C", 1);
+    const QByteArray message = QJsonDocument(document).toJson(QJsonDocument::Compact);
+    QVERIFY(message.size() <= KT7Connectivity::MaxFramePayloadSize);
+
+    KT7Test::ProgramLogCapture log;
+    JsonCommandHandler handler(KT7Test::studioPipeline());
+    ReplyRecorder recorder(&handler);
+    handler.onHandleCommand(message);
+    QCOMPARE(handler.status(), int(JsonCommandHandler::StatusCommandRefused));
+    QCOMPARE(recorder.replies.size(), 1);
+    QCOMPARE(recorder.replies.front().payload, kRefused);
+    const QString errors = log.lines("error").join('\n');
+    QVERIFY2(errors.contains(QStringLiteral("Message of %1 commands; at most 16 are run!").arg(items)), qPrintable(errors));
+    QVERIFY2(!errors.contains("checksum"), qPrintable(errors));
+    QCOMPARE(pipelineNames(), QStringList{"start"});
 }
 
 QTEST_GUILESS_MAIN(TestJsonCommandHandler)

@@ -217,6 +217,10 @@ QVector<HostileRequest> lightingStabilityRequests()
     QJsonObject endless = measure("NumberOfIterations", 2147483647);
     endless.insert(QStringLiteral("NumberOfCapturesPerIteration"), 2147483647);
     endless.insert(QStringLiteral("GetImages"), false);
+    QJsonObject idle = endless;
+    idle.insert(QStringLiteral("NumberOfCapturesPerIteration"), 0);
+    QJsonObject paused = measure("NumberOfIterations", 4);
+    paused.insert(QStringLiteral("MillisecondsOfPauseAfterIteration"), 400);
     return {
         {QStringLiteral("brightness 256"), 15, measure("LightingBrightness", 256)},
         {QStringLiteral("brightness -1"), 15, measure("LightingBrightness", -1)},
@@ -225,6 +229,9 @@ QVector<HostileRequest> lightingStabilityRequests()
         {QStringLiteral("22 captures with images"), 15, manyImages},
         {QStringLiteral("captures past any text"), 15, endless},
         {QStringLiteral("images switch missing"), 15, measure("GetImages", QJsonValue::Undefined)},
+        {QStringLiteral("a wait of a day"), 15, measure("MillisecondsToWaitAfterLightIsOn", 86400000)},
+        {QStringLiteral("iterations without captures past any count"), 15, idle},
+        {QStringLiteral("pauses past the work of a message"), 15, paused},
     };
 }
 
@@ -262,6 +269,8 @@ QVector<HostileRequest> drawerSettingsRequests()
         {QStringLiteral("command type as a word"), 17, settings(QStringLiteral("set"), 65)},
         {QStringLiteral("radius past float"), 17, settings(18, 1e300)},
         {QStringLiteral("radius as an array"), 17, settings(18, QJsonArray{65})},
+        {QStringLiteral("radius past the frame"), 17, settings(18, 1e30)},
+        {QStringLiteral("negative radius"), 17, settings(18, -65)},
     };
 }
 
@@ -360,6 +369,7 @@ QVector<HostileRequest> gainCalibrationRequests()
         {QStringLiteral("colour as a word"), 28, calibrate(QStringLiteral("green"))},
         {QStringLiteral("colour missing"), 28, withVersion("1.0.0", {})},
         {QStringLiteral("other version"), 28, withVersion("2.0.0", {{QStringLiteral("ColorToBeUsedForCalibration"), 1}})},
+        {QStringLiteral("two in one message"), 28, calibrate(1), 2},
     };
 }
 
@@ -397,6 +407,10 @@ QVector<HostileRequest> cameraLinearityRequests()
         {QStringLiteral("microseconds past 32 bits"), 30, measure({{"UpperIntegrationTimeMilliseconds", 4294968}})},
         {QStringLiteral("brightness 256"), 30, measure({{"LightingBrightness", 256}})},
         {QStringLiteral("wait of 49 days"), 30, measure({{"MillisecondsToWaitAfterLightIsOn", 4294967295.0}})},
+        {QStringLiteral("a minute's wait"), 30, measure({{"MillisecondsToWaitAfterLightIsOn", 60000}})},
+        {QStringLiteral("64 points of a minute's exposure"), 30,
+         measure({{"NumberOfMeasuredPoints", 64}, {"LowerIntegrationTimeMilliseconds", 60000},
+                  {"UpperIntegrationTimeMilliseconds", 60000}})},
         {QStringLiteral("GetImages missing"), 30, measure({{"GetImages", QJsonValue::Undefined}})},
         {QStringLiteral("ROI past the frame"), 30, measure({{"RoiX", 2400}})},
         {QStringLiteral("ROI of negative width"), 30, measure({{"RoiWidth", -400}})},
@@ -416,6 +430,7 @@ QVector<HostileRequest> blackLevelRequests()
         {QStringLiteral("lower past 16 bits"), 31, search(10, 65546, 65546)},
         {QStringLiteral("upper past 16 bits"), 31, search(10, 0, 65536)},
         {QStringLiteral("negative lower"), 31, search(10, -1, 40)},
+        {QStringLiteral("the sensor's whole range"), 31, search(10, 0, 65535)},
         {QStringLiteral("microseconds past 32 bits"), 31, search(4294968, 0, 40)},
         {QStringLiteral("upper as a word"), 31, search(10, 0, QStringLiteral("max"))},
         {QStringLiteral("upper missing"), 31,

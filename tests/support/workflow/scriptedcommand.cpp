@@ -1,6 +1,9 @@
 #include "tests/support/workflow/scriptedcommand.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 
@@ -13,6 +16,31 @@ namespace KT7Test {
 namespace {
 
 std::atomic<int> g_live{0};
+std::atomic<QThread*> g_lastThread{nullptr};
+
+struct Hold
+{
+    std::mutex mutex;
+    std::condition_variable released;
+    bool holding = false;
+    bool release = false;
+};
+
+Hold& hold()
+{
+    static Hold instance;
+    return instance;
+}
+
+void holdUntilReleased()
+{
+    Hold& h = hold();
+    std::unique_lock<std::mutex> lock(h.mutex);
+    h.holding = true;
+    h.release = false;
+    h.released.wait_for(lock, std::chrono::minutes(2), [&h] { return h.release; });
+    h.holding = false;
+}
 
 } // namespace
 
@@ -44,6 +72,7 @@ bool ScriptedCommand::fromJson(const QJsonObject& request)
 
 bool ScriptedCommand::run(KT7ImgProcWorkflow::PipelineContext& pipeline)
 {
+    g_lastThread = QThread::currentThread();
     QStringList& names = pipeline.state<Trail>().names;
     names << m_name;
     if (m_action == QLatin1String("fail")) {
@@ -60,6 +89,8 @@ bool ScriptedCommand::run(KT7ImgProcWorkflow::PipelineContext& pipeline)
         throw 42;
     if (m_action == QLatin1String("sleep"))
         QThread::msleep(static_cast<unsigned long>(m_sleepMs));
+    if (m_action == QLatin1String("hold"))
+        holdUntilReleased();
     if (m_action == QLatin1String("probe"))
         probes() << names.join(QLatin1Char(','));
     return true;
@@ -91,6 +122,26 @@ int ScriptedCommand::liveCount()
 void ScriptedCommand::resetRecords()
 {
     probes().clear();
+}
+
+bool ScriptedCommand::holding()
+{
+    const std::lock_guard<std::mutex> lock(hold().mutex);
+    return hold().holding;
+}
+
+void ScriptedCommand::releaseHeld()
+{
+    {
+        const std::lock_guard<std::mutex> lock(hold().mutex);
+        hold().release = true;
+    }
+    hold().released.notify_all();
+}
+
+QThread* ScriptedCommand::lastThread()
+{
+    return g_lastThread;
 }
 
 } // namespace KT7Test

@@ -5,6 +5,8 @@
 #include <QJsonObject>
 #include <QStringList>
 
+class QThread;
+
 #include "imageprocessingworkflow/framework/abstractcommand.h"
 
 namespace KT7Test {
@@ -14,7 +16,8 @@ namespace KT7Test {
 //   "Name": appended to the pipeline's trail when it runs (default "unnamed")
 //   "Do":   "ok" (default), "fail" (with "Code" and "Message"), "throw-exception",
 //           "throw-string", "throw-char", "throw-other", "sleep" ("Ms" milliseconds),
-//           "probe" (records the trail as one line in probes())
+//           "probe" (records the trail as one line in probes()),
+//           "hold" (runs until releaseHeld(), at most two minutes)
 class ScriptedCommand : public KT7ImgProcWorkflow::AbstractCommand
 {
     Q_OBJECT
@@ -39,6 +42,11 @@ public:
     static QStringList& probes();
     static int liveCount();
     static void resetRecords();
+    // A "hold" command is running; it ends at releaseHeld().
+    static bool holding();
+    static void releaseHeld();
+    // The thread the last scripted command ran on.
+    static QThread* lastThread();
 
     // The test-facing readers, for the reader tests.
     using AbstractCommand::commandVersionIsCompatible;
