@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <opencv2/imgproc.hpp>
+
 #include "simulation/scenerenderer.h"
 
 namespace Simulation {
@@ -30,7 +32,9 @@ bool sameState(const SensorState& a, const SensorState& b)
 }
 
 // floor(clamp(v, 0, 255) + 0.5) of float values into bytes, the float sum
-// rounded as a pixel's own arithmetic rounds it.
+// rounded as a pixel's own arithmetic rounds it. No operation with a scalar
+// here or below: OpenCV allocates a buffer for the scalar on every call.
+// convertTo(alpha 1, beta b) adds b in single float rounding.
 class Quantizer
 {
 public:
@@ -39,18 +43,22 @@ public:
     {
         // Within 0..255 the sum is the clamped value's; outside, the
         // conversion saturates to the same ends.
-        cv::add(value, cv::Scalar(0.5), value);
-        // Rounds half to even: one too many where that went up (never
-        // below 0, as the subtraction saturates).
+        value.convertTo(value, CV_32F, 1.0, 0.5);
+        // Rounds half to even: one too many where that went up (the
+        // subtraction stops at 0 for values below -0.5).
         value.convertTo(out, CV_8U);
         out.convertTo(m_rounded, CV_32F);
         cv::compare(m_rounded, value, m_roundedUp, cv::CMP_GT);
-        cv::subtract(out, cv::Scalar(1.0), out, m_roundedUp);
+        if (m_ones.size() != out.size())
+            m_ones = cv::Mat::ones(out.size(), CV_8UC1);
+        cv::min(m_roundedUp, m_ones, m_roundedUp);
+        cv::subtract(out, m_roundedUp, out);
     }
 
 private:
     cv::Mat m_rounded;
     cv::Mat m_roundedUp;
+    cv::Mat m_ones;
 };
 
 } // namespace
@@ -192,9 +200,9 @@ void InstrumentModel::fillStateImages(const SensorState& state, StateImages& ima
     const cv::Mat factors = cv::repeat(tile, kBandRows / 2, (frame.width + 1) / 2).colRange(0, frame.width);
     const cv::Mat columnLight(1, frame.width, CV_32F, columns.data());
     const bool noisy = !m_noise.empty();
-    const cv::Scalar base(static_cast<float>(state.blackLevel - 8));
-    const cv::Scalar read2(static_cast<float>(m_optics.readNoise * m_optics.readNoise));
-    const cv::Scalar shot(static_cast<float>(m_optics.shotNoise));
+    const float base = static_cast<float>(state.blackLevel - 8);
+    const float read2 = static_cast<float>(m_optics.readNoise * m_optics.readNoise);
+    const float shot = static_cast<float>(m_optics.shotNoise);
 
     images.state = state;
     images.level.create(frame, CV_32F);
@@ -211,13 +219,13 @@ void InstrumentModel::fillStateImages(const SensorState& state, StateImages& ima
         const int count = bottom - top;
         for (int y = top; y < bottom; ++y) {
             cv::Mat row = light.row(y - top);
-            cv::add(columnLight, cv::Scalar(rows[y]), row);
+            columnLight.convertTo(row, CV_32F, 1.0, rows[y]);
         }
         // Same order of float operations as a pixel's (factor · R) · (column + row light).
         cv::multiply(factors.rowRange(0, count), m_reflectance.rowRange(top, bottom), signal);
         cv::multiply(signal, light.rowRange(0, count), signal);
         cv::Mat level = images.level.rowRange(top, bottom);
-        cv::add(signal, base, level);
+        signal.convertTo(level, CV_32F, 1.0, base);
         if (!noisy) {
             cv::Mat out = images.frame.rowRange(top, bottom);
             level.copyTo(value);
@@ -225,9 +233,10 @@ void InstrumentModel::fillStateImages(const SensorState& state, StateImages& ima
             continue;
         }
         cv::Mat spread = images.spread.rowRange(top, bottom);
-        cv::max(signal, cv::Scalar(0.0), signal);
-        cv::multiply(signal, shot, spread);
-        cv::add(spread, read2, spread);
+        // max(signal, 0) · shot + read², each step rounded on its own.
+        cv::threshold(signal, signal, 0.0, 0.0, cv::THRESH_TOZERO);
+        signal.convertTo(spread, CV_32F, shot, 0.0);
+        spread.convertTo(spread, CV_32F, 1.0, read2);
         cv::sqrt(spread, spread);
     }
 }
