@@ -33,7 +33,8 @@ public:
     MeasurementWorkflow& operator=(const MeasurementWorkflow&) = delete;
 
     // Test seam: the clock of the countdowns and of the worker's waits, the
-    // steady clock unless set. Not owned; before init.
+    // steady clock unless set (or null). Not owned; the countdowns take it at
+    // their next start, the worker at init.
     void setClock(MeasurementClock* clock);
     bool init(ServiceCollectionBase* services, DataCollectionBase* dataModel) override;
     // What the destructor does, for an owner that must know the worker gone

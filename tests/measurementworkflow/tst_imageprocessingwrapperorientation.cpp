@@ -6,6 +6,7 @@
 
 #include "tests/measurementworkflow/wrapperfixture.h"
 #include "tests/support/measurement/instrumentipm.h"
+#include "simulation/instrumentmodel.h"
 #include "tests/support/simcamera/instrumentbench.h"
 #include "tests/support/workflow/envelope.h"
 
@@ -66,7 +67,8 @@ void TestImageProcessingWrapperOrientation::orientation()
     QFETCH(int, lists);
 
     Simulation::CassetteScene scene = Simulation::CassetteScene::instrumentWithCassette();
-    const QStringList ipms = orientationIpms(InstrumentBench(scene).model().truth());
+    // The model alone draws the truth; no camera is needed for it.
+    const QStringList ipms = orientationIpms(Simulation::InstrumentModel(scene).truth());
     if (turned)
         scene.cassetteAngle = 180;
     InstrumentBench bench(scene);

@@ -166,7 +166,9 @@ void TestMeasurementWorker::failures()
     QFETCH(int, mode);
     QFETCH(int, stored);
 
-    MeasurementFixture fixture(sceneOf(scene));
+    // A run that fails before its first capture has no use for the camera.
+    const bool captures = method != QLatin1String("no samples") && method != QLatin1String("missing ipm");
+    MeasurementFixture fixture(sceneOf(scene), captures ? MeasurementFixture::Simulated : MeasurementFixture::NoCamera);
     QVERIFY(fixture.isValid());
     fixture.bench().settings().settingsDevice()->setCassetteBarcodeCompareOptions(compareOption);
     if (method == QLatin1String("throws")) {
@@ -214,11 +216,10 @@ void TestMeasurementWorker::failures()
 void TestMeasurementWorker::linearityWarningOfEachSample()
 {
     // The references where the patches are, the 5 % one 4.5 gray values below.
-    // The frame comes first: one simulated instrument at a time.
-    const cv::Mat frame = MeasurementFixture::renderedFrame(MeasurementFixture::scene());
-    QVERIFY(!frame.empty());
     MeasurementFixture fixture;
     QVERIFY(fixture.isValid());
+    const cv::Mat frame = fixture.capturedFrame();
+    QVERIFY(!frame.empty());
     // The check runs only where the start-up check is on.
     QVERIFY(fixture.bench().settings().settingsDevice()->writeInitCheckOnStartUp(true));
     SettingsCalibration& calibration = fixture.bench().calibration();

@@ -6,7 +6,7 @@
 using namespace KT7Test;
 
 // The whole measurement on the camera that replays image files, over one
-// frame of the simulated instrument's scene.
+// frame of the simulated instrument's scene, in real time.
 class TestMeasurementWorkerReplay : public QObject
 {
     Q_OBJECT
@@ -25,6 +25,8 @@ void TestMeasurementWorkerReplay::fullRunOnARenderedFrame()
     MeasurementFixture fixture(MeasurementFixture::scene(), MeasurementFixture::Replay);
     QVERIFY(fixture.isValid());
     QVERIFY(!fixture.instrument());
+    // The incubation waits its second on the steady clock, as on the instrument.
+    fixture.worker().setClock(nullptr);
     QVERIFY(fixture.run(MeasurementFixture::method(1)));
     checkReferenceRun(fixture, 1);
 }

@@ -43,6 +43,7 @@ private slots:
     void startRun();
     void incubationCountdown_data();
     void incubationCountdown();
+    void countdownOnTheSteadyClock();
     void refusals_data();
     void refusals();
     void workerStatus_data();
@@ -156,6 +157,21 @@ void TestMeasurementWorkflow::incubationCountdown()
     clock.advance(2000);
     QCOMPARE(rig.recorder.count(kStatusChanged), percents.size());
     QCOMPARE(rig.workflow->getIncubationDurationInSeconds(), 0);
+}
+
+// As on the instrument: the countdown's timer runs in real time.
+void TestMeasurementWorkflow::countdownOnTheSteadyClock()
+{
+    WorkflowRig rig(MeasurementFixture::method(0), MeasurementFixture::scene(), MeasurementFixture::NoCamera);
+    QVERIFY(rig.initialised);
+    rig.workflow->setClock(nullptr);
+    QVERIFY(QMetaObject::invokeMethod(rig.workflow.get(), "incubationStart", Q_ARG(int, 2), Q_ARG(bool, false)));
+    QVERIFY(rig.recorder.waitFor(kStatusChanged, 2, 60000));
+    const QList<WorkflowRecorder::Event> ticks = rig.recorder.events(kStatusChanged);
+    QCOMPARE(qMakePair(ticks.at(0).first.toInt(), ticks.at(0).second.toInt()), qMakePair(50, 1));
+    QCOMPARE(qMakePair(ticks.at(1).first.toInt(), ticks.at(1).second.toInt()), qMakePair(100, 0));
+    QVERIFY(QMetaObject::invokeMethod(rig.workflow.get(), "incubationReady", Q_ARG(bool, true)));
+    QCOMPARE(rig.recorder.count(QStringLiteral("incubationFinished")), 1);
 }
 
 void TestMeasurementWorkflow::refusals_data()

@@ -8,6 +8,7 @@
 #include "tests/measurementworkflow/workerchecks.h"
 #include "tests/measurementworkflow/workflowrig.h"
 #include "tests/support/measurement/checkbench.h"
+#include "tests/support/stubservicecollection.h"
 
 using namespace KT7Test;
 
@@ -18,21 +19,22 @@ const QString kProcessFinished = QStringLiteral("processFinished");
 const QString kNotification = QStringLiteral("showNotification");
 
 // The start-up check through the facade, on the instrument with the SD
-// card's tools faked.
+// card's tools faked. The check reads no sensor and stores nothing: the
+// services are the settings alone.
 struct CalibrationRig
 {
     explicit CalibrationRig(bool card)
-        : services(&bench.instrument.settings(), bench.instrument.root())
+        : services(&bench.instrument.settings())
         , workflow(std::make_unique<MeasurementWorkflow>())
         , recorder(workflow.get())
     {
         setState(InstrumentStatus::DeviceReady);
         bench.setCardPresent(card);
-        initialised = bench.isValid() && services.isValid() && workflow->init(&services, &model);
+        initialised = bench.isValid() && workflow->init(&services, &model);
     }
 
     CheckBench bench;
-    MeasurementServiceCollection services;
+    StubServiceCollection services;
     DataModel model;
     std::unique_ptr<MeasurementWorkflow> workflow;
     WorkflowRecorder recorder;

@@ -16,18 +16,34 @@
 
 namespace KT7Test {
 
-cv::Mat MeasurementFixture::renderedFrame(const Simulation::CassetteScene& scene)
+namespace {
+
+// One frame of the active camera, as the IPM's capture takes it.
+cv::Mat captureAsTheIpm()
 {
-    InstrumentBench bench(scene);
-    if (!bench.isValid())
-        return cv::Mat();
     KT7ImgProcWorkflow::PipelineContext pipeline;
-    // As the IPM's capture takes it.
     KT7ImgProcWorkflow::CaptureImageCommand capture(true, false);
     capture.setColor(Global::Green);
     if (!capture.execute(pipeline))
         return cv::Mat();
     return KT7ImgProcWorkflow::CaptureImageCommand::capturedImage(pipeline).clone();
+}
+
+} // namespace
+
+cv::Mat MeasurementFixture::renderedFrame(const Simulation::CassetteScene& scene)
+{
+    InstrumentBench bench(scene);
+    if (!bench.isValid())
+        return cv::Mat();
+    return captureAsTheIpm();
+}
+
+cv::Mat MeasurementFixture::capturedFrame()
+{
+    if (!m_instrument || !m_valid)
+        return cv::Mat();
+    return captureAsTheIpm();
 }
 
 WorkerRecorder::WorkerRecorder(MeasurementWorker* worker)

@@ -81,6 +81,9 @@ public:
     MeasurementFixture& operator=(const MeasurementFixture&) = delete;
 
     bool isValid() const { return m_valid; }
+    // One frame of the fixture's simulated instrument as the IPM's capture
+    // takes it; empty without one. Not while a run goes on.
+    cv::Mat capturedFrame();
     CameraBench& bench();
     // Null without the simulated camera.
     InstrumentBench* instrument() { return m_instrument.get(); }
