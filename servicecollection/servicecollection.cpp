@@ -3,11 +3,13 @@
 #include <QDebug>
 #include <QDir>
 #include <QSqlDatabase>
+#include <QTimer>
 
 #include "common/cameralock.h"
 #include "common/hardwaresettings.h"
 #include "common/settingsdevice.h"
 #include "common/systemcommand.h"
+#include "datahandling/database/databaseintegrity.h"
 #include "hardware/blockdevicelisting.h"
 #include "servicecollection/lightingprofiles.h"
 #include "servicecollection/servicecollectionglobal.h"
@@ -156,7 +158,29 @@ bool ServiceCollection::init(const QString& filePathSettings, const QString& ver
     if (!users)
         m_lastError = *m_databaseUser.lastError();
 
+    checkDatabases();
     return ok;
+}
+
+void ServiceCollection::checkDatabases()
+{
+    const QList<QSqlDatabase> databases{QSqlDatabase::database(m_databaseEventLog.connectionName(), false),
+                                        QSqlDatabase::database(QString::fromLatin1(kMethodConnection), false),
+                                        m_databaseResult.database(),
+                                        QSqlDatabase::database(QString::fromLatin1(kUserConnection), false)};
+    for (const QSqlDatabase& db : databases) {
+        if (!db.isOpen())
+            continue;
+        const QString problem = DataHandling::DatabaseIntegrity::quickCheck(db);
+        if (problem.isEmpty())
+            continue;
+        KT7ErrorInfo error;
+        m_messages.error(&error, ServiceCollectionErrorMessageTable::DatabaseDamaged, db.databaseName(), problem);
+        m_eventLogMsgHandler.kt7ErrortoEventLog(QVariant::fromValue(error));
+        QTimer::singleShot(0, this, [this, error]() {
+            emitError(Global::ERRORTYPE, 0, error.moduleId(), error.number(), error.text());
+        });
+    }
 }
 
 SettingsLighting* ServiceCollection::lightingSettings()

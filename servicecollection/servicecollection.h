@@ -102,6 +102,9 @@ private:
     SettingsLighting* lightingSettings();
     // The connections the databases opened by name; a later collection opens its own.
     void closeDatabaseConnections();
+    // Reports each damaged database file in the event log at once and on
+    // the screen once the event loop runs, when the screens listen.
+    void checkDatabases();
 
     // The simulated instrument under the devices on a desktop; goes last.
     std::shared_ptr<Simulation::DesktopInstrument> m_instrument;

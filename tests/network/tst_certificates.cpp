@@ -45,7 +45,8 @@ void TestCertificates::errorTable_data()
     QTest::newRow("time-out") << 7 << "Network reply timout exceeded (200)";
     QTest::newRow("303") << 8 << "Internal connect server error %1";
     QTest::newRow("update") << 17 << "ISW update can not be saved reason %1 %2";
-    QTest::newRow("last") << 19 << "Internal connect server error %1";
+    QTest::newRow("19") << 19 << "Internal connect server error %1";
+    QTest::newRow("last") << 20 << "Queued result of run %1 cannot be read and is passed over: %2";
 }
 
 void TestCertificates::errorTable()
@@ -53,7 +54,7 @@ void TestCertificates::errorTable()
     QFETCH(int, number);
     QFETCH(QString, text);
     const NetworkErrorMsgTable table;
-    QCOMPARE(NetworkErrorMsgTable::mMsgTableSize, 20);
+    QCOMPARE(NetworkErrorMsgTable::mMsgTableSize, 21);
     QCOMPARE(table.getMsg(number), text);
     QCOMPARE(QString::fromLatin1(NetworkInfo::ModuleId()), QStringLiteral("XERA10-SF-0006"));
     QCOMPARE(QString::fromLatin1(NetworkInfo::Version()), QStringLiteral("1.3.0"));

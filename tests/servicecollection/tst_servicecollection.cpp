@@ -81,6 +81,47 @@ bool hasTable(const QString& file, const QString& table)
     return found;
 }
 
+// Adds a table of some pages to the database file and breaks the first
+// page of that table, as a torn write would; the file still opens.
+bool damageFile(const QString& file)
+{
+    int page = 0;
+    int pageSize = 0;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("damage"));
+        db.setDatabaseName(file);
+        QSqlQuery query(db);
+        if (db.open() && query.exec(QStringLiteral("CREATE TABLE filler (b BLOB)"))
+            && query.exec(QStringLiteral("INSERT INTO filler SELECT randomblob(3000) FROM (WITH RECURSIVE n(x) AS "
+                                         "(SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 20) SELECT x FROM n)"))
+            && query.exec(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name='filler'")) && query.next()) {
+            page = query.value(0).toInt();
+            if (query.exec(QStringLiteral("PRAGMA page_size")) && query.next())
+                pageSize = query.value(0).toInt();
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("damage"));
+    QFile bytes(file);
+    return page > 1 && pageSize > 0 && bytes.open(QIODevice::ReadWrite) && bytes.seek(qint64(page - 1) * pageSize)
+           && bytes.write(QByteArray(16, '\xff')) == 16;
+}
+
+QStringList damageEntries(const QString& eventLogFile)
+{
+    QStringList entries;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("events"));
+        db.setDatabaseName(eventLogFile);
+        QSqlQuery query(db);
+        if (db.open() && query.exec(QStringLiteral("SELECT info FROM eventlog WHERE info LIKE '%is damaged%'"))) {
+            while (query.next())
+                entries << query.value(0).toString();
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("events"));
+    return entries;
+}
+
 // The lines the collection writes for the readings of its start.
 QStringList readingLines(const KT7Test::LogCapture& log)
 {
@@ -137,6 +178,8 @@ private slots:
     void eventLogThatCannotOpen();
     void userDatabaseThatCannotOpen();
     void administratorPasswordFromTheSettings();
+    void damagedDatabaseIsReported_data();
+    void damagedDatabaseIsReported();
     void powerButtonHeldRequestsQuit();
     void quitEndsBothThreads();
     void destroyedWhileThreadsWait();
@@ -351,6 +394,65 @@ void TestServiceCollection::administratorPasswordFromTheSettings()
     QVERIFY(services->databaseUser()->checkLogin(QStringLiteral("ADMIN"), QStringLiteral("4711"), role));
     QCOMPARE(role, QStringLiteral("Administrator"));
     QVERIFY(!services->databaseUser()->checkLogin(QStringLiteral("ADMIN"), QStringLiteral("9517"), role));
+}
+
+void TestServiceCollection::damagedDatabaseIsReported_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::newRow("none") << QString();
+    QTest::newRow("results") << QStringLiteral("resultPath");
+    QTest::newRow("methods") << QStringLiteral("methodPath");
+    QTest::newRow("users") << QStringLiteral("userDbPath");
+    QTest::newRow("event log") << QStringLiteral("eventLog");
+}
+
+// A file that opens but is damaged inside is reported at the start, in the
+// event log and on the screen, and the instrument starts all the same.
+void TestServiceCollection::damagedDatabaseIsReported()
+{
+    QFETCH(QString, file);
+    QString path;
+    QString eventLog;
+    {
+        auto first = m_bench->create();
+        m_bench->init(*first);
+        const SettingsDevice* device = first->settings()->settingsDevice();
+        eventLog = device->getEventLogPath() + QStringLiteral("logevent.db");
+        path = file == QLatin1String("eventLog") ? eventLog : device->property(qPrintable(file)).toString();
+    }
+    if (!file.isEmpty())
+        QVERIFY(damageFile(path));
+
+    auto services = m_bench->create();
+    qRegisterMetaType<Global::NotificationType>();
+    QSignalSpy notifications(services.get(), &ServiceCollectionBase::showSystemNotification);
+    m_bench->init(*services);
+    QVERIFY(hasTable(services->settings()->settingsDevice()->userDbPath(), QStringLiteral("userlist")));
+    if (file.isEmpty()) {
+        QCoreApplication::processEvents();
+        for (const QList<QVariant>& notification : notifications)
+            QVERIFY(!notification.at(4).toString().contains(QLatin1String(" is damaged: ")));
+        QCOMPARE(damageEntries(eventLog), QStringList());
+        return;
+    }
+    const QString damaged = QStringLiteral("Database %1 is damaged: ").arg(path);
+    const auto damageNotifications = [&]() {
+        QList<QList<QVariant>> found;
+        for (const QList<QVariant>& notification : notifications) {
+            if (notification.at(4).toString().contains(QLatin1String(" is damaged: ")))
+                found << notification;
+        }
+        return found;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(damageNotifications().size(), 1, 60000);
+    const QList<QVariant> shown = damageNotifications().first();
+    QCOMPARE(shown.at(0).value<Global::NotificationType>(), Global::ERRORTYPE);
+    QCOMPARE(shown.at(2).toString(), QStringLiteral("XERA10-SF-0007"));
+    QCOMPARE(shown.at(3).toInt(), 4);
+    QVERIFY2(shown.at(4).toString().startsWith(damaged), qPrintable(shown.at(4).toString()));
+    const QStringList entries = damageEntries(eventLog);
+    QCOMPARE(entries.size(), 1);
+    QVERIFY2(entries.first().contains(path), qPrintable(entries.first()));
 }
 
 void TestServiceCollection::powerButtonHeldRequestsQuit()
