@@ -3,18 +3,28 @@
 // request bytes, reply bytes, time under the camera lock and peak memory.
 // Each case runs in a child process of its own, so that its peak is its own.
 // Aim: no accepted request under 8 MiB holds the lock over 2 s or allocates
-// over 256 MB, on one core.
+// over 256 MB, on one core. The service calibrations (tags 15, 25, 28, 30,
+// 31) run on the simulated instrument through the studio link's
+// asynchronous handler: their time under the lock next to the bound their
+// request's work allowed, and the longest stall of the main thread's event
+// loop (the screens and the other connections) while they ran.
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -34,6 +44,7 @@
 #include "camera/dummycamerainterface.h"
 #include "imageprocessingworkflow/commands/captureimagecommand.h"
 #include "imageprocessingworkflow/commands/findrectanglescommand.h"
+#include "imageprocessingworkflow/framework/commandregistry.h"
 #include "imageprocessingworkflow/framework/commandtypes.h"
 #include "imageprocessingworkflow/framework/jsoncommandhandler.h"
 #include "imageprocessingworkflow/framework/pipelinecontext.h"
@@ -44,7 +55,9 @@
 #include "common/settingsfilepath.h"
 #include "tests/support/scenes/decoyframe.h"
 #include "tests/support/scenes/scenerenderer.h"
+#include "tests/support/faketools.h"
 #include "tests/support/simcamera/camerabench.h"
+#include "tests/support/simcamera/instrumentbench.h"
 #include "tests/support/workflow/envelope.h"
 
 using namespace KT7ImgProcWorkflow;
@@ -484,9 +497,162 @@ void inChild(const char* name, const std::function<void()>& work)
         std::printf("%-52s FAILED\n", name);
 }
 
+// A service calibration of the studio link on the simulated instrument.
+struct Calibration
+{
+    const char* name;
+    qint64 tag;
+    QJsonObject request;
+    Simulation::InstrumentOptics optics;
+};
+
+QJsonObject versioned(QJsonObject request)
+{
+    request.insert(QStringLiteral("V"), QStringLiteral("1.0.0"));
+    return request;
+}
+
+QJsonObject stability(int iterations, int captures, int pause, int wait)
+{
+    return versioned({{"IntegrationTimeMilliseconds", 30}, {"LightingBrightness", 30}, {"NumberOfIterations", iterations},
+                      {"NumberOfCapturesPerIteration", captures}, {"MillisecondsOfPauseAfterIteration", pause},
+                      {"MillisecondsToWaitAfterLightIsOn", wait}, {"Red", false}, {"Green", true}, {"Blue", false},
+                      {"GetImages", false}});
+}
+
+QJsonObject cameraLinearity(int points)
+{
+    return versioned({{"LowerIntegrationTimeMilliseconds", 5}, {"UpperIntegrationTimeMilliseconds", 45},
+                      {"NumberOfMeasuredPoints", points}, {"MillisecondsToWaitAfterLightIsOn", 0},
+                      {"LightingBrightness", 40}, {"RoiX", 1096}, {"RoiY", 772}, {"RoiWidth", 400}, {"RoiHeight", 400},
+                      {"GetImages", false}, {"Red", false}, {"Green", true}, {"Blue", false}});
+}
+
+QJsonObject blackLevel(int lower, int upper)
+{
+    return versioned({{"IntegrationTimeMilliseconds", 10}, {"LowerBLC", lower}, {"UpperBLC", upper}});
+}
+
+qint64 estimate(qint64 tag, const QJsonObject& request)
+{
+    const std::unique_ptr<AbstractCommand> command = CommandRegistry::instance().create(tag);
+    return command ? command->estimatedWork(request) : 0;
+}
+
+// The most captures per iteration the work budget accepts at the longest waits.
+QJsonObject mostStability()
+{
+    const int wait = 500;
+    int captures = 1;
+    while (estimate(LightingStabilityMeasurement, stability(1, captures + 1, wait, wait))
+           <= RequestLimits::MaxWorkPerMessage)
+        ++captures;
+    return stability(1, captures, wait, wait);
+}
+
+std::vector<Calibration> calibrations()
+{
+    Simulation::InstrumentOptics dark;
+    dark.readNoise = 1.5;
+    dark.shotNoise = 0.0;
+    const Simulation::InstrumentOptics defaults;
+    return {
+        {"tag 15, 2 x 3 captures, waits 100 and 150 ms", LightingStabilityMeasurement, stability(2, 3, 150, 100), defaults},
+        {"tag 15, most captures at the longest wait", LightingStabilityMeasurement, mostStability(), defaults},
+        {"tag 25, red/green/blue", InitializationCheck, versioned({}), defaults},
+        {"tag 28, green", GainCalibration, versioned({{"ColorToBeUsedForCalibration", 1}}), defaults},
+        {"tag 30, 64 points of 5 to 45 ms", CameraLinearityMeasurement, cameraLinearity(64), defaults},
+        {"tag 31, 0 to 40 at 10 ms, found at 13", DetermineBLC, blackLevel(0, 40), dark},
+        {"tag 31, 0 to 12 at 10 ms, none found", DetermineBLC, blackLevel(0, 12), dark},
+    };
+}
+
+// One frame pass takes about 1.7 ms on one core: the budget's own scale.
+double boundMs(qint64 work)
+{
+    return static_cast<double>(work) / RequestLimits::FramePixels * 1.7;
+}
+
+// The simulated camera's driver talks on standard output; the table does not.
+class QuietStdout
+{
+public:
+    QuietStdout()
+    {
+        std::fflush(stdout);
+        m_saved = dup(STDOUT_FILENO);
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDOUT_FILENO);
+        close(null);
+    }
+    ~QuietStdout()
+    {
+        std::fflush(stdout);
+        dup2(m_saved, STDOUT_FILENO);
+        close(m_saved);
+    }
+
+private:
+    int m_saved = -1;
+};
+
+// Runs the calibration through an asynchronous handler, as the link does,
+// while the main thread's event loop ticks every 5 ms.
+void runCalibration(const Calibration& item)
+{
+    auto quiet = std::make_unique<QuietStdout>();
+    KT7Test::InstrumentBench bench(Simulation::CassetteScene::instrument(), item.optics);
+    if (!bench.isValid()) {
+        quiet.reset();
+        std::printf("%-44s no instrument bench\n", item.name);
+        std::fflush(stdout);
+        return;
+    }
+    // The SD card of the initialization check listed and mounted.
+    KT7Test::FakeTools tools(QStringList{QStringLiteral("blkid"), QStringLiteral("mount")});
+    const SettingsFilePath* paths = bench.settings().settingsFilePath();
+    const QByteArray card = paths->sdCardLocation().toUtf8();
+    tools.setOutput(QStringLiteral("blkid"), card + ": TYPE=\"ext4\"\n");
+    tools.setOutput(QStringLiteral("mount"), card + " on " + paths->sdCardMountPoint().toUtf8() + " type ext4 (rw)\n");
+    bench.clearFrameStates();
+
+    PipelineContext pipeline;
+    JsonCommandHandler handler(pipeline);
+    handler.setAsynchronous(true);
+    int replyType = -1;
+    QObject::connect(&handler, &JsonCommandHandler::reply,
+                     [&](KT7Connectivity::MessageType type, const char*, int32_t) { replyType = type; });
+    QEventLoop loop;
+    QObject::connect(&handler, &JsonCommandHandler::close, &loop, &QEventLoop::quit);
+    QElapsedTimer sinceTick;
+    qint64 longestStallMs = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        longestStallMs = std::max(longestStallMs, sinceTick.restart());
+    });
+    ticker.start(5);
+    sinceTick.start();
+    QElapsedTimer wall;
+    wall.start();
+    handler.onHandleCommand(message({serializedCommand(item.tag, item.request)}));
+    loop.exec();
+    const double lockMs = wall.nsecsElapsed() / 1e6;
+    ticker.stop();
+    const double sensorMs = KT7Bench::medianMs(1, [&] { bench.redraw(); });
+    const qint64 work = estimate(item.tag, item.request);
+    const qint64 budget = RequestLimits::MaxWorkPerMessage;
+    quiet.reset();
+    std::printf("%-44s %4d %3d %9.0f %9.0f %9.0f %11.0f %6lld\n", item.name, replyType, handler.status(), lockMs,
+                lockMs - sensorMs, boundMs(work), boundMs(item.tag == LightingStabilityMeasurement
+                                                              ? budget
+                                                              : RequestLimits::MaxCalibrationWorkPerMessage),
+                static_cast<long long>(longestStallMs));
+    std::fflush(stdout);
+}
+
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
     cv::setNumThreads(1);
@@ -512,26 +678,43 @@ int main()
     const cv::Mat cassette = KT7Test::SceneRenderer::render(KT7Test::CassetteScene::typical()).image;
     const cv::Mat squares = KT7Test::codeSizedSquaresFrame();
 
-    std::printf("worst accepted studio requests, one core, 2592 x 1944 frames\n");
-    std::printf("aim: under 2000 ms under the camera lock and under 256 MB each; barcode search deadline %d ms\n",
-                kBarcodeDeadlineMs);
-    std::printf("%-52s %9s %10s %4s %3s %9s %8s\n", "request", "bytes in", "bytes out", "type", "st", "lock ms",
-                "peak MB");
-    for (const Case& item : cases()) {
-        const bool barcode = std::string(item.name).find("barcode") != std::string::npos;
-        inChild(item.name, [&] { runCase(item, camera, folder, barcode ? squares : cassette); });
-    }
+    // "calibrations" runs the last table alone.
+    const bool calibrationsOnly = argc > 1 && std::string(argv[1]) == "calibrations";
+    if (!calibrationsOnly) {
+        std::printf("worst accepted studio requests, one core, 2592 x 1944 frames\n");
+        std::printf("aim: under 2000 ms under the camera lock and under 256 MB each; barcode search deadline %d ms\n",
+                    kBarcodeDeadlineMs);
+        std::printf("%-52s %9s %10s %4s %3s %9s %8s\n", "request", "bytes in", "bytes out", "type", "st", "lock ms",
+                    "peak MB");
+        for (const Case& item : cases()) {
+            const bool barcode = std::string(item.name).find("barcode") != std::string::npos;
+            inChild(item.name, [&] { runCase(item, camera, folder, barcode ? squares : cassette); });
+        }
 
-    std::printf("\nmutated valid requests (seeded), the worst accepted per command by time under the lock\n");
-    quint32 randomSeed = 27;
-    for (const Seed& seed : seeds()) {
-        const bool barcode = seed.tag == FindBarcode;
-        inChild(seed.name, [&] {
-            showFrame(camera, folder, barcode ? squares : cassette);
-            mutateCommand(seed, randomSeed);
-        });
-        ++randomSeed;
+        std::printf("\nmutated valid requests (seeded), the worst accepted per command by time under the lock\n");
+        quint32 randomSeed = 27;
+        for (const Seed& seed : seeds()) {
+            const bool barcode = seed.tag == FindBarcode;
+            inChild(seed.name, [&] {
+                showFrame(camera, folder, barcode ? squares : cassette);
+                mutateCommand(seed, randomSeed);
+            });
+            ++randomSeed;
+        }
     }
     CameraInterfaceController::instance()->removeCameraInterface(&camera);
+
+    std::printf("\nservice calibrations on the simulated instrument, through the link's asynchronous handler\n");
+    std::printf("lock ms: message handed over to its answer; outside: less the simulated sensor's drawing;\n"
+                "bound: the request's estimated work at 1.7 ms a frame pass; budget: the message's;\n"
+                "stall: the main thread's longest wait between 5 ms ticks meanwhile\n");
+    std::printf("%-44s %4s %3s %9s %9s %9s %11s %6s\n", "request", "type", "st", "lock ms", "outside", "bound ms",
+                "budget ms", "stall");
+    for (const Calibration& item : calibrations()) {
+        inChild(item.name, [&] {
+            QCoreApplication application(argc, argv);
+            runCalibration(item);
+        });
+    }
     return 0;
 }
