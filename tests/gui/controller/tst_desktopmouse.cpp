@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QRegularExpression>
@@ -204,6 +205,11 @@ void TestDesktopMouse::logInWithMouseAndKeyboard()
     m_output += m_program.readAll();
     for (const char* crash : {"SIGABRT received", "Terminate called", "Sanitizer", "runtime error:"})
         QVERIFY2(!m_output.contains(crash), m_output.constData());
+    // The run data's stand-ins come first on PATH: the ones the program may call write down each call.
+    QFile calls(runData + QStringLiteral("/tools.log"));
+    const QByteArray called = calls.open(QIODevice::ReadOnly) ? calls.readAll() : QByteArray();
+    for (const char* tool : {" shutdown ", " poweroff ", " reboot "})
+        QVERIFY2(!called.contains(tool), called.constData());
     QVERIFY(tools.calls("shutdown").isEmpty());
 }
 
