@@ -12,6 +12,7 @@ Item {
     property alias caption: captionText.text
     property alias text: field.text
     readonly property alias editing: field.editing
+    signal accepted()
 
     x: 20
     y: editing ? 52 : restY
@@ -33,5 +34,6 @@ Item {
         x: 128
         width: 200
         inputMethodHints: Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase | Qt.ImhPreferLowercase
+        onAccepted: row.accepted()
     }
 }

@@ -37,6 +37,7 @@ SettingsForm {
         visible: !linkOff.checked && (editing || !screen.typing)
         caption: qsTr("Address: ") + screen.retranslate
         text: connectViewModel ? connectViewModel.ipAddress : ""
+        onAccepted: screen.confirm()
     }
     CaptionedField {
         id: portRow
@@ -45,6 +46,7 @@ SettingsForm {
         visible: !linkOff.checked && (editing || !screen.typing)
         caption: qsTr("Port No.: ") + screen.retranslate
         text: connectViewModel ? connectViewModel.port : ""
+        onAccepted: screen.confirm()
     }
 
     KT7Button {

@@ -87,6 +87,7 @@ BaseScreen {
         text: screen.editMode ? editUserViewModel.userId : ""
         inputMethodHints: Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase | Qt.ImhPreferLowercase
         onEditingChanged: if (editing) screen.touched = true
+        onAccepted: screen.closeKeyboard()
     }
 
     Text {
@@ -111,6 +112,7 @@ BaseScreen {
         echoMode: TextInput.Password
         inputMethodHints: Qt.ImhSensitiveData | Qt.ImhHiddenText | Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
         onEditingChanged: if (editing) screen.touched = true
+        onAccepted: screen.closeKeyboard()
     }
 
     Text {

@@ -52,6 +52,7 @@ BaseScreen {
         text: loginViewModel ? loginViewModel.userName : ""
         inputMethodHints: Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase | Qt.ImhPreferLowercase
         onEditingChanged: if (editing) screen.passwordEditedLast = false
+        onAccepted: screen.confirm()
     }
 
     Text {
@@ -76,6 +77,7 @@ BaseScreen {
         echoMode: TextInput.Password
         inputMethodHints: Qt.ImhSensitiveData | Qt.ImhHiddenText | Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
         onEditingChanged: if (editing) screen.passwordEditedLast = true
+        onAccepted: screen.confirm()
     }
 
     KT7Button {

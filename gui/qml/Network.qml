@@ -36,6 +36,7 @@ SettingsForm {
         visible: !dhcp.checked && (editing || !screen.typing)
         caption: qsTr("IP address: ") + screen.retranslate
         text: networkViewModel ? networkViewModel.ipAddress : ""
+        onAccepted: screen.confirm()
     }
     CaptionedField {
         id: subnetRow
@@ -44,6 +45,7 @@ SettingsForm {
         visible: !dhcp.checked && (editing || !screen.typing)
         caption: qsTr("Subnet mask: ") + screen.retranslate
         text: networkViewModel ? networkViewModel.subnet : ""
+        onAccepted: screen.confirm()
     }
     CaptionedField {
         id: gatewayRow
@@ -52,5 +54,6 @@ SettingsForm {
         visible: !dhcp.checked && (editing || !screen.typing)
         caption: qsTr("Gateway: ") + screen.retranslate
         text: networkViewModel ? networkViewModel.gateway : ""
+        onAccepted: screen.confirm()
     }
 }

@@ -29,6 +29,8 @@ BaseScreen {
         focus: true
         text: GUI_SAME_TEST_AGAIN ? patientIdViewModel.patientId : ""
         onTextChanged: patientIdViewModel.patientId = text
+        // Enter continues as the button does, once there is an id.
+        onAccepted: if (text.length > 0) patientIdViewModel.savePatientId()
         Component.onCompleted: sampleField.forceActiveFocus()
     }
 

@@ -44,6 +44,7 @@ Item {
             if (activeFocus)
                 searching = true
         }
+        onAccepted: bar.leave(true)
     }
 
     KT7Button {

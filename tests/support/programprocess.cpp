@@ -8,14 +8,14 @@
 namespace KT7Test {
 
 bool startDesktopProgram(QProcess& program, const QString& programPath, const QString& folder,
-                         QByteArray& output, const QByteArray& awaited)
+                         QByteArray& output, const QByteArray& awaited, const QStringList& arguments)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("KT7_PLATFORM", "desktop");
     program.setProcessEnvironment(environment);
     program.setWorkingDirectory(folder);
     program.setProcessChannelMode(QProcess::MergedChannels);
-    program.start(programPath, QStringList());
+    program.start(programPath, arguments);
     if (!program.waitForStarted(KT7Test::kStateWaitMs))
         return false;
     // A sanitizer build on a loaded machine takes its time.

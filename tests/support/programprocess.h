@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 
 namespace KT7Test {
 
@@ -11,9 +12,11 @@ namespace KT7Test {
 // output and errors merged) in the folder given, the system root of the test,
 // and waits until it logs the line given (its first screen by default). The
 // output read so far is kept in output. False when it did not start, ended, or
-// did not log the line in time.
+// did not log the line in time. The program (or the script that starts it)
+// gets the arguments given.
 bool startDesktopProgram(QProcess& program, const QString& programPath, const QString& folder,
-                         QByteArray& output, const QByteArray& awaited = "First screen shown");
+                         QByteArray& output, const QByteArray& awaited = "First screen shown",
+                         const QStringList& arguments = QStringList());
 
 } // namespace KT7Test
 

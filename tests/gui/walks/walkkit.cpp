@@ -37,12 +37,18 @@ QString Walk::artifactFolder(const QString& walk)
     return QStringLiteral(KT7_TEST_ARTIFACTS "/walk/") + walk;
 }
 
+ScreenDriver::Input Walk::chosenInput()
+{
+    return qgetenv("KT7_WALK_INPUT") == "mouse" ? ScreenDriver::Input::Mouse : ScreenDriver::Input::Touch;
+}
+
 Walk::Walk(const QString& name)
-    : m_name(name)
+    : m_name(chosenInput() == ScreenDriver::Input::Mouse ? name + QStringLiteral("-mouse") : name)
+    , m_input(chosenInput())
     , m_program("desktop")
 {
     // Only this walk's pictures in its folder.
-    QDir(artifactFolder(name)).removeRecursively();
+    QDir(artifactFolder(m_name)).removeRecursively();
 }
 
 Walk::~Walk() = default;
@@ -54,6 +60,7 @@ int Walk::run(const std::function<void()>& steps)
     options.beforeEventLoop = [this, &steps, &shown](Kt7Startup::ProgramParts& parts) {
         m_parts = &parts;
         m_driver = std::make_unique<ScreenDriver>(artifactFolder(m_name), ProgramRun::window(parts));
+        m_driver->setInput(m_input);
         if (QQuickWindow* window = m_driver->window())
             connect(QuickScene::find(window->contentItem(), "screenLoader"), SIGNAL(loaded()), this,
                     SLOT(firstScreenLoaded()));

@@ -40,6 +40,8 @@ namespace KT7Test {
 // is the program's first screen, taken the moment it is loaded (the
 // start-up screen may give way before the steps could look). Needs a
 // display (tests registered as SCREEN run under Xvfb).
+// With KT7_WALK_INPUT=mouse in the environment every tap is a click of a
+// desktop user's mouse instead, and the pictures go to "<walk>-mouse".
 class Walk : public QObject
 {
     Q_OBJECT
@@ -47,6 +49,8 @@ class Walk : public QObject
 public:
     // Where the walk's pictures go.
     static QString artifactFolder(const QString& walk);
+    // The input the environment chose for the walks.
+    static ScreenDriver::Input chosenInput();
 
     explicit Walk(const QString& name);
     ~Walk() override;
@@ -114,6 +118,7 @@ private:
     QString nextPictureName(const QString& what) const;
 
     QString m_name;
+    ScreenDriver::Input m_input;
     LogCapture m_log;
     ProgramRun m_program;
     std::unique_ptr<ScreenDriver> m_driver;

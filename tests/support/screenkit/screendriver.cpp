@@ -123,38 +123,70 @@ void ScreenDriver::tap(const QQuickItem* item)
     tapAt(item->mapToScene(QPointF(item->width() / 2, item->height() / 2)));
 }
 
+void ScreenDriver::press(const QPoint& point)
+{
+    if (m_input == Input::Touch) {
+        QTest::touchEvent(m_window, m_touch).press(kTouchPoint, point, m_window);
+        return;
+    }
+    // A mouse comes to the point before it presses.
+    QTest::mouseMove(m_window, point);
+    QTest::mousePress(m_window, Qt::LeftButton, Qt::NoModifier, point);
+}
+
+void ScreenDriver::moveTo(const QPoint& point)
+{
+    if (m_input == Input::Touch)
+        QTest::touchEvent(m_window, m_touch).move(kTouchPoint, point, m_window);
+    else
+        QTest::mouseMove(m_window, point);
+}
+
+void ScreenDriver::release(const QPoint& point)
+{
+    if (m_input == Input::Touch)
+        QTest::touchEvent(m_window, m_touch).release(kTouchPoint, point, m_window);
+    else
+        QTest::mouseRelease(m_window, Qt::LeftButton, Qt::NoModifier, point);
+}
+
 void ScreenDriver::tapAt(const QPointF& windowPoint)
 {
     const QPoint point = windowPoint.toPoint();
-    // No event loop turn between press and release: on a loaded machine the
-    // frame the press starts may outlast the hold time and make a tap a hold.
-    QTest::touchEvent(m_window, m_touch, false).press(kTouchPoint, point, m_window).commit(false);
-    QTest::touchEvent(m_window, m_touch).release(kTouchPoint, point, m_window);
+    if (m_input == Input::Touch) {
+        // No event loop turn between press and release: on a loaded machine the
+        // frame the press starts may outlast the hold time and make a tap a hold.
+        QTest::touchEvent(m_window, m_touch, false).press(kTouchPoint, point, m_window).commit(false);
+        QTest::touchEvent(m_window, m_touch).release(kTouchPoint, point, m_window);
+    } else {
+        press(point);
+        release(point);
+    }
     QCoreApplication::processEvents();
 }
 
 void ScreenDriver::hold(const QQuickItem* item, int milliseconds)
 {
     const QPoint point = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
-    QTest::touchEvent(m_window, m_touch).press(kTouchPoint, point, m_window);
+    press(point);
     QTest::qWait(milliseconds);
     // A loaded machine may end the wait without a turn of the event loop past
     // the hold time: one more before the release lets the hold timer fire.
     QCoreApplication::processEvents();
-    QTest::touchEvent(m_window, m_touch).release(kTouchPoint, point, m_window);
+    release(point);
     QCoreApplication::processEvents();
 }
 
 void ScreenDriver::drag(const QPointF& from, const QPointF& to, int steps)
 {
-    QTest::touchEvent(m_window, m_touch).press(kTouchPoint, from.toPoint(), m_window);
+    press(from.toPoint());
     QCoreApplication::processEvents();
     for (int i = 1; i <= steps; ++i) {
         const QPointF point = from + (to - from) * i / steps;
-        QTest::touchEvent(m_window, m_touch).move(kTouchPoint, point.toPoint(), m_window);
+        moveTo(point.toPoint());
         QCoreApplication::processEvents();
     }
-    QTest::touchEvent(m_window, m_touch).release(kTouchPoint, to.toPoint(), m_window);
+    release(to.toPoint());
     QCoreApplication::processEvents();
 }
 
@@ -187,6 +219,11 @@ QQuickItem* ScreenDriver::keyWhere(const std::function<bool(QQuickItem*)>& match
 QQuickItem* ScreenDriver::key(const QString& text) const
 {
     return keyWhere([&text](QQuickItem* item) { return item->property("text").toString() == text; });
+}
+
+QQuickItem* ScreenDriver::keyFor(int qtKey) const
+{
+    return keyWhere([qtKey](QQuickItem* item) { return item->property("key").toInt() == qtKey; });
 }
 
 bool ScreenDriver::tapKey(QQuickItem* key)

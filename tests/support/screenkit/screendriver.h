@@ -36,11 +36,15 @@ namespace KT7Test {
 
 // Uses the screen a window shows (the item of its "screenLoader") as a
 // person would: finds controls by objectName, taps them with one touch
-// device, types on the on-screen keyboard and takes pictures. The window
-// must be active, else the keyboard types nothing.
+// device (or clicks them with a mouse), types on the on-screen keyboard and
+// takes pictures. The window must be active, else the keyboard types nothing.
 class ScreenDriver
 {
 public:
+    // What a tap is: a finger on the touch screen, or a desktop user's mouse
+    // (moved there, pressed and released; no touch event at all).
+    enum class Input { Touch, Mouse };
+
     // Pictures go to shotFolder.
     explicit ScreenDriver(const QString& shotFolder, QQuickWindow* window = nullptr);
     virtual ~ScreenDriver();
@@ -48,6 +52,8 @@ public:
     ScreenDriver& operator=(const ScreenDriver&) = delete;
 
     QQuickWindow* window() const { return m_window; }
+    Input input() const { return m_input; }
+    void setInput(Input input) { m_input = input; }
     // The screen the window shows, or null.
     QQuickItem* screen() const;
 
@@ -58,10 +64,11 @@ public:
     static QQuickItem* child(QQuickItem* parent, const QString& objectName);
     QString problem() const { return m_problem; }
 
+    // With the input() chosen: a touch, or a click of the left mouse button.
     void tap(const QQuickItem* item);
     void tapAt(const QPointF& windowPoint);
     void hold(const QQuickItem* item, int milliseconds = 1100);
-    // One finger pressed at from, moved to to in steps and lifted (window points).
+    // Pressed at from, moved to to in steps and lifted (window points).
     void drag(const QPointF& from, const QPointF& to, int steps = 20);
     // Types by tapping the keys of the shown on-screen keyboard (shift for
     // capitals, the symbol layer for digits and signs); false with
@@ -71,6 +78,8 @@ public:
     bool erase(int count);
     // The keyboard's key with this text on the shown layer, or null.
     QQuickItem* key(const QString& text) const;
+    // The key that sends this Qt key (Qt::Key_Return, ...) on the shown layer, or null.
+    QQuickItem* keyFor(int qtKey) const;
 
     // Saves the window as "<name>.png" in the picture folder; false when it
     // could not be saved or shows one colour only.
@@ -95,10 +104,14 @@ private:
     bool waitForKeys();
     bool tapKey(QQuickItem* key);
     bool overlapsNamedControl(QQuickItem* item, QString* other) const;
+    void press(const QPoint& point);
+    void moveTo(const QPoint& point);
+    void release(const QPoint& point);
 
     QString m_shotFolder;
     QPointer<QQuickWindow> m_window;
     QTouchDevice* m_touch = nullptr;
+    Input m_input = Input::Touch;
     QString m_problem;
 };
 

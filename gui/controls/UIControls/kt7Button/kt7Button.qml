@@ -14,6 +14,11 @@ Button {
     readonly property bool hasText: text !== ""
     readonly property bool hasIcon: iconSource.toString() !== ""
 
+    // A click leaves the focus where it is: pressed with a mouse, a button
+    // would take it from the field being typed into, and the buttons shown
+    // only while typing would vanish before the click ends.
+    focusPolicy: Qt.NoFocus
+
     implicitWidth: hasText ? 120 : 33
     implicitHeight: 33
     padding: 0

@@ -15,6 +15,8 @@ FocusScope {
     property alias echoMode: input.echoMode
     property alias inputMethodHints: input.inputMethodHints
     readonly property alias editing: input.activeFocus
+    // Enter, on the on-screen or a physical keyboard.
+    signal accepted()
 
     implicitWidth: 218
     implicitHeight: 30
@@ -48,6 +50,7 @@ FocusScope {
         color: field.textColor
         focus: true
         inputMethodHints: Qt.ImhNoPredictiveText
+        onAccepted: field.accepted()
     }
 
     Image {

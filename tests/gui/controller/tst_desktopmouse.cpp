@@ -1,0 +1,217 @@
+#include <QtTest>
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QStandardPaths>
+
+#include "tests/support/faketools.h"
+#include "tests/support/programprocess.h"
+#include "tests/support/screenkit/screendriver.h"
+#include "tests/support/testsysroot.h"
+
+using KT7Test::FakeTools;
+using KT7Test::ScreenDriver;
+using KT7Test::TestSysroot;
+
+namespace {
+
+// A sanitizer build on a loaded machine: every state gets minutes.
+const int kWait = 240000;
+// The login screen, in window points: the password field while it is typed
+// into (it moves up) and before, and the Confirm button beside it.
+const QPoint kPasswordField(237, 115);
+const QRect kTypedPassword(140, 56, 90, 22);
+const QPoint kConfirmButton(412, 66);
+const QPoint kConfirmFace(362, 66);
+// The home screen: its START circle, and no keyboard's space bar.
+const QPoint kStartCircle(360, 155);
+const QPoint kSpaceBar(200, 248);
+
+bool near(QColor got, QColor want)
+{
+    return qAbs(got.red() - want.red()) <= 8 && qAbs(got.green() - want.green()) <= 8
+        && qAbs(got.blue() - want.blue()) <= 8;
+}
+
+// Columns of the rectangle with a pixel that is not the field's white: the
+// typed bullets, not just the cursor.
+int markedColumns(const QImage& image, const QRect& rect)
+{
+    int columns = 0;
+    for (int x = rect.left(); x <= rect.right(); ++x) {
+        for (int y = rect.top(); y <= rect.bottom(); ++y) {
+            if (!near(image.pixelColor(x, y), Qt::white)) {
+                ++columns;
+                break;
+            }
+        }
+    }
+    return columns;
+}
+
+} // namespace
+
+// A desktop user's first login: KT7Main started as scripts/run starts it
+// (scripts/start-desktop over fresh run data) on this test's own display,
+// driven from outside the process by X mouse and key events (xdotool), a
+// picture of the display per step.
+class TestDesktopMouse : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void logInWithMouseAndKeyboard();
+    void cleanup();
+
+private:
+    // Runs xdotool with the arguments; its output, or a null array when it failed.
+    QByteArray xdotool(const QStringList& arguments);
+    bool click(const QPoint& windowPoint);
+    QImage display() const { return QGuiApplication::primaryScreen()->grabWindow(0).toImage(); }
+    // Waits until the program logs the line; false when it ended or the time ran out.
+    bool waitForOutput(const QByteArray& line);
+    bool waitForDisplay(const std::function<bool(const QImage&)>& shows);
+    // The program's window on the display, pictured as "NN-<step>.png".
+    bool picture(const QString& step);
+
+    QProcess m_program;
+    QByteArray m_output;
+    QPoint m_window;
+    QByteArray m_windowId;
+    int m_pictures = 0;
+};
+
+void TestDesktopMouse::initTestCase()
+{
+    QVERIFY2(!QStandardPaths::findExecutable("xdotool").isEmpty(), "xdotool is missing: run scripts/install-deps");
+    QVERIFY(!qEnvironmentVariableIsEmpty("DISPLAY"));
+    QDir(KT7_TEST_ARTIFACTS).removeRecursively();
+}
+
+void TestDesktopMouse::cleanup()
+{
+    if (m_program.state() != QProcess::NotRunning) {
+        m_program.terminate();
+        m_program.waitForFinished(kWait);
+    }
+}
+
+QByteArray TestDesktopMouse::xdotool(const QStringList& arguments)
+{
+    QProcess tool;
+    tool.start(QStringLiteral("xdotool"), arguments);
+    if (!tool.waitForFinished(kWait) || tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0) {
+        qWarning() << "xdotool" << arguments << "failed:" << tool.readAllStandardError();
+        return QByteArray();
+    }
+    const QByteArray output = tool.readAllStandardOutput();
+    return output.isNull() ? QByteArray("") : output;
+}
+
+bool TestDesktopMouse::click(const QPoint& windowPoint)
+{
+    const QPoint point = m_window + windowPoint;
+    return !xdotool({"mousemove", "--sync", QString::number(point.x()), QString::number(point.y())}).isNull()
+           && !xdotool({"click", "1"}).isNull();
+}
+
+bool TestDesktopMouse::waitForOutput(const QByteArray& line)
+{
+    const bool ended = QTest::qWaitFor(
+        [this, &line] {
+            m_output += m_program.readAll();
+            return m_output.contains(line) || m_program.state() == QProcess::NotRunning;
+        },
+        kWait);
+    return ended && m_output.contains(line);
+}
+
+bool TestDesktopMouse::waitForDisplay(const std::function<bool(const QImage&)>& shows)
+{
+    return QTest::qWaitFor([this, &shows] { return shows(display()); }, kWait);
+}
+
+bool TestDesktopMouse::picture(const QString& step)
+{
+    QString problem;
+    const QString name = QStringLiteral("%1-%2").arg(++m_pictures, 2, 10, QLatin1Char('0')).arg(step);
+    if (ScreenDriver::savePicture(display().copy(QRect(m_window, QSize(480, 273))), KT7_TEST_ARTIFACTS, name, &problem))
+        return true;
+    qWarning() << problem;
+    return false;
+}
+
+void TestDesktopMouse::logInWithMouseAndKeyboard()
+{
+    TestSysroot sysroot;
+    FakeTools tools;
+    QVERIFY(tools.isValid());
+    const QString runData = sysroot.root() + QStringLiteral("/run-data");
+
+    // As scripts/run starts its build: the start-up check passes, the login follows.
+    QVERIFY2(KT7Test::startDesktopProgram(m_program, KT7_SOURCE_DIR "/scripts/start-desktop", sysroot.root(), m_output,
+                                          "Screen loaded: Login", {KT7_BUILD_DIR, runData}),
+             m_output.constData());
+    QByteArray found;
+    QVERIFY(QTest::qWaitFor(
+        [this, &found] {
+            found = xdotool({"search", "--onlyvisible", "--pid", QString::number(m_program.processId())});
+            return !found.trimmed().isEmpty();
+        },
+        kWait));
+    m_windowId = found.split('\n').first().trimmed();
+    const QByteArray geometry = xdotool({"getwindowgeometry", "--shell", m_windowId});
+    const QRegularExpressionMatch at = QRegularExpression("X=(\\d+)\\s+Y=(\\d+)\\s+WIDTH=(\\d+)\\s+HEIGHT=(\\d+)")
+                                           .match(QString::fromLatin1(geometry));
+    QVERIFY2(at.hasMatch(), geometry.constData());
+    m_window = QPoint(at.captured(1).toInt(), at.captured(2).toInt());
+    QVERIFY(at.captured(3).toInt() >= 480 && at.captured(4).toInt() >= 273);
+    // No window manager: the keyboard goes to the window once it has the focus.
+    QVERIFY(!xdotool({"windowfocus", "--sync", m_windowId}).isNull());
+    QVERIFY(picture("login"));
+
+    // A click on the password field opens the on-screen keyboard with Confirm.
+    QVERIFY(click(kPasswordField));
+    QVERIFY2(waitForDisplay([this](const QImage& image) { return near(image.pixelColor(m_window + kConfirmFace), Qt::white); }),
+             "no Confirm button after the click on the password field");
+    QVERIFY(picture("password-field-clicked"));
+
+    // The administrator's default password, typed on the physical keyboard: bullets.
+    QVERIFY(!xdotool({"type", "--delay", "150", "9517"}).isNull());
+    QVERIFY2(waitForDisplay([this](const QImage& image) {
+                 return markedColumns(image, kTypedPassword.translated(m_window)) >= 12;
+             }),
+             "no bullets in the password field");
+    QVERIFY(picture("password-typed"));
+
+    // A mouse click on Confirm logs in.
+    QVERIFY(click(kConfirmButton));
+    QVERIFY2(waitForOutput("Screen loaded: Home"), m_output.constData());
+    QVERIFY2(!m_output.contains("Screen loaded: Notification"), m_output.constData());
+    QVERIFY2(waitForDisplay([this](const QImage& image) {
+                 return near(image.pixelColor(m_window + kStartCircle), Qt::white)
+                        && !near(image.pixelColor(m_window + kSpaceBar), Qt::white);
+             }),
+             "the home screen is not drawn");
+    QVERIFY(picture("home"));
+
+    m_program.terminate();
+    QVERIFY(m_program.waitForFinished(kWait));
+    m_output += m_program.readAll();
+    for (const char* crash : {"SIGABRT received", "Terminate called", "Sanitizer", "runtime error:"})
+        QVERIFY2(!m_output.contains(crash), m_output.constData());
+    // The run data's stand-ins come first on PATH: the ones the program may call write down each call.
+    QFile calls(runData + QStringLiteral("/tools.log"));
+    const QByteArray called = calls.open(QIODevice::ReadOnly) ? calls.readAll() : QByteArray();
+    for (const char* tool : {" shutdown ", " poweroff ", " reboot "})
+        QVERIFY2(!called.contains(tool), called.constData());
+    QVERIFY(tools.calls("shutdown").isEmpty());
+}
+
+QTEST_MAIN(TestDesktopMouse)
+#include "tst_desktopmouse.moc"
