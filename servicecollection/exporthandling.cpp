@@ -18,6 +18,7 @@
 #include "common/settingsfilepath.h"
 #include "common/systemcommand.h"
 #include "common/systempath.h"
+#include "common/updatejournal.h"
 #include "datahandling/database/databaseresult.h"
 #include "hardware/blockdevicelisting.h"
 #include "servicecollection/updaterows.h"
@@ -362,6 +363,8 @@ QString ExportHandling::resultFilePath() const
 
 bool ExportHandling::isUpdatePerformed()
 {
+    // An update cut short by a power cut is rolled back and reported as a failed one.
+    Kt7Util::UpdateJournal::recover();
     return QFileInfo::exists(resultFilePath());
 }
 

@@ -121,6 +121,16 @@ QStringList ScriptWords::archiveMembers(const QString& field, const QString& pac
     return arguments;
 }
 
+QStringList ScriptWords::systemPaths(const QString& field, const QString& packageFolder)
+{
+    QStringList paths;
+    for (const QString& word : splitAtBlanks(field)) {
+        if (word.startsWith(QLatin1Char('/')))
+            paths << expandWord(word, packageFolder);
+    }
+    return paths;
+}
+
 QString ScriptWords::root()
 {
     const QString sysroot = Kt7Util::SystemPath::sysroot();

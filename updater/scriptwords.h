@@ -23,6 +23,11 @@ public:
     // to the package folder.
     static QStringList archiveMembers(const QString& field, const QString& packageFolder);
 
+    // The absolute words of a field as the file system names them (below
+    // the root), patterns expanded: what a backup of the field holds of the
+    // instrument.
+    static QStringList systemPaths(const QString& field, const QString& packageFolder);
+
     // The folder that absolute paths of a script stand under: "/" unless
     // KT7_SYSROOT names another.
     static QString root();

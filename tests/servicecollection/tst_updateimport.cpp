@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "common/updatejournal.h"
 #include "servicecollection/exporthandling.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/servicebench/servicebench.h"
@@ -43,6 +44,7 @@ private slots:
     void firstRow();
     void updateResult_data();
     void updateResult();
+    void cutShortUpdateRolledBackAtStart();
 
 private:
     QMap<QString, QByteArray> tmpTree() const;
@@ -310,6 +312,40 @@ void TestUpdateImport::updateResult()
     QCOMPARE(m_handling->updateResult(read), code);
     QCOMPARE(read, version);
     QVERIFY(!m_bench->root().exists(resultFile));
+}
+
+void TestUpdateImport::cutShortUpdateRolledBackAtStart()
+{
+    const KT7Test::TestSysroot& root = m_bench->root();
+    QVERIFY(root.writeFile(QStringLiteral("/opt/Device/isw/bin/KT7Main"), "old program"));
+    QVERIFY(root.writeFile(QStringLiteral("/opt/Device/isw/lib/libold.so"), "old library"));
+    const QMap<QString, QByteArray> before = root.tree();
+
+    // An updater that backed up the program, changed it and was then cut
+    // short: its record stays without an outcome.
+    {
+        Kt7Util::UpdateJournal journal;
+        QVERIFY(journal.begin(sys(resultFile), {"version", "KT7", "5.0"}));
+        const QString archive = sys(QStringLiteral("/tmp/isw.tar.bz2"));
+        QCOMPARE(QProcess::execute("tar", {"cpjf", archive, "-C", root.root(), "opt/Device/isw"}), 0);
+        Kt7Util::UpdateBackup kept;
+        QVERIFY(journal.keepBackup(
+            Kt7Util::UpdateBackup::snapshot(archive, {sys(QStringLiteral("/opt/Device/isw"))}, root.root()), &kept));
+        QVERIFY(QFile::remove(archive));
+        const QString staging = sys(QStringLiteral("/opt/Device/isw/bin/.staging"));
+        QVERIFY(journal.addTemporary(staging));
+        QVERIFY(root.writeFile(QStringLiteral("/opt/Device/isw/bin/.staging/KT7Main"), "half a new progr"));
+        QVERIFY(root.writeFile(QStringLiteral("/opt/Device/isw/lib/libnew.so"), "new library"));
+        QVERIFY(root.writeFile(QStringLiteral("/opt/Device/isw/bin/KT7Main"), "new program"));
+    }
+
+    // The instrument program's start finds it, rolls it back and reports it failed.
+    QVERIFY(m_handling->isUpdatePerformed());
+    QString version;
+    QCOMPARE(m_handling->updateResult(version), 0);
+    QCOMPARE(version, QStringLiteral("KT75.0"));
+    QCOMPARE(root.tree(), before);
+    QVERIFY(!m_handling->isUpdatePerformed());
 }
 
 QTEST_GUILESS_MAIN(TestUpdateImport)
