@@ -4,7 +4,7 @@
 
 namespace KT7Test {
 
-RefusedWrites::RefusedWrites()
+RefusedWrites::RefusedWrites(rlim_t allowedBytes)
     : m_previousLimit()
     , m_previousHandler(SIG_DFL)
     , m_valid(false)
@@ -14,7 +14,7 @@ RefusedWrites::RefusedWrites()
     // A write past the limit fails with EFBIG instead of killing the process.
     m_previousHandler = std::signal(SIGXFSZ, SIG_IGN);
     rlimit none = m_previousLimit;
-    none.rlim_cur = 0;
+    none.rlim_cur = allowedBytes;
     m_valid = setrlimit(RLIMIT_FSIZE, &none) == 0;
     if (!m_valid)
         std::signal(SIGXFSZ, m_previousHandler);
