@@ -131,6 +131,24 @@ QStringList ScriptWords::systemPaths(const QString& field, const QString& packag
     return paths;
 }
 
+QString ScriptWords::shellLine(const QString& line)
+{
+    if (Kt7Util::SystemPath::sysroot().isEmpty())
+        return line;
+    static const QRegularExpression absolutePath(
+        QStringLiteral("(^|[\\s<>|&;()=\"'])(/[^\\s<>|&;()\"'`$]*)"));
+    QString result;
+    int done = 0;
+    QRegularExpressionMatchIterator it = absolutePath.globalMatch(line);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch match = it.next();
+        result += line.midRef(done, match.capturedStart(2) - done);
+        result += Kt7Util::SystemPath::resolve(match.captured(2));
+        done = match.capturedEnd(2);
+    }
+    return result + line.midRef(done);
+}
+
 QString ScriptWords::root()
 {
     const QString sysroot = Kt7Util::SystemPath::sysroot();

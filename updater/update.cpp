@@ -324,8 +324,10 @@ bool Update::rollback(QStringList fields)
 
 bool Update::execshell(QStringList fields)
 {
-    // The one command that is a shell command line.
-    return hasFields(fields, 2) && execCmd(QStringLiteral("sh"), {QStringLiteral("-c"), fields.at(1)});
+    // The one command that is a shell command line; its absolute paths name
+    // the instrument as every other command's do.
+    return hasFields(fields, 2)
+           && execCmd(QStringLiteral("sh"), {QStringLiteral("-c"), ScriptWords::shellLine(fields.at(1))});
 }
 
 bool Update::dos2unix(QStringList fields)

@@ -139,20 +139,38 @@ void TestUpdateTools::execshell_data()
 {
     QTest::addColumn<QString>("command");
     QTest::addColumn<bool>("ok");
-    QTest::newRow("second of two fails") << "true && false" << false;
-    QTest::newRow("errors printed, exit 0") << "echo x >&2; exit 0" << true;
-    QTest::newRow("exit 1, nothing printed") << "exit 1" << false;
-    QTest::newRow("runs in the package folder") << "test -f update.cfg && touch ran" << true;
+    QTest::addColumn<QString>("made");
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("second of two fails") << "true && false" << false << QString() << QByteArray();
+    QTest::newRow("errors printed, exit 0") << "echo x >&2; exit 0" << true << QString() << QByteArray();
+    QTest::newRow("exit 1, nothing printed") << "exit 1" << false << QString() << QByteArray();
+    QTest::newRow("runs in the package folder") << "test -f update.cfg && touch ran" << true << QString()
+                                                << QByteArray();
+    // Absolute paths name the instrument, here the test's root, as in every other command.
+    const QString folder = QStringLiteral("/opt/Device/kt7-execshell");
+    QTest::newRow("paths as words") << "cp " + folder + "/in.txt " + folder + "/out.txt" << true
+                                    << folder + "/out.txt" << QByteArray("in\n");
+    QTest::newRow("paths after redirections") << "cat <" + folder + "/in.txt >" + folder + "/out.txt" << true
+                                              << folder + "/out.txt" << QByteArray("in\n");
+    QTest::newRow("paths in quotes and assignments")
+        << "F=" + folder + "/in.txt && test -f \"$F\" && echo ok > '" + folder + "/out.txt'" << true
+        << folder + "/out.txt" << QByteArray("ok\n");
 }
 
 void TestUpdateTools::execshell()
 {
     QFETCH(QString, command);
     QFETCH(bool, ok);
+    QFETCH(QString, made);
+    QFETCH(QByteArray, content);
+    const KT7Test::TestSysroot sysroot;
+    QVERIFY(sysroot.writeFile("/opt/Device/kt7-execshell/in.txt", "in\n"));
     const KT7Test::PackageFolder package;
     Update update(package.path());
     QCOMPARE(runScript(package, update, "execshell;" + command.toUtf8()), QList<bool>{ok});
     QCOMPARE(update.currentCommand(), 5);
+    if (!made.isEmpty())
+        QCOMPARE(sysroot.readFile(made), content);
 }
 
 void TestUpdateTools::noCommandRuns_data()
