@@ -13,6 +13,7 @@
 #include "servicecollection/updateimport.h"
 
 class ServiceCollectionBase;
+class SettingsSystem;
 
 // The screens' way to the USB port: finds, mounts and unmounts the stick,
 // writes CSV files and raw-data archives onto it, and brings update
@@ -94,6 +95,8 @@ private:
     // The compaction's temporary folder, or empty when it is unusable.
     QString compactionFolder() const;
     QString resultFilePath() const;
+    // The system settings the update import needs; null, logged, when there are none.
+    const SettingsSystem* updateSettings();
 
     const QString m_devicePrefix;
     const QString m_mountPoint;

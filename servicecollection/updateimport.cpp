@@ -18,6 +18,7 @@ namespace Services {
 namespace {
 
 constexpr int kUnpackTimeoutMs = 60000;
+constexpr qint64 kDefaultSizeLimit = qint64(1024) * 1024 * 1024;
 const char kWorkFolder[] = "update-package";
 const char kSignedCopy[] = "signed.tar.bz2";
 const char kContentFolder[] = "content";
@@ -29,6 +30,18 @@ const char kUpdater[] = "Updater";
 QFileInfoList packageFilesMatching(const QString& folder, const QString& pattern)
 {
     return QDir(folder).entryInfoList({pattern}, QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+// Only regular files are packages: reading a FIFO or a device of that name
+// would wait for ever or never end.
+QFileInfoList regularPackages(const QString& folder)
+{
+    QFileInfoList packages;
+    for (const QFileInfo& entry : packageFilesMatching(folder, QStringLiteral("*.tar.bz2"))) {
+        if (entry.isFile())
+            packages << entry;
+    }
+    return packages;
 }
 
 // One line as md5sum prints it; a name with a backslash or a line feed is
@@ -48,7 +61,21 @@ UpdateImport::UpdateImport(const QString& packageFolder, const QString& installN
     : m_packageFolder(packageFolder)
     , m_installName(installName)
     , m_unpackTimeoutMs(kUnpackTimeoutMs)
+    , m_sizeLimit(kDefaultSizeLimit)
 {
+}
+
+void UpdateImport::setSizeLimit(qint64 bytes)
+{
+    m_sizeLimit = bytes;
+}
+
+bool UpdateImport::withinLimit(const QFileInfo& package) const
+{
+    if (package.size() <= m_sizeLimit)
+        return true;
+    UPDATE_LOG(QStringLiteral(" Update file too large: %1 bytes, at most %2.").arg(package.size()).arg(m_sizeLimit));
+    return false;
 }
 
 void UpdateImport::setUnpackTimeout(int milliseconds)
@@ -71,20 +98,26 @@ QString UpdateImport::workFolder() const
     return m_packageFolder + QLatin1Char('/') + QLatin1String(kWorkFolder);
 }
 
-bool UpdateImport::importFrom(const QString& stickFolder)
+bool UpdateImport::importFrom(const QString& stickFolder, const QString& publicKeyPath)
 {
+    m_checkedPackage.clear();
     if (!QFileInfo(stickFolder).isDir())
         return false;
-    const QFileInfoList packages = packageFilesMatching(stickFolder, QStringLiteral("*.tar.bz2"));
-    if (packages.size() != 1)
+    const QFileInfoList packages = regularPackages(stickFolder);
+    if (packages.size() != 1 || !withinLimit(packages.first()))
         return false;
     if (!clear())
         return false;
-    const QString source = packages.first().absoluteFilePath();
     const QString target = m_packageFolder + QLatin1Char('/') + packages.first().fileName();
-    if (QFile::copy(source, target))
-        return true;
-    return QFile::remove(target) && QFile::copy(source, target);
+    // One copy, checked as it is read from the stick: a refused package leaves nothing.
+    QString why;
+    if (!PackageSignature::copyVerified(packages.first().absoluteFilePath(), publicKeyPath, target, &why)) {
+        UPDATE_LOG(QStringLiteral(" Signature check failed. (%1)").arg(why));
+        QFile::remove(target);
+        return false;
+    }
+    m_checkedPackage = target;
+    return true;
 }
 
 bool UpdateImport::clear()
@@ -126,15 +159,35 @@ bool UpdateImport::removeDir(const QString& path)
 bool UpdateImport::prepare(const QString& publicKeyPath, QString& version)
 {
     const bool ok = checkAndUnpack(publicKeyPath, version);
-    // A package refused half-way leaves no updater behind that could be started.
-    if (!ok)
+    m_checkedPackage.clear();
+    // A package refused half-way leaves no updater behind that could be
+    // started, and nothing of it that fills the package folder.
+    if (!ok) {
         removeDir(installFolder());
+        removeDir(workFolder());
+        for (const QFileInfo& package : regularPackages(m_packageFolder))
+            QFile::remove(package.absoluteFilePath());
+    }
+    return ok;
+}
+
+bool UpdateImport::takeSigned(const QFileInfo& package, const QString& publicKeyPath, const QString& signedCopy)
+{
+    // Checked on its way from the stick: only moved.
+    if (package.absoluteFilePath() == m_checkedPackage)
+        return QFile::rename(package.absoluteFilePath(), signedCopy);
+    QString why;
+    const bool ok = withinLimit(package)
+                    && PackageSignature::copyVerified(package.absoluteFilePath(), publicKeyPath, signedCopy, &why);
+    if (!ok && !why.isEmpty())
+        UPDATE_LOG(QStringLiteral(" Signature check failed. (%1)").arg(why));
+    QFile::remove(package.absoluteFilePath());
     return ok;
 }
 
 bool UpdateImport::checkAndUnpack(const QString& publicKeyPath, QString& version)
 {
-    const QFileInfoList packages = packageFilesMatching(m_packageFolder, QStringLiteral("*.tar.bz2"));
+    const QFileInfoList packages = regularPackages(m_packageFolder);
     if (packages.size() != 1) {
         UPDATE_LOG(QStringLiteral(" No update file or more then one update file found: %1").arg(packages.size()));
         return false;
@@ -145,17 +198,13 @@ bool UpdateImport::checkAndUnpack(const QString& publicKeyPath, QString& version
         return false;
     }
     const QString signedCopy = workFolder() + QLatin1Char('/') + QLatin1String(kSignedCopy);
-    QString why;
-    if (!PackageSignature::copyVerified(packages.first().absoluteFilePath(), publicKeyPath, signedCopy, &why)) {
-        UPDATE_LOG(QStringLiteral(" Signature check failed. (%1)").arg(why));
-        removeDir(workFolder());
+    if (!takeSigned(packages.first(), publicKeyPath, signedCopy))
         return false;
-    }
     if (!QDir().mkpath(content) || !unpack(signedCopy, content)) {
         UPDATE_LOG(QStringLiteral(" Unpack file failed."));
         return false;
     }
-    if (!QFile::remove(packages.first().absoluteFilePath()) || !QFile::remove(signedCopy))
+    if (!QFile::remove(signedCopy))
         return false;
 
     const QFileInfoList checksums = packageFilesMatching(content, QStringLiteral("*.md5sum"));

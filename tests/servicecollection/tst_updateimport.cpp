@@ -1,6 +1,16 @@
+#include <QScopeGuard>
 #include <QtTest>
 
+#include <atomic>
 #include <memory>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "common/kt7settings.h"
+#include "common/settings_system.h"
 
 #include "common/updatejournal.h"
 #include "servicecollection/exporthandling.h"
@@ -45,6 +55,10 @@ private slots:
     void updateResult_data();
     void updateResult();
     void cutShortUpdateRolledBackAtStart();
+    void stickEntriesThatAreNoFiles_data();
+    void stickEntriesThatAreNoFiles();
+    void refusedFromStick_data();
+    void refusedFromStick();
 
 private:
     QMap<QString, QByteArray> tmpTree() const;
@@ -223,11 +237,8 @@ void TestUpdateImport::refused()
     QCOMPARE(version, QStringLiteral("unchanged"));
     QCOMPARE(log.count(QtCriticalMsg, logged), 1);
     QVERIFY(!m_bench->root().exists(QStringLiteral("/tmp/install")));
-    if (spoil != Spoil::None) {
-        // Nothing unpacked: the package lies there as it came.
-        QCOMPARE(tmpTree().keys(), QStringList{QStringLiteral("pkg.tar.bz2")});
-        QCOMPARE(m_bench->root().readFile(QStringLiteral("/tmp/pkg.tar.bz2")), package);
-    }
+    // Nothing of the refused package is left to fill the folder.
+    QCOMPARE(tmpTree().keys(), QStringList());
     QVERIFY(!m_handling->executeUpdate(QStringLiteral("English"), resultFile));
     QTest::qWait(200);
     QVERIFY(!m_bench->root().exists(resultFile));
@@ -346,6 +357,70 @@ void TestUpdateImport::cutShortUpdateRolledBackAtStart()
     QCOMPARE(version, QStringLiteral("KT75.0"));
     QCOMPARE(root.tree(), before);
     QVERIFY(!m_handling->isUpdatePerformed());
+}
+
+void TestUpdateImport::stickEntriesThatAreNoFiles_data()
+{
+    QTest::addColumn<bool>("withPackage");
+    QTest::newRow("a FIFO alone") << false;
+    QTest::newRow("a FIFO beside the package") << true;
+}
+
+void TestUpdateImport::stickEntriesThatAreNoFiles()
+{
+    QFETCH(bool, withPackage);
+    const QByteArray fifo = QFile::encodeName(sys(QStringLiteral("/media/usb/install/zz.tar.bz2")));
+    QCOMPARE(::mkfifo(fifo.constData(), 0600), 0);
+    if (withPackage)
+        QVERIFY(m_builder->writePackage(sys(QStringLiteral("/media/usb/install/kt7_1.2.0.tar.bz2"))));
+
+    std::atomic<int> imported{-1};
+    std::thread worker([&] { imported = m_handling->importUpdateFromUsb() ? 1 : 0; });
+    // A reader of the FIFO would wait for a writer for ever: the test is one.
+    const auto release = qScopeGuard([&] {
+        const int fd = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0)
+            ::close(fd);
+        worker.join();
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(imported >= 0, 60000);
+    QCOMPARE(imported == 1, withPackage);
+    QCOMPARE(tmpTree().keys(), withPackage ? QStringList{QStringLiteral("kt7_1.2.0.tar.bz2")} : QStringList());
+    if (withPackage) {
+        QString version;
+        QVERIFY(m_handling->prepareUpdate(version));
+        QCOMPARE(version, QStringLiteral("1.2.0.16678"));
+    }
+}
+
+void TestUpdateImport::refusedFromStick_data()
+{
+    QTest::addColumn<bool>("signedPackage");
+    QTest::addColumn<int>("limitMiB");
+    QTest::addColumn<QString>("logged");
+    QTest::newRow("unsigned") << false << 1024 << QStringLiteral(" Signature check failed.");
+    QTest::newRow("above the size limit") << true << 0 << QStringLiteral(" Update file too large");
+}
+
+void TestUpdateImport::refusedFromStick()
+{
+    QFETCH(bool, signedPackage);
+    QFETCH(int, limitMiB);
+    QFETCH(QString, logged);
+    const QByteArray outer = m_builder->outerArchive();
+    QVERIFY(putPackage(QStringLiteral("/media/usb/install/kt7_1.2.0.tar.bz2"),
+                       signedPackage ? m_builder->sign(outer) : outer));
+    SettingsSystem* system = m_services->settings()->settingsSystem();
+    QVERIFY(system);
+    system->setUpdatePackageLimitMiB(limitMiB);
+
+    KT7Test::LogCapture log;
+    QVERIFY(!m_handling->importUpdateFromUsb());
+    QCOMPARE(log.count(QtCriticalMsg, logged), 1);
+    QCOMPARE(tmpTree().keys(), QStringList());
+    QString version;
+    QVERIFY(!m_handling->prepareUpdate(version));
+    QCOMPARE(tmpTree().keys(), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestUpdateImport)
