@@ -10,6 +10,7 @@
 
 #include "common/savefilecommit.h"
 #include "common/systemcommand.h"
+#include "common/systempath.h"
 #include "servicecollection/packagesignature.h"
 #include "servicecollection/updaterows.h"
 
@@ -24,6 +25,7 @@ const char kSignedCopy[] = "signed.tar.bz2";
 const char kContentFolder[] = "content";
 const char kScript[] = "update.cfg";
 const char kUpdater[] = "Updater";
+const char kStartScript[] = "/opt/Device/isw/bin/start_updater.sh";
 
 #define UPDATE_LOG(text) qCritical().noquote() << __FILE__ << __LINE__ << Q_FUNC_INFO << (text)
 
@@ -284,6 +286,13 @@ bool UpdateImport::execute(const QString& language, const QString& resultFile) c
 {
     if (!QFileInfo(installFolder()).isDir() || !QFileInfo(updaterPath()).isFile())
         return false;
+    // With the instrument's start script there, the stop stage only ends this
+    // program: a shell that outlives it starts the window stage after it.
+    if (QFileInfo::exists(Kt7Util::SystemPath::resolve(QLatin1String(kStartScript))))
+        return QProcess::startDetached(QStringLiteral("sh"),
+                                       {QStringLiteral("-c"), QStringLiteral("\"$0\" \"$1\" \"$2\" -qws; exec \"$0\" \"$1\" \"$2\""),
+                                        updaterPath(), language, resultFile},
+                                       installFolder());
     return QProcess::startDetached(updaterPath(), {language, resultFile, QStringLiteral("-qws")}, installFolder());
 }
 

@@ -15,6 +15,7 @@
 #include "common/updatejournal.h"
 #include "servicecollection/exporthandling.h"
 #include "tests/support/logcapture.h"
+#include "tests/support/processlist.h"
 #include "tests/support/servicebench/servicebench.h"
 #include "tests/support/servicebench/settingsservices.h"
 #include "tests/support/updatepackage/updatepackagebuilder.h"
@@ -59,6 +60,8 @@ private slots:
     void stickEntriesThatAreNoFiles();
     void refusedFromStick_data();
     void refusedFromStick();
+    void handOffRunsBothStages_data();
+    void handOffRunsBothStages();
 
 private:
     QMap<QString, QByteArray> tmpTree() const;
@@ -421,6 +424,65 @@ void TestUpdateImport::refusedFromStick()
     QString version;
     QVERIFY(!m_handling->prepareUpdate(version));
     QCOMPARE(tmpTree().keys(), QStringList());
+}
+
+void TestUpdateImport::handOffRunsBothStages_data()
+{
+    QTest::addColumn<bool>("startScript");
+    QTest::addColumn<bool>("serviceUnit");
+    QTest::addColumn<QStringList>("systemctl");
+    QTest::newRow("start script, no unit: kill") << true << false << QStringList{"stop kt7"};
+    QTest::newRow("start script and unit: systemctl") << true << true << QStringList{"stop kt7", "stop kt7"};
+    QTest::newRow("no start script") << false << false << QStringList{"stop kt7", "stop kt7"};
+}
+
+void TestUpdateImport::handOffRunsBothStages()
+{
+    QFETCH(bool, startScript);
+    QFETCH(bool, serviceUnit);
+    QFETCH(QStringList, systemctl);
+    const KT7Test::TestSysroot& root = m_bench->root();
+    if (startScript)
+        QVERIFY(root.writeFile(QStringLiteral("/opt/Device/isw/bin/start_updater.sh"), "#!/bin/sh\nKT7Main\n"));
+    if (serviceUnit)
+        QVERIFY(root.writeFile(QStringLiteral("/lib/systemd/system/kt7updater.service"), "[Service]\n"));
+    // The only process pidof names: the real kill may end nothing else.
+    QProcess program;
+    program.start(QStringLiteral("sleep"), {QStringLiteral("600")});
+    QVERIFY(program.waitForStarted());
+    KT7Test::FakeTools& tools = m_bench->tools();
+    QVERIFY(tools.addTool(QStringLiteral("pidof")));
+    QVERIFY(tools.isValid());
+    tools.setOutput(QStringLiteral("pidof"), QByteArray::number(program.processId()) + '\n');
+    tools.clearCalls();
+
+    UpdatePackageContents contents;
+    contents.script = "version;1.2.0;.16678\nautoreset;1\n";
+    contents.updaterProgram = QStringLiteral(KT7_UPDATER_PROGRAM);
+    QVERIFY(m_builder->writePackage(sys(QStringLiteral("/tmp/kt7_1.2.0.tar.bz2")), contents));
+    QString version;
+    QVERIFY(m_handling->prepareUpdate(version));
+    QVERIFY(m_handling->executeUpdate(QStringLiteral("English"), resultFile));
+
+    // The window stage ran the script and wrote the result.
+    QTRY_VERIFY_WITH_TIMEOUT(root.exists(resultFile), 120000);
+    const QString updater = sys(QStringLiteral("/tmp/install/Updater"));
+    QTRY_VERIFY_WITH_TIMEOUT(KT7Test::processesOf(updater).isEmpty(), 120000);
+    QCOMPARE(root.readFile(resultFile), QByteArray("version;1.2.0;.16678\n1\n"));
+    QStringList calls;
+    for (const QStringList& call : tools.calls(QStringLiteral("systemctl")))
+        calls << call.join(QLatin1Char(' '));
+    QCOMPARE(calls, systemctl);
+    const bool killed = startScript && !serviceUnit;
+    QCOMPARE(tools.calls(QStringLiteral("pidof")).size(), killed ? 1 : 0);
+    if (killed) {
+        QTRY_COMPARE_WITH_TIMEOUT(program.state(), QProcess::NotRunning, 120000);
+        QCOMPARE(program.exitStatus(), QProcess::CrashExit);
+    } else {
+        QCOMPARE(program.state(), QProcess::Running);
+        program.kill();
+        QVERIFY(program.waitForFinished());
+    }
 }
 
 QTEST_GUILESS_MAIN(TestUpdateImport)
