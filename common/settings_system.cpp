@@ -48,6 +48,9 @@ const char kStaticIpFileKey[] = "staticIpFilePath";
 const char kDhcpFileKey[] = "dhcpFilePath";
 const char kConnectCertificateKey[] = "connectSSLCertificate";
 const char kUpdatePublicKeyKey[] = "updatePublicKey";
+const char kUpdatePackageLimitKey[] = "updatePackageLimitMiB";
+// Far above any package of the instrument, far below what "/tmp" holds.
+constexpr int kDefaultUpdatePackageLimitMiB = 1024;
 const char kConnectCertificatePassphraseKey[] = "connectSSLCertificatePassphrase";
 
 const char kOptionExternalSensorKey[] = "Option/ExternalTemperatureSensor";
@@ -125,6 +128,7 @@ void SettingsSystem::init()
         m_dhcpFilePath.set(readText(settings, kDhcpFileKey, kDefaultDhcpFile));
         m_connectSSLCertificate.set(readText(settings, kConnectCertificateKey, kDefaultConnectCertificate));
         m_updatePublicKey.set(readText(settings, kUpdatePublicKeyKey, kDefaultUpdatePublicKey));
+        m_updatePackageLimitMiB.set(readInt(settings, kUpdatePackageLimitKey, kDefaultUpdatePackageLimitMiB));
     }
     reloadImgProcSettings();
 }
@@ -248,6 +252,12 @@ void SettingsSystem::setConnectSSLCertifcatePath(QString path)
 QString SettingsSystem::updatePublicKeyPath() const
 {
     return Kt7Util::SystemPath::resolve(m_updatePublicKey.get());
+}
+
+void SettingsSystem::setUpdatePackageLimitMiB(int mebibytes)
+{
+    writeValue(QLatin1String(kUpdatePackageLimitKey), mebibytes);
+    m_updatePackageLimitMiB.set(mebibytes);
 }
 
 void SettingsSystem::setUpdatePublicKeyPath(const QString& path)

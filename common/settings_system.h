@@ -110,6 +110,9 @@ public:
     // The key update packages must be signed with. No property on purpose:
     // remote commands must not be able to change it.
     QString updatePublicKeyPath() const;
+    // The largest update package taken from a stick or the host, in MiB.
+    int updatePackageLimitMiB() const { return m_updatePackageLimitMiB.get(); }
+    void setUpdatePackageLimitMiB(int mebibytes);
     void setUpdatePublicKeyPath(const QString& path);
     // Pass phrase of the client certificate file, read on every call; empty
     // when unset. Deliberately no property: remote commands must not reach it.
@@ -212,6 +215,7 @@ private:
     Kt7Util::Guarded<QString> m_dhcpFilePath;
     Kt7Util::Guarded<QString> m_connectSSLCertificate;
     Kt7Util::Guarded<QString> m_updatePublicKey;
+    Kt7Util::Guarded<int> m_updatePackageLimitMiB{1024};
     std::function<QString()> m_addressSource;
 
     // The barcode values are read by the measurement worker while the main

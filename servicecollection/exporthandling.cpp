@@ -17,6 +17,7 @@
 #include "common/settingsfilepath.h"
 #include "common/systemcommand.h"
 #include "common/systempath.h"
+#include "common/updatejournal.h"
 #include "datahandling/database/databaseresult.h"
 #include "hardware/blockdevicelisting.h"
 #include "servicecollection/updaterows.h"
@@ -305,7 +306,21 @@ void ExportHandling::onExportToUSBFinished(bool ok, const QString& details)
 
 bool ExportHandling::importUpdateFromUsb()
 {
-    return m_update.importFrom(m_mountPoint + QLatin1Char('/') + m_updateFolderName);
+    const SettingsSystem* system = updateSettings();
+    return system
+           && m_update.importFrom(m_mountPoint + QLatin1Char('/') + m_updateFolderName, system->updatePublicKeyPath());
+}
+
+const SettingsSystem* ExportHandling::updateSettings()
+{
+    const SettingsSystem* system =
+        m_services && m_services->settings() ? m_services->settings()->settingsSystem() : nullptr;
+    if (!system) {
+        qCritical().noquote() << __FILE__ << __LINE__ << Q_FUNC_INFO << " No settings for the signature check.";
+        return nullptr;
+    }
+    m_update.setSizeLimit(qint64(system->updatePackageLimitMiB()) * 1024 * 1024);
+    return system;
 }
 
 bool ExportHandling::clearUpdateDirectory()
@@ -320,13 +335,8 @@ bool ExportHandling::removeDir(const QString& path)
 
 bool ExportHandling::prepareUpdate(QString& version)
 {
-    const SettingsSystem* system =
-        m_services && m_services->settings() ? m_services->settings()->settingsSystem() : nullptr;
-    if (!system) {
-        qCritical().noquote() << __FILE__ << __LINE__ << Q_FUNC_INFO << " No settings for the signature check.";
-        return false;
-    }
-    return m_update.prepare(system->updatePublicKeyPath(), version);
+    const SettingsSystem* system = updateSettings();
+    return system && m_update.prepare(system->updatePublicKeyPath(), version);
 }
 
 bool ExportHandling::unpackFile(const QString& archive, const QString& folder)
@@ -366,6 +376,8 @@ QString ExportHandling::resultFilePath() const
 
 bool ExportHandling::isUpdatePerformed()
 {
+    // An update cut short by a power cut is rolled back and reported as a failed one.
+    Kt7Util::UpdateJournal::recover();
     return QFileInfo::exists(resultFilePath());
 }
 

@@ -13,6 +13,7 @@
 #include "servicecollection/updateimport.h"
 
 class ServiceCollectionBase;
+class SettingsSystem;
 
 // The screens' way to the USB port: finds, mounts and unmounts the stick,
 // writes CSV files and raw-data archives onto it, and brings update
@@ -95,6 +96,8 @@ private:
     // is unusable.
     QString compactionFolder() const;
     QString resultFilePath() const;
+    // The system settings the update import needs; null, logged, when there are none.
+    const SettingsSystem* updateSettings();
 
     const QString m_devicePrefix;
     const QString m_mountPoint;

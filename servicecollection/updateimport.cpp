@@ -10,6 +10,7 @@
 
 #include "common/savefilecommit.h"
 #include "common/systemcommand.h"
+#include "common/systempath.h"
 #include "servicecollection/packagesignature.h"
 #include "servicecollection/updaterows.h"
 
@@ -18,17 +19,31 @@ namespace Services {
 namespace {
 
 constexpr int kUnpackTimeoutMs = 60000;
+constexpr qint64 kDefaultSizeLimit = qint64(1024) * 1024 * 1024;
 const char kWorkFolder[] = "update-package";
 const char kSignedCopy[] = "signed.tar.bz2";
 const char kContentFolder[] = "content";
 const char kScript[] = "update.cfg";
 const char kUpdater[] = "Updater";
+const char kStartScript[] = "/opt/Device/isw/bin/start_updater.sh";
 
 #define UPDATE_LOG(text) qCritical().noquote() << __FILE__ << __LINE__ << Q_FUNC_INFO << (text)
 
 QFileInfoList packageFilesMatching(const QString& folder, const QString& pattern)
 {
     return QDir(folder).entryInfoList({pattern}, QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+// Only regular files are packages: reading a FIFO or a device of that name
+// would wait for ever or never end.
+QFileInfoList regularPackages(const QString& folder)
+{
+    QFileInfoList packages;
+    for (const QFileInfo& entry : packageFilesMatching(folder, QStringLiteral("*.tar.bz2"))) {
+        if (entry.isFile())
+            packages << entry;
+    }
+    return packages;
 }
 
 // One line as md5sum prints it; a name with a backslash or a line feed is
@@ -48,7 +63,21 @@ UpdateImport::UpdateImport(const QString& packageFolder, const QString& installN
     : m_packageFolder(packageFolder)
     , m_installName(installName)
     , m_unpackTimeoutMs(kUnpackTimeoutMs)
+    , m_sizeLimit(kDefaultSizeLimit)
 {
+}
+
+void UpdateImport::setSizeLimit(qint64 bytes)
+{
+    m_sizeLimit = bytes;
+}
+
+bool UpdateImport::withinLimit(const QFileInfo& package) const
+{
+    if (package.size() <= m_sizeLimit)
+        return true;
+    UPDATE_LOG(QStringLiteral(" Update file too large: %1 bytes, at most %2.").arg(package.size()).arg(m_sizeLimit));
+    return false;
 }
 
 void UpdateImport::setUnpackTimeout(int milliseconds)
@@ -71,20 +100,26 @@ QString UpdateImport::workFolder() const
     return m_packageFolder + QLatin1Char('/') + QLatin1String(kWorkFolder);
 }
 
-bool UpdateImport::importFrom(const QString& stickFolder)
+bool UpdateImport::importFrom(const QString& stickFolder, const QString& publicKeyPath)
 {
+    m_checkedPackage.clear();
     if (!QFileInfo(stickFolder).isDir())
         return false;
-    const QFileInfoList packages = packageFilesMatching(stickFolder, QStringLiteral("*.tar.bz2"));
-    if (packages.size() != 1)
+    const QFileInfoList packages = regularPackages(stickFolder);
+    if (packages.size() != 1 || !withinLimit(packages.first()))
         return false;
     if (!clear())
         return false;
-    const QString source = packages.first().absoluteFilePath();
     const QString target = m_packageFolder + QLatin1Char('/') + packages.first().fileName();
-    if (QFile::copy(source, target))
-        return true;
-    return QFile::remove(target) && QFile::copy(source, target);
+    // One copy, checked as it is read from the stick: a refused package leaves nothing.
+    QString why;
+    if (!PackageSignature::copyVerified(packages.first().absoluteFilePath(), publicKeyPath, target, &why)) {
+        UPDATE_LOG(QStringLiteral(" Signature check failed. (%1)").arg(why));
+        QFile::remove(target);
+        return false;
+    }
+    m_checkedPackage = target;
+    return true;
 }
 
 bool UpdateImport::clear()
@@ -126,15 +161,35 @@ bool UpdateImport::removeDir(const QString& path)
 bool UpdateImport::prepare(const QString& publicKeyPath, QString& version)
 {
     const bool ok = checkAndUnpack(publicKeyPath, version);
-    // A package refused half-way leaves no updater behind that could be started.
-    if (!ok)
+    m_checkedPackage.clear();
+    // A package refused half-way leaves no updater behind that could be
+    // started, and nothing of it that fills the package folder.
+    if (!ok) {
         removeDir(installFolder());
+        removeDir(workFolder());
+        for (const QFileInfo& package : regularPackages(m_packageFolder))
+            QFile::remove(package.absoluteFilePath());
+    }
+    return ok;
+}
+
+bool UpdateImport::takeSigned(const QFileInfo& package, const QString& publicKeyPath, const QString& signedCopy)
+{
+    // Checked on its way from the stick: only moved.
+    if (package.absoluteFilePath() == m_checkedPackage)
+        return QFile::rename(package.absoluteFilePath(), signedCopy);
+    QString why;
+    const bool ok = withinLimit(package)
+                    && PackageSignature::copyVerified(package.absoluteFilePath(), publicKeyPath, signedCopy, &why);
+    if (!ok && !why.isEmpty())
+        UPDATE_LOG(QStringLiteral(" Signature check failed. (%1)").arg(why));
+    QFile::remove(package.absoluteFilePath());
     return ok;
 }
 
 bool UpdateImport::checkAndUnpack(const QString& publicKeyPath, QString& version)
 {
-    const QFileInfoList packages = packageFilesMatching(m_packageFolder, QStringLiteral("*.tar.bz2"));
+    const QFileInfoList packages = regularPackages(m_packageFolder);
     if (packages.size() != 1) {
         UPDATE_LOG(QStringLiteral(" No update file or more then one update file found: %1").arg(packages.size()));
         return false;
@@ -145,17 +200,13 @@ bool UpdateImport::checkAndUnpack(const QString& publicKeyPath, QString& version
         return false;
     }
     const QString signedCopy = workFolder() + QLatin1Char('/') + QLatin1String(kSignedCopy);
-    QString why;
-    if (!PackageSignature::copyVerified(packages.first().absoluteFilePath(), publicKeyPath, signedCopy, &why)) {
-        UPDATE_LOG(QStringLiteral(" Signature check failed. (%1)").arg(why));
-        removeDir(workFolder());
+    if (!takeSigned(packages.first(), publicKeyPath, signedCopy))
         return false;
-    }
     if (!QDir().mkpath(content) || !unpack(signedCopy, content)) {
         UPDATE_LOG(QStringLiteral(" Unpack file failed."));
         return false;
     }
-    if (!QFile::remove(packages.first().absoluteFilePath()) || !QFile::remove(signedCopy))
+    if (!QFile::remove(signedCopy))
         return false;
 
     const QFileInfoList checksums = packageFilesMatching(content, QStringLiteral("*.md5sum"));
@@ -235,6 +286,13 @@ bool UpdateImport::execute(const QString& language, const QString& resultFile) c
 {
     if (!QFileInfo(installFolder()).isDir() || !QFileInfo(updaterPath()).isFile())
         return false;
+    // With the instrument's start script there, the stop stage only ends this
+    // program: a shell that outlives it starts the window stage after it.
+    if (QFileInfo::exists(Kt7Util::SystemPath::resolve(QLatin1String(kStartScript))))
+        return QProcess::startDetached(QStringLiteral("sh"),
+                                       {QStringLiteral("-c"), QStringLiteral("\"$0\" \"$1\" \"$2\" -qws; exec \"$0\" \"$1\" \"$2\""),
+                                        updaterPath(), language, resultFile},
+                                       installFolder());
     return QProcess::startDetached(updaterPath(), {language, resultFile, QStringLiteral("-qws")}, installFolder());
 }
 

@@ -3,6 +3,8 @@
 
 #include <QString>
 
+class QFileInfo;
+
 namespace Services {
 
 // An update package on its way through the package folder ("/tmp"): copied
@@ -16,13 +18,18 @@ public:
 
     // Longest time one unpacking may take before it counts as failed.
     void setUnpackTimeout(int milliseconds);
+    // Larger packages are refused before anything is copied.
+    void setSizeLimit(qint64 bytes);
 
     QString installFolder() const;
     QString updaterPath() const;
 
     // Copies the only "*.tar.bz2" of the stick's update folder into the
-    // package folder, after clear(). False when there is not exactly one.
-    bool importFrom(const QString& stickFolder);
+    // package folder, after clear(), checking its signature on the way with
+    // the key; the copy holds the signed bytes. Only regular files count;
+    // false when there is not exactly one, it is too large or not signed,
+    // and then nothing of it is left.
+    bool importFrom(const QString& stickFolder, const QString& publicKeyPath);
     // Removes the install folder, what checking left and every "*.tar.bz2"
     // and "*.md5sum" of the package folder.
     bool clear();
@@ -42,12 +49,17 @@ public:
 
 private:
     bool checkAndUnpack(const QString& publicKeyPath, QString& version);
+    bool takeSigned(const QFileInfo& package, const QString& publicKeyPath, const QString& signedCopy);
+    bool withinLimit(const QFileInfo& package) const;
     bool deletePackages() const;
     QString workFolder() const;
 
     QString m_packageFolder;
     QString m_installName;
     int m_unpackTimeoutMs;
+    qint64 m_sizeLimit;
+    // The package that importFrom checked while copying it.
+    QString m_checkedPackage;
 };
 
 } // namespace Services

@@ -8,7 +8,6 @@
 #include <QTimer>
 #include <QTimerEvent>
 
-#include "updater/resultfile.h"
 #include "updater/ui_mainwindow.h"
 #include "updater/updaterprogram.h"
 
@@ -127,7 +126,10 @@ void MainWindow::doUpdate(std::atomic<bool>* running)
     onGui([this] { m_animation = 0; });
     running->store(true);
     m_update.FirstStep();
-    while (m_update.NextStep()) {
+    // Nothing changes before the record that lets a cut-short run be rolled back.
+    if (!m_update.journal().begin(gIswStatus, m_update.scriptLines().first()))
+        m_failed = true;
+    while (!m_failed && m_update.NextStep()) {
         const QString name = m_update.scriptLines().at(m_update.currentLine()).first();
         onGui([this, name] { m_form->lbStep->setText(name); });
         if (!m_update.ExecuteStep()) {
@@ -163,7 +165,7 @@ void MainWindow::finishRun(bool rollbackFailed)
     m_running = false;
     // Written before the OK button shows and before any end, so that the
     // instrument program never starts ahead of the file.
-    ResultFile::write(gIswStatus, m_update.scriptLines().first(), !m_failed);
+    m_update.journal().finish(!m_failed);
     const bool failed = m_failed;
     const QString step = failed ? (rollbackFailed ? QCoreApplication::translate("MainWindow", "Rollback failed") : QString())
                                 : QCoreApplication::translate("MainWindow", "%1 %2 successfully done ...").arg(m_update.packageName(), m_update.packageVersion());

@@ -121,6 +121,34 @@ QStringList ScriptWords::archiveMembers(const QString& field, const QString& pac
     return arguments;
 }
 
+QStringList ScriptWords::systemPaths(const QString& field, const QString& packageFolder)
+{
+    QStringList paths;
+    for (const QString& word : splitAtBlanks(field)) {
+        if (word.startsWith(QLatin1Char('/')))
+            paths << expandWord(word, packageFolder);
+    }
+    return paths;
+}
+
+QString ScriptWords::shellLine(const QString& line)
+{
+    if (Kt7Util::SystemPath::sysroot().isEmpty())
+        return line;
+    static const QRegularExpression absolutePath(
+        QStringLiteral("(^|[\\s<>|&;()=\"'])(/[^\\s<>|&;()\"'`$]*)"));
+    QString result;
+    int done = 0;
+    QRegularExpressionMatchIterator it = absolutePath.globalMatch(line);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch match = it.next();
+        result += line.midRef(done, match.capturedStart(2) - done);
+        result += Kt7Util::SystemPath::resolve(match.captured(2));
+        done = match.capturedEnd(2);
+    }
+    return result + line.midRef(done);
+}
+
 QString ScriptWords::root()
 {
     const QString sysroot = Kt7Util::SystemPath::sysroot();

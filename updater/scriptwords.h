@@ -23,6 +23,17 @@ public:
     // to the package folder.
     static QStringList archiveMembers(const QString& field, const QString& packageFolder);
 
+    // The absolute words of a field as the file system names them (below
+    // the root), patterns expanded: what a backup of the field holds of the
+    // instrument.
+    static QStringList systemPaths(const QString& field, const QString& packageFolder);
+
+    // A shell command line with its absolute paths named below the root, as
+    // the other commands' words are: a path is a "/" at the start of a word,
+    // after a redirection, an operator, "=" or an opening quote, up to a
+    // blank, quote, "$" or shell operator. Everything else stays as written.
+    static QString shellLine(const QString& line);
+
     // The folder that absolute paths of a script stand under: "/" unless
     // KT7_SYSROOT names another.
     static QString root();

@@ -2,7 +2,9 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSettings>
 #include <QTextCodec>
@@ -11,6 +13,7 @@
 #include "common/systemcommand.h"
 #include "common/systempath.h"
 #include "updater/scriptwords.h"
+#include "updater/stagedinstall.h"
 
 namespace Updater {
 
@@ -206,6 +209,11 @@ bool Update::stopService()
 
 bool Update::StartApplication()
 {
+    return startService();
+}
+
+bool Update::startService()
+{
     return startDetached({QStringLiteral("start"), QLatin1String(kService)});
 }
 
@@ -280,14 +288,22 @@ bool Update::autoreset(QStringList fields)
 
 bool Update::backup(QStringList fields)
 {
-    // Only the last backup that was written can be restored.
-    m_rollbackArmed = false;
-    m_armedRollback = Command();
+    // A backup that fails leaves the last good one armed.
     if (!hasFields(fields, 3))
         return false;
-    if (!execCmd(QStringLiteral("tar"), QStringList{QStringLiteral("cpjf")} + words(fields.at(1))
+    const QStringList archive = words(fields.at(1));
+    if (archive.isEmpty())
+        return fail(QStringLiteral("backup names no archive"));
+    const QStringList roots = ScriptWords::systemPaths(fields.at(2), m_applicationFolder);
+    const Kt7Util::UpdateBackup snapshot =
+        Kt7Util::UpdateBackup::snapshot(absolutePath(archive.first()), roots, ScriptWords::root());
+    if (!execCmd(QStringLiteral("tar"), QStringList{QStringLiteral("cpjf")} + archive
                                             + ScriptWords::archiveMembers(fields.at(2), m_applicationFolder)))
         return false;
+    Kt7Util::UpdateBackup kept;
+    if (!m_journal.keepBackup(snapshot, &kept))
+        return fail(QStringLiteral("the backup cannot be kept on the data partition"));
+    m_backup = kept;
     m_armedRollback.name = QStringLiteral("rollback");
     m_armedRollback.handler = &Update::rollback;
     m_armedRollback.arguments = fields;
@@ -297,15 +313,21 @@ bool Update::backup(QStringList fields)
 
 bool Update::rollback(QStringList fields)
 {
-    return hasFields(fields, 2)
-           && execCmd(QStringLiteral("tar"), QStringList{QStringLiteral("xpjf")} + words(fields.at(1))
-                                                 + QStringList{QStringLiteral("-C"), ScriptWords::root()});
+    // Each backed-up folder gets exactly its old content back: what the
+    // update added there goes before the archive is extracted.
+    if (!hasFields(fields, 2))
+        return false;
+    const bool removed = m_backup.removeAdded();
+    const bool extracted = execCmd(QStringLiteral("tar"), m_backup.extractArguments());
+    return extracted && (removed || fail(QStringLiteral("what the update added could not all be removed")));
 }
 
 bool Update::execshell(QStringList fields)
 {
-    // The one command that is a shell command line.
-    return hasFields(fields, 2) && execCmd(QStringLiteral("sh"), {QStringLiteral("-c"), fields.at(1)});
+    // The one command that is a shell command line; its absolute paths name
+    // the instrument as every other command's do.
+    return hasFields(fields, 2)
+           && execCmd(QStringLiteral("sh"), {QStringLiteral("-c"), ScriptWords::shellLine(fields.at(1))});
 }
 
 bool Update::dos2unix(QStringList fields)
@@ -345,16 +367,59 @@ bool Update::opkg(QStringList fields)
 
 bool Update::copy(QStringList fields)
 {
-    return hasFields(fields, 3)
-           && execCmd(QStringLiteral("cp"),
-                      QStringList{QStringLiteral("-f")} + words(fields.at(1)) + words(fields.at(2)));
+    if (!hasFields(fields, 3))
+        return false;
+    const QStringList arguments = QStringList{QStringLiteral("-f")} + words(fields.at(1)) + words(fields.at(2));
+    int last = arguments.size() - 1;
+    while (last > 0 && arguments.at(last).startsWith(QLatin1Char('-')))
+        --last;
+    const QString destination = absolutePath(arguments.at(last));
+    const bool intoFolder = QFileInfo(destination).isDir();
+    const QString folder = intoFolder ? destination : QFileInfo(destination).path();
+    // Without a destination or its folder, cp says what is wrong.
+    if (last == 0 || !QFileInfo(folder).isDir())
+        return execCmd(QStringLiteral("cp"), arguments);
+    return installStaged(folder, QStringLiteral("copy"), QStringLiteral("cp"), arguments, last,
+                         intoFolder ? QString() : QFileInfo(destination).fileName(), true);
 }
 
 bool Update::unpack(QStringList fields)
 {
-    return hasFields(fields, 3)
-           && execCmd(QStringLiteral("tar"), QStringList{QStringLiteral("xpjf")} + words(fields.at(1))
-                                                 + QStringList{QStringLiteral("-C")} + words(fields.at(2)));
+    if (!hasFields(fields, 3))
+        return false;
+    QStringList target = words(fields.at(2));
+    int index = 0;
+    while (index < target.size() && target.at(index).startsWith(QLatin1Char('-')))
+        ++index;
+    const QStringList arguments = QStringList{QStringLiteral("xpjf")} + words(fields.at(1))
+                                  + QStringList{QStringLiteral("-C")} + target;
+    const int folderArgument = arguments.size() - target.size() + index;
+    const QString folder = index < target.size() ? absolutePath(target.at(index)) : QString();
+    // Without a folder to extract into, tar says what is wrong.
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        return execCmd(QStringLiteral("tar"), arguments);
+    return installStaged(folder, QStringLiteral("unpack"), QStringLiteral("tar"), arguments, folderArgument,
+                         QString(), false);
+}
+
+bool Update::installStaged(const QString& folder, const QString& purpose, const QString& program,
+                           const QStringList& arguments, int stagingArgument, const QString& stagingName,
+                           bool keepModes)
+{
+    const QString staging = StagedInstall::stagingFolder(folder, purpose);
+    if (!m_journal.addTemporary(staging))
+        return fail(QStringLiteral("the record cannot name %1").arg(staging));
+    if (!StagedInstall::remove(staging) || !QDir().mkdir(staging))
+        return fail(QStringLiteral("%1 cannot be made").arg(staging));
+    QStringList staged = arguments;
+    staged[stagingArgument] = stagingName.isEmpty() ? staging : staging + QLatin1Char('/') + stagingName;
+    QString why;
+    bool ok = execCmd(program, staged);
+    if (ok && !StagedInstall::moveInto(staging, folder, keepModes, &why))
+        ok = fail(why);
+    StagedInstall::remove(staging);
+    m_journal.dropTemporary(staging);
+    return ok;
 }
 
 bool Update::pack(QStringList fields)
@@ -435,6 +500,11 @@ bool Update::hasFields(const QStringList& fields, int minimum)
 QStringList Update::words(const QString& field) const
 {
     return ScriptWords::expand(field, m_applicationFolder);
+}
+
+QString Update::absolutePath(const QString& word) const
+{
+    return QDir(m_applicationFolder).absoluteFilePath(word);
 }
 
 bool Update::fail(const QString& details)

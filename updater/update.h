@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QVector>
 
+#include "common/updatebackup.h"
+#include "common/updatejournal.h"
 #include "updater/command.h"
 
 namespace Updater {
@@ -41,6 +43,8 @@ public:
     bool TerminateApplication();
     // "systemctl stop kt7", waited for up to 30 s.
     static bool stopService();
+    // "systemctl start kt7", not waited for.
+    static bool startService();
     bool StartApplication();
     bool ResetInstrument();
     bool StopInstrument();
@@ -81,14 +85,22 @@ public:
     int countdown() const { return m_countdown; }
     bool isRollbackArmed() const { return m_rollbackArmed; }
     const Command& armedRollback() const { return m_armedRollback; }
+    // The persistent record of the run; the window begins and finishes it.
+    Kt7Util::UpdateJournal& journal() { return m_journal; }
     // Why the last step failed, with the merged output of its tool; empty after a success.
     QString stepDetails() const { return m_stepDetails; }
 
 private:
     bool hasFields(const QStringList& fields, int minimum);
     QStringList words(const QString& field) const;
-    bool startDetached(const QStringList& arguments);
+    static bool startDetached(const QStringList& arguments);
     bool fail(const QString& details);
+    QString absolutePath(const QString& word) const;
+    // Runs a tool that writes into a staging folder inside folder, then moves
+    // what it wrote into folder; stagingArgument is replaced by the staging path.
+    bool installStaged(const QString& folder, const QString& purpose, const QString& program,
+                       const QStringList& arguments, int stagingArgument, const QString& stagingName,
+                       bool keepModes);
 
     QString m_applicationFolder;
     int m_currentLine = 0;
@@ -105,6 +117,8 @@ private:
     int m_countdown = 10;
     bool m_rollbackArmed = false;
     Command m_armedRollback;
+    Kt7Util::UpdateBackup m_backup;
+    Kt7Util::UpdateJournal m_journal;
     QString m_stepDetails;
 };
 

@@ -8,6 +8,7 @@
 
 #include <memory>
 
+#include "common/updatejournal.h"
 #include "updater/mainwindow.h"
 #include "updater/stopstage.h"
 
@@ -27,10 +28,14 @@ int UpdaterProgram::run(int& argc, char** argv)
     if (argc - 1 == kStopStageArguments) {
         // The stop stage shows no window, so it needs no display.
         QCoreApplication application(argc, argv);
+        if (recoverCutShortUpdate())
+            return -1;
         const QStringList arguments = QCoreApplication::arguments();
         return StopStage(arguments.at(1), arguments.at(2), QCoreApplication::applicationFilePath()).run();
     }
     QApplication application(argc, argv);
+    if (recoverCutShortUpdate())
+        return -1;
     const QStringList arguments = QCoreApplication::arguments();
     if (arguments.size() > 2) {
         gLanguage = arguments.at(1);
@@ -42,6 +47,16 @@ int UpdaterProgram::run(int& argc, char** argv)
     auto window = std::make_unique<MainWindow>();
     window->show();
     return application.exec();
+}
+
+bool UpdaterProgram::recoverCutShortUpdate()
+{
+    if (!Kt7Util::UpdateJournal::recover())
+        return false;
+    // The run that was cut short had stopped the instrument program; it
+    // reports the failed update when it is running again.
+    Update::startService();
+    return true;
 }
 
 bool UpdaterProgram::installTranslation(QTranslator& translator, const QString& language)

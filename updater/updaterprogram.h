@@ -19,6 +19,11 @@ class UpdaterProgram
 public:
     static int run(int& argc, char** argv);
 
+    // Rolls back an update that a power cut or a kill ended before its
+    // outcome was written, and starts the instrument program again; true
+    // when there was one, and then nothing else runs.
+    static bool recoverCutShortUpdate();
+
     // Loads "Updater_<language>.qm" from the working directory into the
     // translator and installs it; false, leaving the texts as they are, when
     // there is no such file.

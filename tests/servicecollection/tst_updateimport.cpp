@@ -1,9 +1,21 @@
+#include <QScopeGuard>
 #include <QtTest>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "common/kt7settings.h"
+#include "common/settings_system.h"
+
+#include "common/updatejournal.h"
 #include "servicecollection/exporthandling.h"
 #include "tests/support/logcapture.h"
+#include "tests/support/processlist.h"
 #include "tests/support/servicebench/servicebench.h"
 #include "tests/support/servicebench/settingsservices.h"
 #include "tests/support/statewait.h"
@@ -44,6 +56,13 @@ private slots:
     void firstRow();
     void updateResult_data();
     void updateResult();
+    void cutShortUpdateRolledBackAtStart();
+    void stickEntriesThatAreNoFiles_data();
+    void stickEntriesThatAreNoFiles();
+    void refusedFromStick_data();
+    void refusedFromStick();
+    void handOffRunsBothStages_data();
+    void handOffRunsBothStages();
 
 private:
     QMap<QString, QByteArray> tmpTree() const;
@@ -222,11 +241,8 @@ void TestUpdateImport::refused()
     QCOMPARE(version, QStringLiteral("unchanged"));
     QCOMPARE(log.count(QtCriticalMsg, logged), 1);
     QVERIFY(!m_bench->root().exists(QStringLiteral("/tmp/install")));
-    if (spoil != Spoil::None) {
-        // Nothing unpacked: the package lies there as it came.
-        QCOMPARE(tmpTree().keys(), QStringList{QStringLiteral("pkg.tar.bz2")});
-        QCOMPARE(m_bench->root().readFile(QStringLiteral("/tmp/pkg.tar.bz2")), package);
-    }
+    // Nothing of the refused package is left to fill the folder.
+    QCOMPARE(tmpTree().keys(), QStringList());
     QVERIFY(!m_handling->executeUpdate(QStringLiteral("English"), resultFile));
     QTest::qWait(200); // short: nothing may come
     QVERIFY(!m_bench->root().exists(resultFile));
@@ -311,6 +327,163 @@ void TestUpdateImport::updateResult()
     QCOMPARE(m_handling->updateResult(read), code);
     QCOMPARE(read, version);
     QVERIFY(!m_bench->root().exists(resultFile));
+}
+
+void TestUpdateImport::cutShortUpdateRolledBackAtStart()
+{
+    const KT7Test::TestSysroot& root = m_bench->root();
+    QVERIFY(root.writeFile(QStringLiteral("/opt/Device/isw/bin/KT7Main"), "old program"));
+    QVERIFY(root.writeFile(QStringLiteral("/opt/Device/isw/lib/libold.so"), "old library"));
+    const QMap<QString, QByteArray> before = root.tree();
+
+    // An updater that backed up the program, changed it and was then cut
+    // short: its record stays without an outcome.
+    {
+        Kt7Util::UpdateJournal journal;
+        QVERIFY(journal.begin(sys(resultFile), {"version", "KT7", "5.0"}));
+        const QString archive = sys(QStringLiteral("/tmp/isw.tar.bz2"));
+        QCOMPARE(QProcess::execute("tar", {"cpjf", archive, "-C", root.root(), "opt/Device/isw"}), 0);
+        Kt7Util::UpdateBackup kept;
+        QVERIFY(journal.keepBackup(
+            Kt7Util::UpdateBackup::snapshot(archive, {sys(QStringLiteral("/opt/Device/isw"))}, root.root()), &kept));
+        QVERIFY(QFile::remove(archive));
+        const QString staging = sys(QStringLiteral("/opt/Device/isw/bin/.staging"));
+        QVERIFY(journal.addTemporary(staging));
+        QVERIFY(root.writeFile(QStringLiteral("/opt/Device/isw/bin/.staging/KT7Main"), "half a new progr"));
+        QVERIFY(root.writeFile(QStringLiteral("/opt/Device/isw/lib/libnew.so"), "new library"));
+        QVERIFY(root.writeFile(QStringLiteral("/opt/Device/isw/bin/KT7Main"), "new program"));
+    }
+
+    // The instrument program's start finds it, rolls it back and reports it failed.
+    QVERIFY(m_handling->isUpdatePerformed());
+    QString version;
+    QCOMPARE(m_handling->updateResult(version), 0);
+    QCOMPARE(version, QStringLiteral("KT75.0"));
+    QCOMPARE(root.tree(), before);
+    QVERIFY(!m_handling->isUpdatePerformed());
+}
+
+void TestUpdateImport::stickEntriesThatAreNoFiles_data()
+{
+    QTest::addColumn<bool>("withPackage");
+    QTest::newRow("a FIFO alone") << false;
+    QTest::newRow("a FIFO beside the package") << true;
+}
+
+void TestUpdateImport::stickEntriesThatAreNoFiles()
+{
+    QFETCH(bool, withPackage);
+    const QByteArray fifo = QFile::encodeName(sys(QStringLiteral("/media/usb/install/zz.tar.bz2")));
+    QCOMPARE(::mkfifo(fifo.constData(), 0600), 0);
+    if (withPackage)
+        QVERIFY(m_builder->writePackage(sys(QStringLiteral("/media/usb/install/kt7_1.2.0.tar.bz2"))));
+
+    std::atomic<int> imported{-1};
+    std::thread worker([&] { imported = m_handling->importUpdateFromUsb() ? 1 : 0; });
+    // A reader of the FIFO would wait for a writer for ever: the test is one.
+    const auto release = qScopeGuard([&] {
+        const int fd = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0)
+            ::close(fd);
+        worker.join();
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(imported >= 0, 60000);
+    QCOMPARE(imported == 1, withPackage);
+    QCOMPARE(tmpTree().keys(), withPackage ? QStringList{QStringLiteral("kt7_1.2.0.tar.bz2")} : QStringList());
+    if (withPackage) {
+        QString version;
+        QVERIFY(m_handling->prepareUpdate(version));
+        QCOMPARE(version, QStringLiteral("1.2.0.16678"));
+    }
+}
+
+void TestUpdateImport::refusedFromStick_data()
+{
+    QTest::addColumn<bool>("signedPackage");
+    QTest::addColumn<int>("limitMiB");
+    QTest::addColumn<QString>("logged");
+    QTest::newRow("unsigned") << false << 1024 << QStringLiteral(" Signature check failed.");
+    QTest::newRow("above the size limit") << true << 0 << QStringLiteral(" Update file too large");
+}
+
+void TestUpdateImport::refusedFromStick()
+{
+    QFETCH(bool, signedPackage);
+    QFETCH(int, limitMiB);
+    QFETCH(QString, logged);
+    const QByteArray outer = m_builder->outerArchive();
+    QVERIFY(putPackage(QStringLiteral("/media/usb/install/kt7_1.2.0.tar.bz2"),
+                       signedPackage ? m_builder->sign(outer) : outer));
+    SettingsSystem* system = m_services->settings()->settingsSystem();
+    QVERIFY(system);
+    system->setUpdatePackageLimitMiB(limitMiB);
+
+    KT7Test::LogCapture log;
+    QVERIFY(!m_handling->importUpdateFromUsb());
+    QCOMPARE(log.count(QtCriticalMsg, logged), 1);
+    QCOMPARE(tmpTree().keys(), QStringList());
+    QString version;
+    QVERIFY(!m_handling->prepareUpdate(version));
+    QCOMPARE(tmpTree().keys(), QStringList());
+}
+
+void TestUpdateImport::handOffRunsBothStages_data()
+{
+    QTest::addColumn<bool>("startScript");
+    QTest::addColumn<bool>("serviceUnit");
+    QTest::addColumn<QStringList>("systemctl");
+    QTest::newRow("start script, no unit: kill") << true << false << QStringList{"stop kt7"};
+    QTest::newRow("start script and unit: systemctl") << true << true << QStringList{"stop kt7", "stop kt7"};
+    QTest::newRow("no start script") << false << false << QStringList{"stop kt7", "stop kt7"};
+}
+
+void TestUpdateImport::handOffRunsBothStages()
+{
+    QFETCH(bool, startScript);
+    QFETCH(bool, serviceUnit);
+    QFETCH(QStringList, systemctl);
+    const KT7Test::TestSysroot& root = m_bench->root();
+    if (startScript)
+        QVERIFY(root.writeFile(QStringLiteral("/opt/Device/isw/bin/start_updater.sh"), "#!/bin/sh\nKT7Main\n"));
+    if (serviceUnit)
+        QVERIFY(root.writeFile(QStringLiteral("/lib/systemd/system/kt7updater.service"), "[Service]\n"));
+    // The only process pidof names: the real kill may end nothing else.
+    QProcess program;
+    program.start(QStringLiteral("sleep"), {QStringLiteral("600")});
+    QVERIFY(program.waitForStarted());
+    KT7Test::FakeTools& tools = m_bench->tools();
+    QVERIFY(tools.addTool(QStringLiteral("pidof")));
+    QVERIFY(tools.isValid());
+    tools.setOutput(QStringLiteral("pidof"), QByteArray::number(program.processId()) + '\n');
+    tools.clearCalls();
+
+    UpdatePackageContents contents;
+    contents.script = "version;1.2.0;.16678\nautoreset;1\n";
+    contents.updaterProgram = QStringLiteral(KT7_UPDATER_PROGRAM);
+    QVERIFY(m_builder->writePackage(sys(QStringLiteral("/tmp/kt7_1.2.0.tar.bz2")), contents));
+    QString version;
+    QVERIFY(m_handling->prepareUpdate(version));
+    QVERIFY(m_handling->executeUpdate(QStringLiteral("English"), resultFile));
+
+    // The window stage ran the script and wrote the result.
+    QTRY_VERIFY_WITH_TIMEOUT(root.exists(resultFile), 120000);
+    const QString updater = sys(QStringLiteral("/tmp/install/Updater"));
+    QTRY_VERIFY_WITH_TIMEOUT(KT7Test::processesOf(updater).isEmpty(), 120000);
+    QCOMPARE(root.readFile(resultFile), QByteArray("version;1.2.0;.16678\n1\n"));
+    QStringList calls;
+    for (const QStringList& call : tools.calls(QStringLiteral("systemctl")))
+        calls << call.join(QLatin1Char(' '));
+    QCOMPARE(calls, systemctl);
+    const bool killed = startScript && !serviceUnit;
+    QCOMPARE(tools.calls(QStringLiteral("pidof")).size(), killed ? 1 : 0);
+    if (killed) {
+        QTRY_COMPARE_WITH_TIMEOUT(program.state(), QProcess::NotRunning, 120000);
+        QCOMPARE(program.exitStatus(), QProcess::CrashExit);
+    } else {
+        QCOMPARE(program.state(), QProcess::Running);
+        program.kill();
+        QVERIFY(program.waitForFinished());
+    }
 }
 
 QTEST_GUILESS_MAIN(TestUpdateImport)

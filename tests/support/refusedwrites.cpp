@@ -4,7 +4,7 @@
 
 namespace KT7Test {
 
-RefusedWrites::RefusedWrites(rlim_t room)
+RefusedWrites::RefusedWrites(rlim_t allowedBytes)
     : m_previousLimit()
     , m_previousHandler(SIG_DFL)
     , m_valid(false)
@@ -13,9 +13,9 @@ RefusedWrites::RefusedWrites(rlim_t room)
         return;
     // A write past the limit fails with EFBIG instead of killing the process.
     m_previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limited = m_previousLimit;
-    limited.rlim_cur = room;
-    m_valid = setrlimit(RLIMIT_FSIZE, &limited) == 0;
+    rlimit none = m_previousLimit;
+    none.rlim_cur = allowedBytes;
+    m_valid = setrlimit(RLIMIT_FSIZE, &none) == 0;
     if (!m_valid)
         std::signal(SIGXFSZ, m_previousHandler);
 }

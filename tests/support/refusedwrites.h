@@ -14,7 +14,9 @@ namespace KT7Test {
 class RefusedWrites
 {
 public:
-    explicit RefusedWrites(rlim_t room = 0);
+    // allowedBytes: files may still grow up to this size, so that a write
+    // across it is cut short, as on a disk that fills up midway.
+    explicit RefusedWrites(rlim_t allowedBytes = 0);
     ~RefusedWrites();
     RefusedWrites(const RefusedWrites&) = delete;
     RefusedWrites& operator=(const RefusedWrites&) = delete;

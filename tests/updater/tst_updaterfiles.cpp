@@ -5,10 +5,10 @@
 #include <memory>
 
 #include "tests/support/refusedwrites.h"
-#include "updater/resultfile.h"
+#include "common/updateresultfile.h"
 #include "updater/stopstage.h"
 
-using Updater::ResultFile;
+using Kt7Util::UpdateResultFile;
 using Updater::StopStage;
 
 namespace {
@@ -38,13 +38,17 @@ private slots:
 void TestUpdaterFiles::refusedWritesKeepTheFiles_data()
 {
     QTest::addColumn<bool>("refused");
-    QTest::newRow("written") << false;
-    QTest::newRow("refused") << true;
+    QTest::addColumn<int>("allowedBytes");
+    QTest::newRow("written") << false << 0;
+    QTest::newRow("refused") << true << 0;
+    // The result's first line fits, its outcome does not.
+    QTest::newRow("cut short") << true << 10;
 }
 
 void TestUpdaterFiles::refusedWritesKeepTheFiles()
 {
     QFETCH(bool, refused);
+    QFETCH(int, allowedBytes);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString script = dir.filePath("start_updater.sh");
@@ -54,10 +58,10 @@ void TestUpdaterFiles::refusedWritesKeepTheFiles()
     bool repaired = false;
     bool written = false;
     {
-        std::unique_ptr<KT7Test::RefusedWrites> refusal(refused ? new KT7Test::RefusedWrites : nullptr);
+        std::unique_ptr<KT7Test::RefusedWrites> refusal(refused ? new KT7Test::RefusedWrites(rlim_t(allowedBytes)) : nullptr);
         QVERIFY(!refusal || refusal->isValid());
         repaired = StopStage::repairStartScript(script);
-        written = ResultFile::write(result, {"version", "New", "2"}, false);
+        written = UpdateResultFile::write(result, {"version", "New", "2"}, false);
     }
     QCOMPARE(repaired, !refused);
     QCOMPARE(written, !refused);

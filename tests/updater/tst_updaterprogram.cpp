@@ -2,9 +2,16 @@
 // package folder as "Updater" beside its "update.cfg", run as a child
 // process on a private display with systemctl, pidof and the flash tools
 // recorded and the instrument's files under a temporary root.
+#include <QRandomGenerator>
 #include <QtTest>
 
+#include <atomic>
+#include <csignal>
+#include <thread>
+
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "tests/support/faketools.h"
 #include "tests/support/packagefolder.h"
@@ -67,6 +74,78 @@ public:
     }
 };
 
+// A child in a process group of its own, so that killing the group takes its
+// tools along, as a power cut does.
+class GroupProcess : public QProcess
+{
+protected:
+    void setupChildProcess() override { ::setpgid(0, 0); }
+};
+
+// The writing end of a FIFO that the updater reads: opened once a reader is
+// there, it writes the bytes and stays open until the test lets it go, so
+// the reader waits for more and never sees the end.
+class FifoFeed
+{
+public:
+    FifoFeed(const QString& path, const QByteArray& bytes)
+        : m_thread([this, path, bytes] { feed(path, bytes); })
+    {
+    }
+    ~FifoFeed()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+
+private:
+    void feed(const QString& path, const QByteArray& bytes)
+    {
+        int fd = -1;
+        while (!m_stop && fd < 0) {
+            fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd < 0)
+                QThread::msleep(20);
+        }
+        if (fd < 0)
+            return;
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        qint64 written = 0;
+        while (!m_stop && written < bytes.size()) {
+            const ssize_t n = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
+            if (n <= 0)
+                break;
+            written += n;
+        }
+        while (!m_stop)
+            QThread::msleep(20);
+        ::close(fd);
+    }
+
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+// Text that bzip2 packs into many small blocks, so that a part of the
+// archive already unpacks to a part of the file.
+QByteArray blockyText(int size)
+{
+    QRandomGenerator random(7);
+    QByteArray text(size, ' ');
+    for (char& c : text)
+        c = char('a' + random.bounded(8));
+    return text;
+}
+
+qint64 largestFileBelow(const QString& folder)
+{
+    qint64 largest = -1;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        largest = qMax(largest, QFileInfo(it.next()).size());
+    return largest;
+}
+
 } // namespace
 
 class TestUpdaterProgram : public QObject
@@ -79,6 +158,8 @@ private slots:
     void windowStage();
     void windowStageArguments_data();
     void windowStageArguments();
+    void cutShortUpdateRollsBack_data();
+    void cutShortUpdateRollsBack();
 };
 
 void TestUpdaterProgram::stopStage_data()
@@ -191,6 +272,7 @@ void TestUpdaterProgram::windowStage()
     QVERIFY(QFile::setPermissions(sysroot.path("/opt/Device/isw/bin/KT7Main"),
                                   QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
     QVERIFY(sysroot.writeFile("/opt/Device/isw/settings/system.ini", "[System]\nSerial=7\n"));
+    QVERIFY(sysroot.mkpath("/opt/Device/tmp"));
     QVERIFY(QFile::link("bin/KT7Main", sysroot.path("/opt/Device/isw/current")));
     const QMap<QString, QByteArray> before = sysroot.tree();
     KT7Test::FakeTools tools;
@@ -254,6 +336,107 @@ void TestUpdaterProgram::windowStageArguments()
     QCOMPARE(QFileInfo::exists(package.resultPath()), writesResult);
     QCOMPARE(QDir(package.path()).entryList(QDir::Files).size(), writesResult ? 3 : 2);
     QVERIFY(processesOf(package.program()).isEmpty());
+}
+
+void TestUpdaterProgram::cutShortUpdateRollsBack_data()
+{
+    QTest::addColumn<QString>("point");
+    QTest::newRow("during copy") << "copy";
+    QTest::newRow("between commands") << "between";
+    QTest::newRow("during unpack") << "unpack";
+}
+
+void TestUpdaterProgram::cutShortUpdateRollsBack()
+{
+    QFETCH(QString, point);
+    // The killed reader must not end the test through its FIFO.
+    std::signal(SIGPIPE, SIG_IGN);
+
+    const KT7Test::TestSysroot sysroot;
+    QVERIFY(sysroot.writeFile("/opt/Device/isw/bin/KT7Main", "old program"));
+    QVERIFY(QFile::setPermissions(sysroot.path("/opt/Device/isw/bin/KT7Main"),
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    QVERIFY(sysroot.writeFile("/opt/Device/isw/lib/libold.so", "old library"));
+    QVERIFY(sysroot.writeFile("/opt/Device/isw/share/data.bin", "old data"));
+    QVERIFY(QFile::link("bin/KT7Main", sysroot.path("/opt/Device/isw/current")));
+    QVERIFY(sysroot.mkpath("/opt/Device/tmp"));
+    const QMap<QString, QByteArray> before = sysroot.tree();
+    KT7Test::FakeTools tools;
+    QVERIFY(tools.isValid());
+
+    UpdaterPackage package;
+    QVERIFY(package.install());
+    QVERIFY(package.writeFile("files/libnew.so", "new library"));
+    const QByteArray program(300000, 'n');
+    if (point == QLatin1String("unpack")) {
+        QVERIFY(package.writeFile("files/KT7Main", program));
+    } else {
+        QVERIFY(QDir().mkpath(package.filePath("files")));
+        QCOMPARE(::mkfifo(QFile::encodeName(package.filePath("files/KT7Main")).constData(), 0600), 0);
+    }
+    // The archive unpacks share/data.bin over the old one.
+    const KT7Test::PackageFolder content;
+    QVERIFY(content.writeFile("share/data.bin", blockyText(3000000)));
+    const QString archive = package.filePath("app.tar.bz2");
+    QCOMPARE(QProcess::execute("tar", {"-c", "-I", "bzip2 -1", "-f", archive + ".made", "-C", content.path(),
+                                       "share"}),
+             0);
+    QByteArray packed;
+    {
+        QFile made(archive + ".made");
+        QVERIFY(made.open(QIODevice::ReadOnly));
+        packed = made.readAll();
+    }
+    QCOMPARE(::mkfifo(QFile::encodeName(archive).constData(), 0600), 0);
+    QVERIFY(package.writeScript("version;KT7;4.0\n"
+                                "backup;isw.tar.bz2;/opt/Device/isw\n"
+                                "copy;files/libnew.so;/opt/Device/isw/lib/\n"
+                                "copy;files/KT7Main;/opt/Device/isw/bin/\n"
+                                "unpack;app.tar.bz2;/opt/Device/isw\n"));
+
+    std::unique_ptr<FifoFeed> feed;
+    if (point == QLatin1String("copy"))
+        feed.reset(new FifoFeed(package.filePath("files/KT7Main"), program.left(100000)));
+    else if (point == QLatin1String("unpack"))
+        feed.reset(new FifoFeed(archive, packed.left(packed.size() / 2)));
+
+    GroupProcess updater;
+    updater.setProcessChannelMode(QProcess::ForwardedChannels);
+    updater.setWorkingDirectory(package.path());
+    updater.start(package.program(), {"English", package.resultPath()});
+    QVERIFY(updater.waitForStarted(kProgramWaitMs));
+    // The chosen point: the updater waits there for bytes that never come.
+    if (point == QLatin1String("copy")) {
+        QTRY_VERIFY_WITH_TIMEOUT(largestFileBelow(sysroot.path("/opt/Device/isw/bin")) >= 100000, kProgramWaitMs);
+    } else if (point == QLatin1String("between")) {
+        QTRY_VERIFY_WITH_TIMEOUT(sysroot.exists("/opt/Device/isw/lib/libnew.so"), kProgramWaitMs);
+    } else {
+        QTRY_COMPARE_WITH_TIMEOUT(sysroot.readFile("/opt/Device/isw/bin/KT7Main"), program, kProgramWaitMs);
+        // Part of the unpacked file is out, larger than anything installed.
+        QTRY_VERIFY_WITH_TIMEOUT(largestFileBelow(sysroot.path("/opt/Device/isw")) > program.size(), kProgramWaitMs);
+    }
+    QVERIFY(sysroot.tree() != before);
+    QCOMPARE(::kill(-pid_t(updater.processId()), SIGKILL), 0);
+    QVERIFY(updater.waitForFinished(kProgramWaitMs));
+    feed.reset();
+    QVERIFY(!QFileInfo::exists(package.resultPath()));
+
+    // Started again, the updater finds the run cut short, rolls it back and
+    // reports it failed instead of running the script.
+    tools.clearCalls();
+    QByteArray output;
+    QCOMPARE(package.run({"English", package.resultPath()}, &output), 255);
+    QVERIFY2(output.contains("cut short"), output.constData());
+    QCOMPARE(package.readFile(QStringLiteral("updateResult.cfg")), QByteArray("version;KT7;4.0\n0\n"));
+    QCOMPARE(sysroot.tree(), before);
+    QCOMPARE(joined(tools.calls(QStringLiteral("systemctl"))), QStringList{"start kt7"});
+
+    // Nothing is left to recover a second time.
+    QVERIFY(QFile::remove(package.resultPath()));
+    QVERIFY(package.writeScript("version;KT7;4.1\nautoreset;1\n"));
+    QCOMPARE(package.run({"English", package.resultPath()}), 0);
+    QCOMPARE(package.readFile(QStringLiteral("updateResult.cfg")), QByteArray("version;KT7;4.1\n1\n"));
+    QCOMPARE(sysroot.tree(), before);
 }
 
 QTEST_MAIN(TestUpdaterProgram)

@@ -189,6 +189,8 @@ std::unique_ptr<MainWindow> TestUpdaterWindow::makeWindow(const QString& package
 
 void TestUpdaterWindow::formAsLaidOut()
 {
+    // The run keeps its record on the instrument's data partition.
+    const KT7Test::TestSysroot sysroot;
     KT7Test::FakeTools tools;
     QVERIFY(tools.isValid());
     const KT7Test::PackageFolder package;
@@ -285,7 +287,7 @@ void TestUpdaterWindow::run_data()
         << "result.cfg" << true << "KT7 3.1" << execshellFailed << "" << kRed << 4 << 2
         << QByteArray("version;KT7;3.1\n0\n") << restart << 10 << -1 << "4-failed-with-rollback";
     QTest::newRow("rollback fails") << QByteArray("version;KT7;3.2\nbackup;isw.tar.bz2;/opt/Device/isw\n"
-                                                  "rm;isw.tar.bz2\nexecshell;exit 2\n")
+                                                  "rm;isw.tar.bz2 /opt/Device/tmp/updateBackup\nexecshell;exit 2\n")
                                     << "result.cfg" << true << "KT7 3.2" << execshellFailed << "Rollback failed"
                                     << kRed << 3 << 2 << QByteArray("version;KT7;3.2\n0\n") << restart << 10 << -1
                                     << "";
@@ -342,6 +344,7 @@ void TestUpdaterWindow::run()
     const KT7Test::TestSysroot sysroot;
     QVERIFY(sysroot.writeFile("/opt/Device/isw/bin/KT7Main", "program"));
     QVERIFY(sysroot.writeFile("/opt/Device/isw/settings/system.ini", "[System]\nSerial=1\n"));
+    QVERIFY(sysroot.mkpath("/opt/Device/tmp"));
     const QMap<QString, QByteArray> before = sysroot.tree();
     KT7Test::FakeTools tools;
     QVERIFY(tools.isValid());
@@ -395,6 +398,8 @@ void TestUpdaterWindow::run()
 
 void TestUpdaterWindow::animationCyclesOneToFourPoints()
 {
+    // The run keeps its record on the instrument's data partition.
+    const KT7Test::TestSysroot sysroot;
     KT7Test::FakeTools tools;
     QVERIFY(tools.isValid());
     const KT7Test::PackageFolder package;
@@ -445,6 +450,8 @@ void TestUpdaterWindow::translation_data()
 void TestUpdaterWindow::translation()
 {
     QFETCH(bool, withFile);
+    // The run keeps its record on the instrument's data partition.
+    const KT7Test::TestSysroot sysroot;
     KT7Test::FakeTools tools;
     QVERIFY(tools.isValid());
     const KT7Test::PackageFolder package;

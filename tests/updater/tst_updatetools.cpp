@@ -53,8 +53,8 @@ private slots:
     void noCommandRuns();
     void absolutePathsNameTheInstrument();
     void backupAndRollbackRestoreTheTree();
-    void laterBackupDisarms_data();
-    void laterBackupDisarms();
+    void laterFailedBackupKeepsTheFirst_data();
+    void laterFailedBackupKeepsTheFirst();
 };
 
 void TestUpdateTools::mkdirMakesEveryFolder()
@@ -139,20 +139,38 @@ void TestUpdateTools::execshell_data()
 {
     QTest::addColumn<QString>("command");
     QTest::addColumn<bool>("ok");
-    QTest::newRow("second of two fails") << "true && false" << false;
-    QTest::newRow("errors printed, exit 0") << "echo x >&2; exit 0" << true;
-    QTest::newRow("exit 1, nothing printed") << "exit 1" << false;
-    QTest::newRow("runs in the package folder") << "test -f update.cfg && touch ran" << true;
+    QTest::addColumn<QString>("made");
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("second of two fails") << "true && false" << false << QString() << QByteArray();
+    QTest::newRow("errors printed, exit 0") << "echo x >&2; exit 0" << true << QString() << QByteArray();
+    QTest::newRow("exit 1, nothing printed") << "exit 1" << false << QString() << QByteArray();
+    QTest::newRow("runs in the package folder") << "test -f update.cfg && touch ran" << true << QString()
+                                                << QByteArray();
+    // Absolute paths name the instrument, here the test's root, as in every other command.
+    const QString folder = QStringLiteral("/opt/Device/kt7-execshell");
+    QTest::newRow("paths as words") << "cp " + folder + "/in.txt " + folder + "/out.txt" << true
+                                    << folder + "/out.txt" << QByteArray("in\n");
+    QTest::newRow("paths after redirections") << "cat <" + folder + "/in.txt >" + folder + "/out.txt" << true
+                                              << folder + "/out.txt" << QByteArray("in\n");
+    QTest::newRow("paths in quotes and assignments")
+        << "F=" + folder + "/in.txt && test -f \"$F\" && echo ok > '" + folder + "/out.txt'" << true
+        << folder + "/out.txt" << QByteArray("ok\n");
 }
 
 void TestUpdateTools::execshell()
 {
     QFETCH(QString, command);
     QFETCH(bool, ok);
+    QFETCH(QString, made);
+    QFETCH(QByteArray, content);
+    const KT7Test::TestSysroot sysroot;
+    QVERIFY(sysroot.writeFile("/opt/Device/kt7-execshell/in.txt", "in\n"));
     const KT7Test::PackageFolder package;
     Update update(package.path());
     QCOMPARE(runScript(package, update, "execshell;" + command.toUtf8()), QList<bool>{ok});
     QCOMPARE(update.currentCommand(), 5);
+    if (!made.isEmpty())
+        QCOMPARE(sysroot.readFile(made), content);
 }
 
 void TestUpdateTools::noCommandRuns_data()
@@ -206,11 +224,16 @@ void TestUpdateTools::backupAndRollbackRestoreTheTree()
 
     const KT7Test::PackageFolder package;
     QVERIFY(package.writeFile("new/KT7Main", "new program"));
+    QVERIFY(package.writeFile("new/libnew.so", "new library"));
+    QVERIFY(package.writeFile("new/plugins/imageformats/libqnew.so", "new plug-in"));
     QVERIFY(package.writeScript("version;Pkg;2\n"
                                 "backup;isw-backup.tar.bz2;/opt/Device/isw\n"
                                 "rm;/opt/Device/isw/settings /opt/Device/isw/current\n"
                                 "copy;new/KT7Main;/opt/Device/isw/bin/KT7Main\n"
                                 "mode;640;/opt/Device/isw/bin/KT7Main\n"
+                                "copy;new/libnew.so;/opt/Device/isw/bin/\n"
+                                "copy;-r new/plugins;/opt/Device/isw\n"
+                                "mkdir;/opt/Device/isw/settings/new\n"
                                 "execshell;exit 3\n"
                                 "mkdir;never\n"));
     Update update(package.path());
@@ -222,7 +245,7 @@ void TestUpdateTools::backupAndRollbackRestoreTheTree()
     while (!failed && update.NextStep())
         failed = !update.ExecuteStep();
     QVERIFY(failed);
-    QCOMPARE(update.currentLine(), 5);
+    QCOMPARE(update.currentLine(), 8);
     QVERIFY(update.isRollbackArmed());
     QCOMPARE(update.armedRollback().arguments,
              (QStringList{"backup", "isw-backup.tar.bz2", "/opt/Device/isw"}));
@@ -235,7 +258,7 @@ void TestUpdateTools::backupAndRollbackRestoreTheTree()
     QVERIFY(!QFileInfo::exists(package.filePath("never")));
 }
 
-void TestUpdateTools::laterBackupDisarms_data()
+void TestUpdateTools::laterFailedBackupKeepsTheFirst_data()
 {
     QTest::addColumn<QByteArray>("secondBackup");
     QTest::newRow("backup that fails") << QByteArray("backup;second.tar.bz2;/opt/Device/missing");
@@ -243,19 +266,23 @@ void TestUpdateTools::laterBackupDisarms_data()
     QTest::newRow("no archive name") << QByteArray("BACKUP;;/opt/Device/isw");
 }
 
-void TestUpdateTools::laterBackupDisarms()
+void TestUpdateTools::laterFailedBackupKeepsTheFirst()
 {
     QFETCH(QByteArray, secondBackup);
     const KT7Test::TestSysroot sysroot;
     QVERIFY(sysroot.writeFile("/opt/Device/isw/a.txt", "a"));
+    const QMap<QString, QByteArray> before = sysroot.tree();
     const KT7Test::PackageFolder package;
     Update update(package.path());
     QCOMPARE(runScript(package, update, "backup;first.tar.bz2;/opt/Device/isw\n"), QList<bool>{true});
     QVERIFY(update.isRollbackArmed());
-    QCOMPARE(runScript(package, update, secondBackup), QList<bool>{false});
-    QCOMPARE(update.currentCommand(), 4);
-    QVERIFY(!update.isRollbackArmed());
-    QVERIFY(!update.ExecuteRollback());
+    QCOMPARE(runScript(package, update, secondBackup + "\nrm;/opt/Device/isw/a.txt\n"), (QList<bool>{false, true}));
+    QCOMPARE(update.currentCommand(), 8);
+    // The last good backup stays armed and restores what it holds.
+    QVERIFY(update.isRollbackArmed());
+    QCOMPARE(update.armedRollback().arguments, (QStringList{"backup", "first.tar.bz2", "/opt/Device/isw"}));
+    QVERIFY(update.ExecuteRollback());
+    QCOMPARE(sysroot.tree(), before);
 }
 
 QTEST_GUILESS_MAIN(TestUpdateTools)

@@ -123,8 +123,10 @@ void UpdateSoftwareViewModel::startUpdateDownload()
 void UpdateSoftwareViewModel::onStartUpdateDownload()
 {
     KT7Connectivity::ConnectHandling* host = m_context ? m_context->testConnectServer() : nullptr;
-    if (!host)
+    if (!host) {
+        onEndIswDownload(false, QVariant(), QByteArray());
         return;
+    }
     connect(host, &KT7Connectivity::ConnectHandling::endIswDownload, this, &UpdateSoftwareViewModel::onEndIswDownload,
             Qt::UniqueConnection);
     host->startIswDownload(nullptr);
@@ -132,9 +134,10 @@ void UpdateSoftwareViewModel::onStartUpdateDownload()
 
 void UpdateSoftwareViewModel::onEndIswDownload(bool status, QVariant, QByteArray)
 {
+    // Over either way, so that a new try can be offered.
+    setDownloadActive(false);
     if (status) {
         // The package is in "/tmp": the next tick prepares it.
-        setDownloadActive(false);
         return;
     }
     m_stick.stop();

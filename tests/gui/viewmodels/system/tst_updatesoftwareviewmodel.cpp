@@ -407,8 +407,8 @@ void TestUpdateSoftwareViewModel::fromHost()
                             QDirIterator::Subdirectories);
     while (everything.hasNext())
         QVERIFY2(QFileInfo(everything.next()).fileName() != QLatin1String("x"), qPrintable(everything.filePath()));
-    // The screen goes back after a failed download; a finished one is no longer shown as running.
-    QCOMPARE(m_model->getDownloadActive(), number == 2041);
+    // A download, finished or failed, is no longer shown as running.
+    QVERIFY(!m_model->getDownloadActive());
     if (number == 2028) {
         QCOMPARE(m_shown->first().at(4).toString(), kQuestion);
         QCOMPARE(m_back->count(), 0);

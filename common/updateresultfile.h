@@ -1,14 +1,15 @@
-#ifndef UPDATER_RESULTFILE_H
-#define UPDATER_RESULTFILE_H
+#ifndef UPDATERESULTFILE_H
+#define UPDATERESULTFILE_H
 
 #include <QString>
 #include <QStringList>
 
-namespace Updater {
+namespace Kt7Util {
 
 // The two lines the instrument program reads after an update: the script's
 // first line as it stood and "1" for a run without a failed step, else "0".
-class ResultFile
+// Written by the updater, and by the recovery of an update that was cut short.
+class UpdateResultFile
 {
 public:
     // Replaces the file whole or leaves it as it was; false when the path is
@@ -16,6 +17,6 @@ public:
     static bool write(const QString& path, const QStringList& firstLine, bool succeeded);
 };
 
-} // namespace Updater
+} // namespace Kt7Util
 
-#endif // UPDATER_RESULTFILE_H
+#endif // UPDATERESULTFILE_H

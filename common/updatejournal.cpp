@@ -1,0 +1,277 @@
+#include "common/updatejournal.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include "common/savefilecommit.h"
+#include "common/systempath.h"
+#include "common/updateresultfile.h"
+
+namespace Kt7Util {
+
+namespace {
+
+const char kRecord[] = "/opt/Device/tmp/updateInProgress.cfg";
+const char kLock[] = "/opt/Device/tmp/updateInProgress.lock";
+const char kBackupFolder[] = "/opt/Device/tmp/updateBackup";
+const char kDescriptionSuffix[] = ".entries";
+const char kResultKey[] = "result";
+const char kFirstLineKey[] = "firstline";
+const char kBackupKey[] = "backup";
+const char kTemporaryKey[] = "temporary";
+const char kOutcomeKey[] = "outcome";
+
+bool syncFile(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    return synced;
+}
+
+bool writeWhole(const QString& path, const QByteArray& content)
+{
+    QSaveFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size() && SaveFileCommit::commit(file);
+}
+
+bool removeTemporaryPath(const QString& path)
+{
+    const QFileInfo info(path);
+    if (info.isDir() && !info.isSymLink())
+        return QDir(path).removeRecursively();
+    return !info.exists() && !info.isSymLink() ? true : QFile::remove(path);
+}
+
+QByteArray recordLine(const char* key, const QString& value)
+{
+    return QByteArray(key) + '\t' + value.toUtf8() + '\n';
+}
+
+struct Record
+{
+    QString resultFile;
+    QStringList firstLine;
+    QString backupArchive;
+    QStringList temporaries;
+    int outcome = -1;
+};
+
+bool readRecord(Record& record)
+{
+    QFile file(SystemPath::resolve(QLatin1String(kRecord)));
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray& row : file.readAll().split('\n')) {
+        const int tab = row.indexOf('\t');
+        if (tab < 0)
+            continue;
+        const QByteArray key = row.left(tab);
+        const QString value = QString::fromUtf8(row.mid(tab + 1));
+        if (key == kResultKey)
+            record.resultFile = value;
+        else if (key == kFirstLineKey)
+            record.firstLine = value.split(QLatin1Char(';'));
+        else if (key == kBackupKey)
+            record.backupArchive = value;
+        else if (key == kTemporaryKey)
+            record.temporaries << value;
+        else if (key == kOutcomeKey)
+            record.outcome = value.toInt();
+    }
+    return true;
+}
+
+UpdateBackup describedBackup(const QString& archive)
+{
+    QFile description(archive + QLatin1String(kDescriptionSuffix));
+    if (!description.open(QIODevice::ReadOnly))
+        return UpdateBackup();
+    UpdateBackup backup = UpdateBackup::fromText(description.readAll());
+    backup.setArchive(archive);
+    return backup;
+}
+
+} // namespace
+
+QString UpdateJournal::recordPath()
+{
+    return SystemPath::resolve(QLatin1String(kRecord));
+}
+
+QString UpdateJournal::backupFolder()
+{
+    return SystemPath::resolve(QLatin1String(kBackupFolder));
+}
+
+UpdateJournal::~UpdateJournal()
+{
+    unlock(m_lock);
+}
+
+int UpdateJournal::lock(bool wait)
+{
+    const QString path = SystemPath::resolve(QLatin1String(kLock));
+    QDir().mkpath(QFileInfo(path).path());
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd >= 0 && ::flock(fd, LOCK_EX | (wait ? 0 : LOCK_NB)) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+void UpdateJournal::unlock(int& fd)
+{
+    if (fd < 0)
+        return;
+    QFile::remove(SystemPath::resolve(QLatin1String(kLock)));
+    ::close(fd);
+    fd = -1;
+}
+
+bool UpdateJournal::begin(const QString& resultFile, const QStringList& firstLine)
+{
+    if (m_lock < 0)
+        m_lock = lock(true);
+    m_resultFile = resultFile;
+    m_firstLine = firstLine;
+    m_backupArchive.clear();
+    m_temporaries.clear();
+    m_outcome = -1;
+    m_active = m_lock >= 0 && save();
+    if (!m_active)
+        qCritical().noquote() << "Updater: the record" << recordPath() << "cannot be written";
+    return m_active;
+}
+
+bool UpdateJournal::keepBackup(const UpdateBackup& backup, UpdateBackup* kept)
+{
+    *kept = backup;
+    if (!m_active)
+        return true;
+    const QString folder = backupFolder();
+    const QString copy = folder + QStringLiteral("/backup%1.tar.bz2").arg(++m_backupCount);
+    QFile::remove(copy);
+    UpdateBackup persistent = backup;
+    persistent.setArchive(copy);
+    if (!QDir().mkpath(folder) || !QFile::copy(backup.archive(), copy) || !syncFile(copy)
+        || !writeWhole(copy + QLatin1String(kDescriptionSuffix), persistent.toText())) {
+        qCritical().noquote() << "Updater: the backup cannot be kept in" << folder;
+        QFile::remove(copy);
+        QFile::remove(copy + QLatin1String(kDescriptionSuffix));
+        return false;
+    }
+    const QString previous = m_backupArchive;
+    m_backupArchive = copy;
+    if (!save()) {
+        m_backupArchive = previous;
+        return false;
+    }
+    if (!previous.isEmpty()) {
+        QFile::remove(previous);
+        QFile::remove(previous + QLatin1String(kDescriptionSuffix));
+    }
+    *kept = persistent;
+    return true;
+}
+
+bool UpdateJournal::addTemporary(const QString& path)
+{
+    if (!m_active)
+        return true;
+    m_temporaries << path;
+    return save();
+}
+
+bool UpdateJournal::dropTemporary(const QString& path)
+{
+    if (!m_active)
+        return true;
+    m_temporaries.removeAll(path);
+    return save();
+}
+
+bool UpdateJournal::finish(bool succeeded)
+{
+    m_outcome = succeeded ? 1 : 0;
+    if (m_active && !save())
+        qCritical().noquote() << "Updater: the outcome cannot be recorded in" << recordPath();
+    const bool written = UpdateResultFile::write(m_resultFile, m_firstLine, succeeded);
+    if (m_active)
+        removeLeftovers();
+    m_active = false;
+    unlock(m_lock);
+    return written;
+}
+
+bool UpdateJournal::save() const
+{
+    QByteArray text = recordLine(kResultKey, m_resultFile) + recordLine(kFirstLineKey, m_firstLine.join(QLatin1Char(';')));
+    if (!m_backupArchive.isEmpty())
+        text += recordLine(kBackupKey, m_backupArchive);
+    for (const QString& path : m_temporaries)
+        text += recordLine(kTemporaryKey, path);
+    if (m_outcome >= 0)
+        text += recordLine(kOutcomeKey, QString::number(m_outcome));
+    return writeWhole(recordPath(), text);
+}
+
+void UpdateJournal::removeLeftovers()
+{
+    QDir(backupFolder()).removeRecursively();
+    QFile::remove(recordPath());
+}
+
+bool UpdateJournal::recover()
+{
+    if (!QFileInfo::exists(recordPath()))
+        return false;
+    // A running updater holds the lock: its record is no leftover.
+    int held = lock(false);
+    if (held < 0)
+        return false;
+    const bool cutShort = recoverLocked();
+    unlock(held);
+    return cutShort;
+}
+
+bool UpdateJournal::recoverLocked()
+{
+    Record record;
+    if (!readRecord(record))
+        return false;
+    const bool cutShort = record.outcome < 0;
+    if (cutShort) {
+        qCritical().noquote() << "Updater: an update was cut short; it is rolled back and reported as failed";
+        for (const QString& path : record.temporaries) {
+            if (!removeTemporaryPath(path))
+                qCritical().noquote() << "Updater: cannot remove" << path;
+        }
+        if (!record.backupArchive.isEmpty()) {
+            QString why;
+            const UpdateBackup backup = describedBackup(record.backupArchive);
+            if (!backup.isValid() || !backup.restore(&why)) {
+                qCritical().noquote() << "Updater: the backup" << record.backupArchive << "could not be restored:" << why;
+                // Kept for the next start or for service.
+                return true;
+            }
+        }
+        UpdateResultFile::write(record.resultFile, record.firstLine, false);
+    } else if (!record.resultFile.isEmpty() && !QFileInfo::exists(record.resultFile)) {
+        UpdateResultFile::write(record.resultFile, record.firstLine, record.outcome == 1);
+    }
+    removeLeftovers();
+    return cutShort;
+}
+
+} // namespace Kt7Util
