@@ -65,8 +65,7 @@ const char kDefaultUpdatePublicKey[] = "/opt/Device/cfg_factory/update/update_pu
 
 const char kTimestampFile[] = "/etc/timestamp";
 const char kEthernet[] = "eth0";
-// Generous: a loaded board must not lose its version text to a slow start of cat.
-constexpr int kVersionToolTimeoutMs = 3000;
+constexpr int kVersionToolTimeoutMs = 1000;
 constexpr int kClockToolTimeoutMs = 30000;
 
 QString readText(const QSettings& settings, const char* key, const char* defaultValue)
