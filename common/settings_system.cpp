@@ -468,6 +468,15 @@ bool SettingsSystem::setDhcp(bool on)
     return true;
 }
 
+bool SettingsSystem::setNetwork(const QString& address, const QString& prefix, const QString& gateway, bool dhcp)
+{
+    NetworkConfiguration network(getStaticIpFilePath(), getDhcpFilePath());
+    if (!network.writeAll(address, prefix, gateway, dhcp))
+        return false;
+    restartNetworkServices();
+    return true;
+}
+
 bool SettingsSystem::ResetNetworkSettings()
 {
     return NetworkConfiguration(getStaticIpFilePath(), getDhcpFilePath()).writeFactorySettings();
