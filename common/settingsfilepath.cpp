@@ -91,6 +91,19 @@ QString SettingsFilePath::getFolderPathMathExtension() const { return m_folderPa
 QString SettingsFilePath::sdCardLocation() const { return m_sdCardLocation.get(); }
 QString SettingsFilePath::sdCardMountPoint() const { return m_sdCardMountPoint.get(); }
 QString SettingsFilePath::sdcardFolderName() const { return m_sdcardFolder.get(); }
+
+bool SettingsFilePath::isInDataFolders(const QString& path) const
+{
+    if (!QDir::isAbsolutePath(path))
+        return false;
+    const QString clean = QDir::cleanPath(Kt7Util::SystemPath::resolve(path));
+    for (const QString& folder : {m_sdcardFolder.get(), m_operationDataFolder.get()}) {
+        const QString root = QDir::cleanPath(folder);
+        if (!folder.isEmpty() && clean.startsWith(root + QLatin1Char('/')))
+            return true;
+    }
+    return false;
+}
 QString SettingsFilePath::sdCardTempFolder() const { return m_sdCardTempFolder.get(); }
 
 QString SettingsFilePath::getCalibrationFilePath(const QString& fileName) const

@@ -50,6 +50,10 @@ public:
 
     QString getCalibrationFilePath(const QString& fileName) const;
 
+    // Whether an absolute path, resolved as every path here, lies inside the
+    // SD-card data folder or the operation data folder (".." taken away first).
+    bool isInDataFolders(const QString& path) const;
+
     void setFilePathDevice(const QString& value);
     void setFilePathSystem(const QString& value);
     void setFilePathHardware(const QString& value);

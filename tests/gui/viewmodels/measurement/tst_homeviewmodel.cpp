@@ -183,11 +183,14 @@ void TestHomeViewModel::logout()
 {
     ScreenContext& context = this->context();
     context.gui().setCurrentUser("anna");
+    context.gui().setCurrentRole("Administrator");
     HomeViewModel home;
     QSignalSpy login(&home, &HomeViewModel::openLogin);
     home.init(&context);
     emit home.logout();
     QCOMPARE(login.count(), 1);
+    // The rights end with the session.
+    QCOMPARE(context.gui().currentRole(), QString());
     const QList<KT7Test::EventLogEntry> rows = context.eventLog();
     QCOMPARE(rows.size(), 1);
     QCOMPARE(rows.first().number, 5003);
