@@ -71,7 +71,8 @@ void TestHomeViewModel::user_data()
     QTest::addColumn<QString>("user");
     QTest::addColumn<QString>("role");
     QTest::addColumn<bool>("logOutEnabled");
-    QTest::newRow("access control by default, nobody stored") << QVariant() << "" << "ADMIN" << "Administrator" << true;
+    // No one signed in: no rights, whatever the file held.
+    QTest::newRow("access control by default, nobody stored") << QVariant() << "" << "ADMIN" << "" << true;
     QTest::newRow("access control by default, user stored") << QVariant() << "anna" << "anna" << "Lab user" << true;
     QTest::newRow("access control off") << QVariant(false) << "anna" << "ADMIN" << "Administrator" << false;
 }
