@@ -18,7 +18,6 @@ const SettingsKey kGuiKeys[] = {
     {"SelectedLocale", QStringLiteral("en_GB")},
     {"UacActive", true},
     {"CurrentUser", QStringLiteral("ADMIN")},
-    {"CurrentRole", QStringLiteral("Administrator")},
     {"IdType", int(Global::PatientId), Global::PatientId, Global::SpecimenId},
     {"brightness", 80},
     {"DeviceAutoShutdownMode", 3},
@@ -34,7 +33,7 @@ const SettingsKey kGuiKeys[] = {
 
 } // namespace
 
-static_assert(sizeof(kGuiKeys) / sizeof(kGuiKeys[0]) == 19, "one row per property");
+static_assert(sizeof(kGuiKeys) / sizeof(kGuiKeys[0]) == 18, "one row per stored property");
 
 GuiSettings::GuiSettings(QObject* parent)
     : QObject(parent)
@@ -116,8 +115,8 @@ bool GuiSettings::isUacActive() const { return read(UacActiveKey).toBool(); }
 void GuiSettings::setUacActive(bool active) { store(UacActiveKey, active, KT7_SOURCE_LOCATION); }
 QString GuiSettings::currentUser() const { return read(CurrentUserKey).toString(); }
 void GuiSettings::setCurrentUser(const QString& user) { store(CurrentUserKey, user, KT7_SOURCE_LOCATION); }
-QString GuiSettings::currentRole() const { return read(CurrentRoleKey).toString(); }
-void GuiSettings::setCurrentRole(const QString& role) { store(CurrentRoleKey, role, KT7_SOURCE_LOCATION); }
+QString GuiSettings::currentRole() const { return m_currentRole; }
+void GuiSettings::setCurrentRole(const QString& role) { m_currentRole = role; }
 int GuiSettings::currentBrightness() const { return read(BrightnessKey).toInt(); }
 void GuiSettings::setBrightness(int brightness) { store(BrightnessKey, brightness, KT7_SOURCE_LOCATION); }
 int GuiSettings::deviceAutoShutdownMode() const { return read(DeviceAutoShutdownModeKey).toInt(); }

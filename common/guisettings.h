@@ -58,6 +58,8 @@ public:
     void setUacActive(bool active);
     QString currentUser() const;
     void setCurrentUser(const QString& user);
+    // The signed-in user's role: in this object's memory only, empty until a
+    // sign-in sets it. Whatever the file holds under "CurrentRole" grants nothing.
     QString currentRole() const;
     void setCurrentRole(const QString& role);
     Global::IdTypeMode idType() const;
@@ -93,7 +95,6 @@ private:
         SelectedLocaleKey,
         UacActiveKey,
         CurrentUserKey,
-        CurrentRoleKey,
         IdTypeKey,
         BrightnessKey,
         DeviceAutoShutdownModeKey,
@@ -112,6 +113,7 @@ private:
     void store(Key key, const QVariant& value, const Kt7Util::SourceLocation& setter) const;
 
     QString m_filePath;
+    QString m_currentRole;
 };
 
 #endif // GUISETTINGS_H

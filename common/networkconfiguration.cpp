@@ -1,6 +1,7 @@
 #include "common/networkconfiguration.h"
 
 #include <QDebug>
+#include <QFile>
 #include <QList>
 #include <QPair>
 
@@ -47,8 +48,8 @@ void NetworkConfiguration::addressAll(QString& address, QString& prefix, QString
     gateway = file.value(kSection, kGateway, QLatin1String(FactoryGateway));
 }
 
-bool NetworkConfiguration::writeStaticAddress(const QString& address, const QString& prefix,
-                                              const QString& gateway)
+bool NetworkConfiguration::staticValues(const QString& address, const QString& prefix, const QString& gateway,
+                                        Values& values)
 {
     int prefixLength = 0;
     if (!Kt7Util::Ipv4Validator::isAddress(address) || !Kt7Util::Ipv4Validator::parsePrefix(prefix, &prefixLength)
@@ -56,16 +57,51 @@ bool NetworkConfiguration::writeStaticAddress(const QString& address, const QStr
         return false;
     if (prefixLength < kMinPrefix || prefixLength > kMaxPrefix)
         prefixLength = kFallbackPrefix;
-    return write(m_staticFilePath,
-                 {{kAddress, address + QLatin1Char('/') + QString::number(prefixLength)},
-                  {kGateway, gateway}});
+    values = {{kAddress, address + QLatin1Char('/') + QString::number(prefixLength)}, {kGateway, gateway}};
+    return true;
+}
+
+NetworkConfiguration::Values NetworkConfiguration::dhcpValues(bool on, bool staticFile)
+{
+    if (staticFile)
+        return {{kDhcp, on ? QStringLiteral("ipv4") : QStringLiteral("no")}};
+    return {{kDhcp, on ? QStringLiteral("yes") : QStringLiteral("no")}};
+}
+
+bool NetworkConfiguration::writeStaticAddress(const QString& address, const QString& prefix,
+                                              const QString& gateway)
+{
+    Values values;
+    return staticValues(address, prefix, gateway, values) && write(m_staticFilePath, values);
 }
 
 bool NetworkConfiguration::writeDhcp(bool on)
 {
-    if (!write(m_dhcpFilePath, {{kDhcp, on ? QStringLiteral("yes") : QStringLiteral("no")}}))
+    if (!write(m_dhcpFilePath, dhcpValues(on, false)))
         return false;
-    return write(m_staticFilePath, {{kDhcp, on ? QStringLiteral("ipv4") : QStringLiteral("no")}});
+    return write(m_staticFilePath, dhcpValues(on, true));
+}
+
+bool NetworkConfiguration::writeAll(const QString& address, const QString& prefix, const QString& gateway,
+                                    bool dhcp)
+{
+    Values values;
+    if (!staticValues(address, prefix, gateway, values))
+        return false;
+    Kt7Util::NetworkdFile before(m_staticFilePath);
+    if (!before.load()) {
+        qCritical().noquote() << "Cannot read network file" << m_staticFilePath;
+        return false;
+    }
+    const bool existed = QFile::exists(m_staticFilePath);
+    if (!write(m_staticFilePath, values + dhcpValues(dhcp, true)))
+        return false;
+    if (write(m_dhcpFilePath, dhcpValues(dhcp, false)))
+        return true;
+    const bool restored = existed ? before.save() : QFile::remove(m_staticFilePath);
+    if (!restored)
+        qCritical().noquote() << "Cannot put back network file" << m_staticFilePath;
+    return false;
 }
 
 bool NetworkConfiguration::writeFactorySettings()
@@ -78,7 +114,7 @@ bool NetworkConfiguration::writeFactorySettings()
     return staticOk && dhcpOk;
 }
 
-bool NetworkConfiguration::write(const QString& path, const QList<QPair<QString, QString>>& values)
+bool NetworkConfiguration::write(const QString& path, const Values& values)
 {
     Kt7Util::NetworkdFile file(path);
     if (!file.load()) {

@@ -24,10 +24,18 @@ public:
     // gateway and a decimal prefix; a prefix outside 8..30 becomes 24.
     bool writeStaticAddress(const QString& address, const QString& prefix, const QString& gateway);
     bool writeDhcp(bool on);
+    // The static set and the DHCP switch together: both files or neither
+    // (a failed second file puts the first back as it was).
+    bool writeAll(const QString& address, const QString& prefix, const QString& gateway, bool dhcp);
     bool writeFactorySettings();
 
 private:
-    bool write(const QString& path, const QList<QPair<QString, QString>>& values);
+    using Values = QList<QPair<QString, QString>>;
+
+    // False, nothing written, when the set is no dotted address and gateway with a decimal prefix.
+    static bool staticValues(const QString& address, const QString& prefix, const QString& gateway, Values& values);
+    static Values dhcpValues(bool on, bool staticFile);
+    bool write(const QString& path, const Values& values);
 
     QString m_staticFilePath;
     QString m_dhcpFilePath;

@@ -510,6 +510,36 @@ bool SettingsCalibration::setGrayValueTargetByColor(Global::Color color, float v
     return setGrayValueTarget(ledColorIndex(color), value);
 }
 
+bool SettingsCalibration::setGrayValueReferences(Global::Color color, const GrayValuePatch& target,
+                                                 const std::array<GrayValuePatch, 3>& linearity)
+{
+    const int colorIndex = ledColorIndex(color, __func__);
+    Values next = m_values;
+    Kt7Util::SettingsIniFile::Values keys = grayValueTargetKeys().values(target.roi);
+    next.grayValueTargetRoi = target.roi;
+    next.grayValueTarget[colorIndex] = target.value;
+    next.grayValueTargetAbsoluteTolerance = target.warningTolerance;
+    keys.push_back({grayValueTargetKey(colorIndex), static_cast<double>(target.value)});
+    keys.push_back({keyGrayValueTolerance, static_cast<double>(target.warningTolerance)});
+    for (int which = FivePercent; which <= NinetyPercent; ++which) {
+        const GrayValuePatch& patch = linearity[which];
+        LinearityRegion& region = next.linearity[which];
+        region.roi = patch.roi;
+        region.reference[colorIndex] = patch.value;
+        region.warningTolerance = patch.warningTolerance;
+        region.blockingTolerance = patch.blockingTolerance;
+        const Kt7Util::SettingsIniFile::Values roiKeys = linearityRoiKeys(which).values(patch.roi);
+        keys.insert(keys.end(), roiKeys.begin(), roiKeys.end());
+        keys.push_back({linearityReferenceKey(which, colorIndex), static_cast<double>(patch.value)});
+        keys.push_back({linearityToleranceKey(which, false), static_cast<double>(patch.warningTolerance)});
+        keys.push_back({linearityToleranceKey(which, true), static_cast<double>(patch.blockingTolerance)});
+    }
+    if (!write(keys))
+        return false;
+    m_values = next;
+    return true;
+}
+
 float SettingsCalibration::linearityReferenceByColor(LinearityLevel which, Global::Color color,
                                                      const char* accessor) const
 {

@@ -170,6 +170,21 @@ public:
     float getNinetyPercentGrayValueReferenceByColor(Global::Color color) const;
     bool setNinetyPercentGrayValueReferenceByColor(Global::Color color, float value);
 
+    // One patch of the reference card: its region, the colour's value and the
+    // tolerances (the gray-value target has one, the warning tolerance).
+    struct GrayValuePatch
+    {
+        cv::Rect_<int> roi;
+        float value = 0;
+        float warningTolerance = 0;
+        float blockingTolerance = 0;
+    };
+    // The gray-value target and the 5 %, 50 % and 90 % references of one
+    // colour in one write of the file: all of them or, on a failure, none
+    // (in memory too). An unknown colour throws as above.
+    bool setGrayValueReferences(Global::Color color, const GrayValuePatch& target,
+                                const std::array<GrayValuePatch, 3>& linearity);
+
     // The colours the linearity check runs for ("red/green/blue" when the key
     // is absent, an empty list for an empty value).
     std::vector<Global::Color> executeLinrearityCheckForColors() const { return m_values.linearityColors; }

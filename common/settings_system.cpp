@@ -68,8 +68,7 @@ const char kDefaultUpdatePublicKey[] = "/opt/Device/cfg_factory/update/update_pu
 
 const char kTimestampFile[] = "/etc/timestamp";
 const char kEthernet[] = "eth0";
-// Generous: a loaded board must not lose its version text to a slow start of cat.
-constexpr int kVersionToolTimeoutMs = 3000;
+constexpr int kVersionToolTimeoutMs = 1000;
 constexpr int kClockToolTimeoutMs = 30000;
 
 QString readText(const QSettings& settings, const char* key, const char* defaultValue)
@@ -474,6 +473,15 @@ bool SettingsSystem::setDhcp(bool on)
 {
     NetworkConfiguration network(getStaticIpFilePath(), getDhcpFilePath());
     if (!network.writeDhcp(on))
+        return false;
+    restartNetworkServices();
+    return true;
+}
+
+bool SettingsSystem::setNetwork(const QString& address, const QString& prefix, const QString& gateway, bool dhcp)
+{
+    NetworkConfiguration network(getStaticIpFilePath(), getDhcpFilePath());
+    if (!network.writeAll(address, prefix, gateway, dhcp))
         return false;
     restartNetworkServices();
     return true;

@@ -161,6 +161,8 @@ public:
     void addressAll(QString& address, QString& prefix, QString& gateway);
     bool setIpAddress(const QString& address, QString prefix, QString gateway);
     bool setDhcp(bool on);
+    // The static set and the DHCP switch as one save: both network files or neither.
+    bool setNetwork(const QString& address, const QString& prefix, const QString& gateway, bool dhcp);
     // Factory network settings; restarts nothing (the caller reboots).
     bool ResetNetworkSettings();
     // Restarts systemd-networkd, systemd-resolved and eth0, one tool after

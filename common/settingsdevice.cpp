@@ -1,5 +1,6 @@
 #include "common/settingsdevice.h"
 
+#include <QDebug>
 #include <QFile>
 
 #include "common/guisettings.h"
@@ -112,6 +113,15 @@ bool SettingsDevice::store(Key key, const QVariant& value, const Kt7Util::Source
     return Kt7Util::SettingsIniFile(filePath()).write(kDeviceKeys[key], value, setter);
 }
 
+bool SettingsDevice::storeCount(Key key, int count, const Kt7Util::SourceLocation& setter) const
+{
+    if (count < 1) {
+        qCritical().noquote() << QStringLiteral("%1 %2 refused").arg(QLatin1String(kDeviceKeys[key].name)).arg(count);
+        return false;
+    }
+    return store(key, count, setter);
+}
+
 QString SettingsDevice::deviceId() const { return read(DeviceIdKey).toString(); }
 void SettingsDevice::setDeviceId(const QString& id) { store(DeviceIdKey, id, KT7_SOURCE_LOCATION); }
 QString SettingsDevice::serialNo() const { return read(SerialNoKey).toString(); }
@@ -141,16 +151,16 @@ bool SettingsDevice::writeInitCheckOnStartUp(bool enabled)
 }
 
 int SettingsDevice::getMethodMaxCount() const { return read(MethodMaxCountKey).toInt(); }
-void SettingsDevice::setMethodMaxCount(int count) { store(MethodMaxCountKey, count, KT7_SOURCE_LOCATION); }
+void SettingsDevice::setMethodMaxCount(int count) { storeCount(MethodMaxCountKey, count, KT7_SOURCE_LOCATION); }
 int SettingsDevice::getResultMaxCount() const { return read(ResultMaxCountKey).toInt(); }
-void SettingsDevice::setResultMaxCount(int count) { store(ResultMaxCountKey, count, KT7_SOURCE_LOCATION); }
+void SettingsDevice::setResultMaxCount(int count) { storeCount(ResultMaxCountKey, count, KT7_SOURCE_LOCATION); }
 int SettingsDevice::getUserMaxCount() const { return read(UserMaxCountKey).toInt(); }
-void SettingsDevice::setUserMaxCount(int count) { store(UserMaxCountKey, count, KT7_SOURCE_LOCATION); }
+void SettingsDevice::setUserMaxCount(int count) { storeCount(UserMaxCountKey, count, KT7_SOURCE_LOCATION); }
 QString SettingsDevice::getDefaultAdminPassword() const { return read(DefaultAdminPasswordKey).toString(); }
 int SettingsDevice::getEventLogMaxCount() const { return read(EventLogMaxCountKey).toInt(); }
-void SettingsDevice::setEventLogMaxCount(int count) { store(EventLogMaxCountKey, count, KT7_SOURCE_LOCATION); }
+void SettingsDevice::setEventLogMaxCount(int count) { storeCount(EventLogMaxCountKey, count, KT7_SOURCE_LOCATION); }
 int SettingsDevice::getEventLogMaxDisplayCount() const { return read(EventLogMaxDisplayCountKey).toInt(); }
-void SettingsDevice::setEventLogMaxDisplayCount(int count) { store(EventLogMaxDisplayCountKey, count, KT7_SOURCE_LOCATION); }
+void SettingsDevice::setEventLogMaxDisplayCount(int count) { storeCount(EventLogMaxDisplayCountKey, count, KT7_SOURCE_LOCATION); }
 
 QString SettingsDevice::getMathExtNameList() const { return read(MathExtNameListKey).toString(); }
 void SettingsDevice::setMathExtNameList(const QString& names) { store(MathExtNameListKey, names, KT7_SOURCE_LOCATION); }

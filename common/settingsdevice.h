@@ -165,6 +165,8 @@ private:
     // folder on the SD card), under KT7_SYSROOT when that is set.
     QString storedPath(Key key) const;
     bool store(Key key, const QVariant& value, const Kt7Util::SourceLocation& setter) const;
+    // A count limit below 1 is refused: it would mean deleting everything.
+    bool storeCount(Key key, int count, const Kt7Util::SourceLocation& setter) const;
 
     Kt7Util::Guarded<QString> m_filePath;
     QString m_sdcardFolder;

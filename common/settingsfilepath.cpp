@@ -1,5 +1,6 @@
 #include "common/settingsfilepath.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
@@ -76,6 +77,7 @@ void SettingsFilePath::init(const QString& applicationFolder)
     m_filePathCalibration.set(instrumentPath("filePathCalibration", calibration));
     m_filePathGui.set(instrumentPath("filePathGuiSettings", defaultGui));
     m_folderPathMathExtension.set(pathOrReal("folderPathMathExtension", applicationFolder));
+    m_installedFolder = applicationFolder;
     m_calibrationFolder.set(pathOrReal("Calibration/CalibrationFolder", calibrationFolder));
 }
 
@@ -91,6 +93,27 @@ QString SettingsFilePath::getFolderPathMathExtension() const { return m_folderPa
 QString SettingsFilePath::sdCardLocation() const { return m_sdCardLocation.get(); }
 QString SettingsFilePath::sdCardMountPoint() const { return m_sdCardMountPoint.get(); }
 QString SettingsFilePath::sdcardFolderName() const { return m_sdcardFolder.get(); }
+
+QString SettingsFilePath::pluginFolder() const
+{
+    const QString configured = m_folderPathMathExtension.get();
+    if (QDir::cleanPath(configured) != QDir::cleanPath(m_installedFolder))
+        qCritical().noquote() << "Plug-ins are loaded from" << m_installedFolder << "only, not from" << configured;
+    return m_installedFolder;
+}
+
+bool SettingsFilePath::isInDataFolders(const QString& path) const
+{
+    if (!QDir::isAbsolutePath(path))
+        return false;
+    const QString clean = QDir::cleanPath(Kt7Util::SystemPath::resolve(path));
+    for (const QString& folder : {m_sdcardFolder.get(), m_operationDataFolder.get()}) {
+        const QString root = QDir::cleanPath(folder);
+        if (!folder.isEmpty() && clean.startsWith(root + QLatin1Char('/')))
+            return true;
+    }
+    return false;
+}
 QString SettingsFilePath::sdCardTempFolder() const { return m_sdCardTempFolder.get(); }
 
 QString SettingsFilePath::getCalibrationFilePath(const QString& fileName) const

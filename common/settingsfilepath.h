@@ -50,6 +50,14 @@ public:
 
     QString getCalibrationFilePath(const QString& fileName) const;
 
+    // The folder math-extension plug-ins are loaded from: the folder the
+    // program was installed in (given to init), whatever folder is set.
+    QString pluginFolder() const;
+
+    // Whether an absolute path, resolved as every path here, lies inside the
+    // SD-card data folder or the operation data folder (".." taken away first).
+    bool isInDataFolders(const QString& path) const;
+
     void setFilePathDevice(const QString& value);
     void setFilePathSystem(const QString& value);
     void setFilePathHardware(const QString& value);
@@ -77,6 +85,7 @@ private:
     Kt7Util::Guarded<QString> m_filePathGui;
     Kt7Util::Guarded<QString> m_calibrationFolder;
     Kt7Util::Guarded<QString> m_folderPathMathExtension;
+    QString m_installedFolder;
     Kt7Util::Guarded<QString> m_sdCardLocation;
     Kt7Util::Guarded<QString> m_sdCardMountPoint;
     Kt7Util::Guarded<QString> m_sdcardFolder;

@@ -95,7 +95,7 @@ bool MeasurementWorker::init()
     if (settings && settings->settingsDevice() && settings->settingsFilePath()) {
         result = m_evaluation.Initialize(settings->settingsDevice()->getMathExtNameList(),
                                          settings->settingsDevice()->getMathExtEnabled(),
-                                         settings->settingsFilePath()->getFolderPathMathExtension());
+                                         settings->settingsFilePath()->pluginFolder());
     }
     *m_error = m_evaluation.lastError();
 

@@ -1,5 +1,7 @@
 #include "scpicom/scpicontextparts.h"
 
+#include <QDebug>
+
 #include "common/businesslogiccollectionbase.h"
 #include "common/contextbase.h"
 #include "common/kt7settings.h"
@@ -56,4 +58,15 @@ bool ScpiContextParts::wholeNumber(const ScpiCommand& command, int position, int
     if (ok)
         value = number;
     return ok;
+}
+
+bool ScpiContextParts::shortText(const ScpiCommand& command, int position, QString& text)
+{
+    const QString parameter = command.parameters.value(position);
+    if (parameter.size() > maxTextLength) {
+        qWarning().noquote() << "SCPI text of" << parameter.size() << "characters refused";
+        return false;
+    }
+    text = parameter;
+    return true;
 }

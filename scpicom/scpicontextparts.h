@@ -31,6 +31,12 @@ public:
     // The parameter at position as a whole number; false when it is absent or
     // carries a fraction (a numeric parameter with one arrives as a 'g' text).
     static bool wholeNumber(const ScpiCommand& command, int position, int& value);
+
+    // The longest text a client may store (names, identity texts, setting
+    // values): every later read of the setting carries it.
+    static constexpr int maxTextLength = 256;
+    // The parameter at position (empty when absent), when it is no longer than maxTextLength.
+    static bool shortText(const ScpiCommand& command, int position, QString& text);
 };
 
 #endif // SCPICOM_SCPICONTEXTPARTS_H

@@ -38,14 +38,16 @@ bool readDevice(ScpiCom& scpi, const ScpiCommand&, QString& text)
     return true;
 }
 
-// The first parameter as it came, written by the given setter.
+// The first parameter as it came, written by the given setter; a text
+// past the length limit is refused.
 template<void (SettingsDevice::*Setter)(const QString&)>
 bool writeDevice(ScpiCom& scpi, const ScpiCommand& command, QString&)
 {
     SettingsDevice* device = Parts::device(scpi);
-    if (!device)
+    QString text;
+    if (!device || !Parts::shortText(command, 0, text))
         return false;
-    (device->*Setter)(command.parameters.value(0));
+    (device->*Setter)(text);
     return true;
 }
 

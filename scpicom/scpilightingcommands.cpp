@@ -94,13 +94,15 @@ bool storeDefaultProfile(ScpiCom& scpi, const ScpiCommand&, QString&)
 bool profile(ScpiCom& scpi, const ScpiCommand& command, QString&)
 {
     ServiceCollectionBase* services = Parts::services(scpi);
-    return services && services->setProfileToLighting(command.parameters.value(0));
+    QString name;
+    return services && Parts::shortText(command, 0, name) && services->setProfileToLighting(name);
 }
 
 bool storeProfile(ScpiCom& scpi, const ScpiCommand& command, QString&)
 {
     ServiceCollectionBase* services = Parts::services(scpi);
-    return services && services->storeLightingAsProfile(command.parameters.value(0));
+    QString name;
+    return services && Parts::shortText(command, 0, name) && services->storeLightingAsProfile(name);
 }
 
 } // namespace

@@ -1,5 +1,8 @@
 #include "scpicom/scpisettingsaccess.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include <QDebug>
 #include <QMetaEnum>
 #include <QMetaProperty>
@@ -53,6 +56,87 @@ QVariant enumValue(const QMetaEnum& enumerator, const QString& text)
     return known ? QVariant(keyValue) : QVariant();
 }
 
+struct Key
+{
+    const char* object;
+    const char* property;
+};
+
+// What a client may never write: these grant access or switch it off, or
+// choose the folder that code is loaded from.
+const Key kRefusedKeys[] = {
+    {"gui", "CurrentRole"},
+    {"gui", "UacActive"},
+    {"gui", "SshServiceDisabled"},
+    {"device", "defaultAdminPassword"},
+    {"filepath", "folderPathMathExtension"},
+};
+
+// Paths: a client may point them only into the instrument's data folders.
+const Key kPathKeys[] = {
+    {"device", "filePath"},         {"device", "methodPath"},           {"device", "resultPath"},
+    {"device", "languagePath"},     {"device", "path"},                 {"system", "filePath"},
+    {"system", "brightnessFilePath"}, {"system", "staticIpFilePath"},   {"system", "dhcpFilePath"},
+    {"system", "connectSSLCertificatePath"},
+};
+
+// A count limit lower than these deletes what is stored beyond it at the next
+// store; each must be a whole number in its range.
+struct CountRange
+{
+    const char* property;
+    int minimum;
+    int maximum;
+};
+const CountRange kCountRanges[] = {
+    {"maxCountResult", 100, 100000}, {"maxCountMethod", 10, 10000}, {"maxCountEventlog", 100, 100000},
+    {"maxCountDisplay", 10, 10000},  {"maxCountUser", 1, 1000},
+};
+
+bool listed(const Key* begin, const Key* end, const QString& object, const QByteArray& name)
+{
+    return std::any_of(begin, end, [&](const Key& key) {
+        return object == QLatin1String(key.object) && name == key.property;
+    });
+}
+
+bool isPath(const QString& object, const QByteArray& name)
+{
+    return object == QLatin1String("filepath") || listed(std::begin(kPathKeys), std::end(kPathKeys), object, name);
+}
+
+bool countInRange(const QString& object, const QByteArray& name, const QString& text)
+{
+    if (object != QLatin1String("device"))
+        return true;
+    for (const CountRange& range : kCountRanges) {
+        if (name != range.property)
+            continue;
+        bool number = false;
+        const int value = text.toInt(&number);
+        return number && value >= range.minimum && value <= range.maximum;
+    }
+    return true;
+}
+
+// Why a client's write of the value is refused; empty when it is not.
+QString refusal(ScpiCom& scpi, const QString& object, const QByteArray& name, const QString& text)
+{
+    if (listed(std::begin(kRefusedKeys), std::end(kRefusedKeys), object, name))
+        return QStringLiteral("is not written remotely");
+    if (text.size() > Parts::maxTextLength)
+        return QStringLiteral("value too long");
+    if (!countInRange(object, name, text))
+        return QStringLiteral("count out of range");
+    if (isPath(object, name)) {
+        KT7Settings* settings = Parts::settings(scpi);
+        const SettingsFilePath* paths = settings ? settings->settingsFilePath() : nullptr;
+        if (!paths || !paths->isInDataFolders(text))
+            return QStringLiteral("path outside the data folders");
+    }
+    return QString();
+}
+
 bool settingQuery(ScpiCom& scpi, const ScpiCommand& command, QString& text)
 {
     const QObject* object = settingsObject(scpi, command.parameters.value(0));
@@ -79,6 +163,11 @@ bool setting(ScpiCom& scpi, const ScpiCommand& command, QString&)
     }
     const QMetaProperty property = meta->property(index);
     const QString text = command.parameters.value(3);
+    const QString refused = refusal(scpi, command.parameters.value(0), name, text);
+    if (!refused.isEmpty()) {
+        qWarning() << "set setting" << meta->className() << name << "refused:" << refused;
+        return false;
+    }
     const QVariant value = property.isEnumType() ? enumValue(property.enumerator(), text) : QVariant(text);
     const bool ok = value.isValid() && property.write(object, value);
     qDebug() << "set setting" << meta->className() << property.typeName() << name << text << ok;

@@ -31,9 +31,10 @@ const char kSetUnsent[] = "UPDATE resultlist SET unsent=%1 WHERE runNo=%2";
 const char kResetUnsent[] = "UPDATE resultlist SET unsent=0 WHERE unsent=%1";
 const char kResultId[] = "SELECT resultid FROM resultlist WHERE runNo=%1";
 // Runs the host already has go first, each group oldest first.
+// The run being stored has the highest id: it is never the one trimmed.
 const char kResultToTrim[] =
-    "SELECT resultid, runNo, unsent FROM resultlist ORDER BY CASE WHEN unsent = -1 THEN 0 ELSE 1 END, resultid "
-    "LIMIT 1";
+    "SELECT resultid, runNo, unsent FROM resultlist WHERE resultid < (SELECT MAX(resultid) FROM resultlist) "
+    "ORDER BY CASE WHEN unsent = -1 THEN 0 ELSE 1 END, resultid LIMIT 1";
 
 const char kHeader[] =
     "SELECT name,productid,lotid,expirydate,userid,datetime,result,sampleid FROM view_singleResult WHERE runNo=%1";
@@ -354,9 +355,11 @@ int DataBaseResult::getResultsCount(bool* ok)
     return resultCount(ok);
 }
 
+// A maximum below 1 means no limit, as for the event log.
 bool DataBaseResult::isResultMaxCountReached(bool* ok)
 {
-    return resultCount(ok) > m_maxResultCount;
+    const int count = resultCount(ok);
+    return m_maxResultCount >= 1 && count > m_maxResultCount;
 }
 
 bool DataBaseResult::isResultWarningCountReached(bool* ok)
@@ -365,7 +368,7 @@ bool DataBaseResult::isResultWarningCountReached(bool* ok)
     const int count = resultCount(&read);
     if (ok)
         *ok = read;
-    if (!read)
+    if (!read || m_maxResultCount < 1)
         return false;
     QMutexLocker lock(&m_mutex);
     if (count < m_warningCount) {
@@ -450,10 +453,12 @@ int DataBaseResult::resultIdToTrim(QSqlDatabase& db, bool* ok)
 {
     *ok = false;
     QSqlQuery query(db);
-    if (!query.exec(sql(kResultToTrim)) || !query.next()) {
+    if (!query.exec(sql(kResultToTrim))) {
         KT7_DB_ERROR(errors(), query);
         return 0;
     }
+    if (!query.next())
+        return 0;
     if (query.value(2).toInt() != -1)
         qCritical().noquote() << "Result database full: run number" << query.value(1).toInt()
                               << "is deleted before it reached the host";

@@ -166,7 +166,13 @@ bool SetGrayValueTargetCommand::run(PipelineContext& /*pipeline*/)
     m_testAreaValue = static_cast<float>(KT7ImageProcessing::ImageProcessing::Mean(image(m_testAreaRoi)));
     for (Patch& patch : m_patches)
         patch.value = static_cast<float>(KT7ImageProcessing::ImageProcessing::Mean(image(patch.roi)));
-    if (!storeCalibration(*calibration) || !device->writeInitCheckOnStartUp(m_initCheckOnStartUp)) {
+    // The switch is one key of its own file: written first, and put back
+    // when the references fail, so the command leaves all or nothing.
+    const bool initCheckBefore = device->getInitCheckOnStartUp();
+    const bool stored = device->writeInitCheckOnStartUp(m_initCheckOnStartUp);
+    if (!stored || !storeCalibration(*calibration)) {
+        if (stored)
+            device->writeInitCheckOnStartUp(initCheckBefore);
         setError(SettingsNotWritten, QStringLiteral("SetGrayValueTargetCommand: Could not write the gray value "
                                                     "references!"));
         BOOST_LOG_TRIVIAL(error) << errorMessage().toStdString();
@@ -194,21 +200,13 @@ bool SetGrayValueTargetCommand::run(PipelineContext& /*pipeline*/)
 
 bool SetGrayValueTargetCommand::storeCalibration(SettingsCalibration& calibration)
 {
-    for (int index = Five; index < PatchCount; ++index) {
-        const Patch& values = m_patches[index];
-        const LinearityPatch* patch = linearityPatch(index);
-        const bool stored =
-            patch ? (calibration.*patch->setRoi)(values.roi)
-                        && (calibration.*patch->setReference)(m_color, values.value)
-                        && (calibration.*patch->setWarningTolerance)(values.warningTolerance)
-                        && (calibration.*patch->setBlockingTolerance)(values.blockingTolerance)
-                  : calibration.setGrayValueTargetRoi(values.roi)
-                        && calibration.setGrayValueTargetByColor(m_color, values.value)
-                        && calibration.setGrayValueTargetAbsoluteTolerance(values.warningTolerance);
-        if (!stored)
-            return false;
-    }
-    return true;
+    auto values = [](const Patch& patch) {
+        return SettingsCalibration::GrayValuePatch{patch.roi, patch.value, patch.warningTolerance,
+                                                   patch.blockingTolerance};
+    };
+    return calibration.setGrayValueReferences(
+        m_color, values(m_patches[SeventyFive]),
+        {values(m_patches[Five]), values(m_patches[Fifty]), values(m_patches[Ninety])});
 }
 
 TcpReply SetGrayValueTargetCommand::getTcpReply()

@@ -47,6 +47,7 @@ private slots:
     void failedWriteIsLogged();
     void enumerationOutOfRangeIsRefused_data();
     void enumerationOutOfRangeIsRefused();
+    void roleLivesInMemoryOnly();
 
 private:
     QScopedPointer<QTemporaryDir> m_dir;
@@ -94,7 +95,6 @@ void TestGuiSettings::defaults_data()
     QTest::newRow("locale") << "SelectedLocale" << "SelectedLocale" << QVariant("en_GB");
     QTest::newRow("uac") << "UacActive" << "UacActive" << QVariant(true);
     QTest::newRow("user") << "CurrentUser" << "CurrentUser" << QVariant("ADMIN");
-    QTest::newRow("role") << "CurrentRole" << "CurrentRole" << QVariant("Administrator");
     QTest::newRow("id type") << "IdTypeMode" << "IdType" << QVariant(0);
     QTest::newRow("brightness") << "brightness" << "brightness" << QVariant(80);
     QTest::newRow("auto shutdown") << "DeviceAutoShutdownMode" << "DeviceAutoShutdownMode"
@@ -152,8 +152,6 @@ void TestGuiSettings::propertyWrites_data()
                          << QVariant(false);
     QTest::newRow("user") << "CurrentUser" << QVariant("OP7") << "CurrentUser"
                           << QByteArray("OP7") << QVariant("OP7");
-    QTest::newRow("role") << "CurrentRole" << QVariant("Operator") << "CurrentRole"
-                          << QByteArray("Operator") << QVariant("Operator");
     // The one property whose key has another name.
     QTest::newRow("id type") << "IdTypeMode" << QVariant(1) << "IdType" << QByteArray("1")
                              << QVariant(1);
@@ -342,6 +340,25 @@ void TestGuiSettings::enumerationOutOfRangeIsRefused()
     QCOMPARE(log.count(QtCriticalMsg), 1);
     QCOMPARE(log.count(QtCriticalMsg, QStringLiteral("Refused %1 for %2").arg(value).arg(key)), 1);
     QCOMPARE(iniValueOnDisk(m_path, key), before);
+}
+
+void TestGuiSettings::roleLivesInMemoryOnly()
+{
+    // A role in the file, as an older program or any writer of the file left it.
+    QVERIFY(KT7Test::writeTextFile(m_path, "[General]\nCurrentRole=Administrator\n"));
+    GuiSettings settings;
+    settings.init(m_path);
+    QCOMPARE(settings.currentRole(), QString());
+    QCOMPARE(settings.property("CurrentRole").toString(), QString());
+
+    const QByteArray before = KT7Test::readTextFile(m_path);
+    settings.setCurrentRole(QStringLiteral("Lab user"));
+    QCOMPARE(settings.currentRole(), QStringLiteral("Lab user"));
+    QCOMPARE(KT7Test::readTextFile(m_path), before);
+    // Another object on the same file knows no one signed in.
+    GuiSettings other;
+    other.init(m_path);
+    QCOMPARE(other.currentRole(), QString());
 }
 
 QTEST_GUILESS_MAIN(TestGuiSettings)

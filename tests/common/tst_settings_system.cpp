@@ -426,20 +426,31 @@ void TestSettingsSystem::linuxVersion_data()
     QTest::addColumn<double>("catDelay");
     QTest::addColumn<QByteArray>("unameOutput");
     QTest::addColumn<int>("unameExit");
+    QTest::addColumn<double>("unameDelay");
     QTest::addColumn<bool>("unameRuns");
     QTest::addColumn<QString>("expected");
 
+    // A tool that answers only after 2 s is past the one-second limit however
+    // idle the machine is; one that never answers is ended by the limit.
     QTest::newRow("both") << QByteArray("20240105123000\n") << 0 << 0.0
                           << QByteArray("#1 SMP PREEMPT Fri Jan 5 12:30:00 UTC 2024\n") << 0
-                          << true << "20240105123000#1";
+                          << 0.0 << true << "20240105123000#1";
     QTest::newRow("nul ends output") << QByteArray("2024\0junk\n", 10) << 0 << 0.0
-                                     << QByteArray("#7 SMP\n") << 0 << true << "2024#7";
+                                     << QByteArray("#7 SMP\n") << 0 << 0.0 << true << "2024#7";
     QTest::newRow("cat fails") << QByteArray("cat: /etc/timestamp: No such file\n") << 1 << 0.0
-                               << QByteArray("#1 SMP\n") << 0 << false << "";
-    QTest::newRow("cat hangs") << QByteArray("2024\n") << 0 << 5.0 << QByteArray("#1 SMP\n")
-                               << 0 << false << "";
+                               << QByteArray("#1 SMP\n") << 0 << 0.0 << false << "";
+    QTest::newRow("cat hangs") << QByteArray("2024\n") << 0 << 60.0 << QByteArray("#1 SMP\n")
+                               << 0 << 0.0 << false << "";
+    QTest::newRow("cat answers after 2 s") << QByteArray("2024\n") << 0 << 2.0
+                                           << QByteArray("#1 SMP\n") << 0 << 0.0 << false << "";
     QTest::newRow("uname fails") << QByteArray("20240105\n") << 0 << 0.0
-                                 << QByteArray("uname: broken\n") << 2 << true << "20240105";
+                                 << QByteArray("uname: broken\n") << 2 << 0.0 << true
+                                 << "20240105";
+    QTest::newRow("uname hangs") << QByteArray("20240105\n") << 0 << 0.0
+                                 << QByteArray("#1 SMP\n") << 0 << 60.0 << true << "20240105";
+    QTest::newRow("uname answers after 2 s") << QByteArray("20240105\n") << 0 << 0.0
+                                             << QByteArray("#1 SMP\n") << 0 << 2.0 << true
+                                             << "20240105";
 }
 
 void TestSettingsSystem::linuxVersion()
@@ -449,6 +460,7 @@ void TestSettingsSystem::linuxVersion()
     QFETCH(double, catDelay);
     QFETCH(QByteArray, unameOutput);
     QFETCH(int, unameExit);
+    QFETCH(double, unameDelay);
     QFETCH(bool, unameRuns);
     QFETCH(QString, expected);
     Fixture fx;
@@ -459,9 +471,11 @@ void TestSettingsSystem::linuxVersion()
         fx.tools.setDelaySeconds("cat", catDelay);
     fx.tools.setOutput("uname", unameOutput);
     fx.tools.setExitCode("uname", unameExit);
+    if (unameDelay > 0)
+        fx.tools.setDelaySeconds("uname", unameDelay);
     if (catExit != 0 || catDelay > 0)
         QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("^cat /etc/timestamp failed: "));
-    if (unameExit != 0)
+    if (unameExit != 0 || unameDelay > 0)
         QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("^uname -v failed: "));
 
     SettingsSystem system;

@@ -53,6 +53,8 @@ private slots:
     void languageVersion();
     void languageVersionFromDefaultFolder();
     void failedWriteIsLogged();
+    void countLimitBelowOneIsRefused_data();
+    void countLimitBelowOneIsRefused();
     void filePathWrittenWhileRead();
 
 private:
@@ -463,6 +465,34 @@ void TestSettingsDevice::languageVersionFromDefaultFolder()
     SettingsDevice device;
     initDevice(device);
     QCOMPARE(device.languageVersion(), QStringLiteral("3.1 de en"));
+}
+
+void TestSettingsDevice::countLimitBelowOneIsRefused_data()
+{
+    QTest::addColumn<QString>("property");
+    QTest::addColumn<int>("value");
+    for (const char* property :
+         {"maxCountResult", "maxCountMethod", "maxCountEventlog", "maxCountDisplay", "maxCountUser"}) {
+        QTest::addRow("%s 0", property) << property << 0;
+        QTest::addRow("%s -1", property) << property << -1;
+    }
+}
+
+void TestSettingsDevice::countLimitBelowOneIsRefused()
+{
+    QFETCH(QString, property);
+    QFETCH(int, value);
+    SettingsDevice device;
+    initDevice(device);
+    const QByteArray name = property.toLatin1();
+    QVERIFY(device.setProperty(name.constData(), 7));
+    const QByteArray before = readTextFile(m_devicePath);
+
+    const LogCapture log;
+    device.setProperty(name.constData(), value);
+    QCOMPARE(device.property(name.constData()), QVariant(7));
+    QCOMPARE(readTextFile(m_devicePath), before);
+    QCOMPARE(log.count(QtCriticalMsg, QStringLiteral("refused")), 1);
 }
 
 void TestSettingsDevice::failedWriteIsLogged()

@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include "common/settingsfilepath.h"
+#include "tests/support/logcapture.h"
 #include "tests/support/testsysroot.h"
 
 using KT7Test::TestSysroot;
@@ -31,6 +32,10 @@ private slots:
     void calibrationFilePath();
     void propertyWritesKey();
     void sdcardFolderIsReadOnly();
+    void pluginsOnlyFromTheInstalledFolder_data();
+    void pluginsOnlyFromTheInstalledFolder();
+    void dataFolders_data();
+    void dataFolders();
 };
 
 void TestSettingsFilePath::paths_data()
@@ -180,6 +185,58 @@ void TestSettingsFilePath::sdcardFolderIsReadOnly()
     QVERIFY(!paths.setProperty("sdcardFolder", QStringLiteral("/elsewhere")));
     QCOMPARE(paths.sdcardFolderName(), before);
     QVERIFY(!root.exists(QStringLiteral("/etc/paths.ini")));
+}
+
+void TestSettingsFilePath::pluginsOnlyFromTheInstalledFolder_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("complaint");
+    QTest::newRow("no folder set") << QByteArray() << false;
+    QTest::newRow("folder in tmp") << QByteArray("folderPathMathExtension=/tmp\n") << true;
+    QTest::newRow("folder in the data folder")
+        << QByteArray("folderPathMathExtension=/media/sdcard/kt/plugins\n") << true;
+}
+
+void TestSettingsFilePath::pluginsOnlyFromTheInstalledFolder()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, complaint);
+    const TestSysroot root;
+    QTemporaryDir installed;
+    QVERIFY(installed.isValid());
+    QVERIFY(root.writeFile(QStringLiteral("/etc/paths.ini"), "[General]\n" + content));
+    SettingsFilePath paths;
+    paths.setFilePath(root.path(QStringLiteral("/etc/paths.ini")));
+    paths.init(installed.path());
+
+    const KT7Test::LogCapture log;
+    QCOMPARE(paths.pluginFolder(), installed.path());
+    QCOMPARE(log.count(QtCriticalMsg, QStringLiteral("Plug-ins are loaded from")), complaint ? 1 : 0);
+}
+
+void TestSettingsFilePath::dataFolders_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("inside");
+    QTest::newRow("data card file") << "/media/sdcard/kt/data/method/other.db" << true;
+    QTest::newRow("operation data file") << "/opt/Device/operation_data/kt7_hardware.ini" << true;
+    QTest::newRow("data folder itself") << "/media/sdcard/kt" << false;
+    QTest::newRow("bare name") << "80" << false;
+    QTest::newRow("relative in the folder") << "media/sdcard/kt/x.db" << false;
+    QTest::newRow("tmp") << "/tmp/x.db" << false;
+    QTest::newRow("up and out") << "/media/sdcard/kt/../../../tmp/x.db" << false;
+    QTest::newRow("neighbour with the same start") << "/media/sdcard/ktx/x.db" << false;
+}
+
+void TestSettingsFilePath::dataFolders()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, inside);
+    const TestSysroot root;
+    SettingsFilePath paths;
+    paths.setFilePath(root.path(QStringLiteral("/etc/paths.ini")));
+    paths.init(QString());
+    QCOMPARE(paths.isInDataFolders(path), inside);
 }
 
 QTEST_GUILESS_MAIN(TestSettingsFilePath)

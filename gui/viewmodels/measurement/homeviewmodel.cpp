@@ -130,11 +130,14 @@ void HomeViewModel::setUpdateAvailable(bool isUpdateAvailable)
 void HomeViewModel::onLogout()
 {
     NotificationHandler* handler = ContextAccess::notificationHandler(m_context);
-    const GuiSettings* gui = ContextAccess::guiSettings(m_context);
+    GuiSettings* gui = ContextAccess::guiSettings(m_context);
     if (handler && gui) {
         Notification loggedOut;
         handler->getNotification(loggedOut, kUserLoggedOut, gui->currentUser());
     }
+    // The rights end with the session.
+    if (gui)
+        gui->setCurrentRole(QString());
     emit openLogin();
 }
 

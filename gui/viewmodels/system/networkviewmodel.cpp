@@ -64,8 +64,7 @@ void NetworkViewModel::saveNetworkSettings(bool dhcp, QString ip, QString subnet
         ContextAccess::show(this, m_context, kNetworkRefused);
         return;
     }
-    // The DHCP switch only follows a written static set.
-    if (!settings->setIpAddress(ip, subnet, gateway) || !settings->setDhcp(dhcp)) {
+    if (!settings->setNetwork(ip, subnet, gateway, dhcp)) {
         qCritical() << "network settings not written";
         ContextAccess::show(this, m_context, kNetworkRefused);
         return;

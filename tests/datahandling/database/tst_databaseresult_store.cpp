@@ -55,6 +55,8 @@ private slots:
     void trimmingDeletesRunsTheHostHasFirst();
     void trimmingAfterLoweredMaximumDeletesSeveral();
     void failedTrimmingKeepsTheNewRun();
+    void maximumBelowOneKeepsEveryRun_data();
+    void maximumBelowOneKeepsEveryRun();
     void additionalDataOnItsOwn();
 };
 
@@ -246,6 +248,29 @@ void TestDataBaseResultStore::failedTrimmingKeepsTheNewRun()
     QVERIFY(dropRefusal(db));
     QVERIFY(file.db().resultToDb(fixtureRun(4)));
     QCOMPARE(storedRunNumbers(db), (QList<int>{3, 4}));
+}
+
+void TestDataBaseResultStore::maximumBelowOneKeepsEveryRun_data()
+{
+    QTest::addColumn<int>("maximum");
+    QTest::newRow("0") << 0;
+    QTest::newRow("-1") << -1;
+}
+
+void TestDataBaseResultStore::maximumBelowOneKeepsEveryRun()
+{
+    QFETCH(int, maximum);
+    ResultFile file(maximum);
+    LogCapture log;
+    for (int runNo = 1; runNo <= 3; ++runNo) {
+        bool ok = false;
+        QVERIFY(!file.db().isResultWarningCountReached(&ok));
+        QVERIFY(ok);
+        QVERIFY(file.db().resultToDb(fixtureRun(runNo)));
+    }
+    QCOMPARE(storedRunNumbers(file.connection()), (QList<int>{1, 2, 3}));
+    QCOMPARE(tableCounts(file.connection()), scaled(expectedFixtureRows(), 3));
+    QCOMPARE(log.count(QtCriticalMsg, QStringLiteral("is deleted before it reached the host")), 0);
 }
 
 void TestDataBaseResultStore::additionalDataOnItsOwn()

@@ -15,6 +15,8 @@
 #include <QSqlQuery>
 
 #include "common/eventlogmsghandler.h"
+#include "common/guisettings.h"
+#include "common/kt7settings.h"
 #include "common/notification.h"
 #include "common/notificationhandler.h"
 #include "gui/shell/notificationviewmodel.h"
@@ -612,6 +614,8 @@ void TestScreenController::confirmGoesBackThreeTimes()
 
 void TestScreenController::prepareResetKeepsTheState()
 {
+    // Only an administrator is asked about the reset.
+    m_bench->services().settings()->guiSettings()->setCurrentRole(QStringLiteral("Administrator"));
     Screens screens(*m_bench);
     screens.goTo("adminarea");
     emit screens.controller.getAdminAreaViewModel()->prepareReset();

@@ -60,6 +60,8 @@ private:
         DataBaseUser* users = context.collection().databaseUser();
         QVERIFY(users->insertUserToDb(User("anna", "Lab user", false, nullptr), kAnnaPassword));
         QVERIFY(users->insertUserToDb(User("ben", "Administrator", false, nullptr), "ben7pw"));
+        // The administrator who manages the accounts is signed in.
+        context.gui().setCurrentRole(QStringLiteral("Administrator"));
     }
 };
 

@@ -132,7 +132,8 @@ void TestWalkCommunication::network()
     QCOMPARE(written.value("Network", "Address", ""), QStringLiteral("192.168.50.20/24"));
     QCOMPARE(written.value("Network", "Gateway", ""), QStringLiteral("192.168.50.1"));
     QVERIFY(!system()->isDhcpActive());
-    QTRY_COMPARE_WITH_TIMEOUT(m_walk->tools().callOrder(), kRestart + kRestart, kWait);
+    // One save, one restart.
+    QTRY_COMPARE_WITH_TIMEOUT(m_walk->tools().callOrder(), kRestart, kWait);
 
     // A prefix the network cannot have is refused; the screen stays.
     tapTo("networkButton", "Network");

@@ -107,6 +107,8 @@ private slots:
     void refusedRequestWritesNothing();
     void withoutSwitchTheStartUpCheckIsOff();
     void failedWriteFailsTheCommand();
+    void refusedFileLeavesEveryKey_data();
+    void refusedFileLeavesEveryKey();
     void parse_data();
     void parse();
     void getGrayValueTarget_data();
@@ -304,6 +306,40 @@ void TestSetGrayValueTargetCommand::failedWriteFailsTheCommand()
     QCOMPARE(answer.type, 21);
     QCOMPARE(answer.errorCode(), 57);
     QVERIFY(!answer.reply.value(QStringLiteral("Success")).toBool());
+}
+
+void TestSetGrayValueTargetCommand::refusedFileLeavesEveryKey_data()
+{
+    QTest::addColumn<bool>("deviceFileRefused");
+    QTest::newRow("device file refused") << true;
+    QTest::newRow("calibration file refused") << false;
+}
+
+// One of the two files cannot be written (a folder stands in its place):
+// the command fails and the other file, and the values in memory, stay.
+void TestSetGrayValueTargetCommand::refusedFileLeavesEveryKey()
+{
+    QFETCH(bool, deviceFileRefused);
+    InstrumentBench bench;
+    QVERIFY(bench.isValid());
+    const QString device = bench.settings().settingsDevice()->filePath();
+    QVERIFY(bench.settings().settingsDevice()->writeInitCheckOnStartUp(false));
+    const QString calibration = bench.calibration().filePath();
+    const QString refused = deviceFileRefused ? device : calibration;
+    const QString written = deviceFileRefused ? calibration : device;
+    QVERIFY(QFile::remove(refused));
+    QVERIFY(QDir().mkpath(refused));
+    const float target = bench.calibration().greenGrayValueTarget();
+    const cv::Rect fivePercent = bench.calibration().fivePercentGrayValueRoi();
+    const QByteArray before = KT7Test::readTextFile(written);
+    QVERIFY(!before.isEmpty());
+
+    const CommandAnswer answer = KT7Test::exchange(SetGrayValueTarget, request());
+    QCOMPARE(answer.type, 21);
+    QCOMPARE(answer.errorCode(), 57);
+    QCOMPARE(KT7Test::readTextFile(written), before);
+    QCOMPARE(bench.calibration().greenGrayValueTarget(), target);
+    QCOMPARE(bench.calibration().fivePercentGrayValueRoi(), fivePercent);
 }
 
 void TestSetGrayValueTargetCommand::parse_data()

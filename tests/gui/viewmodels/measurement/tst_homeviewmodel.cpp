@@ -72,7 +72,8 @@ void TestHomeViewModel::user_data()
     QTest::addColumn<QString>("user");
     QTest::addColumn<QString>("role");
     QTest::addColumn<bool>("logOutEnabled");
-    QTest::newRow("access control by default, nobody stored") << QVariant() << "" << "ADMIN" << "Administrator" << true;
+    // No one signed in: no rights, whatever the file held.
+    QTest::newRow("access control by default, nobody stored") << QVariant() << "" << "ADMIN" << "" << true;
     QTest::newRow("access control by default, user stored") << QVariant() << "anna" << "anna" << "Lab user" << true;
     QTest::newRow("access control off") << QVariant(false) << "anna" << "ADMIN" << "Administrator" << false;
 }
@@ -184,11 +185,14 @@ void TestHomeViewModel::logout()
 {
     ScreenContext& context = this->context();
     context.gui().setCurrentUser("anna");
+    context.gui().setCurrentRole("Administrator");
     HomeViewModel home;
     QSignalSpy login(&home, &HomeViewModel::openLogin);
     home.init(&context);
     emit home.logout();
     QCOMPARE(login.count(), 1);
+    // The rights end with the session.
+    QCOMPARE(context.gui().currentRole(), QString());
     const QList<KT7Test::EventLogEntry> rows = context.eventLog();
     QCOMPARE(rows.size(), 1);
     QCOMPARE(rows.first().number, 5003);

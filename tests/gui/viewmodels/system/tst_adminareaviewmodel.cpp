@@ -114,6 +114,7 @@ void TestAdminAreaViewModel::fillEverything()
     Notification entry;
     services.notificationHandler()->getNotification(entry, 2040);
     services.settings()->guiSettings()->setCurrentRole(QStringLiteral("Administrator"));
+    services.settings()->guiSettings()->setDateFormat(QStringLiteral("dd.MM.yyyy"));
     QVERIFY(QFile::exists(guiFile()));
 
     for (const char* name : {"a.ipm", "b.IPM.txt", "notes.txt", "sub/c.ipm", "z.ipm"})

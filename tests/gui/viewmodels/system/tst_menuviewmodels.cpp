@@ -1,4 +1,5 @@
 #include <QFile>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QtTest>
@@ -51,19 +52,20 @@ void TestMenuViewModels::cleanup()
 
 void TestMenuViewModels::adminFlagFollowsTheRoleExactly_data()
 {
-    QTest::addColumn<bool>("stored");
+    // Signed in with the role; otherwise only the GUI settings file names it.
+    QTest::addColumn<bool>("signedIn");
     QTest::addColumn<QString>("role");
     QTest::addColumn<bool>("admin");
     QTest::newRow("Administrator") << true << "Administrator" << true;
     QTest::newRow("lower case") << true << "administrator" << false;
     QTest::newRow("Lab user") << true << "Lab user" << false;
     QTest::newRow("empty") << true << "" << false;
-    QTest::newRow("no key") << false << "" << true;
+    QTest::newRow("Administrator only in the file") << false << "Administrator" << false;
 }
 
 void TestMenuViewModels::adminFlagFollowsTheRoleExactly()
 {
-    QFETCH(bool, stored);
+    QFETCH(bool, signedIn);
     QFETCH(QString, role);
     QFETCH(bool, admin);
     SettingsViewModel model;
@@ -74,11 +76,15 @@ void TestMenuViewModels::adminFlagFollowsTheRoleExactly()
     model.init(m_rig->context.get());
     QCOMPARE(model.getIsAdmin(), !admin);
     model.deinit();
-    if (stored)
+    if (signedIn) {
         gui()->setCurrentRole(role);
-    else
-        QVERIFY(QFile::remove(m_rig->services->settings()->settingsFilePath()->filePathGui()));
-    QCOMPARE(gui()->containsKey(QStringLiteral("CurrentRole")), stored);
+    } else {
+        gui()->setCurrentRole(QString());
+        QSettings file(m_rig->services->settings()->settingsFilePath()->filePathGui(), QSettings::IniFormat);
+        file.setValue(QStringLiteral("CurrentRole"), role);
+        file.sync();
+        QCOMPARE(file.status(), QSettings::NoError);
+    }
     model.init(m_rig->context.get());
     QCOMPARE(model.getIsAdmin(), admin);
     QCOMPARE(model.property("isAdmin").toBool(), admin);

@@ -38,6 +38,8 @@ private slots:
     void save_data();
     void save();
     void refusedWriteRestartsNothing();
+    void failedDhcpFileKeepsTheStaticFile_data();
+    void failedDhcpFileKeepsTheStaticFile();
     void withoutServicesDoesNothing();
 
 private:
@@ -146,10 +148,10 @@ void TestNetworkViewModel::save()
     QCOMPARE((QStringList{networkValue(staticFile(), "Address"), networkValue(staticFile(), "Gateway"),
                           networkValue(staticFile(), "DHCP"), networkValue(dhcpFile(), "DHCP")}),
              written);
-    // Each of the two writes asks for a restart; the second one follows the first.
+    // One save, one restart.
     QVERIFY(restarted.wait(KT7Test::kStateWaitMs));
     QCOMPARE(restarted.first().at(0).toBool(), true);
-    QCOMPARE(context().tools().callOrder(), kRestart + kRestart);
+    QCOMPARE(context().tools().callOrder(), kRestart);
 }
 
 void TestNetworkViewModel::refusedWriteRestartsNothing()
@@ -169,6 +171,41 @@ void TestNetworkViewModel::refusedWriteRestartsNothing()
     QCOMPARE(back.count(), 0);
     QCOMPARE(files(), before);
     QVERIFY(!system()->isRestartingNetworkServices());
+    QCOMPARE(context().tools().callOrder(), QStringList());
+}
+
+void TestNetworkViewModel::failedDhcpFileKeepsTheStaticFile_data()
+{
+    QTest::addColumn<bool>("staticFileExists");
+    QTest::newRow("static file there") << true;
+    QTest::newRow("no static file yet") << false;
+}
+
+void TestNetworkViewModel::failedDhcpFileKeepsTheStaticFile()
+{
+    QFETCH(bool, staticFileExists);
+    if (!staticFileExists)
+        QVERIFY(QFile::remove(staticFile()));
+    const QByteArray before = KT7Test::readTextFile(staticFile());
+    // A plain file where the DHCP file's folder should be: the static file is written first.
+    const QString blocked = QFileInfo(staticFile()).absolutePath() + QStringLiteral("/blocked");
+    QVERIFY(KT7Test::writeTextFile(blocked, "not a folder"));
+    const QString dhcp = dhcpFile();
+    const auto putBack = qScopeGuard([this, dhcp] { system()->setDhcpFilePath(dhcp); });
+    system()->setDhcpFilePath(blocked + QStringLiteral("/90-dhcp-default.network"));
+    NetworkViewModel model;
+    model.init(&context());
+    QSignalSpy shown(&model, &NetworkViewModel::showNotification);
+    QSignalSpy back(&model, &NetworkViewModel::back);
+
+    model.saveNetworkSettings(true, "192.168.10.5", "24", "192.168.10.1");
+    QCOMPARE(shown.count(), 1);
+    QCOMPARE(shown.first().at(1).toInt(), 2037);
+    QCOMPARE(back.count(), 0);
+    QCOMPARE(KT7Test::readTextFile(staticFile()), before);
+    QCOMPARE(QFile::exists(staticFile()), staticFileExists);
+    QVERIFY(!system()->isRestartingNetworkServices());
+    QCoreApplication::processEvents();
     QCOMPARE(context().tools().callOrder(), QStringList());
 }
 

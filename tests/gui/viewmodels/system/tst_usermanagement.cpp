@@ -124,6 +124,8 @@ void TestUserManagement::init()
     }));
     QVERIFY(users().insertUserToDb(User("anna", kLab, false, nullptr), kAnnaPassword));
     QVERIFY(users().insertUserToDb(User("ben", kAdministrator, false, nullptr), kBenPassword));
+    // An administrator is signed in unless a case says otherwise.
+    context().gui().setCurrentRole(kAdministrator);
 }
 
 void TestUserManagement::listShowsAccountsWithoutPasswords()

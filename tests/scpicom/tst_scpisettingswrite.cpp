@@ -1,0 +1,139 @@
+#include <QtTest>
+
+#include "common/guisettings.h"
+#include "common/kt7settings.h"
+#include "common/settingsdevice.h"
+#include "common/settingsfilepath.h"
+#include "servicecollection/servicecollection.h"
+#include "tests/support/inifiletext.h"
+#include "tests/support/scpibench/scpibench.h"
+
+using KT7Test::ScpiBench;
+
+namespace {
+
+QString setting(const char* object, const char* property, const QString& value)
+{
+    return QStringLiteral("SYS:SETT \"%1\",\"\",\"%2\",\"%3\"")
+        .arg(QLatin1String(object), QLatin1String(property), value);
+}
+
+// Every settings file of the instrument, by path.
+QMap<QString, QByteArray> settingsFiles(ScpiBench& bench)
+{
+    const SettingsFilePath* paths = bench.services().settings()->settingsFilePath();
+    QMap<QString, QByteArray> files;
+    for (const QString& path : {paths->filePath(), paths->filePathDevice(), paths->filePathSystem(),
+                                paths->filePathGui(), paths->filePathHardware(), paths->filePathCalibration()})
+        files.insert(path, KT7Test::readTextFile(path));
+    return files;
+}
+
+QString tooLong()
+{
+    return QString(257, QLatin1Char('n'));
+}
+
+} // namespace
+
+// What a studio client may write into the settings, over the link and
+// through the real dispatcher.
+class TestScpiSettingsWrite : public QObject
+{
+    Q_OBJECT
+private slots:
+    void refusedWriteChangesNothing_data();
+    void refusedWriteChangesNothing();
+    void allowedWrite_data();
+    void allowedWrite();
+};
+
+void TestScpiSettingsWrite::refusedWriteChangesNothing_data()
+{
+    QTest::addColumn<QString>("line");
+
+    // Rights and access.
+    QTest::newRow("role") << setting("gui", "CurrentRole", "Administrator");
+    QTest::newRow("user access control off") << setting("gui", "UacActive", "false");
+    QTest::newRow("ssh on") << setting("gui", "SshServiceDisabled", "false");
+    QTest::newRow("default administrator password") << setting("device", "defaultAdminPassword", "1");
+    // Limits that would delete what is stored.
+    QTest::newRow("result limit 1") << setting("device", "maxCountResult", "1");
+    QTest::newRow("result limit 0") << setting("device", "maxCountResult", "0");
+    QTest::newRow("result limit -1") << setting("device", "maxCountResult", "-1");
+    QTest::newRow("result limit no number") << setting("device", "maxCountResult", "many");
+    QTest::newRow("event log limit 1") << setting("device", "maxCountEventlog", "1");
+    QTest::newRow("method limit 0") << setting("device", "maxCountMethod", "0");
+    QTest::newRow("user limit 0") << setting("device", "maxCountUser", "0");
+    QTest::newRow("display count 0") << setting("device", "maxCountDisplay", "0");
+    // Paths out of the data folders, and the plug-in folder at all.
+    QTest::newRow("method database as a bare name") << setting("device", "methodPath", "80");
+    QTest::newRow("method database in tmp") << setting("device", "methodPath", "/tmp/method.db");
+    QTest::newRow("method database up and out")
+        << setting("device", "methodPath", "/media/sdcard/kt/../../../tmp/method.db");
+    QTest::newRow("result database in tmp") << setting("device", "resultPath", "/tmp/result.db");
+    QTest::newRow("event log folder in tmp") << setting("device", "path", "/tmp/");
+    QTest::newRow("device file in tmp") << setting("device", "filePath", "/tmp/device.ini");
+    QTest::newRow("static address file") << setting("system", "staticIpFilePath", "/tmp/10-eth0.network");
+    QTest::newRow("plug-in folder in tmp") << setting("filepath", "folderPathMathExtension", "/tmp");
+    QTest::newRow("plug-in folder in the data folder")
+        << setting("filepath", "folderPathMathExtension", "/media/sdcard/kt/plugins");
+    QTest::newRow("GUI settings file in tmp") << setting("filepath", "filePathGuiSettings", "/tmp/gui.cfg");
+    QTest::newRow("data card device") << setting("filepath", "sdCardLocation", "/dev/sda");
+    // Texts past the limit.
+    QTest::newRow("long name") << QStringLiteral("SYS:NAM \"%1\"").arg(tooLong());
+    QTest::newRow("long serial number") << QStringLiteral("SYS:SER \"%1\"").arg(tooLong());
+    QTest::newRow("long id") << QStringLiteral("SYS:ID \"%1\"").arg(tooLong());
+    QTest::newRow("long profile name") << QStringLiteral("SYS:CONF:LIG:STOPRO \"%1\"").arg(tooLong());
+    QTest::newRow("long setting text") << setting("device", "deviceName", tooLong());
+}
+
+void TestScpiSettingsWrite::refusedWriteChangesNothing()
+{
+    QFETCH(QString, line);
+    ScpiBench bench;
+    QVERIFY(bench.isValid());
+    GuiSettings* gui = bench.services().settings()->guiSettings();
+    // Files with content of their own, so that a rewrite would show.
+    bench.services().settings()->settingsDevice()->setDeviceName(QStringLiteral("Bench 7"));
+    gui->setConnectPort(4711);
+    const QMap<QString, QByteArray> before = settingsFiles(bench);
+    QVERIFY(!before.value(bench.services().settings()->settingsFilePath()->filePathDevice()).isEmpty());
+
+    QCOMPARE(bench.ask(line).left(4), QStringLiteral("Err:"));
+    const QMap<QString, QByteArray> after = settingsFiles(bench);
+    for (auto it = after.constBegin(); it != after.constEnd(); ++it)
+        QVERIFY2(before.value(it.key()) == it.value(), qPrintable(it.key()));
+    QCOMPARE(gui->currentRole(), QString());
+    QCOMPARE(bench.services().settings()->settingsDevice()->getResultMaxCount(), 300);
+}
+
+void TestScpiSettingsWrite::allowedWrite_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("result limit raised") << setting("device", "maxCountResult", "500")
+                                         << "SYS:SETT? \"device\",\"\",\"maxCountResult\"" << "Ok:500";
+    QTest::newRow("event log limit at its lowest") << setting("device", "maxCountEventlog", "100")
+                                                   << "SYS:SETT? \"device\",\"\",\"maxCountEventlog\"" << "Ok:100";
+    QTest::newRow("name at the limit") << QStringLiteral("SYS:NAM \"%1\"").arg(QString(256, QLatin1Char('n')))
+                                       << "SYS:NAM?" << QStringLiteral("Ok:") + QString(256, QLatin1Char('n'));
+    QTest::newRow("port") << setting("gui", "ConnectPort", "4711") << "SYS:SETT? \"gui\",\"\",\"ConnectPort\""
+                          << "Ok:4711";
+}
+
+void TestScpiSettingsWrite::allowedWrite()
+{
+    QFETCH(QString, line);
+    QFETCH(QString, query);
+    QFETCH(QString, expected);
+    ScpiBench bench;
+    QVERIFY(bench.isValid());
+    QCOMPARE(bench.ask(line), QStringLiteral("Ok:"));
+    QCOMPARE(bench.ask(query), expected);
+}
+
+QTEST_MAIN(TestScpiSettingsWrite)
+#include "tst_scpisettingswrite.moc"
