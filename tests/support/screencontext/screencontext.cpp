@@ -11,9 +11,11 @@
 #include "common/notificationhandler.h"
 #include "common/settings_system.h"
 #include "datahandling/database/databaseeventlog.h"
+#include "network/httpclient.h"
 #include "servicecollection/servicecollection.h"
 #include "tests/support/hosttls/hostcertificates.h"
 #include "tests/support/hosttls/hosttlsserver.h"
+#include "tests/support/statewait.h"
 
 namespace KT7Test {
 
@@ -127,6 +129,10 @@ HostTlsServer* ScreenContext::startHost()
     KT7ErrorInfo error;
     if (!m_connect.init(m_services.get(), &error))
         m_host.reset();
+    // The instrument's few seconds are not what these tests check; a TLS
+    // download under the sanitizers on a busy machine may need more.
+    else if (m_connect.client())
+        m_connect.client()->setResponseTimout(KT7Test::kStateWaitMs);
     return m_host.get();
 }
 
