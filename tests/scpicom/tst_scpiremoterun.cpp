@@ -19,9 +19,11 @@ private slots:
 
 void TestScpiRemoteRun::remoteRun()
 {
-    // Long enough an incubation that the run is still on at the first query.
+    // The incubation waits on the held clock: the run is still on at the
+    // first query, and ends once the clock has moved past it.
     WorkflowRig rig;
     QVERIFY(rig.initialised);
+    rig.fixture.clock().setMode(SimulatedClock::Held);
     ScpiBench bench(rig.fixture.services(), *rig.workflow);
     QVERIFY(bench.isValid());
     bench.scpi().methodUnderEdit() = MeasurementFixture::method(3);
@@ -30,6 +32,7 @@ void TestScpiRemoteRun::remoteRun()
     QCOMPARE(bench.ask("SYS:STA?"), QString("Ok:3"));
     QCOMPARE(bench.ask("RES:MEADATA1? 2,3"), QString("Ok:"));
 
+    rig.fixture.clock().advance(3000);
     QVERIFY(waitUntil([&bench] { return bench.ask("SYS:STA?") != QLatin1String("Ok:3"); }, 180000));
     QCOMPARE(bench.ask("SYS:STA?"), QString("Ok:2"));
     QCOMPARE(rig.recorder.count(QLatin1String(WorkflowRig::ProcessFinished)), 1);
