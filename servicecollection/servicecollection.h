@@ -1,6 +1,8 @@
 #ifndef SERVICECOLLECTION_H
 #define SERVICECOLLECTION_H
 
+#include <QVector>
+
 #include "common/eventlogmsghandler.h"
 #include "common/instrumentstatus.h"
 #include "common/kt7errorinfo.h"
@@ -102,6 +104,8 @@ private:
     SettingsLighting* lightingSettings();
     // The connections the databases opened by name; a later collection opens its own.
     void closeDatabaseConnections();
+    // configured when it lies in the data folders, else factory with the error added to refused.
+    QString dataPath(const QString& configured, const QString& factory, QVector<KT7ErrorInfo>& refused) const;
 
     // The simulated instrument under the devices on a desktop; goes last.
     std::shared_ptr<Simulation::DesktopInstrument> m_instrument;

@@ -5,6 +5,7 @@ const ErrorMessageTableBase::MsgTable ServiceCollectionErrorMessageTable::mMsgTa
     {EverythingOk, "Everything OK %1"},
     {ExportToUsbFailed, "Export to usb failed:  %1"},
     {NotEnoughSpaceOnUsb, "Not enough space on USB device. Need about %1/%2"},
+    {PathOutsideDataFolders, "Path outside the data folders: %1, %2 used instead"},
 };
 
 const int ServiceCollectionErrorMessageTable::mMsgTableSize = sizeof(mMsgTable) / sizeof(mMsgTable[0]);

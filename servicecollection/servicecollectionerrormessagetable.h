@@ -13,7 +13,8 @@ public:
         MsgNotFound = 0,
         EverythingOk = 1,
         ExportToUsbFailed = 2,
-        NotEnoughSpaceOnUsb = 3
+        NotEnoughSpaceOnUsb = 3,
+        PathOutsideDataFolders = 4
     };
 
     ServiceCollectionErrorMessageTable();
