@@ -100,12 +100,17 @@ QVariant SettingsDevice::read(Key key) const
     return Kt7Util::SettingsIniFile(filePath()).read(kDeviceKeys[key]);
 }
 
+QString SettingsDevice::defaultPath(Key key) const
+{
+    const QString fallback = kDeviceKeys[key].defaultValue.toString();
+    if (fallback.startsWith(QLatin1Char('/')))
+        return fallback;
+    return QStringLiteral("%1/%2").arg(m_sdcardFolder, fallback);
+}
+
 QString SettingsDevice::storedPath(Key key) const
 {
-    QString fallback = kDeviceKeys[key].defaultValue.toString();
-    if (!fallback.startsWith(QLatin1Char('/')))
-        fallback = QStringLiteral("%1/%2").arg(m_sdcardFolder, fallback);
-    return Kt7Util::SystemPath::resolve(Kt7Util::SettingsIniFile(filePath()).text(QLatin1String(kDeviceKeys[key].name), fallback));
+    return Kt7Util::SystemPath::resolve(Kt7Util::SettingsIniFile(filePath()).text(QLatin1String(kDeviceKeys[key].name), defaultPath(key)));
 }
 
 bool SettingsDevice::store(Key key, const QVariant& value, const Kt7Util::SourceLocation& setter) const
@@ -141,6 +146,10 @@ QString SettingsDevice::userDbPath() const { return storedPath(UserDbPathKey); }
 QString SettingsDevice::getLanguagePath() const { return storedPath(LanguagePathKey); }
 void SettingsDevice::setLanguagePath(const QString& path) { store(LanguagePathKey, path, KT7_SOURCE_LOCATION); }
 QString SettingsDevice::getEventLogPath() const { return storedPath(EventLogPathKey); }
+QString SettingsDevice::defaultMethodPath() const { return Kt7Util::SystemPath::resolve(defaultPath(MethodPathKey)); }
+QString SettingsDevice::defaultResultPath() const { return Kt7Util::SystemPath::resolve(defaultPath(ResultPathKey)); }
+QString SettingsDevice::defaultUserDbPath() const { return Kt7Util::SystemPath::resolve(defaultPath(UserDbPathKey)); }
+QString SettingsDevice::defaultEventLogPath() const { return Kt7Util::SystemPath::resolve(defaultPath(EventLogPathKey)); }
 void SettingsDevice::setEventLogPath(const QString& path) { store(EventLogPathKey, path, KT7_SOURCE_LOCATION); }
 
 bool SettingsDevice::getInitCheckOnStartUp() const { return read(InitCheckOnStartUpKey).toBool(); }

@@ -85,6 +85,11 @@ public:
     void setLanguagePath(const QString& path);
     QString getEventLogPath() const;
     void setEventLogPath(const QString& path);
+    // The factory paths, used when the file names one that is refused.
+    QString defaultMethodPath() const;
+    QString defaultResultPath() const;
+    QString defaultUserDbPath() const;
+    QString defaultEventLogPath() const;
 
     bool getInitCheckOnStartUp() const;
     void setInitCheckOnStartUp(bool enabled);
@@ -164,6 +169,8 @@ private:
     // A path from the file or its default (relative defaults lie in the data
     // folder on the SD card), under KT7_SYSROOT when that is set.
     QString storedPath(Key key) const;
+    // The default of a path key, relative ones placed in the SD card's data folder.
+    QString defaultPath(Key key) const;
     bool store(Key key, const QVariant& value, const Kt7Util::SourceLocation& setter) const;
     // A count limit below 1 is refused: it would mean deleting everything.
     bool storeCount(Key key, int count, const Kt7Util::SourceLocation& setter) const;

@@ -8,6 +8,7 @@
 #include "common/cameralock.h"
 #include "common/hardwaresettings.h"
 #include "common/settingsdevice.h"
+#include "common/settingsfilepath.h"
 #include "common/systemcommand.h"
 #include "datahandling/database/databaseintegrity.h"
 #include "hardware/blockdevicelisting.h"
@@ -83,15 +84,23 @@ bool ServiceCollection::init(const QString& filePathSettings, const QString& ver
 
     m_settings.init(filePathSettings, version, moduleId, applicationFolder);
     const SettingsDevice* device = m_settings.settingsDevice();
+    QVector<KT7ErrorInfo> refused;
+    const QString eventLogFolder = dataPath(device->getEventLogPath(), device->defaultEventLogPath(), refused);
+    const QString methodPath = dataPath(device->methodPath(), device->defaultMethodPath(), refused);
+    const QString resultPath = dataPath(device->resultPath(), device->defaultResultPath(), refused);
+    const QString userDbPath = dataPath(device->userDbPath(), device->defaultUserDbPath(), refused);
 
     // A folder that cannot be made shows as a failed event log.
-    const QString eventLogFolder = device->getEventLogPath();
     if (!QDir(eventLogFolder).exists())
         QDir().mkpath(eventLogFolder);
     bool ok = m_databaseEventLog.init(eventLogFolder, device->getEventLogMaxCount(),
                                       device->getEventLogMaxDisplayCount());
     connect(&m_eventLogMsgHandler, &EventLogMsgHandler::newEventLogNotification, &m_databaseEventLog,
             &DatabaseEventLog::insertEvent, Qt::UniqueConnection);
+    for (const KT7ErrorInfo& error : qAsConst(refused)) {
+        m_lastError = error;
+        m_eventLogMsgHandler.kt7ErrortoEventLog(QVariant::fromValue(error));
+    }
 
     // A bus that did not open makes the LED driver fail next.
     m_bus.openDevice(Hardware::I2C_Communication::defaultDevicePath());
@@ -140,19 +149,19 @@ bool ServiceCollection::init(const QString& filePathSettings, const QString& ver
     connect(this, &ServiceCollectionBase::quit, &m_dongle, &Hardware::ExternalTemperatureSensor::quit,
             Qt::UniqueConnection);
 
-    const bool methods = m_databaseMethod.initializeMethod(device->methodPath(), QString::fromLatin1(kMethodConnection),
+    const bool methods = m_databaseMethod.initializeMethod(methodPath, QString::fromLatin1(kMethodConnection),
                                                            device->getMethodMaxCount());
     ok = methods && ok;
     if (!methods)
         m_lastError = *m_databaseMethod.lastError();
 
-    const bool results = m_databaseResult.initializeResult(device->resultPath(), QString::fromLatin1(kResultConnection),
+    const bool results = m_databaseResult.initializeResult(resultPath, QString::fromLatin1(kResultConnection),
                                                            device->getResultMaxCount(), m_settings.settingsSystem());
     ok = results && ok;
     if (!results)
         m_lastError = *m_databaseResult.lastError();
 
-    const bool users = m_databaseUser.initialize(device->userDbPath(), QString::fromLatin1(kUserConnection),
+    const bool users = m_databaseUser.initialize(userDbPath, QString::fromLatin1(kUserConnection),
                                                  device->getUserMaxCount(), device->getDefaultAdminPassword());
     ok = users && ok;
     if (!users)
@@ -181,6 +190,20 @@ void ServiceCollection::checkDatabases()
             emitError(Global::ERRORTYPE, 0, error.moduleId(), error.number(), error.text());
         });
     }
+}
+
+QString ServiceCollection::dataPath(const QString& configured, const QString& factory,
+                                    QVector<KT7ErrorInfo>& refused) const
+{
+    // A path from an old or hand-edited file could truncate any file the program may write.
+    const SettingsFilePath* paths = m_settings.settingsFilePath();
+    if (paths && paths->isInDataFolders(configured))
+        return configured;
+    KT7ErrorInfo error;
+    m_messages.error(&error, ServiceCollectionErrorMessageTable::PathOutsideDataFolders, configured, factory);
+    qCritical().noquote() << error.text();
+    refused << error;
+    return factory;
 }
 
 SettingsLighting* ServiceCollection::lightingSettings()

@@ -1,6 +1,8 @@
 #ifndef SERVICECOLLECTION_H
 #define SERVICECOLLECTION_H
 
+#include <QVector>
+
 #include "common/eventlogmsghandler.h"
 #include "common/instrumentstatus.h"
 #include "common/kt7errorinfo.h"
@@ -105,6 +107,8 @@ private:
     // Reports each damaged database file in the event log at once and on
     // the screen once the event loop runs, when the screens listen.
     void checkDatabases();
+    // configured when it lies in the data folders, else factory with the error added to refused.
+    QString dataPath(const QString& configured, const QString& factory, QVector<KT7ErrorInfo>& refused) const;
 
     // The simulated instrument under the devices on a desktop; goes last.
     std::shared_ptr<Simulation::DesktopInstrument> m_instrument;

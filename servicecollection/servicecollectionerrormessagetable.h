@@ -14,7 +14,8 @@ public:
         EverythingOk = 1,
         ExportToUsbFailed = 2,
         NotEnoughSpaceOnUsb = 3,
-        DatabaseDamaged = 4
+        DatabaseDamaged = 4,
+        PathOutsideDataFolders = 5
     };
 
     ServiceCollectionErrorMessageTable();

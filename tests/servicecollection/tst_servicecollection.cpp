@@ -3,13 +3,17 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include "common/hardwaresettings.h"
 #include "common/kt7settings.h"
 #include "common/settings_lighting.h"
 #include "common/settingsdevice.h"
+#include "common/systempath.h"
 #include "hardware/inputcaptor.h"
 #include "servicecollection/servicecollection.h"
 #include "tests/support/logcapture.h"
@@ -180,6 +184,8 @@ private slots:
     void administratorPasswordFromTheSettings();
     void damagedDatabaseIsReported_data();
     void damagedDatabaseIsReported();
+    void databasePathOutsideTheDataFolders_data();
+    void databasePathOutsideTheDataFolders();
     void powerButtonHeldRequestsQuit();
     void quitEndsBothThreads();
     void destroyedWhileThreadsWait();
@@ -453,6 +459,105 @@ void TestServiceCollection::damagedDatabaseIsReported()
     const QStringList entries = damageEntries(eventLog);
     QCOMPARE(entries.size(), 1);
     QVERIFY2(entries.first().contains(path), qPrintable(entries.first()));
+}
+
+void TestServiceCollection::databasePathOutsideTheDataFolders_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("connection");
+    QTest::addColumn<QString>("table");
+    const struct {
+        const char* name;
+        const char* key;
+        const char* connection;
+        const char* table;
+        bool folder;
+    } databases[] = {
+        {"method", "methodPath", "METHOD", "methodlist", false},
+        {"result", "resultPath", "RESULT", "resultlist", false},
+        {"user", "userDbPath", "USER", "userlist", false},
+        {"event log", "EventLog/path", "", "eventlog", true},
+    };
+    const struct {
+        const char* name;
+        const char* path;
+    } paths[] = {
+        {"elsewhere", "/tmp/80"},
+        {"relative", "80"},
+        {"escaping", "/media/sdcard/kt/../../../tmp/80"},
+        {"beside the data folder", "/media/sdcard/ktx/80"},
+    };
+    for (const auto& database : databases) {
+        for (const auto& path : paths) {
+            const QString value = QLatin1String(path.path) + QLatin1String(database.folder ? "/" : "");
+            QTest::addRow("%s, %s", database.name, path.name)
+                << QString::fromLatin1(database.key) << value << QString::fromLatin1(database.connection)
+                << QString::fromLatin1(database.table);
+        }
+    }
+}
+
+void TestServiceCollection::databasePathOutsideTheDataFolders()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, path);
+    QFETCH(QString, connection);
+    QFETCH(QString, table);
+    // A relative name would land in the working folder.
+    QTemporaryDir workingFolder;
+    QVERIFY(workingFolder.isValid());
+    const QString previousFolder = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(workingFolder.path()));
+    auto restoreFolder = qScopeGuard([&previousFolder] { QDir::setCurrent(previousFolder); });
+    // As the settings give it back.
+    const QString named = Kt7Util::SystemPath::resolve(path);
+    const QString refused = QDir::current().absoluteFilePath(named);
+    QVERIFY(QDir().mkpath(m_bench->root().path(QStringLiteral("/tmp"))));
+    QVERIFY(setDeviceValue(*m_bench, key, path));
+
+    ServiceCollection* services = startWithEveryDevice();
+    QVERIFY(services);
+    QVERIFY(!QFileInfo::exists(refused));
+
+    const SettingsDevice* device = services->settings()->settingsDevice();
+    const QString factory = connection.isEmpty()                     ? device->defaultEventLogPath()
+                            : key == QLatin1String("methodPath") ? device->defaultMethodPath()
+                            : key == QLatin1String("resultPath") ? device->defaultResultPath()
+                                                                 : device->defaultUserDbPath();
+    const QString expected = connection.isEmpty() ? factory + QStringLiteral("logevent.db") : factory;
+    QVERIFY(hasTable(expected, table));
+    if (connection.isEmpty()) {
+        QCOMPARE(services->databaseEventLog()->absoluteFileName(), expected);
+    } else {
+        // The result database's connection is one per thread.
+        QSqlDatabase db = connection == QLatin1String("RESULT") ? services->databaseResult()->database()
+                                                                : QSqlDatabase::database(connection, false);
+        QCOMPARE(db.databaseName(), expected);
+        QSqlQuery query(db);
+        QVERIFY2(query.exec(QStringLiteral("SELECT count(*) FROM %1").arg(table)), qPrintable(query.lastError().text()));
+    }
+    QString role;
+    QVERIFY(services->databaseUser()->checkLogin(QStringLiteral("ADMIN"), QStringLiteral("9517"), role));
+
+    // Recorded as the last error and in the event log, which stores and reads it back.
+    QCOMPARE(services->lastError()->moduleId(), QStringLiteral("XERA10-SF-0007"));
+    QCOMPARE(services->lastError()->number(), 5);
+    const QString message = QStringLiteral("Path outside the data folders: %1, %2 used instead").arg(named, factory);
+    QCOMPARE(services->lastError()->text(), message);
+    const QString eventLog = services->databaseEventLog()->absoluteFileName();
+    bool logged = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("inspect"));
+        db.setDatabaseName(eventLog);
+        QVERIFY(db.open());
+        QSqlQuery query(db);
+        QVERIFY(query.exec(QStringLiteral("SELECT info FROM eventlog")));
+        while (query.next())
+            logged = logged || query.value(0).toString().endsWith(message);
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("inspect"));
+    QVERIFY(logged);
 }
 
 void TestServiceCollection::powerButtonHeldRequestsQuit()
