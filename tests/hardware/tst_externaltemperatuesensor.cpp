@@ -292,19 +292,17 @@ void TestExternalTemperatureSensor::shutdownDuringASeries()
     QFETCH(bool, quitFirst);
 
     QVERIFY(plugIn(QStringLiteral("hidraw0")));
-    // The instrument's own pause between readings: far longer than the test waits.
-    ExternalTemperatureSensor* sensor = makeSensor(30000);
+    // A pause between readings that no test could wait out: the end below
+    // returns only if it wakes the worker.
+    ExternalTemperatureSensor* sensor = makeSensor(3600UL * 1000UL);
     QSignalSpy temperatures(sensor, &ExternalTemperatureSensor::temperature);
     QVERIFY(sensor->init());
     sensor->startTemperatureMeasurement(-1, 2.0, false);
     QVERIFY(temperatures.wait(readingTimeoutMs));
 
-    QElapsedTimer clock;
-    clock.start();
     if (quitFirst)
         emit sensor->quit();
     m_sensor.reset();
-    QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(m_fake->openDescriptors(), 0);
 }
 
