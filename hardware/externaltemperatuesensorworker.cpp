@@ -11,20 +11,15 @@
 
 namespace Hardware {
 
-namespace {
-
-// The sensor settles after the scan has configured the bridge.
-const unsigned long settleMs = 500;
-
-} // namespace
-
 ExternalTemperatureSensorWorker::ExternalTemperatureSensorWorker(
-    std::shared_ptr<HidrawDevice> device, unsigned long minimumWaitMs)
+    std::shared_ptr<HidrawDevice> device, unsigned long minimumWaitMs, unsigned long settleMs,
+    unsigned long exchangePauseMs)
     : m_wait(std::make_shared<StoppableWait>())
     , m_watcher(this)
     , m_deviceFolder(Kt7Util::SystemPath::resolve(QStringLiteral("/dev")))
-    , m_bridge(std::move(device))
+    , m_bridge(std::move(device), m_wait, exchangePauseMs)
     , m_minimumWaitMs(minimumWaitMs)
+    , m_settleMs(settleMs)
 {
 }
 
@@ -79,7 +74,8 @@ bool ExternalTemperatureSensorWorker::processTemperatureMeasurement(double& valu
     QString path;
     if (!isTempSensorPluggedIn(path))
         return false;
-    QThread::msleep(settleMs);
+    if (m_wait->pause(m_settleMs))
+        return false;
     unit = QStringLiteral("°C");
     return m_bridge.temperature(path, value, unit, &m_error);
 }

@@ -27,8 +27,15 @@ public:
     // Keeps the dongle and the USB traffic quiet whatever interval is asked.
     static constexpr unsigned long DefaultMinimumWaitMs = 30000;
 
-    explicit ExternalTemperatureSensorWorker(std::shared_ptr<HidrawDevice> device = nullptr,
-                                             unsigned long minimumWaitMs = DefaultMinimumWaitMs);
+    // The sensor settles this long after the scan has configured the bridge.
+    static constexpr unsigned long DefaultSettleMs = 500;
+
+    // Every pause, also those inside a reading, ends early at the shutdown of
+    // sleepControl().
+    explicit ExternalTemperatureSensorWorker(
+        std::shared_ptr<HidrawDevice> device = nullptr,
+        unsigned long minimumWaitMs = DefaultMinimumWaitMs, unsigned long settleMs = DefaultSettleMs,
+        unsigned long exchangePauseMs = FT260I2C::DefaultExchangePauseMs);
     ~ExternalTemperatureSensorWorker() override;
 
     // Watches the device folder and scans it once; true.
@@ -66,6 +73,7 @@ private:
     QString m_deviceFolder;
     FT260I2C m_bridge;
     unsigned long m_minimumWaitMs;
+    unsigned long m_settleMs;
 };
 
 } // namespace Hardware

@@ -8,17 +8,12 @@
 
 #include <QDebug>
 #include <QFile>
-#include <QThread>
 
 #include "hardware/linuxhidrawdevice.h"
 
 namespace Hardware {
 
 namespace {
-
-// The bridge needs this long to pass a request on to the sensor and to
-// deliver its answer.
-const unsigned long exchangePauseMs = 100;
 
 const unsigned char setClockReport[] = {0xA1, 0x01, 0x00};           // 12 MHz
 const unsigned char setSpeedReport[] = {0xA1, 0x22, 0x0A, 0x00};     // 10 kHz, little-endian
@@ -50,7 +45,15 @@ FT260I2C::FT260I2C()
 }
 
 FT260I2C::FT260I2C(std::shared_ptr<HidrawDevice> device)
+    : FT260I2C(std::move(device), nullptr, DefaultExchangePauseMs)
+{
+}
+
+FT260I2C::FT260I2C(std::shared_ptr<HidrawDevice> device, std::shared_ptr<StoppableWait> wait,
+                   unsigned long exchangePauseMs)
     : m_device(device ? std::move(device) : std::make_shared<LinuxHidrawDevice>())
+    , m_wait(wait ? std::move(wait) : std::make_shared<StoppableWait>())
+    , m_exchangePauseMs(exchangePauseMs)
 {
 }
 
@@ -192,12 +195,16 @@ bool FT260I2C::exchange(const unsigned char* command, const unsigned char* readR
         raiseSystemError(info, HardwareError::DongleWriteFailed, errno, m_devicePath);
         ok = false;
     }
-    QThread::msleep(exchangePauseMs);
+    std::memset(reply, 0, replyLength);
+    readOk = false;
+    // A shutdown leaves the exchange, so that the thread can end at once.
+    if (m_wait->pause(m_exchangePauseMs))
+        return false;
     if (m_device->write(m_descriptor, readRequest, readRequestLength) < 0)
         raiseSystemError(info, HardwareError::DongleWriteFailed, errno, m_devicePath);
-    QThread::msleep(exchangePauseMs);
+    if (m_wait->pause(m_exchangePauseMs))
+        return false;
 
-    std::memset(reply, 0, replyLength);
     readOk = m_device->read(m_descriptor, reply, replyLength) >= 0;
     if (!readOk)
         raiseSystemError(info, HardwareError::DongleReadFailed, errno, m_devicePath);

@@ -8,6 +8,7 @@
 #include "common/kt7errorinfo.h"
 #include "hardware/hardwareerror.h"
 #include "hardware/hidrawdevice.h"
+#include "hardware/stoppablewait.h"
 
 namespace Hardware {
 
@@ -21,6 +22,10 @@ public:
     FT260I2C();
     // Runs on the given device layer instead of the kernel's.
     explicit FT260I2C(std::shared_ptr<HidrawDevice> device);
+    // The pauses of an exchange take exchangePauseMs each and end early at
+    // the shutdown of wait, which then abandons the exchange.
+    FT260I2C(std::shared_ptr<HidrawDevice> device, std::shared_ptr<StoppableWait> wait,
+             unsigned long exchangePauseMs);
     ~FT260I2C();
     FT260I2C(const FT260I2C&) = delete;
     FT260I2C& operator=(const FT260I2C&) = delete;
@@ -45,6 +50,9 @@ public:
     bool checkCrc(const unsigned char* data, int length, unsigned char crc, KT7ErrorInfo* info);
     static unsigned char crc8(const unsigned char* data, int length);
 
+    // The bridge needs this long to pass a request on to the sensor and to
+    // deliver its answer.
+    static constexpr unsigned long DefaultExchangePauseMs = 100;
     static const int VendorId = 0x0403;
     static const int ProductId = 0x6030;
 
@@ -64,6 +72,8 @@ private:
     int m_vendorId = VendorId;
     int m_productId = ProductId;
     std::shared_ptr<HidrawDevice> m_device;
+    std::shared_ptr<StoppableWait> m_wait;
+    unsigned long m_exchangePauseMs;
 };
 
 } // namespace Hardware

@@ -31,6 +31,15 @@ bool StoppableWait::waitFor(unsigned long milliseconds, quint64 series)
     return stoppedLocked(series);
 }
 
+bool StoppableWait::pause(unsigned long milliseconds)
+{
+    QMutexLocker lock(&m_mutex);
+    const QDeadlineTimer deadline(static_cast<qint64>(milliseconds));
+    while (!m_shutdown && !deadline.hasExpired())
+        m_condition.wait(&m_mutex, deadline);
+    return m_shutdown;
+}
+
 bool StoppableWait::isStopped(quint64 series) const
 {
     QMutexLocker lock(&m_mutex);

@@ -22,6 +22,9 @@ public:
     // Waits up to the time or until the series is stopped; true when stopped.
     bool waitFor(unsigned long milliseconds, quint64 series);
     bool isStopped(quint64 series) const;
+    // A pause inside a reading: waits up to the time or until the shutdown;
+    // true when shut down.
+    bool pause(unsigned long milliseconds);
 
     void requestStop();
     void requestShutdown();

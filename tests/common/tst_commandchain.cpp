@@ -151,13 +151,13 @@ void TestCommandChain::destroyedWhileRunning()
 {
     Scripts scripts;
     QVERIFY(scripts.isValid());
-    const QString slow = scripts.add("slow", "exec sleep 30\n");
+    const QString started = scripts.marker("slow-started");
+    const QString slow = scripts.add("slow", ": > '" + QFile::encodeName(started) + "'\nexec sleep 30\n");
     const QString after = scripts.add("after", ": > '" + QFile::encodeName(scripts.marker("after-ran")) + "'\n");
     {
         Kt7Util::CommandChain chain;
         QVERIFY(chain.start({{slow, {}}, {after, {}}}));
-        // Let the first tool start.
-        QTest::qWait(100);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(started), KT7Test::kStateWaitMs);
         QVERIFY(chain.isRunning());
     }
     QCoreApplication::processEvents();

@@ -424,16 +424,15 @@ void TestPrinterHandling::destructionStopsASlowTool()
 {
     KT7Test::FakeTools tools(cupsTools());
     QVERIFY(tools.isValid());
-    // Far longer than the bound below: only a killed tool lets the destructor return in time.
-    tools.setDelaySeconds(QStringLiteral("lsusb"), 60);
-    QElapsedTimer clock;
+    // The tool would run until the test lets it go: only a killed tool lets
+    // the destructor return while it is still held.
+    tools.hold(QStringLiteral("lsusb"));
     {
         PrinterHandling handler;
         handler.asyncStartPrintImage(blackImage(10, 10));
         QTRY_COMPARE_WITH_TIMEOUT(tools.calls(QStringLiteral("lsusb")).size(), 1, KT7Test::kStateWaitMs);
-        clock.start();
     }
-    QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(tools.callsPastHold(QStringLiteral("lsusb")), 0);
     QCOMPARE(tools.callOrder(), QStringList{"lsusb -d 0922:0020"});
 }
 

@@ -91,23 +91,22 @@ void TestSystemCommand::stopKillsTheRunningTool()
 {
     KT7Test::FakeTools tools({QStringLiteral("kt7tool")});
     QVERIFY(tools.isValid());
-    tools.setDelaySeconds(QStringLiteral("kt7tool"), 60);
+    // The tool runs until the test lets it go: only a kill ends it before.
+    tools.hold(QStringLiteral("kt7tool"));
     std::atomic<bool> stop{false};
     SystemCommand::Options options;
     options.timeoutMs = 120000;
     options.stop = &stop;
 
     SystemCommand::Result result;
-    QElapsedTimer clock;
     std::thread runner([&] {
         result = SystemCommand::run(QStringLiteral("kt7tool"), {}, options);
     });
     QTRY_COMPARE_WITH_TIMEOUT(tools.calls(QStringLiteral("kt7tool")).size(), 1, KT7Test::kStateWaitMs);
-    clock.start();
     stop = true;
     runner.join();
-    // The tool would sleep for a minute; the stop ended it long before.
-    QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
+    // The stop killed the tool while it was still held.
+    QCOMPARE(tools.callsPastHold(QStringLiteral("kt7tool")), 0);
     QVERIFY(!result.ok);
     QVERIFY(!result.finished);
     QCOMPARE(result.errorText, QStringLiteral("stopped"));

@@ -3,7 +3,9 @@
 #include <QtTest>
 
 #include "hardware/externaltemperatuesensor.h"
+#include "hardware/externaltemperatuesensorworker.h"
 #include "hardware/hardwareerror.h"
+#include "hardware/stoppablewait.h"
 #include "tests/support/dongleplug.h"
 #include "tests/support/fakehidraw.h"
 #include "tests/support/fakei2cbus.h"
@@ -40,6 +42,8 @@ private slots:
     void stopEndsASeriesStillQueued();
     void shutdownDuringASeries_data();
     void shutdownDuringASeries();
+    void shutdownCutsThePausesOfAReading_data();
+    void shutdownCutsThePausesOfAReading();
 
 private:
     ExternalTemperatureSensor* makeSensor(unsigned long minimumWaitMs);
@@ -288,19 +292,58 @@ void TestExternalTemperatureSensor::shutdownDuringASeries()
     QFETCH(bool, quitFirst);
 
     QVERIFY(plugIn(QStringLiteral("hidraw0")));
-    // The instrument's own pause between readings: far longer than the test waits.
-    ExternalTemperatureSensor* sensor = makeSensor(30000);
+    // A pause between readings that no test could wait out: the end below
+    // returns only if it wakes the worker.
+    ExternalTemperatureSensor* sensor = makeSensor(3600UL * 1000UL);
     QSignalSpy temperatures(sensor, &ExternalTemperatureSensor::temperature);
     QVERIFY(sensor->init());
     sensor->startTemperatureMeasurement(-1, 2.0, false);
     QVERIFY(temperatures.wait(readingTimeoutMs));
 
-    QElapsedTimer clock;
-    clock.start();
     if (quitFirst)
         emit sensor->quit();
     m_sensor.reset();
-    QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(m_fake->openDescriptors(), 0);
+}
+
+void TestExternalTemperatureSensor::shutdownCutsThePausesOfAReading_data()
+{
+    QTest::addColumn<bool>("inExchange");
+    QTest::newRow("pause of an exchange") << true;
+    QTest::newRow("settle time") << false;
+}
+
+void TestExternalTemperatureSensor::shutdownCutsThePausesOfAReading()
+{
+    QFETCH(bool, inExchange);
+
+    QVERIFY(plugIn(QStringLiteral("hidraw0")));
+    // Pauses that no test could wait out: the thread ends only if they are cut.
+    const unsigned long hourMs = 3600UL * 1000UL;
+    QThread thread;
+    auto* worker = new Hardware::ExternalTemperatureSensorWorker(
+        m_fake, hourMs, inExchange ? 0 : hourMs, inExchange ? hourMs : 0);
+    const std::shared_ptr<Hardware::StoppableWait> wait = worker->sleepControl();
+    QSignalSpy connected(worker, &Hardware::ExternalTemperatureSensorWorker::sensorConnected);
+    worker->moveToThread(&thread);
+    connect(&thread, &QThread::finished, worker, &QObject::deleteLater);
+    thread.start();
+    QMetaObject::invokeMethod(worker, "startTemperatureMeasurement", Qt::QueuedConnection,
+                              Q_ARG(int, 1), Q_ARG(double, 0.5));
+    if (inExchange) {
+        // The status command is written; its pause runs.
+        QTRY_VERIFY_WITH_TIMEOUT(!m_fake->records(FakeHidraw::Write).isEmpty(),
+                                 KT7Test::kStateWaitMs);
+    } else {
+        // The scan found the dongle; the settle time runs.
+        QTRY_VERIFY_WITH_TIMEOUT(!connected.isEmpty(), KT7Test::kStateWaitMs);
+        QCOMPARE(connected.first().first().toBool(), true);
+    }
+
+    wait->requestShutdown();
+    thread.quit();
+    QVERIFY(thread.wait(KT7Test::kStateWaitMs));
+    // No exchange was left half done on an open node.
     QCOMPARE(m_fake->openDescriptors(), 0);
 }
 

@@ -448,15 +448,14 @@ void TestFileCompressor::archiveToolMissing()
 void TestFileCompressor::destroyedWhileCompressing()
 {
     QVERIFY(m_tools->addTool(QStringLiteral("tar")));
-    m_tools->setDelaySeconds(QStringLiteral("tar"), 30);
+    // tar runs until the test lets it go: only a kill ends it before.
+    m_tools->hold(QStringLiteral("tar"));
     auto compressor = std::make_unique<FileCompressor>(tempDir, QString());
     QSignalSpy finished(compressor.get(), &FileCompressor::compressionFinished);
     compressor->compressFiles(sources(), path(target), QStringLiteral("Export"));
     QTRY_COMPARE_WITH_TIMEOUT(m_tools->calls(QStringLiteral("tar")).size(), 1, KT7Test::kStateWaitMs);
-    QElapsedTimer timer;
-    timer.start();
     compressor.reset();
-    QVERIFY(timer.elapsed() < 5000);
+    QCOMPARE(m_tools->callsPastHold(QStringLiteral("tar")), 0);
     QCOMPARE(finished.size(), 0);
     // The half-written archive and the run folder are gone.
     QThreadPool::globalInstance()->waitForDone();

@@ -1,6 +1,5 @@
 #include <memory>
 
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -598,16 +597,13 @@ void TestServiceCollection::destroyedWhileThreadsWait()
     Hardware::ExternalTemperatureSensor* dongle = services->externalTemperatureSensor();
     QSignalSpy temperatures(dongle, &Hardware::ExternalTemperatureSensor::temperature);
     QVERIFY(temperatures.wait(readingTimeoutMs));
-    // An endless series: after its first reading the worker waits 30 s for the next.
-    dongle->startTemperatureMeasurement(-1, 1.0, false);
+    // An endless series: after its first reading the worker waits an hour for
+    // the next, so the end below returns only if it wakes the worker.
+    dongle->startTemperatureMeasurement(-1, 3600.0, false);
     QVERIFY(temperatures.wait(readingTimeoutMs));
 
     // Without quit(), as when clean mode ends the program.
-    QElapsedTimer clock;
-    clock.start();
     m_services.reset();
-    // Well short of the worker's 30 s: the end woke it (a bound, not a timing).
-    QVERIFY2(clock.elapsed() < 20000, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(m_devices->input().openDescriptors(), 0);
 }
 

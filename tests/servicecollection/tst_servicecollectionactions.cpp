@@ -1,6 +1,5 @@
 #include <memory>
 
-#include <QElapsedTimer>
 #include <QtTest>
 
 #include "common/hardwaresettings.h"
@@ -153,24 +152,24 @@ void TestServiceCollectionActions::listDetectedUsb_data()
 {
     QTest::addColumn<QByteArray>("listing");
     QTest::addColumn<int>("exitCode");
-    QTest::addColumn<double>("delaySeconds");
+    QTest::addColumn<bool>("hangs");
     QTest::addColumn<QStringList>("before");
     QTest::addColumn<QStringList>("after");
 
     const QByteArray card = "/dev/mmcblk0p1: UUID=\"4A1B-22C0\" TYPE=\"vfat\"\n";
     QTest::newRow("first of two sticks") << QByteArray(card + "/dev/sdb1: UUID=\"1\" TYPE=\"vfat\"\n"
                                                               "/dev/sdc1: UUID=\"2\" TYPE=\"vfat\"\n")
-                                         << 0 << 0.0 << QStringList() << QStringList{"/dev/sdb1"};
-    QTest::newRow("two-digit partition") << QByteArray("/dev/sda10: UUID=\"1\" TYPE=\"ext4\"\n") << 0 << 0.0
+                                         << 0 << false << QStringList() << QStringList{"/dev/sdb1"};
+    QTest::newRow("two-digit partition") << QByteArray("/dev/sda10: UUID=\"1\" TYPE=\"ext4\"\n") << 0 << false
                                          << QStringList() << QStringList{"/dev/sda10"};
-    QTest::newRow("whole disk") << QByteArray(card + "/dev/sdb: UUID=\"1\" TYPE=\"vfat\"\n") << 0 << 0.0
+    QTest::newRow("whole disk") << QByteArray(card + "/dev/sdb: UUID=\"1\" TYPE=\"vfat\"\n") << 0 << false
                                 << QStringList() << QStringList{"/dev/sdb"};
-    QTest::newRow("only the card") << card << 0 << 0.0 << QStringList{"kept"} << QStringList{"kept"};
-    QTest::newRow("appended") << QByteArray("/dev/sdb1: UUID=\"1\"\n") << 0 << 0.0 << QStringList{"kept"}
+    QTest::newRow("only the card") << card << 0 << false << QStringList{"kept"} << QStringList{"kept"};
+    QTest::newRow("appended") << QByteArray("/dev/sdb1: UUID=\"1\"\n") << 0 << false << QStringList{"kept"}
                               << QStringList{"kept", "/dev/sdb1"};
-    QTest::newRow("blkid fails") << QByteArray("/dev/sdb1: UUID=\"1\"\n") << 2 << 0.0 << QStringList()
+    QTest::newRow("blkid fails") << QByteArray("/dev/sdb1: UUID=\"1\"\n") << 2 << false << QStringList()
                                  << QStringList();
-    QTest::newRow("blkid too slow") << QByteArray("/dev/sdb1: UUID=\"1\"\n") << 0 << 10.0 << QStringList{"kept"}
+    QTest::newRow("blkid too slow") << QByteArray("/dev/sdb1: UUID=\"1\"\n") << 0 << true << QStringList{"kept"}
                                     << QStringList{"kept"};
 }
 
@@ -178,23 +177,22 @@ void TestServiceCollectionActions::listDetectedUsb()
 {
     QFETCH(QByteArray, listing);
     QFETCH(int, exitCode);
-    QFETCH(double, delaySeconds);
+    QFETCH(bool, hangs);
     QFETCH(QStringList, before);
     QFETCH(QStringList, after);
     m_bench->tools().setOutput(QStringLiteral("blkid"), listing);
     m_bench->tools().setExitCode(QStringLiteral("blkid"), exitCode);
-    if (delaySeconds > 0)
-        m_bench->tools().setDelaySeconds(QStringLiteral("blkid"), delaySeconds);
+    // A blkid that never answers by itself: it ends only at its release.
+    if (hangs)
+        m_bench->tools().hold(QStringLiteral("blkid"));
 
     QStringList devices = before;
-    QElapsedTimer clock;
-    clock.start();
     m_services->listDetectedUsb(devices);
     QCOMPARE(devices, after);
     QCOMPARE(m_bench->tools().calls(QStringLiteral("blkid")), QList<QStringList>{QStringList()});
     // A slow blkid is given up on (killed), not waited for.
-    if (delaySeconds > 0)
-        QVERIFY2(clock.elapsed() < qint64(delaySeconds * 1000) - 2000, qPrintable(QString::number(clock.elapsed())));
+    if (hangs)
+        QCOMPARE(m_bench->tools().callsPastHold(QStringLiteral("blkid")), 0);
 }
 
 void TestServiceCollectionActions::systemActions_data()

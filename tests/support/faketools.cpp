@@ -35,6 +35,10 @@ const char kScript[] =
     "fi\n"
     "if [ -n \"$target\" ]; then command -p cat \"$dir/$tool.out\" > \"$target\" 2>/dev/null || : > \"$target\"; fi\n"
     "if [ -f \"$dir/$tool.delay\" ]; then sleep \"$(command -p cat \"$dir/$tool.delay\")\"; fi\n"
+    // A held fake waits for its release (two minutes at most), then counts itself as past it.
+    "if [ -f \"$dir/$tool.hold\" ]; then n=0;"
+    " while [ -f \"$dir/$tool.hold\" ] && [ \"$n\" -lt 2400 ]; do sleep 0.05; n=$((n+1)); done; fi\n"
+    "printf x >> \"$dir/$tool.passed\"\n"
     // mount and umount keep a mount table when asked to, and only when they succeed.
     "if [ -f \"$dir/$tool.table\" ] && [ ! -f \"$dir/$tool.rc\" -o \"$(command -p cat \"$dir/$tool.rc\" 2>/dev/null)\" = 0 ]; then\n"
     "  table=\"$(command -p cat \"$dir/$tool.table\")\"; prev=; last=\n"
@@ -94,6 +98,12 @@ FakeTools::FakeTools(const QStringList& tools)
 FakeTools::~FakeTools()
 {
     qputenv("PATH", m_previousPath);
+    // Held fakes end rather than outlive the test.
+    if (!folder().isEmpty()) {
+        QDir dir(folder());
+        for (const QString& name : dir.entryList({QStringLiteral("*.hold")}, QDir::Files))
+            dir.remove(name);
+    }
 }
 
 bool FakeTools::isValid() const
@@ -171,6 +181,23 @@ void FakeTools::keepMountTable(const QString& tablePath)
 void FakeTools::setDelaySeconds(const QString& tool, double seconds)
 {
     writeText(file(tool, ".delay"), QByteArray::number(seconds));
+}
+
+void FakeTools::hold(const QString& tool)
+{
+    writeText(file(tool, ".hold"), QByteArray());
+}
+
+void FakeTools::release(const QString& tool)
+{
+    if (!folder().isEmpty())
+        QFile::remove(file(tool, ".hold"));
+}
+
+int FakeTools::callsPastHold(const QString& tool) const
+{
+    QFile passed(file(tool, ".passed"));
+    return passed.open(QIODevice::ReadOnly) ? int(passed.size()) : 0;
 }
 
 QList<QStringList> FakeTools::calls(const QString& tool) const

@@ -47,6 +47,14 @@ public:
     void keepMountTable(const QString& tablePath);
     // The fake sleeps this long before it answers (for time-out tests).
     void setDelaySeconds(const QString& tool, double seconds);
+    // From now on the fake, once its call is recorded, waits until release()
+    // (two minutes at most), so that a test sees what goes on while it runs;
+    // a caller that waits for the tool shows as a call past its hold.
+    void hold(const QString& tool);
+    void release(const QString& tool);
+    // Calls of the tool that went on past their hold (all calls of a fake
+    // never held); a killed fake never does.
+    int callsPastHold(const QString& tool) const;
 
     // Arguments of each call, oldest first.
     QList<QStringList> calls(const QString& tool) const;

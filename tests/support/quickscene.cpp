@@ -1,11 +1,14 @@
 #include "tests/support/quickscene.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QDir>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QTest>
+
+#include "tests/support/scenesettle.h"
 
 namespace KT7Test {
 
@@ -91,7 +94,8 @@ void QuickScene::hold(const QQuickItem* item, int milliseconds)
 QImage QuickScene::screenshot(const QString& name)
 {
     // Asynchronous images and the first frame must have arrived.
-    QTest::qWait(50);
+    if (!SceneSettle::wait(&m_view))
+        qWarning() << "the scene did not settle for the picture" << name;
     const QImage image = m_view.grabWindow();
     saveScreenshot(image, name);
     return image;

@@ -25,6 +25,8 @@ private slots:
     void fakeRecordsArgumentsAndAnswers();
     void fakeKeepsCallOrder();
     void fakesLeavePathOnDestruction();
+    void heldFakeRunsUntilLetGo_data();
+    void heldFakeRunsUntilLetGo();
     void refusingStandInsAnswerFirst_data();
     void refusingStandInsAnswerFirst();
     void fakesInUnwritableFolder_data();
@@ -128,6 +130,38 @@ void TestTestSupport::fakesLeavePathOnDestruction()
         QVERIFY(qgetenv("PATH").startsWith(QFile::encodeName(tools.binDir())));
     }
     QCOMPARE(qgetenv("PATH"), before);
+}
+
+void TestTestSupport::heldFakeRunsUntilLetGo_data()
+{
+    QTest::addColumn<bool>("byRelease");
+    QTest::newRow("released") << true;
+    QTest::newRow("fakes destroyed") << false;
+}
+
+void TestTestSupport::heldFakeRunsUntilLetGo()
+{
+    QFETCH(bool, byRelease);
+
+    auto tools = std::make_unique<FakeTools>();
+    QVERIFY(tools->isValid());
+    tools->setOutput(QStringLiteral("hwclock"), "after the hold\n");
+    tools->hold(QStringLiteral("hwclock"));
+    QProcess process;
+    process.start(QStringLiteral("hwclock"), {QStringLiteral("-s")});
+    QTRY_COMPARE_WITH_TIMEOUT(tools->calls(QStringLiteral("hwclock")).size(), 1, KT7Test::kStateWaitMs);
+    QCOMPARE(process.state(), QProcess::Running);
+    QCOMPARE(tools->callsPastHold(QStringLiteral("hwclock")), 0);
+
+    if (byRelease)
+        tools->release(QStringLiteral("hwclock"));
+    else
+        tools.reset();
+    QVERIFY(process.waitForFinished(KT7Test::kStateWaitMs));
+    if (byRelease) {
+        QCOMPARE(process.readAllStandardOutput(), QByteArray("after the hold\n"));
+        QCOMPARE(tools->callsPastHold(QStringLiteral("hwclock")), 1);
+    }
 }
 
 void TestTestSupport::refusingStandInsAnswerFirst_data()

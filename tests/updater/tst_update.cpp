@@ -485,19 +485,20 @@ void TestUpdate::endActionsDoNotWait()
 
     KT7Test::FakeTools fakes;
     QVERIFY(fakes.isValid());
-    // Far longer than starting a process takes, even on a loaded machine; not
-    // longer still, as the detached tool holds the test's output open.
-    fakes.setDelaySeconds(QStringLiteral("systemctl"), 15);
+    // The tool runs until the test lets it go: a caller that waited for it
+    // would only return once the fake gave up its hold.
+    fakes.hold(QStringLiteral("systemctl"));
     Update update(QStringLiteral("/nonexistent"));
-    QElapsedTimer timer;
-    timer.start();
     const bool started = action == 0 ? update.StartApplication()
                          : action == 1 ? update.ResetInstrument()
                                        : update.StopInstrument();
     QVERIFY(started);
-    QVERIFY2(timer.elapsed() < 10000, qPrintable(QString::number(timer.elapsed())));
+    QCOMPARE(fakes.callsPastHold(QStringLiteral("systemctl")), 0);
     QTRY_COMPARE_WITH_TIMEOUT(fakes.calls(QStringLiteral("systemctl")), QList<QStringList>{arguments},
                               KT7Test::kStateWaitMs);
+    // Let go, as the detached tool holds the test's output open.
+    fakes.release(QStringLiteral("systemctl"));
+    QTRY_COMPARE_WITH_TIMEOUT(fakes.callsPastHold(QStringLiteral("systemctl")), 1, KT7Test::kStateWaitMs);
 }
 
 QTEST_GUILESS_MAIN(TestUpdate)

@@ -2,6 +2,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QScopeGuard>
 #include <QSettings>
 
 #include <atomic>
@@ -29,6 +30,7 @@
 #include "tests/support/scenes/scenerenderer.h"
 #include "tests/support/simcamera/camerabench.h"
 #include "tests/support/simcamera/recordingcamera.h"
+#include "tests/support/statewait.h"
 #include "tests/support/workflow/commandexchange.h"
 #include "tests/support/workflow/envelope.h"
 #include "tests/support/workflow/replyrecorder.h"
@@ -295,11 +297,11 @@ void TestFindBarcodeCommand::cancelEndsASearchOnACodeFreeFrame()
     FindBarcodeCommand command;
     command.setWorkflowControl(&control);
     std::atomic<bool> done {false};
-    // Cancels once the barcode frame is there, that is during the search.
+    // Cancels once the command holds its frame: nothing clears the cancel
+    // after that, so the search that follows sees it whenever it comes.
     std::thread canceller([&] {
         while (!done && CaptureImageCommand::capturedImage(studioPipeline()).empty())
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
         control.cancelTask();
     });
     const bool found = command.execute(studioPipeline());
@@ -319,12 +321,23 @@ void TestFindBarcodeCommand::deadlineEndsASearchOnCodeSizedSquares()
     FindBarcodeCommand command;
     command.setSearchArea(codeSizedSquaresFrame());
     command.only4CassetteOrientationCommand(true);
-    QElapsedTimer timer;
-    timer.start();
-    QVERIFY(!command.execute(studioPipeline()));
-    // Ends at the first check past the setting, under the sanitizers too;
-    // below the 10 s default, so the setting is what ended it.
-    QVERIFY2(timer.elapsed() < 8000, qPrintable(QString::number(timer.elapsed())));
+    WorkflowControl control;
+    command.setWorkflowControl(&control);
+    std::atomic<bool> ended {false};
+    bool found = true;
+    std::thread search([&] {
+        found = command.execute(studioPipeline());
+        ended = true;
+    });
+    // An unbounded search would still run when the wait gives up; it is then
+    // cancelled so that the thread can be joined.
+    const auto joinSearch = qScopeGuard([&] {
+        if (!ended)
+            control.cancelTask();
+        search.join();
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(ended, KT7Test::kStateWaitMs);
+    QVERIFY(!found);
     QCOMPARE(command.errorCode(), int(BarcodeNotFound));
     QVERIFY(FindBarcodeCommand::barcodeTexts(studioPipeline()).empty());
 }

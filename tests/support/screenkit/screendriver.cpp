@@ -1,4 +1,5 @@
 #include "tests/support/screenkit/screendriver.h"
+#include "tests/support/scenesettle.h"
 #include "tests/support/statewait.h"
 
 #include <QDir>
@@ -321,7 +322,10 @@ QStringList ScreenDriver::shownTexts() const
 bool ScreenDriver::screenshot(const QString& name)
 {
     // Asynchronous images and the last frame must have arrived.
-    QTest::qWait(100);
+    if (!SceneSettle::wait(m_window)) {
+        m_problem = QStringLiteral("the scene did not settle for the picture ") + name;
+        return false;
+    }
     return pictureNow(name);
 }
 

@@ -7,6 +7,7 @@
 
 #include "gui/controller/userinterfacestart.h"
 #include "tests/support/quickscene.h"
+#include "tests/support/scenesettle.h"
 #include "tests/support/statewait.h"
 
 namespace KT7Test {
@@ -113,7 +114,8 @@ void ShellScene::tapAt(const QPoint& windowPoint)
 QImage ShellScene::grab(const QString& name)
 {
     // Asynchronous images and the latest frame must have arrived.
-    QTest::qWait(50);
+    if (!SceneSettle::wait(window()))
+        qWarning() << "the scene did not settle for the picture" << name;
     const QImage image = window()->grabWindow();
     QuickScene::saveScreenshot(image, name);
     return image;

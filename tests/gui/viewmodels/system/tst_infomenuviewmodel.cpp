@@ -1,4 +1,3 @@
-#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -29,6 +28,8 @@ private:
     std::unique_ptr<SystemRig> m_rig;
     std::unique_ptr<InfoMenuViewModel> m_model;
     QString m_address;
+    // How often the screen asked for the address.
+    int m_addressQueries = 0;
 };
 
 void TestInfoMenuViewModel::init()
@@ -41,7 +42,11 @@ void TestInfoMenuViewModel::init()
     }));
     QVERIFY(m_rig->start());
     m_address.clear();
-    system()->setAddressSource([this] { return m_address; });
+    m_addressQueries = 0;
+    system()->setAddressSource([this] {
+        ++m_addressQueries;
+        return m_address;
+    });
     m_model = std::make_unique<InfoMenuViewModel>();
 }
 
@@ -80,14 +85,13 @@ void TestInfoMenuViewModel::addressAppearsWithinTheRefresh()
     m_model->init(m_rig->context.get());
     QCOMPARE(m_model->getIpAddress(), QString());
     QSignalSpy addresses(m_model.get(), &InfoMenuViewModel::ipAddressChanged);
-    QElapsedTimer cable;
-    cable.start();
+    const int queriesBefore = m_addressQueries;
     m_address = QStringLiteral("192.168.3.11");
     QVERIFY(addresses.wait(KT7Test::kStateWaitMs));
     QCOMPARE(addresses.last().first().toString(), QStringLiteral("192.168.3.11"));
     QCOMPARE(m_model->getIpAddress(), QStringLiteral("192.168.3.11"));
-    // Within one refresh; the bound is loose for a loaded machine.
-    QVERIFY2(cable.elapsed() < 3000, qPrintable(QString::number(cable.elapsed())));
+    // Within one refresh: the first look after the cable came shows it.
+    QCOMPARE(m_addressQueries, queriesBefore + 1);
     m_address.clear();
     QVERIFY(addresses.wait(KT7Test::kStateWaitMs));
     QCOMPARE(m_model->getIpAddress(), QString());
