@@ -5,6 +5,8 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "simulation/scenedrawingcache.h"
+
 namespace Simulation {
 
 namespace {
@@ -284,33 +286,62 @@ cv::Mat drawScene(const CassetteScene& scene, SceneTruth& truth)
     return canvas;
 }
 
+SceneDrawingCache& drawings()
+{
+    // A few frames' worth: a scene and its other stages, and the scene before.
+    static SceneDrawingCache cache(6);
+    return cache;
+}
+
+SceneDrawingCache::Drawing shapes(const CassetteScene& scene)
+{
+    return drawings().drawing(SceneDrawingCache::Stage::Shapes, scene, [&scene] {
+        SceneDrawingCache::Drawing drawn;
+        drawn.canvas = drawScene(scene, drawn.truth);
+        return drawn;
+    });
+}
+
+// A stage of the scene: its shapes, lit when asked, then blurred.
+SceneDrawingCache::Drawing shaded(SceneDrawingCache::Stage stage, const CassetteScene& scene)
+{
+    return drawings().drawing(stage, scene, [stage, &scene] {
+        SceneDrawingCache::Drawing drawn = shapes(scene);
+        drawn.canvas = drawn.canvas.clone();
+        if (stage == SceneDrawingCache::Stage::Frame)
+            applyLighting(drawn.truth, drawn.canvas);
+        if (scene.blurSigma > 0.0)
+            cv::GaussianBlur(drawn.canvas, drawn.canvas, cv::Size(0, 0), scene.blurSigma);
+        return drawn;
+    });
+}
+
 } // namespace
 
 SceneFrame SceneRenderer::render(const CassetteScene& scene)
 {
+    const SceneDrawingCache::Drawing drawn = shaded(SceneDrawingCache::Stage::Frame, scene);
     SceneFrame frame;
-    cv::Mat canvas = drawScene(scene, frame.truth);
-    const SceneTruth& truth = frame.truth;
-    applyLighting(truth, canvas);
-    if (scene.blurSigma > 0.0)
-        cv::GaussianBlur(canvas, canvas, cv::Size(0, 0), scene.blurSigma);
+    frame.truth = drawn.truth;
     if (scene.noiseSigma > 0.0) {
-        cv::Mat noise(canvas.size(), CV_32F);
+        cv::Mat noise(drawn.canvas.size(), CV_32F);
         cv::RNG rng(scene.seed);
         rng.fill(noise, cv::RNG::NORMAL, 0.0, scene.noiseSigma);
-        canvas += noise;
+        // Into the noise: the drawing is shared.
+        cv::add(drawn.canvas, noise, noise);
+        noise.convertTo(frame.image, CV_8U);
+    } else {
+        drawn.canvas.convertTo(frame.image, CV_8U);
     }
-    canvas.convertTo(frame.image, CV_8U);
     return frame;
 }
 
 cv::Mat SceneRenderer::reflectance(const CassetteScene& scene, SceneTruth* truth, double scale)
 {
-    SceneTruth drawn;
-    cv::Mat canvas = drawScene(scene, truth ? *truth : drawn);
-    if (scene.blurSigma > 0.0)
-        cv::GaussianBlur(canvas, canvas, cv::Size(0, 0), scene.blurSigma);
-    return canvas / scale;
+    const SceneDrawingCache::Drawing drawn = shaded(SceneDrawingCache::Stage::Reflectance, scene);
+    if (truth)
+        *truth = drawn.truth;
+    return drawn.canvas / scale;
 }
 
 } // namespace Simulation
