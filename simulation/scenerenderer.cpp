@@ -46,14 +46,22 @@ public:
     }
 
     // Rectangle coordinates of a frame point and its distance inside the
-    // border (negative outside).
-    double local(double x, double y, double& u, double& v) const
+    // border (negative outside). Returned by value: kept in registers, not
+    // on a sanitizer-watched stack.
+    struct Local
+    {
+        double u;
+        double v;
+        double inside;
+    };
+
+    Local local(double x, double y) const
     {
         const double dx = x - m_rect.center.x;
         const double dy = y - m_rect.center.y;
-        u = dx * m_cos + dy * m_sin + m_rect.size.width / 2.0;
-        v = -dx * m_sin + dy * m_cos + m_rect.size.height / 2.0;
-        return std::min(std::min(u, m_rect.size.width - u), std::min(v, m_rect.size.height - v));
+        const double u = dx * m_cos + dy * m_sin + m_rect.size.width / 2.0;
+        const double v = -dx * m_sin + dy * m_cos + m_rect.size.height / 2.0;
+        return { u, v, std::min(std::min(u, m_rect.size.width - u), std::min(v, m_rect.size.height - v)) };
     }
 
     bool uniform() const { return m_kind == Kind::Flat; }
@@ -194,31 +202,29 @@ void drawLayers(const std::vector<Layer>& layers, cv::Mat& canvas)
     for (int y = region.y; y < region.br().y; ++y) {
         float* row = canvas.ptr<float>(y);
         for (int x = region.x; x < region.br().x; ++x) {
-            bool sample = false;
-            for (auto layer = layers.rbegin(); layer != layers.rend(); ++layer) {
-                double u = 0.0;
-                double v = 0.0;
-                const double inside = layer->local(x, y, u, v);
+            auto top = layers.rbegin();
+            for (; top != layers.rend(); ++top) {
+                const double inside = top->local(x, y).inside;
                 if (inside < -kHalfDiagonal)
                     continue;
-                if (inside > kHalfDiagonal && layer->uniform())
-                    row[x] = layer->gray();
-                else
-                    sample = true;
+                if (inside > kHalfDiagonal && top->uniform()) {
+                    row[x] = top->gray();
+                    top = layers.rend();
+                }
                 break;
             }
-            if (!sample)
+            if (top == layers.rend())
                 continue;
+            // The layers above lie farther than any sample from the pixel centre.
             const float base = row[x];
             double sum = 0.0;
             for (double sy : kSubSamples) {
                 for (double sx : kSubSamples) {
                     float value = base;
-                    for (auto layer = layers.rbegin(); layer != layers.rend(); ++layer) {
-                        double u = 0.0;
-                        double v = 0.0;
-                        if (layer->local(x + sx, y + sy, u, v) >= 0.0) {
-                            value = layer->valueAt(u, v);
+                    for (auto layer = top; layer != layers.rend(); ++layer) {
+                        const Layer::Local at = layer->local(x + sx, y + sy);
+                        if (at.inside >= 0.0) {
+                            value = layer->valueAt(at.u, at.v);
                             break;
                         }
                     }
