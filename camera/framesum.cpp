@@ -25,16 +25,11 @@ FrameSum::FrameSum(int rows, int columns, unsigned count)
 void FrameSum::add(const cv::Mat& frame)
 {
     CV_Assert(frame.type() == CV_8UC1 && frame.rows == m_sum.rows && frame.cols == m_sum.cols);
-    if (m_sum.depth() != CV_16U) {
+    // The count keeps a 16-bit sum below its limit, so the saturating add is exact.
+    if (m_sum.depth() == CV_16U)
+        cv::add(m_sum, frame, m_sum, cv::noArray(), CV_16U);
+    else
         cv::accumulate(frame, m_sum);
-        return;
-    }
-    for (int row = 0; row < m_sum.rows; ++row) {
-        const uint8_t* pixels = frame.ptr<uint8_t>(row);
-        uint16_t* sums = m_sum.ptr<uint16_t>(row);
-        for (int column = 0; column < m_sum.cols; ++column)
-            sums[column] = static_cast<uint16_t>(sums[column] + pixels[column]);
-    }
 }
 
 void FrameSum::add(const unsigned char* pixels)

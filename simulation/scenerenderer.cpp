@@ -5,6 +5,8 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "simulation/scenedrawingcache.h"
+
 namespace Simulation {
 
 namespace {
@@ -44,14 +46,22 @@ public:
     }
 
     // Rectangle coordinates of a frame point and its distance inside the
-    // border (negative outside).
-    double local(double x, double y, double& u, double& v) const
+    // border (negative outside). Returned by value: kept in registers, not
+    // on a sanitizer-watched stack.
+    struct Local
+    {
+        double u;
+        double v;
+        double inside;
+    };
+
+    Local local(double x, double y) const
     {
         const double dx = x - m_rect.center.x;
         const double dy = y - m_rect.center.y;
-        u = dx * m_cos + dy * m_sin + m_rect.size.width / 2.0;
-        v = -dx * m_sin + dy * m_cos + m_rect.size.height / 2.0;
-        return std::min(std::min(u, m_rect.size.width - u), std::min(v, m_rect.size.height - v));
+        const double u = dx * m_cos + dy * m_sin + m_rect.size.width / 2.0;
+        const double v = -dx * m_sin + dy * m_cos + m_rect.size.height / 2.0;
+        return { u, v, std::min(std::min(u, m_rect.size.width - u), std::min(v, m_rect.size.height - v)) };
     }
 
     bool uniform() const { return m_kind == Kind::Flat; }
@@ -192,31 +202,29 @@ void drawLayers(const std::vector<Layer>& layers, cv::Mat& canvas)
     for (int y = region.y; y < region.br().y; ++y) {
         float* row = canvas.ptr<float>(y);
         for (int x = region.x; x < region.br().x; ++x) {
-            bool sample = false;
-            for (auto layer = layers.rbegin(); layer != layers.rend(); ++layer) {
-                double u = 0.0;
-                double v = 0.0;
-                const double inside = layer->local(x, y, u, v);
+            auto top = layers.rbegin();
+            for (; top != layers.rend(); ++top) {
+                const double inside = top->local(x, y).inside;
                 if (inside < -kHalfDiagonal)
                     continue;
-                if (inside > kHalfDiagonal && layer->uniform())
-                    row[x] = layer->gray();
-                else
-                    sample = true;
+                if (inside > kHalfDiagonal && top->uniform()) {
+                    row[x] = top->gray();
+                    top = layers.rend();
+                }
                 break;
             }
-            if (!sample)
+            if (top == layers.rend())
                 continue;
+            // The layers above lie farther than any sample from the pixel centre.
             const float base = row[x];
             double sum = 0.0;
             for (double sy : kSubSamples) {
                 for (double sx : kSubSamples) {
                     float value = base;
-                    for (auto layer = layers.rbegin(); layer != layers.rend(); ++layer) {
-                        double u = 0.0;
-                        double v = 0.0;
-                        if (layer->local(x + sx, y + sy, u, v) >= 0.0) {
-                            value = layer->valueAt(u, v);
+                    for (auto layer = top; layer != layers.rend(); ++layer) {
+                        const Layer::Local at = layer->local(x + sx, y + sy);
+                        if (at.inside >= 0.0) {
+                            value = layer->valueAt(at.u, at.v);
                             break;
                         }
                     }
@@ -284,33 +292,62 @@ cv::Mat drawScene(const CassetteScene& scene, SceneTruth& truth)
     return canvas;
 }
 
+SceneDrawingCache& drawings()
+{
+    // A few frames' worth: a scene and its other stages, and the scene before.
+    static SceneDrawingCache cache(6);
+    return cache;
+}
+
+SceneDrawingCache::Drawing shapes(const CassetteScene& scene)
+{
+    return drawings().drawing(SceneDrawingCache::Stage::Shapes, scene, [&scene] {
+        SceneDrawingCache::Drawing drawn;
+        drawn.canvas = drawScene(scene, drawn.truth);
+        return drawn;
+    });
+}
+
+// A stage of the scene: its shapes, lit when asked, then blurred.
+SceneDrawingCache::Drawing shaded(SceneDrawingCache::Stage stage, const CassetteScene& scene)
+{
+    return drawings().drawing(stage, scene, [stage, &scene] {
+        SceneDrawingCache::Drawing drawn = shapes(scene);
+        drawn.canvas = drawn.canvas.clone();
+        if (stage == SceneDrawingCache::Stage::Frame)
+            applyLighting(drawn.truth, drawn.canvas);
+        if (scene.blurSigma > 0.0)
+            cv::GaussianBlur(drawn.canvas, drawn.canvas, cv::Size(0, 0), scene.blurSigma);
+        return drawn;
+    });
+}
+
 } // namespace
 
 SceneFrame SceneRenderer::render(const CassetteScene& scene)
 {
+    const SceneDrawingCache::Drawing drawn = shaded(SceneDrawingCache::Stage::Frame, scene);
     SceneFrame frame;
-    cv::Mat canvas = drawScene(scene, frame.truth);
-    const SceneTruth& truth = frame.truth;
-    applyLighting(truth, canvas);
-    if (scene.blurSigma > 0.0)
-        cv::GaussianBlur(canvas, canvas, cv::Size(0, 0), scene.blurSigma);
+    frame.truth = drawn.truth;
     if (scene.noiseSigma > 0.0) {
-        cv::Mat noise(canvas.size(), CV_32F);
+        cv::Mat noise(drawn.canvas.size(), CV_32F);
         cv::RNG rng(scene.seed);
         rng.fill(noise, cv::RNG::NORMAL, 0.0, scene.noiseSigma);
-        canvas += noise;
+        // Into the noise: the drawing is shared.
+        cv::add(drawn.canvas, noise, noise);
+        noise.convertTo(frame.image, CV_8U);
+    } else {
+        drawn.canvas.convertTo(frame.image, CV_8U);
     }
-    canvas.convertTo(frame.image, CV_8U);
     return frame;
 }
 
 cv::Mat SceneRenderer::reflectance(const CassetteScene& scene, SceneTruth* truth, double scale)
 {
-    SceneTruth drawn;
-    cv::Mat canvas = drawScene(scene, truth ? *truth : drawn);
-    if (scene.blurSigma > 0.0)
-        cv::GaussianBlur(canvas, canvas, cv::Size(0, 0), scene.blurSigma);
-    return canvas / scale;
+    const SceneDrawingCache::Drawing drawn = shaded(SceneDrawingCache::Stage::Reflectance, scene);
+    if (truth)
+        *truth = drawn.truth;
+    return drawn.canvas / scale;
 }
 
 } // namespace Simulation

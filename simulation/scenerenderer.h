@@ -8,7 +8,8 @@ namespace Simulation {
 // Draws a scene into an 8-bit frame with its ground truth. Shapes are area
 // sampled (4 x 4 samples per pixel wherever an edge, a line or a code module
 // passes), then the lighting, the blur and the seeded Gaussian noise are
-// applied. The same scene always gives the same frame.
+// applied. The same scene always gives the same frame; the last few drawings
+// are kept, so drawing a scene again (any seed) only adds its noise.
 class SceneRenderer
 {
 public:
