@@ -304,11 +304,12 @@ void ExportHandling::onExportToUSBFinished(bool ok, const QString& details)
 
 // ---------------------------------------------------------------- updates
 
-bool ExportHandling::importUpdateFromUsb()
+bool ExportHandling::importUpdateFromUsb(const std::function<bool()>& goOn)
 {
     const SettingsSystem* system = updateSettings();
     return system
-           && m_update.importFrom(m_mountPoint + QLatin1Char('/') + m_updateFolderName, system->updatePublicKeyPath());
+           && m_update.importFrom(m_mountPoint + QLatin1Char('/') + m_updateFolderName, system->updatePublicKeyPath(),
+                                  goOn);
 }
 
 const SettingsSystem* ExportHandling::updateSettings()

@@ -64,7 +64,8 @@ public:
     void terminateProcess();
 
     // Update packages.
-    bool importUpdateFromUsb();
+    // goOn, when given, is asked while copying; false stops the copy.
+    bool importUpdateFromUsb(const std::function<bool()>& goOn = {});
     bool clearUpdateDirectory();
     bool removeDir(const QString& path);
     bool prepareUpdate(QString& version);

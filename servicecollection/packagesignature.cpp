@@ -57,7 +57,7 @@ const QByteArray& PackageSignature::marker()
 }
 
 bool PackageSignature::copyVerified(const QString& packagePath, const QString& publicKeyPath,
-                                    const QString& outputPath, QString* why)
+                                    const QString& outputPath, QString* why, const std::function<bool()>& goOn)
 {
     // A failed check leaves OpenSSL's error queue for nobody else to find.
     struct ErrorQueueClear
@@ -122,6 +122,11 @@ bool PackageSignature::copyVerified(const QString& packagePath, const QString& p
             return false;
         }
         done += chunk.size();
+        if (goOn && !goOn()) {
+            *why = QStringLiteral("copy stopped");
+            output.cancelWriting();
+            return false;
+        }
     }
     const QByteArray signature = package.read(signatureSize);
     if (signature.size() != int(signatureSize)

@@ -4,6 +4,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 namespace Services {
 
 // A signed update package is the package itself, then its detached
@@ -18,9 +20,10 @@ public:
 
     // Checks the package at packagePath against the PEM public key and
     // writes the signed bytes, read once, to outputPath. On any failure
-    // outputPath is not created and why says what failed.
+    // outputPath is not created and why says what failed. goOn, when
+    // given, is asked after every piece copied; false stops the copy.
     static bool copyVerified(const QString& packagePath, const QString& publicKeyPath, const QString& outputPath,
-                             QString* why);
+                             QString* why, const std::function<bool()>& goOn = {});
 };
 
 } // namespace Services

@@ -100,7 +100,8 @@ QString UpdateImport::workFolder() const
     return m_packageFolder + QLatin1Char('/') + QLatin1String(kWorkFolder);
 }
 
-bool UpdateImport::importFrom(const QString& stickFolder, const QString& publicKeyPath)
+bool UpdateImport::importFrom(const QString& stickFolder, const QString& publicKeyPath,
+                              const std::function<bool()>& goOn)
 {
     m_checkedPackage.clear();
     if (!QFileInfo(stickFolder).isDir())
@@ -113,7 +114,7 @@ bool UpdateImport::importFrom(const QString& stickFolder, const QString& publicK
     const QString target = m_packageFolder + QLatin1Char('/') + packages.first().fileName();
     // One copy, checked as it is read from the stick: a refused package leaves nothing.
     QString why;
-    if (!PackageSignature::copyVerified(packages.first().absoluteFilePath(), publicKeyPath, target, &why)) {
+    if (!PackageSignature::copyVerified(packages.first().absoluteFilePath(), publicKeyPath, target, &why, goOn)) {
         UPDATE_LOG(QStringLiteral(" Signature check failed. (%1)").arg(why));
         QFile::remove(target);
         return false;

@@ -3,6 +3,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class QFileInfo;
 
 namespace Services {
@@ -28,8 +30,10 @@ public:
     // package folder, after clear(), checking its signature on the way with
     // the key; the copy holds the signed bytes. Only regular files count;
     // false when there is not exactly one, it is too large or not signed,
-    // and then nothing of it is left.
-    bool importFrom(const QString& stickFolder, const QString& publicKeyPath);
+    // and then nothing of it is left. goOn, when given, is asked while
+    // copying; false stops the copy as a refusal.
+    bool importFrom(const QString& stickFolder, const QString& publicKeyPath,
+                    const std::function<bool()>& goOn = {});
     // Removes the install folder, what checking left and every "*.tar.bz2"
     // and "*.md5sum" of the package folder.
     bool clear();

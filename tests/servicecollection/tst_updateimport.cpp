@@ -2,6 +2,7 @@
 #include <QtTest>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -402,8 +403,10 @@ void TestUpdateImport::refusedFromStick_data()
     QTest::addColumn<bool>("signedPackage");
     QTest::addColumn<int>("limitMiB");
     QTest::addColumn<QString>("logged");
-    QTest::newRow("unsigned") << false << 1024 << QStringLiteral(" Signature check failed.");
-    QTest::newRow("above the size limit") << true << 0 << QStringLiteral(" Update file too large");
+    QTest::addColumn<bool>("stopCopy");
+    QTest::newRow("unsigned") << false << 1024 << QStringLiteral(" Signature check failed.") << false;
+    QTest::newRow("above the size limit") << true << 0 << QStringLiteral(" Update file too large") << false;
+    QTest::newRow("copy stopped") << true << 1024 << QStringLiteral("(copy stopped)") << true;
 }
 
 void TestUpdateImport::refusedFromStick()
@@ -411,6 +414,7 @@ void TestUpdateImport::refusedFromStick()
     QFETCH(bool, signedPackage);
     QFETCH(int, limitMiB);
     QFETCH(QString, logged);
+    QFETCH(bool, stopCopy);
     const QByteArray outer = m_builder->outerArchive();
     QVERIFY(putPackage(QStringLiteral("/media/usb/install/kt7_1.2.0.tar.bz2"),
                        signedPackage ? m_builder->sign(outer) : outer));
@@ -419,7 +423,13 @@ void TestUpdateImport::refusedFromStick()
     system->setUpdatePackageLimitMiB(limitMiB);
 
     KT7Test::LogCapture log;
-    QVERIFY(!m_handling->importUpdateFromUsb());
+    int asked = 0;
+    const auto stop = [&asked] {
+        ++asked;
+        return false;
+    };
+    QVERIFY(!m_handling->importUpdateFromUsb(stopCopy ? std::function<bool()>(stop) : std::function<bool()>()));
+    QCOMPARE(asked, stopCopy ? 1 : 0);
     QCOMPARE(log.count(QtCriticalMsg, logged), 1);
     QCOMPARE(tmpTree().keys(), QStringList());
     QString version;

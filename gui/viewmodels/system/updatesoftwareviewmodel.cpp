@@ -25,8 +25,10 @@ const char kUpdateResultPath[] = "/opt/Device/tmp/updateResult.cfg";
 UpdateSoftwareViewModel::UpdateSoftwareViewModel(QObject* parent)
     : AbstractViewModel(parent)
     , m_stick(this)
+    , m_preparation(this)
 {
     connect(&m_stick, &UsbStickPoll::tick, this, &UpdateSoftwareViewModel::updateTestStatus);
+    connect(&m_preparation, &UpdatePreparation::finished, this, &UpdateSoftwareViewModel::onPrepared);
     connect(this, &UpdateSoftwareViewModel::startUpdate, this, &UpdateSoftwareViewModel::onStartUpdate);
 }
 
@@ -67,6 +69,8 @@ void UpdateSoftwareViewModel::deinit()
                    &UpdateSoftwareViewModel::onEndIswDownload);
     }
     m_stick.stop();
+    // Joined before the stick it reads from goes; what it copied is removed.
+    m_preparation.cancel();
     // Leaving between mount and import must not leave the stick mounted.
     if (m_stickMounted)
         m_stick.unmount();
@@ -146,7 +150,8 @@ void UpdateSoftwareViewModel::onEndIswDownload(bool status, QVariant, QByteArray
 
 void UpdateSoftwareViewModel::updateTestStatus()
 {
-    if (!m_stick.advanceProgress()) {
+    // While the package is copied and checked, the ticks only show progress.
+    if (!m_stick.advanceProgress() || m_preparation.isRunning()) {
         emit testStatusUpdated(m_stick.progress());
         return;
     }
@@ -196,18 +201,19 @@ void UpdateSoftwareViewModel::prepareDownloaded()
 {
     if (m_downloadActive)
         return;
-    m_stick.stop();
-    QString version;
-    askOrRefuse(m_stick.exportHandling()->prepareUpdate(version), version);
+    m_preparation.start(m_stick.exportHandling(), false);
 }
 
 void UpdateSoftwareViewModel::importFromStick()
 {
+    m_preparation.start(m_stick.exportHandling(), true);
+}
+
+void UpdateSoftwareViewModel::onPrepared(bool prepared, const QString& version)
+{
     m_stick.stop();
-    ExportHandling* handling = m_stick.exportHandling();
-    QString version;
-    const bool prepared = handling->importUpdateFromUsb() && handling->prepareUpdate(version);
-    m_stick.unmount();
+    if (m_stickMounted)
+        m_stick.unmount();
     m_stickMounted = false;
     askOrRefuse(prepared, version);
 }

@@ -8,6 +8,7 @@
 
 #include "common/global.h"
 #include "gui/shell/abstractviewmodel.h"
+#include "gui/viewmodels/system/updatepreparation.h"
 #include "gui/viewmodels/system/usbstickpoll.h"
 
 class Notification;
@@ -61,6 +62,7 @@ private slots:
     void onEndIswUpdateAvailable(bool status, QVariant error, QByteArray data);
     void onEndIswDownload(bool status, QVariant error, QByteArray data);
     void onStartUpdateDownload();
+    void onPrepared(bool prepared, const QString& version);
 
 private:
     void lookForStick();
@@ -75,6 +77,8 @@ private:
 
     // A child of the screen, so that whether it still polls can be seen from outside.
     UsbStickPoll m_stick;
+    // Also a child: the copy's worker, found from outside while it runs.
+    UpdatePreparation m_preparation;
     bool m_usbConnected = false;
     bool m_transferActive = false;
     bool m_stickMounted = false;

@@ -4,11 +4,13 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <atomic>
 #include <memory>
 
 #include "common/guisettings.h"
 #include "common/kt7settings.h"
 #include "common/settings_system.h"
+#include "gui/viewmodels/system/updatepreparation.h"
 #include "gui/viewmodels/system/updatesoftwareviewmodel.h"
 #include "gui/viewmodels/system/usbstickpoll.h"
 #include "network/connecthandling.h"
@@ -70,6 +72,7 @@ private slots:
     void hostAnswerAfterTheStick();
     void leavingBeforeTheDownload();
     void leavingWhileMounted();
+    void leavingDuringTheCopy();
     void answeredYes_data();
     void answeredYes();
 
@@ -82,6 +85,7 @@ private:
     // Ticks as the poll would until the screen shows something; false when nothing came.
     bool tickUntilShown(int ticks = 6);
     bool polling() const { return m_model->findChild<UsbStickPoll*>()->isActive(); }
+    UpdatePreparation* preparation() const { return m_model->findChild<UpdatePreparation*>(); }
     int shownNumber() const { return m_shown->isEmpty() ? 0 : m_shown->last().at(1).toInt(); }
     int loggedNumber() { return context().eventLog().isEmpty() ? 0 : context().eventLog().last().number; }
     bool putOnStick(const QString& path, const QByteArray& bytes);
@@ -156,8 +160,12 @@ void TestUpdateSoftwareViewModel::cleanup()
 
 bool TestUpdateSoftwareViewModel::tickUntilShown(int ticks)
 {
-    for (int i = 0; i < ticks && m_shown->isEmpty(); ++i)
+    for (int i = 0; i < ticks && m_shown->isEmpty(); ++i) {
         QMetaObject::invokeMethod(m_model.get(), "updateTestStatus");
+        // The package is copied and checked on a worker: its result comes later.
+        if (preparation()->isRunning() && !QTest::qWaitFor([this] { return !m_shown->isEmpty(); }, kWait))
+            return false;
+    }
     return !m_shown->isEmpty();
 }
 
@@ -228,6 +236,7 @@ void TestUpdateSoftwareViewModel::fromStick()
         }
     }
 
+    QTRY_VERIFY_WITH_TIMEOUT(!m_shown->isEmpty(), kWait);
     QCOMPARE(m_shown->count(), 1);
     QCOMPARE(shownNumber(), number);
     const QList<QVariant> shown = m_shown->first();
@@ -486,6 +495,56 @@ void TestUpdateSoftwareViewModel::leavingWhileMounted()
     QVERIFY(!polling());
     QVERIFY(m_shown->isEmpty());
     QVERIFY(!context().root().exists(kInstall));
+}
+
+void TestUpdateSoftwareViewModel::leavingDuringTheCopy()
+{
+    QVERIFY(putOnStick(QStringLiteral("install/") + kPackageName, m_packages[Stick::Good]));
+    m_stick->insert();
+    UpdatePreparation* worker = preparation();
+    QVERIFY(worker);
+    // A stick that stops answering after the first piece, as a FIFO would, until the screen gives up.
+    auto pieces = std::make_shared<std::atomic_int>(0);
+    worker->setCopyStep([pieces, worker] {
+        ++*pieces;
+        while (!worker->cancelled())
+            QThread::msleep(5);
+    });
+    QSignalSpy progress(m_model.get(), &UpdateSoftwareViewModel::testStatusUpdated);
+    enter();
+    tick();
+    tick();
+    tick();
+    QVERIFY(m_stick->mounted());
+    tick();
+    QTRY_COMPARE_WITH_TIMEOUT(pieces->load(), 1, kWait);
+    QVERIFY(worker->isRunning());
+
+    // The screen's thread goes on meanwhile: its timers fire and its ticks show progress.
+    QTimer other;
+    other.setSingleShot(true);
+    QSignalSpy fired(&other, &QTimer::timeout);
+    other.start(0);
+    QVERIFY(fired.wait(kWait));
+    const int before = m_model->getProgressInPercent();
+    const int ticks = progress.count();
+    tick();
+    QCOMPARE(progress.count(), ticks + 1);
+    QCOMPARE(m_model->getProgressInPercent(), before == 110 ? 0 : before + 10);
+    QVERIFY(polling());
+    QVERIFY(m_shown->isEmpty());
+
+    m_model->deinit();
+    QVERIFY(!worker->isRunning());
+    QCOMPARE(pieces->load(), 1);
+    QVERIFY(!m_stick->mounted());
+    QVERIFY(!polling());
+    QCOMPARE(tmpFiles(), QStringList());
+    // Nor does the stopped copy report anything later.
+    other.start(0);
+    QVERIFY(fired.wait(kWait));
+    QVERIFY(m_shown->isEmpty());
+    QCOMPARE(m_back->count(), 0);
 }
 
 void TestUpdateSoftwareViewModel::answeredYes_data()
