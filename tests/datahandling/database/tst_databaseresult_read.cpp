@@ -48,16 +48,20 @@ void TestDataBaseResultRead::wholeRunReadGivesTheSameJson_data()
 {
     QTest::addColumn<bool>("external");
     QTest::addColumn<int>("extraSamples");
-    QTest::newRow("fixture") << false << 0;
-    QTest::newRow("external temperature") << true << 0;
-    QTest::newRow("more samples than the method") << false << 1;
-    QTest::newRow("fewer samples than the method") << true << -1;
+    QTest::addColumn<bool>("samplesWithoutRun");
+    QTest::newRow("fixture") << false << 0 << false;
+    QTest::newRow("external temperature") << true << 0 << false;
+    QTest::newRow("more samples than the method") << false << 1 << false;
+    QTest::newRow("fewer samples than the method") << true << -1 << false;
+    QTest::newRow("older file: samples found through the scans") << false << 0 << true;
+    QTest::newRow("older file, external temperature") << true << 0 << true;
 }
 
 void TestDataBaseResultRead::wholeRunReadGivesTheSameJson()
 {
     QFETCH(bool, external);
     QFETCH(int, extraSamples);
+    QFETCH(bool, samplesWithoutRun);
     ResultFile file(500, external);
     RunInfo original = fixtureRun(21, 256 * 1024);
     if (extraSamples > 0) {
@@ -71,6 +75,8 @@ void TestDataBaseResultRead::wholeRunReadGivesTheSameJson()
     QVERIFY(file.db().resultToDb(fixtureRun(20)));
     QVERIFY(file.db().resultToDb(original));
     QVERIFY(file.db().resultToDb(fixtureRun(22)));
+    if (samplesWithoutRun)
+        QVERIFY(exec(file.connection(), "UPDATE samplelist SET resultid = NULL"));
 
     RunInfo read;
     QVERIFY(file.db().singleResultFromDb(read, 21));
