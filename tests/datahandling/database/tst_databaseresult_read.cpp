@@ -39,6 +39,8 @@ private slots:
     void dilutionInfo_data();
     void dilutionInfo();
     void resultListsAndToSendFilter();
+    void storedDatesReadAsTheFormatParses_data();
+    void storedDatesReadAsTheFormatParses();
     void externalViewListsRunsWithoutScanOne();
     void curveValues_data();
     void curveValues();
@@ -295,6 +297,45 @@ void TestDataBaseResultRead::resultListsAndToSendFilter()
     LogCapture log;
     QVERIFY(file.db().getResultList(false).isEmpty());
     QCOMPARE(file.db().lastError()->number(), 7);
+}
+
+void TestDataBaseResultRead::storedDatesReadAsTheFormatParses_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("written by the device") << QStringLiteral("2026-12-12 10:11:12");
+    QTest::newRow("leap day, last second") << QStringLiteral("2024-02-29 23:59:59");
+    QTest::newRow("midnight, first day") << QStringLiteral("2000-01-01 00:00:00");
+    QTest::newRow("no such day") << QStringLiteral("2026-02-30 10:00:00");
+    QTest::newRow("hour 24") << QStringLiteral("2026-12-12 24:00:00");
+    QTest::newRow("ISO with T") << QStringLiteral("2026-12-12T10:11:12");
+    QTest::newRow("single digits") << QStringLiteral("2026-1-2 3:04:05");
+    QTest::newRow("other digits") << QString::fromUtf8("\u0662\u0660\u0662\u0666-12-12 10:11:12");
+    QTest::newRow("trailing space") << QStringLiteral("2026-12-12 10:11:12 ");
+    QTest::newRow("empty") << QString();
+}
+
+void TestDataBaseResultRead::storedDatesReadAsTheFormatParses()
+{
+    QFETCH(QString, stored);
+    ResultFile file;
+    QVERIFY(file.db().resultToDb(fixtureRun(6)));
+    QSqlQuery update(file.connection());
+    QVERIFY(update.prepare(QStringLiteral("UPDATE resultlist SET datetime = ? WHERE runNo = 6")));
+    update.addBindValue(stored);
+    QVERIFY(update.exec());
+    const QDateTime expected = QDateTime::fromString(stored, QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+
+    const QList<Result*> list = file.db().getResultListWithResultText(false);
+    QCOMPARE(list.size(), 1);
+    QCOMPARE(list.first()->getDate().isValid(), expected.isValid());
+    QCOMPARE(list.first()->getDate(), expected);
+    qDeleteAll(list);
+    QString name, product, lot, user, result, sample;
+    QDate expiry;
+    QDateTime when = QDateTime::currentDateTime();
+    QVERIFY(file.db().singleResultFromDb(6, name, product, lot, expiry, user, when, result, sample));
+    QCOMPARE(when.isValid(), expected.isValid());
+    QCOMPARE(when, expected);
 }
 
 void TestDataBaseResultRead::externalViewListsRunsWithoutScanOne()
