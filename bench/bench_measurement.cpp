@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <opencv2/imgcodecs.hpp>
 
 #include <boost/log/core.hpp>
 #include <boost/log/expressions.hpp>
@@ -194,9 +195,19 @@ int main(int argc, char** argv)
               ok = wrapper.scanCuveList(ipms.value(0), curves, png, error, poll, callback) && ok;
           }));
     const cv::Mat frame = KT7Test::MeasurementFixture::renderedFrame(KT7Test::MeasurementFixture::scene());
+    std::size_t frameBytes = 0;
     print("PNG of the frame alone (level 9)", KT7Bench::medianMs(kRounds, [&] {
-              ok = !KT7ImgProcWorkflow::Utility::matToPng(frame, 9).empty() && ok;
+              frameBytes = KT7ImgProcWorkflow::Utility::matToPng(frame, 9).size();
+              ok = frameBytes > 0 && ok;
           }));
+    std::size_t adaptiveBytes = 0;
+    print("  for comparison: OpenCV's PNG, adaptive filters", KT7Bench::medianMs(kRounds, [&] {
+              std::vector<uchar> adaptive;
+              cv::imencode(".png", frame, adaptive,
+                           {cv::IMWRITE_PNG_COMPRESSION, 9, cv::IMWRITE_PNG_STRATEGY, cv::IMWRITE_PNG_STRATEGY_RLE});
+              adaptiveBytes = adaptive.size();
+          }));
+    std::printf("Frame PNG %zu bytes (OpenCV's %zu bytes)\n", frameBytes, adaptiveBytes);
 
     RunInfo stored = *fixture.shared().runInfo();
     Evaluation evaluation;

@@ -89,6 +89,25 @@ const char* const kDeleteAllResults[] = {
 
 const QString kDateTimeFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
 
+// The stored "yyyy-MM-dd hh:mm:ss" read by hand: the format parser costs most
+// of a long list. Anything else goes to the parser as before.
+QDateTime storedDateTime(const QString& text)
+{
+    static const char layout[] = "dddd-dd-dd dd:dd:dd";
+    bool plain = text.size() == int(sizeof layout) - 1;
+    for (int i = 0; plain && i < text.size(); ++i)
+        plain = layout[i] == 'd' ? text.at(i).isDigit() && text.at(i).unicode() < 128
+                                 : text.at(i) == QLatin1Char(layout[i]);
+    if (plain) {
+        const auto number = [&text](int from, int length) { return text.midRef(from, length).toInt(); };
+        const QDate date(number(0, 4), number(5, 2), number(8, 2));
+        const QTime time(number(11, 2), number(14, 2), number(17, 2));
+        if (date.isValid() && time.isValid())
+            return QDateTime(date, time);
+    }
+    return QDateTime::fromString(text, kDateTimeFormat);
+}
+
 QString sql(const char* statement)
 {
     return QString::fromLatin1(statement);
@@ -523,7 +542,7 @@ bool DataBaseResult::readHeader(int runNo, QString& name, QString& productId, QS
     lotId = query.value(2).toString();
     expiryDate = QDate::fromString(query.value(3).toString(), QStringLiteral("yyyy-MM-dd"));
     userId = query.value(4).toString();
-    dateTime = QDateTime::fromString(query.value(5).toString(), kDateTimeFormat);
+    dateTime = storedDateTime(query.value(5).toString());
     result = query.value(6).toString();
     sampleId = query.value(7).toString();
     if (temperature) {
@@ -701,7 +720,7 @@ bool DataBaseResult::readResultList(bool toSendOnly, bool withText)
                                      : (toSendOnly ? kResultListToSend : kResultList);
     QList<Result*> read;
     if (!readRows(sql(statement), [&read, withText](const QSqlQuery& row) {
-            const QDateTime date = QDateTime::fromString(row.value(2).toString(), kDateTimeFormat);
+            const QDateTime date = storedDateTime(row.value(2).toString());
             if (withText)
                 read.append(new Result(row.value(0).toInt(), row.value(1).toString(), date,
                                        row.value(3).toString(), row.value(4).toString(), false, nullptr));

@@ -31,18 +31,22 @@ const char kParameterResults[] =
     "ratiovalueacorg,ratiounitacorg,ratioacorgvalid,ratioacorgtext "
     "FROM subresultlist WHERE resultid= (:resultid) ORDER BY paramno";
 // Every sample of the run, also one no scan names; rows written before
-// samples carried their run are found through the scans.
+// samples carried their run are found through the scans. The ids are chosen
+// first and the rows read by id in id order: an OR in the filter would copy
+// every image through a sort.
 const char kSamples[] =
     "SELECT samplelist.id, samplelist.sampleid, samplelist.imagedata,samplelist.temperaturetempsens,"
-    "samplelist.temperatureampsens, samplelist.humidityampsens FROM samplelist WHERE samplelist.resultid ="
-    " :resultid OR (samplelist.resultid IS NULL AND samplelist.id IN (SELECT rawdatalist.sampleid FROM"
-    " rawdatalist WHERE rawdatalist.resultid = :scanresultid)) ORDER BY samplelist.id";
+    "samplelist.temperatureampsens, samplelist.humidityampsens FROM samplelist WHERE samplelist.id IN"
+    " (SELECT id FROM samplelist WHERE resultid = :resultid UNION SELECT rawdatalist.sampleid FROM rawdatalist"
+    " WHERE rawdatalist.resultid = :scanresultid) AND (samplelist.resultid = :ownresultid OR"
+    " samplelist.resultid IS NULL) ORDER BY samplelist.id";
 const char kSamplesWithExternal[] =
     "SELECT samplelist.id, samplelist.sampleid, samplelist.imagedata,samplelist.temperaturetempsens,"
     "samplelist.temperatureampsens, samplelist.humidityampsens, samplelist.temperatureexttempsens,"
-    " samplelist.unittempexttempsens FROM samplelist WHERE samplelist.resultid = :resultid OR"
-    " (samplelist.resultid IS NULL AND samplelist.id IN (SELECT rawdatalist.sampleid FROM rawdatalist"
-    " WHERE rawdatalist.resultid = :scanresultid)) ORDER BY samplelist.id";
+    " samplelist.unittempexttempsens FROM samplelist WHERE samplelist.id IN"
+    " (SELECT id FROM samplelist WHERE resultid = :resultid UNION SELECT rawdatalist.sampleid FROM rawdatalist"
+    " WHERE rawdatalist.resultid = :scanresultid) AND (samplelist.resultid = :ownresultid OR"
+    " samplelist.resultid IS NULL) ORDER BY samplelist.id";
 // A scan names the sample row it was stored with; its text is the name of
 // that sample in the run's method copy. Every scan comes back.
 const char kScans[] =
@@ -170,6 +174,7 @@ bool ResultRunReader::readSamples(int resultId, RawData& rawData)
     query.prepare(QString::fromLatin1(m_externalSensor ? kSamplesWithExternal : kSamples));
     query.bindValue(QStringLiteral(":resultid"), resultId);
     query.bindValue(QStringLiteral(":scanresultid"), resultId);
+    query.bindValue(QStringLiteral(":ownresultid"), resultId);
     if (!query.exec()) {
         KT7_DB_ERROR(m_errors, query);
         return false;

@@ -13,6 +13,7 @@
 #include "camera/settingscontroller.h"
 #include "common/settingsdevice.h"
 #include "imageprocessingworkflow/framework/checksumedjsonmessages.h"
+#include "imageprocessingworkflow/framework/pngwriter.h"
 
 namespace KT7ImgProcWorkflow {
 
@@ -23,6 +24,15 @@ std::vector<int> pngParameters(int compressionLevel)
     return {cv::IMWRITE_PNG_COMPRESSION, compressionLevel, cv::IMWRITE_PNG_STRATEGY, cv::IMWRITE_PNG_STRATEGY_RLE};
 }
 
+void writePng(const QString& path, const std::vector<uchar>& png)
+{
+    QFile file(path);
+    const qint64 size = static_cast<qint64>(png.size());
+    if (png.empty() || !file.open(QIODevice::WriteOnly)
+        || file.write(reinterpret_cast<const char*>(png.data()), size) != size || !file.flush())
+        BOOST_LOG_TRIVIAL(error) << "Utility: Could not write " << path.toStdString();
+}
+
 } // namespace
 
 std::vector<uchar> Utility::matToPng(const cv::Mat& image, int compressionLevel)
@@ -31,8 +41,11 @@ std::vector<uchar> Utility::matToPng(const cv::Mat& image, int compressionLevel)
     if (image.empty())
         return png;
     try {
-        cv::imencode(".png", image, png, pngParameters(compressionLevel));
-    } catch (const cv::Exception& e) {
+        if (PngWriter::supports(image))
+            png = PngWriter::encode(image, compressionLevel);
+        else
+            cv::imencode(".png", image, png, pngParameters(compressionLevel));
+    } catch (const std::exception& e) {
         BOOST_LOG_TRIVIAL(error) << "Utility: Could not encode image as PNG: " << e.what();
         png.clear();
     }
@@ -145,8 +158,12 @@ void Utility::saveImageToFolder(const cv::Mat& image, const QString& folder, con
     }
     const QString fileName = name.contains(QLatin1Char('.')) ? name : QStringLiteral("%1.png").arg(name);
     const QString path = dir.absoluteFilePath(fileName);
+    if (QFileInfo(fileName).suffix().compare(QLatin1String("png"), Qt::CaseInsensitive) == 0) {
+        writePng(path, matToPng(image, 9));
+        return;
+    }
     try {
-        if (!cv::imwrite(path.toStdString(), image, pngParameters(9)))
+        if (!cv::imwrite(path.toStdString(), image))
             BOOST_LOG_TRIVIAL(error) << "Utility: Could not write " << path.toStdString();
     } catch (const cv::Exception& e) {
         BOOST_LOG_TRIVIAL(error) << "Utility: Could not write " << path.toStdString() << ": " << e.what();

@@ -21,7 +21,8 @@ class Utility
 public:
     Utility() = delete;
 
-    // PNG with the given compression level and run-length strategy; empty for an empty image.
+    // PNG with the given compression level and run-length strategy (greyscale frames with the
+    // Sub filter, see PngWriter); empty for an empty image.
     static std::vector<uchar> matToPng(const cv::Mat& image, int compressionLevel);
     static QByteArray matToBase64Png(const cv::Mat& image, int compressionLevel);
 

@@ -39,6 +39,8 @@ private slots:
     void dilutionInfo_data();
     void dilutionInfo();
     void resultListsAndToSendFilter();
+    void storedDatesReadAsTheFormatParses_data();
+    void storedDatesReadAsTheFormatParses();
     void externalViewListsRunsWithoutScanOne();
     void curveValues_data();
     void curveValues();
@@ -48,16 +50,20 @@ void TestDataBaseResultRead::wholeRunReadGivesTheSameJson_data()
 {
     QTest::addColumn<bool>("external");
     QTest::addColumn<int>("extraSamples");
-    QTest::newRow("fixture") << false << 0;
-    QTest::newRow("external temperature") << true << 0;
-    QTest::newRow("more samples than the method") << false << 1;
-    QTest::newRow("fewer samples than the method") << true << -1;
+    QTest::addColumn<bool>("samplesWithoutRun");
+    QTest::newRow("fixture") << false << 0 << false;
+    QTest::newRow("external temperature") << true << 0 << false;
+    QTest::newRow("more samples than the method") << false << 1 << false;
+    QTest::newRow("fewer samples than the method") << true << -1 << false;
+    QTest::newRow("older file: samples found through the scans") << false << 0 << true;
+    QTest::newRow("older file, external temperature") << true << 0 << true;
 }
 
 void TestDataBaseResultRead::wholeRunReadGivesTheSameJson()
 {
     QFETCH(bool, external);
     QFETCH(int, extraSamples);
+    QFETCH(bool, samplesWithoutRun);
     ResultFile file(500, external);
     RunInfo original = fixtureRun(21, 256 * 1024);
     if (extraSamples > 0) {
@@ -71,6 +77,8 @@ void TestDataBaseResultRead::wholeRunReadGivesTheSameJson()
     QVERIFY(file.db().resultToDb(fixtureRun(20)));
     QVERIFY(file.db().resultToDb(original));
     QVERIFY(file.db().resultToDb(fixtureRun(22)));
+    if (samplesWithoutRun)
+        QVERIFY(exec(file.connection(), "UPDATE samplelist SET resultid = NULL"));
 
     RunInfo read;
     QVERIFY(file.db().singleResultFromDb(read, 21));
@@ -289,6 +297,45 @@ void TestDataBaseResultRead::resultListsAndToSendFilter()
     LogCapture log;
     QVERIFY(file.db().getResultList(false).isEmpty());
     QCOMPARE(file.db().lastError()->number(), 7);
+}
+
+void TestDataBaseResultRead::storedDatesReadAsTheFormatParses_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("written by the device") << QStringLiteral("2026-12-12 10:11:12");
+    QTest::newRow("leap day, last second") << QStringLiteral("2024-02-29 23:59:59");
+    QTest::newRow("midnight, first day") << QStringLiteral("2000-01-01 00:00:00");
+    QTest::newRow("no such day") << QStringLiteral("2026-02-30 10:00:00");
+    QTest::newRow("hour 24") << QStringLiteral("2026-12-12 24:00:00");
+    QTest::newRow("ISO with T") << QStringLiteral("2026-12-12T10:11:12");
+    QTest::newRow("single digits") << QStringLiteral("2026-1-2 3:04:05");
+    QTest::newRow("other digits") << QString::fromUtf8("\u0662\u0660\u0662\u0666-12-12 10:11:12");
+    QTest::newRow("trailing space") << QStringLiteral("2026-12-12 10:11:12 ");
+    QTest::newRow("empty") << QString();
+}
+
+void TestDataBaseResultRead::storedDatesReadAsTheFormatParses()
+{
+    QFETCH(QString, stored);
+    ResultFile file;
+    QVERIFY(file.db().resultToDb(fixtureRun(6)));
+    QSqlQuery update(file.connection());
+    QVERIFY(update.prepare(QStringLiteral("UPDATE resultlist SET datetime = ? WHERE runNo = 6")));
+    update.addBindValue(stored);
+    QVERIFY(update.exec());
+    const QDateTime expected = QDateTime::fromString(stored, QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+
+    const QList<Result*> list = file.db().getResultListWithResultText(false);
+    QCOMPARE(list.size(), 1);
+    QCOMPARE(list.first()->getDate().isValid(), expected.isValid());
+    QCOMPARE(list.first()->getDate(), expected);
+    qDeleteAll(list);
+    QString name, product, lot, user, result, sample;
+    QDate expiry;
+    QDateTime when = QDateTime::currentDateTime();
+    QVERIFY(file.db().singleResultFromDb(6, name, product, lot, expiry, user, when, result, sample));
+    QCOMPARE(when.isValid(), expected.isValid());
+    QCOMPARE(when, expected);
 }
 
 void TestDataBaseResultRead::externalViewListsRunsWithoutScanOne()

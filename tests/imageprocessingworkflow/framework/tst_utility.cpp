@@ -40,6 +40,9 @@ private slots:
     void roiIsWithinSensor();
     void colorNames();
     void pngAndBase64RoundTrip();
+    void pngDecodesToTheSamePixels_data();
+    void pngDecodesToTheSamePixels();
+    void savedPngDecodesToTheSamePixels();
     void emptyImageEncodesToNothing();
     void matrixFileRoundTrip();
     void vectorsAndBytes();
@@ -108,6 +111,68 @@ void TestUtility::pngAndBase64RoundTrip()
     QCOMPARE(decoded.type(), CV_8UC1);
     QCOMPARE(cv::norm(decoded, image, cv::NORM_INF), 0.0);
     QCOMPARE(Utility::matToPng(image, 3).size() > 0, true);
+}
+
+void TestUtility::pngDecodesToTheSamePixels_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("cols");
+    QTest::addColumn<int>("level");
+    QTest::addColumn<bool>("cropped");
+    QTest::newRow("8-bit frame") << CV_8UC1 << 1944 << 2592 << 9 << false;
+    QTest::newRow("16-bit frame") << CV_16UC1 << 1944 << 2592 << 9 << false;
+    QTest::newRow("8-bit odd width") << CV_8UC1 << 31 << 77 << 9 << false;
+    QTest::newRow("16-bit odd width") << CV_16UC1 << 29 << 101 << 9 << false;
+    QTest::newRow("8-bit one row") << CV_8UC1 << 1 << 257 << 9 << false;
+    QTest::newRow("16-bit one row") << CV_16UC1 << 1 << 3 << 9 << false;
+    QTest::newRow("one column") << CV_16UC1 << 65 << 1 << 9 << false;
+    QTest::newRow("one pixel") << CV_8UC1 << 1 << 1 << 9 << false;
+    QTest::newRow("8-bit crop of a frame") << CV_8UC1 << 40 << 61 << 9 << true;
+    QTest::newRow("16-bit crop of a frame") << CV_16UC1 << 40 << 61 << 9 << true;
+    QTest::newRow("8-bit stored") << CV_8UC1 << 33 << 45 << 0 << false;
+    QTest::newRow("16-bit level 1") << CV_16UC1 << 33 << 45 << 1 << false;
+    QTest::newRow("colour") << CV_8UC3 << 17 << 23 << 9 << false;
+}
+
+// Noise over a gradient across the whole range: every byte of a sample varies
+// and neighbours differ in both directions.
+void TestUtility::pngDecodesToTheSamePixels()
+{
+    QFETCH(int, type);
+    QFETCH(int, rows);
+    QFETCH(int, cols);
+    QFETCH(int, level);
+    QFETCH(bool, cropped);
+    const double top = CV_MAT_DEPTH(type) == CV_16U ? 65535.0 : 255.0;
+    cv::Mat whole(rows + 6, cols + 5, type);
+    cv::randu(whole, cv::Scalar::all(0), cv::Scalar::all(top + 1));
+    for (int row = whole.rows / 2; row < whole.rows; ++row)
+        whole.row(row).setTo(cv::Scalar::all(top * row / whole.rows));
+    const cv::Mat image = cropped ? whole(cv::Rect(3, 2, cols, rows)) : whole(cv::Rect(0, 0, cols, rows)).clone();
+    QCOMPARE(image.isContinuous(), !cropped || rows == 1);
+
+    const std::vector<uchar> png = Utility::matToPng(image, level);
+    QVERIFY(png.size() > 8);
+    const cv::Mat decoded = cv::imdecode(png, cv::IMREAD_UNCHANGED);
+    QCOMPARE(decoded.type(), type);
+    QCOMPARE(decoded.rows, rows);
+    QCOMPARE(decoded.cols, cols);
+    QCOMPARE(cv::norm(decoded, image, cv::NORM_INF), 0.0);
+    const QByteArray base64 = Utility::matToBase64Png(image, level);
+    QCOMPARE(QByteArray::fromBase64(base64), QByteArray(reinterpret_cast<const char*>(png.data()), int(png.size())));
+}
+
+void TestUtility::savedPngDecodesToTheSamePixels()
+{
+    QTemporaryDir dir;
+    cv::Mat image(123, 97, CV_16UC1);
+    cv::randu(image, 0, 65536);
+    Utility::saveImageToFolder(image, dir.path(), QStringLiteral("frame"), 5);
+    const cv::Mat decoded = cv::imread(dir.filePath(QStringLiteral("frame.png")).toStdString(), cv::IMREAD_UNCHANGED);
+    QCOMPARE(decoded.type(), CV_16UC1);
+    QCOMPARE(decoded.size(), image.size());
+    QCOMPARE(cv::norm(decoded, image, cv::NORM_INF), 0.0);
 }
 
 void TestUtility::emptyImageEncodesToNothing()
