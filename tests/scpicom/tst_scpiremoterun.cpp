@@ -32,7 +32,9 @@ void TestScpiRemoteRun::remoteRun()
     QCOMPARE(bench.ask("SYS:STA?"), QString("Ok:3"));
     QCOMPARE(bench.ask("RES:MEADATA1? 2,3"), QString("Ok:"));
 
-    rig.fixture.clock().advance(3000);
+    // From here the clock runs ahead of every wait, whether the incubation
+    // has begun its wait yet or not.
+    rig.fixture.clock().setMode(SimulatedClock::RunsAhead);
     QVERIFY(waitUntil([&bench] { return bench.ask("SYS:STA?") != QLatin1String("Ok:3"); }, 180000));
     QCOMPARE(bench.ask("SYS:STA?"), QString("Ok:2"));
     QCOMPARE(rig.recorder.count(QLatin1String(WorkflowRig::ProcessFinished)), 1);
