@@ -131,7 +131,11 @@ void MainWindow::doUpdate(std::atomic<bool>* running)
         m_failed = true;
     while (!m_failed && m_update.NextStep()) {
         const QString name = m_update.scriptLines().at(m_update.currentLine()).first();
-        onGui([this, name] { m_form->lbStep->setText(name); });
+        // The points start again with each step's name, not where the last step's stood.
+        onGui([this, name] {
+            m_form->lbStep->setText(name);
+            m_animation = 0;
+        });
         if (!m_update.ExecuteStep()) {
             m_failed = true;
             break;

@@ -6,12 +6,14 @@
 #include <QMainWindow>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTranslator>
 
 #include <memory>
 
 #include "tests/support/faketools.h"
 #include "tests/support/packagefolder.h"
+#include "tests/support/statewait.h"
 #include "tests/support/testsysroot.h"
 #include "updater/mainwindow.h"
 #include "updater/updaterprogram.h"
@@ -163,6 +165,7 @@ private slots:
     void run_data();
     void run();
     void animationCyclesOneToFourPoints();
+    void animationStartsAgainAtEachStep();
     void translation_data();
     void translation();
 
@@ -409,6 +412,8 @@ void TestUpdaterWindow::animationCyclesOneToFourPoints()
     WindowWatch watch(package.filePath("result.cfg"));
     Updater::gIswStatus = package.filePath("result.cfg");
     auto window = makeWindow(package.path(), watch);
+    // Before the window goes: its end waits for the step.
+    auto release = qScopeGuard([&package] { package.writeFile("go", ""); });
 
     // A tick may land between the worker's start and its first step name,
     // so the blank before the points is not always there.
@@ -438,6 +443,52 @@ void TestUpdaterWindow::animationCyclesOneToFourPoints()
         QVERIFY2(count == previous + 1 || (previous == 4 && count == 1) || previous == 0, qPrintable(step));
         previous = count;
     }
+}
+
+void TestUpdaterWindow::animationStartsAgainAtEachStep()
+{
+    const KT7Test::TestSysroot sysroot;
+    KT7Test::FakeTools tools;
+    QVERIFY(tools.isValid());
+    const KT7Test::PackageFolder package;
+    // Two steps of the same name, each held until the test lets it go.
+    QVERIFY(package.writeFile("hold1.sh", "while [ ! -e go1 ]; do sleep 0.02; done\n"));
+    QVERIFY(package.writeFile("hold2.sh", "while [ ! -e go2 ]; do sleep 0.02; done\n"));
+    QVERIFY(package.writeScript("version;Pkg;1\nexecshell;sh hold1.sh\nexecshell;sh hold2.sh\n"));
+    WindowWatch watch(package.filePath("result.cfg"));
+    Updater::gIswStatus = package.filePath("result.cfg");
+    auto window = makeWindow(package.path(), watch);
+    // Before the window goes: its end waits for the steps.
+    auto release = qScopeGuard([&package] {
+        package.writeFile("go1", "");
+        package.writeFile("go2", "");
+    });
+
+    const QRegularExpression shown(QStringLiteral("^execshell( ?\\.{1,4})?$"));
+    const auto mangled = [&watch, &shown](int from) {
+        for (int i = from; i < watch.steps.size(); ++i) {
+            if (watch.steps.at(i).startsWith(QLatin1String("exec")) && !shown.match(watch.steps.at(i)).hasMatch())
+                return true;
+        }
+        return false;
+    };
+    // Past four points, the first step stands somewhere in its cycle when the second begins.
+    const auto cycledFrom = [&watch](int from) {
+        for (int i = from; i + 1 < watch.steps.size(); ++i) {
+            if (watch.steps.at(i).endsWith(QLatin1String("....")))
+                return true;
+        }
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(cycledFrom(0) && watch.steps.last().endsWith(QLatin1String("..")), KT7Test::kStateWaitMs);
+    const int second = watch.steps.size();
+    QVERIFY(package.writeFile("go1", ""));
+    QTRY_VERIFY2_WITH_TIMEOUT(mangled(second) || cycledFrom(second), qPrintable(watch.steps.join(QLatin1Char('|'))),
+                              KT7Test::kStateWaitMs);
+    QVERIFY2(!mangled(0), qPrintable(watch.steps.join(QLatin1Char('|'))));
+    QVERIFY(package.writeFile("go2", ""));
+    QTRY_VERIFY_WITH_TIMEOUT(watch.finalTaken, KT7Test::kStateWaitMs);
+    QCOMPARE(watch.final.step, QStringLiteral("Pkg 1 successfully done ..."));
 }
 
 void TestUpdaterWindow::translation_data()
