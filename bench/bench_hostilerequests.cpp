@@ -545,7 +545,7 @@ QJsonObject mostStability()
     const int wait = 500;
     int captures = 1;
     while (estimate(LightingStabilityMeasurement, stability(1, captures + 1, wait, wait))
-           <= RequestLimits::MaxWorkPerMessage)
+           <= RequestLimits::MaxCalibrationWorkPerMessage)
         ++captures;
     return stability(1, captures, wait, wait);
 }
@@ -640,12 +640,9 @@ void runCalibration(const Calibration& item)
     ticker.stop();
     const double sensorMs = KT7Bench::medianMs(1, [&] { bench.redraw(); });
     const qint64 work = estimate(item.tag, item.request);
-    const qint64 budget = RequestLimits::MaxWorkPerMessage;
     quiet.reset();
     std::printf("%-44s %4d %3d %9.0f %9.0f %9.0f %11.0f %6lld\n", item.name, replyType, handler.status(), lockMs,
-                lockMs - sensorMs, boundMs(work), boundMs(item.tag == LightingStabilityMeasurement
-                                                              ? budget
-                                                              : RequestLimits::MaxCalibrationWorkPerMessage),
+                lockMs - sensorMs, boundMs(work), boundMs(RequestLimits::MaxCalibrationWorkPerMessage),
                 static_cast<long long>(longestStallMs));
     std::fflush(stdout);
 }

@@ -108,12 +108,16 @@ bool CameraLinearityMeasurementCommand::run(PipelineContext&)
 
 qint64 CameraLinearityMeasurementCommand::estimatedWork(const QJsonObject& request) const
 {
-    // Two captures per point in the dark and two lit, none longer than the upper time.
-    const qint64 captures = 4 * std::max<qint64>(requestInteger(request, "NumberOfMeasuredPoints", 1), 1);
-    return RequestLimits::addWork(
-        RequestLimits::repeatedWork(
-            captures, RequestLimits::rawCaptureWork(requestInteger(request, "UpperIntegrationTimeMilliseconds", 0))),
-        RequestLimits::waitWork(requestInteger(request, "MillisecondsToWaitAfterLightIsOn", 0)));
+    // Each point in the dark and lit: the sensor settles at the point's time,
+    // then two captures and their ROI's statistics; no time is longer than
+    // the upper one.
+    const qint64 points = 2 * std::max<qint64>(requestInteger(request, "NumberOfMeasuredPoints", 1), 1);
+    const qint64 exposure = requestInteger(request, "UpperIntegrationTimeMilliseconds", 0);
+    const qint64 point = RequestLimits::addWork(
+        RequestLimits::addWork(RequestLimits::settleWork(exposure), 2 * RequestLimits::rawCaptureWork(exposure)),
+        RequestLimits::CommandWork);
+    return RequestLimits::addWork(RequestLimits::repeatedWork(points, point),
+                                  RequestLimits::waitWork(requestInteger(request, "MillisecondsToWaitAfterLightIsOn", 0)));
 }
 
 bool CameraLinearityMeasurementCommand::captureRoi(ICameraInterface& camera, quint32 microseconds, cv::Mat& roi)

@@ -26,7 +26,8 @@ public:
     explicit CameraLinearityMeasurementCommand(QObject* parent = nullptr);
 
     bool fromJson(const QJsonObject& request) override;
-    // Four captures per point and the wait after the light is on.
+    // Per point twice the sensor settling and two captures, and the wait
+    // after the light is on.
     qint64 estimatedWork(const QJsonObject& request) const override;
     bool isCalibration() const override { return true; }
     int protocolCommandVersion() override { return 1; }

@@ -40,10 +40,16 @@ bool DetermineBLCCommand::fromJson(const QJsonObject& request)
 qint64 DetermineBLCCommand::estimatedWork(const QJsonObject& request) const
 {
     const qint64 values = requestInteger(request, "UpperBLC", 0) - requestInteger(request, "LowerBLC", 0) + 1;
-    // Each value: its capture and the look for a signal; then the reply's PNG.
+    const qint64 exposure = requestInteger(request, "IntegrationTimeMilliseconds", 0);
+    // Each value: the sensor settles at its black level, then its capture
+    // and the look for a signal. Around them the exposure set, the previous
+    // black level put back and the reply's PNG.
     const qint64 value = RequestLimits::addWork(
-        RequestLimits::rawCaptureWork(requestInteger(request, "IntegrationTimeMilliseconds", 0)), RequestLimits::CommandWork);
-    return RequestLimits::addWork(RequestLimits::repeatedWork(values, value), ReplyImagePasses * RequestLimits::FramePixels);
+        RequestLimits::addWork(RequestLimits::settleWork(exposure), RequestLimits::rawCaptureWork(exposure)),
+        RequestLimits::CommandWork);
+    return RequestLimits::addWork(
+        RequestLimits::addWork(RequestLimits::repeatedWork(values, value), 2 * RequestLimits::settleWork(exposure)),
+        ReplyImagePasses * RequestLimits::FramePixels);
 }
 
 bool DetermineBLCCommand::run(PipelineContext&)

@@ -4,6 +4,7 @@
 #include <opencv2/core.hpp>
 
 #include "imageprocessingworkflow/framework/abstractcommand.h"
+#include "imageprocessingworkflow/framework/requestlimits.h"
 
 namespace KT7ImgProcWorkflow {
 
@@ -19,7 +20,7 @@ public:
     explicit DetermineBLCCommand(QObject* parent = nullptr);
 
     bool fromJson(const QJsonObject& request) override;
-    // One capture per value of the range, at most.
+    // Per value of the range the sensor settling and a capture, at most.
     qint64 estimatedWork(const QJsonObject& request) const override;
     bool isCalibration() const override { return true; }
     int protocolCommandVersion() override { return 1; }
@@ -27,7 +28,7 @@ public:
 
     static constexpr quint32 MaxBlc = 65535;
     // The whole frame as PNG at the highest compression.
-    static constexpr qint64 ReplyImagePasses = 60;
+    static constexpr qint64 ReplyImagePasses = RequestLimits::PngFramePasses;
 
     unsigned validBlc() const { return m_validBlc; }
     double imageMean() const { return m_mean; }

@@ -20,6 +20,9 @@ KT7_REGISTER_COMMAND(gaincalibrationcommand, GainCalibration, GainCalibrationCom
 
 namespace {
 
+static_assert(RequestLimits::GrayValueSearchAttempts == ICameraInterface::MaxLinearSearchAttempts,
+              "the work of a capture counts the camera's search");
+
 bool searchGoesOn(unsigned short bestGain)
 {
     return bestGain >= GainCalibrationCommand::SearchLowestGain && bestGain <= GainCalibrationCommand::SearchHighestGain;
@@ -86,8 +89,11 @@ qint64 GainCalibrationCommand::estimatedWork(const QJsonObject&) const
 {
     // Per channel the default gain and each direction until the best gain
     // leaves the searched range.
+    // Each try is an averaged capture at the gray-value target and its CV.
     const qint64 triesPerChannel = 1 + 2 * (SearchHighestGain - SearchLowestGain + 1);
-    return RequestLimits::repeatedWork(3 * triesPerChannel, RequestLimits::captureWork(AveragedImages, true));
+    return RequestLimits::repeatedWork(
+        3 * triesPerChannel,
+        RequestLimits::addWork(RequestLimits::grayValueCaptureWork(AveragedImages), RequestLimits::CommandWork));
 }
 
 bool GainCalibrationCommand::calibrateColorChannel(ICameraInterface& camera, SettingsCalibration& settings,

@@ -49,12 +49,19 @@ bool InitializationCheckCommand::fromJson(const QJsonObject& request)
 
 qint64 InitializationCheckCommand::estimatedWork(const QJsonObject&) const
 {
-    // The lighting check's raw captures with their drawer checks; per colour
-    // two captures and the brightness adjustment's search, and the linearity.
-    const qint64 lightingCheck = RequestLimits::repeatedWork(
-        LightingCheckCommand::Captures, RequestLimits::addWork(RequestLimits::rawCaptureWork(0), RequestLimits::CommandWork));
+    // The lighting check: the sensor settles at its exposure, then raw
+    // captures with their drawer checks, and at its end settles again at
+    // the stored black level and exposure. Per colour two captures at the
+    // gray-value target and the brightness adjustment's, each with its
+    // drawer check, and the linearity.
+    const qint64 exposure = LightingCheckCommand::IntegrationTimeUs / 1000;
+    const qint64 lightingCheck = RequestLimits::addWork(
+        RequestLimits::repeatedWork(LightingCheckCommand::Captures, RequestLimits::addWork(RequestLimits::rawCaptureWork(exposure),
+                                                                                          RequestLimits::CommandWork)),
+        RequestLimits::addWork(RequestLimits::settleWork(exposure), 2 * RequestLimits::settleWork(0)));
     const qint64 colour = RequestLimits::addWork(
-        RequestLimits::repeatedWork(2 + LightingBrightnessAdjustmentCommand::MaxCaptures, RequestLimits::captureWork(1, true)),
+        RequestLimits::repeatedWork(2 + LightingBrightnessAdjustmentCommand::MaxCaptures,
+                                    RequestLimits::addWork(RequestLimits::grayValueCaptureWork(1), RequestLimits::CommandWork)),
         RequestLimits::CommandWork);
     return RequestLimits::addWork(lightingCheck, RequestLimits::repeatedWork(3, colour));
 }

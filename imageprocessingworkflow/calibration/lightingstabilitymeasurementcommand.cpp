@@ -149,14 +149,20 @@ qint64 LightingStabilityMeasurementCommand::estimatedWork(const QJsonObject& req
 {
     const qint64 iterations = std::max<qint64>(requestInteger(request, "NumberOfIterations", 1), 1);
     const qint64 captures = requestInteger(request, "NumberOfCapturesPerIteration", 0);
-    const qint64 capture = RequestLimits::rawCaptureWork(requestInteger(request, "IntegrationTimeMilliseconds", 0));
+    const qint64 exposure = requestInteger(request, "IntegrationTimeMilliseconds", 0);
+    // Each capture's frames and its mean, and its PNG when asked for.
+    const bool images = request.value(QLatin1String("GetImages")).toBool();
+    const qint64 capture = RequestLimits::addWork(
+        RequestLimits::rawCaptureWork(exposure),
+        (images ? RequestLimits::PngFramePasses * RequestLimits::FramePixels : 0) + RequestLimits::CommandWork);
     // Lights on, the wait, the captures and lights off; a pause between iterations.
     const qint64 iteration = RequestLimits::addWork(
         RequestLimits::addWork(RequestLimits::CommandWork,
                                RequestLimits::waitWork(requestInteger(request, "MillisecondsToWaitAfterLightIsOn", 0))),
         RequestLimits::repeatedWork(captures, capture));
+    // First the sensor settles at the exposure.
     return RequestLimits::addWork(
-        RequestLimits::repeatedWork(iterations, iteration),
+        RequestLimits::addWork(RequestLimits::settleWork(exposure), RequestLimits::repeatedWork(iterations, iteration)),
         RequestLimits::repeatedWork(iterations - 1,
                                     RequestLimits::waitWork(requestInteger(request, "MillisecondsOfPauseAfterIteration", 0))));
 }

@@ -29,8 +29,10 @@ public:
     explicit LightingStabilityMeasurementCommand(QObject* parent = nullptr);
 
     bool fromJson(const QJsonObject& request) override;
-    // Every capture with its exposure, every wait and every pause.
+    // Every frame of the captures with its exposure, every wait and every
+    // pause; like the calibrations, it waits for the camera over many frames.
     qint64 estimatedWork(const QJsonObject& request) const override;
+    bool isCalibration() const override { return true; }
     int protocolCommandVersion() override { return 1; }
     TcpReply getTcpReply() override;
 

@@ -1,6 +1,7 @@
 #ifndef KT7IMGPROCWORKFLOW_REQUESTLIMITS_H
 #define KT7IMGPROCWORKFLOW_REQUESTLIMITS_H
 
+#include <algorithm>
 #include <limits>
 
 #include <QtGlobal>
@@ -38,11 +39,12 @@ struct RequestLimits
     // within 2 s: a method's chain needs a ninth of it, a capture and three
     // searches for rectangles at the widest kernel most of it.
     static constexpr qint64 MaxWorkPerMessage = 450 * FramePixels;
-    // A service calibration runs a search of its own over many captures; the
-    // calibrations of a message draw on this budget instead, about 40 s on
-    // one core, which the gain calibration's longest search needs. Studio
-    // messages run off the thread of the screens and the link.
-    static constexpr qint64 MaxCalibrationWorkPerMessage = 24000 * FramePixels;
+    // A service calibration or measurement waits for the camera's frames
+    // over many captures; the calibrations of a message draw on this budget
+    // instead, about 32 min: the gain calibration's longest search, 105
+    // averaged captures of 134 frames at 7.9 frames a second, needs 31.
+    // Studio messages run off the thread of the screens and the link.
+    static constexpr qint64 MaxCalibrationWorkPerMessage = 1140000 * FramePixels;
     // A command that reads results of the chain or a setting.
     static constexpr qint64 CommandWork = FramePixels;
     // A capture's set-up and first frame, and each averaged frame after it;
@@ -71,8 +73,51 @@ struct RequestLimits
         return (CapturePasses + (frames - 1 + (grayValueTarget ? GrayValueTargetFrames : 0)) * AveragedFramePasses)
             * FramePixels;
     }
-    // One raw frame exposed for the given time.
-    static constexpr qint64 rawCaptureWork(qint64 exposureMilliseconds);
+    // The camera's frames. Each frame the sensor delivers, kept or dropped,
+    // takes its readout (1969 rows of 64.7 us at the 54 MHz pixel clock) or
+    // its exposure, whichever is longer, and a pass to copy it out.
+    static constexpr qint64 FrameReadoutMicroseconds = 127300;
+    // The sensor refuses a longer exposure and keeps the one before.
+    static constexpr qint64 MaxExposureMicroseconds = 10000000;
+    // A raw capture drops two frames and keeps the third; a new exposure or
+    // black level drops three before anything is captured.
+    static constexpr int RawCaptureFrames = 3;
+    static constexpr int SettleFrames = 3;
+    // Attempts of the camera's search for the gray-value target; each sets
+    // and captures three exposures.
+    static constexpr int GrayValueSearchAttempts = 5;
+    // A whole frame as PNG with its Base64 text, at the highest compression.
+    static constexpr int PngFramePasses = 60;
+
+    // frames frames of the sensor exposed for the given time each.
+    static qint64 framesWork(qint64 frames, qint64 exposureMilliseconds)
+    {
+        const qint64 exposure = qBound<qint64>(0, exposureMilliseconds, MaxExposureMicroseconds / 1000) * 1000;
+        return repeatedWork(frames, std::max(exposure, FrameReadoutMicroseconds) * FramePixels * 10 / 17000 + FramePixels);
+    }
+    // One raw capture: its frames at the exposure.
+    static qint64 rawCaptureWork(qint64 exposureMilliseconds)
+    {
+        return framesWork(RawCaptureFrames, exposureMilliseconds);
+    }
+    // The frames the sensor drops after a new exposure or black level.
+    static qint64 settleWork(qint64 exposureMilliseconds) { return framesWork(SettleFrames, exposureMilliseconds); }
+    // Frames of a capture at the gray-value target as the instrument's
+    // camera takes it, the search reaching the target at its last attempt:
+    // the colour's exposure set and captured, each attempt's three, and for
+    // an average the burst of the other frames after its drops. The
+    // searched times lie within the camera's allowed range, under the readout.
+    static constexpr qint64 grayValueCaptureFrames(qint64 averagedFrames)
+    {
+        return (1 + 3 * GrayValueSearchAttempts) * (SettleFrames + RawCaptureFrames)
+               + (averagedFrames > 1 ? SettleFrames + averagedFrames - 1 : 0);
+    }
+    // Such a capture with the work on its frames.
+    static qint64 grayValueCaptureWork(qint64 averagedFrames)
+    {
+        const qint64 frames = qBound<qint64>(1, averagedFrames, std::numeric_limits<int>::max());
+        return addWork(framesWork(grayValueCaptureFrames(frames), 0), (frames - 1) * AveragedFramePasses * FramePixels);
+    }
     // Time a command waits or exposes, as the passes that time would take:
     // a wait holds the camera lock as long as the work does.
     static constexpr qint64 waitWork(qint64 milliseconds)
@@ -103,11 +148,6 @@ struct RequestLimits
         return rawBytes >= 0 && (rawBytes + 2) / 3 * 4 + otherBytes <= MaxReplyBytes;
     }
 };
-
-constexpr qint64 RequestLimits::rawCaptureWork(qint64 exposureMilliseconds)
-{
-    return CapturePasses * FramePixels + waitWork(exposureMilliseconds);
-}
 
 } // namespace KT7ImgProcWorkflow
 

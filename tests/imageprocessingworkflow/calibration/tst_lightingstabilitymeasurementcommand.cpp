@@ -325,10 +325,10 @@ void TestLightingStabilityMeasurementCommand::budgetBoundsTheWholeMeasurement_da
         json.insert("MillisecondsToWaitAfterLightIsOn", wait);
         return json;
     };
-    QTest::newRow("pauses") << with(4, 1, 1, 400, 0);
-    QTest::newRow("waits") << with(3, 1, 1, 0, 400);
-    QTest::newRow("exposures") << with(1, 6, 200, 0, 0);
-    QTest::newRow("iterations without captures") << with(10000, 0, 1, 0, 0);
+    QTest::newRow("pauses") << with(10000, 1, 1, 500, 0);
+    QTest::newRow("waits") << with(10000, 1, 1, 0, 500);
+    QTest::newRow("exposures") << with(1, 10000, 200, 0, 0);
+    QTest::newRow("iterations without captures") << with(10000, 0, 1, 0, 200);
 }
 
 // Each value within its limit, the whole past what one message may hold the

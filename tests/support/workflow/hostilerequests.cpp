@@ -219,8 +219,10 @@ QVector<HostileRequest> lightingStabilityRequests()
     endless.insert(QStringLiteral("GetImages"), false);
     QJsonObject idle = endless;
     idle.insert(QStringLiteral("NumberOfCapturesPerIteration"), 0);
-    QJsonObject paused = measure("NumberOfIterations", 4);
+    QJsonObject paused = measure("NumberOfIterations", 4000);
+    paused.insert(QStringLiteral("NumberOfCapturesPerIteration"), 1);
     paused.insert(QStringLiteral("MillisecondsOfPauseAfterIteration"), 400);
+    paused.insert(QStringLiteral("GetImages"), false);
     return {
         {QStringLiteral("brightness 256"), 15, measure("LightingBrightness", 256)},
         {QStringLiteral("brightness -1"), 15, measure("LightingBrightness", -1)},
@@ -407,7 +409,9 @@ QVector<HostileRequest> cameraLinearityRequests()
         {QStringLiteral("microseconds past 32 bits"), 30, measure({{"UpperIntegrationTimeMilliseconds", 4294968}})},
         {QStringLiteral("brightness 256"), 30, measure({{"LightingBrightness", 256}})},
         {QStringLiteral("wait of 49 days"), 30, measure({{"MillisecondsToWaitAfterLightIsOn", 4294967295.0}})},
-        {QStringLiteral("a minute's wait"), 30, measure({{"MillisecondsToWaitAfterLightIsOn", 60000}})},
+        {QStringLiteral("a minute's wait after 64 points up to 2 s"), 30,
+         measure({{"MillisecondsToWaitAfterLightIsOn", 60000}, {"NumberOfMeasuredPoints", 64},
+                  {"UpperIntegrationTimeMilliseconds", 2000}})},
         {QStringLiteral("64 points of a minute's exposure"), 30,
          measure({{"NumberOfMeasuredPoints", 64}, {"LowerIntegrationTimeMilliseconds", 60000},
                   {"UpperIntegrationTimeMilliseconds", 60000}})},
@@ -431,6 +435,8 @@ QVector<HostileRequest> blackLevelRequests()
         {QStringLiteral("upper past 16 bits"), 31, search(10, 0, 65536)},
         {QStringLiteral("negative lower"), 31, search(10, -1, 40)},
         {QStringLiteral("the sensor's whole range"), 31, search(10, 0, 65535)},
+        // Six frames a value, each at least the sensor's readout.
+        {QStringLiteral("3101 values at 1 ms"), 31, search(1, 0, 3100)},
         {QStringLiteral("microseconds past 32 bits"), 31, search(4294968, 0, 40)},
         {QStringLiteral("upper as a word"), 31, search(10, 0, QStringLiteral("max"))},
         {QStringLiteral("upper missing"), 31,
