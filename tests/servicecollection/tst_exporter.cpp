@@ -74,7 +74,7 @@ void TestExporter::init()
     QVERIFY(QDir().mkpath(system()->logDir()) && QDir().mkpath(device()->getEventLogPath()));
     for (const char* name : {"/b.log", "/a.log", "/notes.txt"})
         QVERIFY(KT7Test::writeBytes(system()->logDir() + QLatin1String(name), "line\n"));
-    QVERIFY(KT7Test::writeBytes(device()->getEventLogPath() + QStringLiteral("/logevent.db"), "events"));
+    QVERIFY(QFile::exists(device()->getEventLogPath() + QStringLiteral("/logevent.db")));
     QVERIFY(QDir().mkpath(system()->sslDir()));
     QVERIFY(QFile::copy(m_keys.filePath(QStringLiteral("cert.pem")), system()->sslDir() + QStringLiteral("/export.pem")));
     m_exporter.reset(new Exporter(m_services.get()));

@@ -57,7 +57,7 @@ private:
     // Fake tar and sqlite3; the fake sqlite3 leaves an empty copy.
     bool addDatabaseTools();
     QString sys(const QString& path) const { return m_bench->root().path(path); }
-    // A database file of the size at the given path, holding nothing but zeros.
+    // The open result file of the size, or gone for a negative one.
     bool useDatabaseOfSize(qint64 size);
     bool installCertificate();
     QStringList exportsOnStick() const;
@@ -89,7 +89,7 @@ void TestRawDataExport::init()
     QVERIFY(m_services->isValid());
     QVERIFY(QDir().mkpath(system()->logDir()) && QDir().mkpath(device()->getEventLogPath()));
     QVERIFY(KT7Test::writeBytes(system()->logDir() + QStringLiteral("/a.log"), "log line\n"));
-    QVERIFY(KT7Test::writeBytes(device()->getEventLogPath() + QStringLiteral("/logevent.db"), "events"));
+    QVERIFY(QFile::exists(device()->getEventLogPath() + QStringLiteral("/logevent.db")));
     m_handling.reset(new ExportHandling);
     m_handling->init(m_services.get());
     m_free = plenty;
@@ -108,13 +108,12 @@ void TestRawDataExport::cleanup()
 
 bool TestRawDataExport::useDatabaseOfSize(qint64 size)
 {
-    const QString path = sys(QStringLiteral("/media/sdcard/kt/export-size.db"));
-    device()->setResultPath(path);
-    QFile::remove(path);
+    // The open file grows by zeros past its last page, which SQLite leaves alone.
+    const QString path = m_services->databaseResult()->filePath();
     if (size < 0)
-        return device()->resultPath() == path;
+        return QFile::remove(path);
     QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.resize(size) && device()->resultPath() == path;
+    return file.size() <= size && file.resize(size);
 }
 
 bool TestRawDataExport::addDatabaseTools()
