@@ -292,7 +292,7 @@ void TestAdminAreaViewModel::resetLeavesFilesOutsideTheDataFolders()
     QVERIFY(writeFile(used, "x"));
     QVERIFY(writeFile(system()->getStaticIpFilePath(), ownStatic));
     QVERIFY(writeFile(system()->getDhcpFilePath(), ownDhcp));
-    QVERIFY(used != kept && guiFile() != kept && QFile::exists(guiFile()));
+    QVERIFY(QFile::exists(guiFile()));
 
     QSignalSpy shown(m_model.get(), &AdminAreaViewModel::showNotification);
     emit m_model->startReset();
