@@ -33,10 +33,13 @@ void KT7Settings::init(const QString& settingsFile, const QString& version,
         m_filePath = new SettingsFilePath();
     m_filePath->setFilePath(file);
     m_filePath->init(applicationFolder);
+    if (m_pathCheck)
+        m_filePath->checkDataFiles(m_pathCheck);
 
     if (!m_device)
         m_device = new SettingsDevice();
     m_device->setFilePath(m_filePath->filePathDevice());
+    m_device->setPathCheck(m_pathCheck);
     if (!m_system)
         m_system = new SettingsSystem();
     m_system->setFilePath(m_filePath->filePathSystem());
@@ -53,6 +56,11 @@ void KT7Settings::init(const QString& settingsFile, const QString& version,
     m_runnumber->init(m_filePath->filePathRunnumber());
     m_hardware->init(m_filePath->filePathHardware(), m_filePath->filePathSystem(),
                      m_filePath->filePathCalibration());
+}
+
+void KT7Settings::setPathCheck(const SettingsFilePath::PathCheck& check)
+{
+    m_pathCheck = check;
 }
 
 SettingsDevice* KT7Settings::settingsDevice() { return m_device; }

@@ -3,7 +3,8 @@
 
 #include <QString>
 
-class SettingsFilePath;
+#include "common/settingsfilepath.h"
+
 class SettingsDevice;
 class SettingsSystem;
 class InstrumentRunnumber;
@@ -24,6 +25,9 @@ public:
     // keeps the objects and points them at the paths read anew.
     void init(const QString& settingsFile, const QString& version, const QString& moduleId,
               const QString& applicationFolder);
+    // Decides, from init on, where the data files and the method folder lie
+    // when the files name paths; without it those are used as they stand.
+    void setPathCheck(const SettingsFilePath::PathCheck& check);
 
     SettingsDevice* settingsDevice();
     const SettingsDevice* settingsDevice() const;
@@ -44,6 +48,7 @@ private:
     InstrumentRunnumber* m_runnumber = nullptr;
     HardwareSettings* m_hardware = nullptr;
     GuiSettings* m_gui = nullptr;
+    SettingsFilePath::PathCheck m_pathCheck;
 };
 
 #endif // KT7SETTINGS_H

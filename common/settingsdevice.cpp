@@ -137,7 +137,14 @@ int SettingsDevice::deviceType() const { return read(DeviceTypeKey).toInt(); }
 void SettingsDevice::setDeviceType(int type) { store(DeviceTypeKey, type, KT7_SOURCE_LOCATION); }
 QString SettingsDevice::resolution() const { return read(ResolutionKey).toString(); }
 
-QString SettingsDevice::folderMethod() const { return storedPath(MethodFolderKey); }
+QString SettingsDevice::folderMethod() const
+{
+    const QString configured = storedPath(MethodFolderKey);
+    const SettingsFilePath::PathCheck check = m_pathCheck.get();
+    return check ? check(configured, defaultMethodFolder()) : configured;
+}
+
+void SettingsDevice::setPathCheck(const SettingsFilePath::PathCheck& check) { m_pathCheck.set(check); }
 QString SettingsDevice::methodPath() const { return storedPath(MethodPathKey); }
 void SettingsDevice::setMethodPath(const QString& path) { store(MethodPathKey, path, KT7_SOURCE_LOCATION); }
 QString SettingsDevice::resultPath() const { return storedPath(ResultPathKey); }
@@ -150,6 +157,7 @@ QString SettingsDevice::defaultMethodPath() const { return Kt7Util::SystemPath::
 QString SettingsDevice::defaultResultPath() const { return Kt7Util::SystemPath::resolve(defaultPath(ResultPathKey)); }
 QString SettingsDevice::defaultUserDbPath() const { return Kt7Util::SystemPath::resolve(defaultPath(UserDbPathKey)); }
 QString SettingsDevice::defaultEventLogPath() const { return Kt7Util::SystemPath::resolve(defaultPath(EventLogPathKey)); }
+QString SettingsDevice::defaultMethodFolder() const { return Kt7Util::SystemPath::resolve(defaultPath(MethodFolderKey)); }
 void SettingsDevice::setEventLogPath(const QString& path) { store(EventLogPathKey, path, KT7_SOURCE_LOCATION); }
 
 bool SettingsDevice::getInitCheckOnStartUp() const { return read(InitCheckOnStartUpKey).toBool(); }

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include "common/guarded.h"
+#include "common/settingsfilepath.h"
 #include "common/sourcelocation.h"
 
 // The device settings file ("kt7_device.ini"): identity, database locations
@@ -75,7 +76,9 @@ public:
     void setDeviceType(int type);
     QString resolution() const;
 
+    // The configured folder, or the one the path check gives for it.
     QString folderMethod() const;
+    void setPathCheck(const SettingsFilePath::PathCheck& check);
     QString methodPath() const;
     void setMethodPath(const QString& path);
     QString resultPath() const;
@@ -90,6 +93,7 @@ public:
     QString defaultResultPath() const;
     QString defaultUserDbPath() const;
     QString defaultEventLogPath() const;
+    QString defaultMethodFolder() const;
 
     bool getInitCheckOnStartUp() const;
     void setInitCheckOnStartUp(bool enabled);
@@ -176,6 +180,8 @@ private:
     bool storeCount(Key key, int count, const Kt7Util::SourceLocation& setter) const;
 
     Kt7Util::Guarded<QString> m_filePath;
+    // The method folder is read on every call, by the workflow's thread too.
+    Kt7Util::Guarded<SettingsFilePath::PathCheck> m_pathCheck;
     QString m_sdcardFolder;
     QString m_iswVersion;
     QString m_iswId;

@@ -67,6 +67,10 @@ void SettingsFilePath::init(const QString& applicationFolder)
         calibration = joined(m_operationDataFolder.get(), kCalibrationFile);
     }
 
+    m_factoryRunnumber = Kt7Util::SystemPath::resolve(runnumber);
+    m_factoryHardware = Kt7Util::SystemPath::resolve(hardware);
+    m_factoryCalibration = Kt7Util::SystemPath::resolve(calibration);
+    m_factoryGui = Kt7Util::SystemPath::resolve(defaultGui);
     m_filePathDevice.set(pathOrReal("filePathDevice", device));
     m_filePathSystem.set(pathOrReal("filePathSystem", system));
     m_filePathHardware.set(instrumentPath("filePathHardware", hardware));
@@ -114,6 +118,14 @@ bool SettingsFilePath::isInDataFolders(const QString& path) const
     }
     return false;
 }
+void SettingsFilePath::checkDataFiles(const PathCheck& check)
+{
+    m_filePathRunnumber.set(check(m_filePathRunnumber.get(), m_factoryRunnumber));
+    m_filePathHardware.set(check(m_filePathHardware.get(), m_factoryHardware));
+    m_filePathCalibration.set(check(m_filePathCalibration.get(), m_factoryCalibration));
+    m_filePathGui.set(check(m_filePathGui.get(), m_factoryGui));
+}
+
 QString SettingsFilePath::sdCardTempFolder() const { return m_sdCardTempFolder.get(); }
 
 QString SettingsFilePath::getCalibrationFilePath(const QString& fileName) const

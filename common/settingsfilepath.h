@@ -1,6 +1,8 @@
 #ifndef SETTINGSFILEPATH_H
 #define SETTINGSFILEPATH_H
 
+#include <functional>
+
 #include <QObject>
 #include <QString>
 
@@ -58,6 +60,12 @@ public:
     // SD-card data folder or the operation data folder (".." taken away first).
     bool isInDataFolders(const QString& path) const;
 
+    // The path to use for a configured one, given the factory path.
+    using PathCheck = std::function<QString(const QString& configured, const QString& factory)>;
+    // Puts the run-number, hardware, calibration and GUI settings files on
+    // the paths the check gives, in memory only: the file keeps what it names.
+    void checkDataFiles(const PathCheck& check);
+
     void setFilePathDevice(const QString& value);
     void setFilePathSystem(const QString& value);
     void setFilePathHardware(const QString& value);
@@ -91,6 +99,11 @@ private:
     Kt7Util::Guarded<QString> m_sdcardFolder;
     Kt7Util::Guarded<QString> m_operationDataFolder;
     Kt7Util::Guarded<QString> m_sdCardTempFolder;
+    // Where init would put the files that checkDataFiles checks.
+    QString m_factoryRunnumber;
+    QString m_factoryHardware;
+    QString m_factoryCalibration;
+    QString m_factoryGui;
 };
 
 #endif // SETTINGSFILEPATH_H

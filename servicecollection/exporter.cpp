@@ -7,8 +7,9 @@
 #include "common/kt7settings.h"
 #include "common/servicecollectionbase.h"
 #include "common/settings_system.h"
-#include "common/settingsdevice.h"
 #include "common/settingsfilepath.h"
+#include "datahandling/database/databaseeventlog.h"
+#include "datahandling/database/databaseresult.h"
 #include "hardware/file_compressor.h"
 
 namespace {
@@ -29,7 +30,6 @@ Exporter::Exporter(ServiceCollectionBase* services, QObject* parent)
                                                 services->settings()->settingsSystem()->sslCertificateFilePath(),
                                                 this))
     , m_services(services)
-    , m_rawDataFiles{services->settings()->settingsDevice()->resultPath()}
     , m_logFolder(services->settings()->settingsSystem()->logDir())
 {
     connect(m_compressor, &Hardware::FileCompressor::compressionFinished, this, &Exporter::onCompressionFinished);
@@ -40,7 +40,7 @@ Exporter::~Exporter() = default;
 
 void Exporter::exportRawData(bool encrypt)
 {
-    start(m_rawDataFiles, QStringLiteral("RawData"), encrypt);
+    start(rawDataFiles(), QStringLiteral("RawData"), encrypt);
 }
 
 void Exporter::exportAndEncryptRawData()
@@ -60,7 +60,7 @@ void Exporter::exportAndEncryptLogs()
 
 void Exporter::exportRawDataAndLogs(bool encrypt)
 {
-    start(m_rawDataFiles + getLogFiles(), QStringLiteral("RawDataAndLogs"), encrypt);
+    start(rawDataFiles() + getLogFiles(), QStringLiteral("RawDataAndLogs"), encrypt);
 }
 
 void Exporter::exportEncryptedRawDataAndLogs()
@@ -86,6 +86,13 @@ void Exporter::start(const QStringList& files, const QString& kind, bool encrypt
     mountUSBDevice();
 }
 
+QStringList Exporter::rawDataFiles() const
+{
+    // The file open, not the configured one: a refused path names a file never used.
+    const DataBaseResult* results = m_services->databaseResult();
+    return results ? QStringList{results->filePath()} : QStringList();
+}
+
 QStringList Exporter::getLogFiles() const
 {
     QStringList files;
@@ -97,7 +104,10 @@ QStringList Exporter::getLogFiles() const
 
 void Exporter::addEventLogDB(QStringList& files) const
 {
-    const QString folder = m_services->settings()->settingsDevice()->getEventLogPath();
+    const DatabaseEventLog* eventLog = m_services->databaseEventLog();
+    if (!eventLog)
+        return;
+    const QString folder = eventLog->folder();
     for (const QFileInfo& file : filesMatching(folder, QStringLiteral("*.db")))
         files << file.absoluteFilePath();
 }

@@ -44,6 +44,7 @@ public slots:
 
 private:
     void start(const QStringList& files, const QString& kind, bool encrypt);
+    QStringList rawDataFiles() const;
     QStringList getLogFiles() const;
     void addEventLogDB(QStringList& files) const;
     void mountUSBDevice();
@@ -51,7 +52,6 @@ private:
     Hardware::FileCompressor* m_compressor;
     ServiceCollectionBase* m_services;
     Hardware::USBMounter m_mounter;
-    QStringList m_rawDataFiles;
     QStringList m_currentFiles;
     QString m_exportKind;
     QString m_logFolder;

@@ -18,6 +18,7 @@
 #include "common/systemcommand.h"
 #include "common/systempath.h"
 #include "common/updatejournal.h"
+#include "datahandling/database/databaseeventlog.h"
 #include "datahandling/database/databaseresult.h"
 #include "hardware/blockdevicelisting.h"
 #include "servicecollection/updaterows.h"
@@ -210,9 +211,13 @@ bool ExportHandling::exportRawData()
     if (!m_services || !m_services->settings())
         return refuseExport(exportError(QStringLiteral("no settings")));
     const KT7Settings* settings = m_services->settings();
-    const SettingsDevice* device = settings->settingsDevice();
-    return exportToUsb({device->resultPath(), settings->settingsSystem()->logDir(), device->getEventLogPath()},
-                       QLatin1String(kRawDataName), device->getEncryptionActive());
+    const DataBaseResult* results = m_services->databaseResult();
+    const DatabaseEventLog* eventLog = m_services->databaseEventLog();
+    if (!results || !eventLog)
+        return refuseExport(exportError(QStringLiteral("no result database or event log")));
+    // The files open, not the configured ones: a refused path names files never used.
+    return exportToUsb({results->filePath(), settings->settingsSystem()->logDir(), eventLog->folder()},
+                       QLatin1String(kRawDataName), settings->settingsDevice()->getEncryptionActive());
 }
 
 bool ExportHandling::exportToUsb(const QStringList& paths, const QString& name, bool encrypt)
@@ -224,7 +229,7 @@ bool ExportHandling::exportToUsb(const QStringList& paths, const QString& name, 
     if (!isUsbConnected())
         return refuseExport(exportError(QStringLiteral("USB stick not mounted")));
     const KT7Settings* settings = m_services->settings();
-    const QString database = settings->settingsDevice()->resultPath();
+    const QString database = m_services->databaseResult()->filePath();
     const QString certificate = encrypt ? settings->settingsSystem()->sslCertificateFilePath() : QString();
     if (encrypt && !QFileInfo(certificate).isFile())
         return refuseExport(exportError(QStringLiteral("no recipient certificate")));

@@ -55,6 +55,8 @@ ServiceCollection::ServiceCollection(QObject* parent, NotificationTableBase* not
     , m_eventLogMsgHandler(this, eventLogMessageTable)
 {
     connect(this, &ServiceCollectionBase::showSystemNotification, this, &ServiceCollection::setLastError);
+    m_settings.setPathCheck(
+        [this](const QString& configured, const QString& factory) { return dataPath(configured, factory); });
 }
 
 ServiceCollection::~ServiceCollection()
@@ -82,13 +84,20 @@ bool ServiceCollection::init(const QString& filePathSettings, const QString& ver
     m_messages.error(&m_lastError, ServiceCollectionErrorMessageTable::EverythingOk,
                      ServiceCollectionGlobal::ModuleId());
 
+    {
+        QMutexLocker lock(&m_refusedMutex);
+        m_refusedReported.clear();
+        m_refusedWaiting.clear();
+        m_refusedRecordedAtOnce = false;
+    }
     m_settings.init(filePathSettings, version, moduleId, applicationFolder);
     const SettingsDevice* device = m_settings.settingsDevice();
-    QVector<KT7ErrorInfo> refused;
-    const QString eventLogFolder = dataPath(device->getEventLogPath(), device->defaultEventLogPath(), refused);
-    const QString methodPath = dataPath(device->methodPath(), device->defaultMethodPath(), refused);
-    const QString resultPath = dataPath(device->resultPath(), device->defaultResultPath(), refused);
-    const QString userDbPath = dataPath(device->userDbPath(), device->defaultUserDbPath(), refused);
+    const QString eventLogFolder = dataPath(device->getEventLogPath(), device->defaultEventLogPath());
+    const QString methodPath = dataPath(device->methodPath(), device->defaultMethodPath());
+    const QString resultPath = dataPath(device->resultPath(), device->defaultResultPath());
+    const QString userDbPath = dataPath(device->userDbPath(), device->defaultUserDbPath());
+    // Read on every use; a refused folder is reported with the others at start.
+    device->folderMethod();
 
     // A folder that cannot be made shows as a failed event log.
     if (!QDir(eventLogFolder).exists())
@@ -97,10 +106,7 @@ bool ServiceCollection::init(const QString& filePathSettings, const QString& ver
                                       device->getEventLogMaxDisplayCount());
     connect(&m_eventLogMsgHandler, &EventLogMsgHandler::newEventLogNotification, &m_databaseEventLog,
             &DatabaseEventLog::insertEvent, Qt::UniqueConnection);
-    for (const KT7ErrorInfo& error : qAsConst(refused)) {
-        m_lastError = error;
-        m_eventLogMsgHandler.kt7ErrortoEventLog(QVariant::fromValue(error));
-    }
+    recordRefusedPaths();
 
     // A bus that did not open makes the LED driver fail next.
     m_bus.openDevice(Hardware::I2C_Communication::defaultDevicePath());
@@ -192,8 +198,7 @@ void ServiceCollection::checkDatabases()
     }
 }
 
-QString ServiceCollection::dataPath(const QString& configured, const QString& factory,
-                                    QVector<KT7ErrorInfo>& refused) const
+QString ServiceCollection::dataPath(const QString& configured, const QString& factory)
 {
     // A path from an old or hand-edited file could truncate any file the program may write.
     const SettingsFilePath* paths = m_settings.settingsFilePath();
@@ -201,9 +206,37 @@ QString ServiceCollection::dataPath(const QString& configured, const QString& fa
         return configured;
     KT7ErrorInfo error;
     m_messages.error(&error, ServiceCollectionErrorMessageTable::PathOutsideDataFolders, configured, factory);
+    QMutexLocker lock(&m_refusedMutex);
+    // The method folder is checked on every use: one record per refused path.
+    if (m_refusedReported.contains(error.text()))
+        return factory;
+    m_refusedReported.insert(error.text());
     qCritical().noquote() << error.text();
-    refused << error;
+    if (!m_refusedRecordedAtOnce) {
+        m_refusedWaiting << error;
+        return factory;
+    }
+    lock.unlock();
+    QMetaObject::invokeMethod(this, [this, error]() { recordRefusedPath(error); });
     return factory;
+}
+
+void ServiceCollection::recordRefusedPaths()
+{
+    QVector<KT7ErrorInfo> waiting;
+    {
+        QMutexLocker lock(&m_refusedMutex);
+        waiting.swap(m_refusedWaiting);
+        m_refusedRecordedAtOnce = true;
+    }
+    for (const KT7ErrorInfo& error : qAsConst(waiting))
+        recordRefusedPath(error);
+}
+
+void ServiceCollection::recordRefusedPath(const KT7ErrorInfo& error)
+{
+    m_lastError = error;
+    m_eventLogMsgHandler.kt7ErrortoEventLog(QVariant::fromValue(error));
 }
 
 SettingsLighting* ServiceCollection::lightingSettings()

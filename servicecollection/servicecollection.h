@@ -1,6 +1,8 @@
 #ifndef SERVICECOLLECTION_H
 #define SERVICECOLLECTION_H
 
+#include <QMutex>
+#include <QSet>
 #include <QVector>
 
 #include "common/eventlogmsghandler.h"
@@ -107,8 +109,13 @@ private:
     // Reports each damaged database file in the event log at once and on
     // the screen once the event loop runs, when the screens listen.
     void checkDatabases();
-    // configured when it lies in the data folders, else factory with the error added to refused.
-    QString dataPath(const QString& configured, const QString& factory, QVector<KT7ErrorInfo>& refused) const;
+    // configured when it lies in the data folders, else factory with the
+    // error recorded once (kept until the event log is open); any thread.
+    QString dataPath(const QString& configured, const QString& factory);
+    // The refusals kept so far go to the event log and the last error, and
+    // later ones go there at once.
+    void recordRefusedPaths();
+    void recordRefusedPath(const KT7ErrorInfo& error);
 
     // The simulated instrument under the devices on a desktop; goes last.
     std::shared_ptr<Simulation::DesktopInstrument> m_instrument;
@@ -129,6 +136,11 @@ private:
     EventLogMsgHandler m_eventLogMsgHandler;
     DataBaseUser m_databaseUser;
     bool m_initCalled = false;
+    // Refused paths: those reported, and those waiting for the event log.
+    QMutex m_refusedMutex;
+    QSet<QString> m_refusedReported;
+    QVector<KT7ErrorInfo> m_refusedWaiting;
+    bool m_refusedRecordedAtOnce = false;
 };
 
 #endif // SERVICECOLLECTION_H

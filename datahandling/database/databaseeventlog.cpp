@@ -74,6 +74,7 @@ QString DatabaseEventLog::connectionName() const
 
 bool DatabaseEventLog::init(const QString& folder, int maxCount, int maxCountDisplay)
 {
+    m_folder = folder;
     m_absoluteFileName = QDir(folder).absoluteFilePath(QString::fromLatin1(_dbName));
     _maxCount = maxCount;
     _maxCountDisplay = maxCountDisplay;

@@ -31,6 +31,8 @@ public:
     int maxCount() const { return _maxCount; }
     int maxCountDisplay() const { return _maxCountDisplay; }
     QString absoluteFileName() const { return m_absoluteFileName; }
+    // The folder as init was given it, which may differ from the configured one.
+    QString folder() const { return m_folder; }
 
 private:
     static const char* const _dbConnection;
@@ -45,6 +47,7 @@ private:
     static const char* const _sqlSelectCsvExport;
 
     QString m_absoluteFileName;
+    QString m_folder;
     int _maxCount = -1;
     int _maxCountDisplay = -1;
 };

@@ -306,6 +306,11 @@ void DataBaseResult::setLastError(const QSqlQuery& query, const QString& file, i
     errors().setLastError(query, file, line, function);
 }
 
+QString DataBaseResult::filePath() const
+{
+    return m_connections.path();
+}
+
 QSqlDatabase DataBaseResult::database()
 {
     return m_connections.database();

@@ -69,6 +69,8 @@ public:
     void setLastError(const QSqlQuery& query, const QString& file, int line, const QString& function);
     // The calling thread's connection to the file.
     QSqlDatabase database();
+    // The file open, which may differ from the configured one; empty before it opened.
+    QString filePath() const;
 
     // Counts and limits.
     int resultCount(bool* ok = nullptr);

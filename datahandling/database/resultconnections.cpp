@@ -105,6 +105,12 @@ bool ResultConnections::open(const QString& path, QSqlError* error)
     return true;
 }
 
+QString ResultConnections::path() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_path;
+}
+
 QSqlDatabase ResultConnections::database()
 {
     const QString name = threadName();

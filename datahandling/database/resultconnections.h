@@ -34,6 +34,8 @@ public:
     // Registers and opens the calling thread's connection on the file; the
     // file becomes the one later threads open.
     bool open(const QString& path, QSqlError* error);
+    // The file the last successful open() opened; empty before.
+    QString path() const;
     // The calling thread's connection, opened on first use in that thread;
     // invalid before the first open() of any thread.
     QSqlDatabase database();

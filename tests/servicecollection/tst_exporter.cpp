@@ -6,6 +6,7 @@
 #include "common/settingsdevice.h"
 #include "common/systemcommand.h"
 #include "servicecollection/exporter.h"
+#include "servicecollection/servicecollection.h"
 #include "tests/support/servicebench/servicebench.h"
 #include "tests/support/servicebench/settingsservices.h"
 #include "tests/support/updatepackage/exportkeys.h"
@@ -38,6 +39,7 @@ private slots:
     void noSingleStick();
     void mountFails();
     void packingFails();
+    void databasesInUse();
 
 private:
     SettingsDevice* device() { return m_services->settings()->settingsDevice(); }
@@ -50,6 +52,7 @@ private:
     QTemporaryDir m_keys;
     std::unique_ptr<KT7Test::ServiceBench> m_bench;
     std::unique_ptr<KT7Test::SettingsServices> m_services;
+    std::unique_ptr<ServiceCollection> m_collection;
     std::unique_ptr<Exporter> m_exporter;
     std::unique_ptr<QSignalSpy> m_finished;
     QList<int> m_umountsAtFinish;
@@ -74,7 +77,7 @@ void TestExporter::init()
     QVERIFY(QDir().mkpath(system()->logDir()) && QDir().mkpath(device()->getEventLogPath()));
     for (const char* name : {"/b.log", "/a.log", "/notes.txt"})
         QVERIFY(KT7Test::writeBytes(system()->logDir() + QLatin1String(name), "line\n"));
-    QVERIFY(KT7Test::writeBytes(device()->getEventLogPath() + QStringLiteral("/logevent.db"), "events"));
+    QVERIFY(QFile::exists(device()->getEventLogPath() + QStringLiteral("/logevent.db")));
     QVERIFY(QDir().mkpath(system()->sslDir()));
     QVERIFY(QFile::copy(m_keys.filePath(QStringLiteral("cert.pem")), system()->sslDir() + QStringLiteral("/export.pem")));
     m_exporter.reset(new Exporter(m_services.get()));
@@ -89,6 +92,7 @@ void TestExporter::cleanup()
     m_finished.reset();
     m_exporter.reset();
     m_services.reset();
+    m_collection.reset();
     m_bench.reset();
 }
 
@@ -215,6 +219,29 @@ void TestExporter::packingFails()
     QVERIFY(finishedWith(false));
     QCOMPARE(m_umountsAtFinish, QList<int>{1});
     QCOMPARE(archivesOnStick(), QStringList());
+}
+
+// Named outside the data folders, the result database and the event log
+// were opened at their factory paths: those are packed, not the files named.
+void TestExporter::databasesInUse()
+{
+    const QString logs = system()->logDir();
+    m_finished.reset();
+    m_exporter.reset();
+    // The event log's connection has one name in the whole process.
+    m_services.reset();
+    m_collection = m_bench->startWithDatabasesOutside();
+    QVERIFY(m_collection);
+    const SettingsDevice* device = m_collection->settings()->settingsDevice();
+    QVERIFY(device->resultPath() != device->defaultResultPath());
+    m_exporter.reset(new Exporter(m_collection.get()));
+    m_finished.reset(new QSignalSpy(m_exporter.get(), &Exporter::exportFinished));
+
+    m_exporter->exportRawDataAndLogs(false);
+    QCOMPARE(m_exporter->currentFiles(),
+             (QStringList{device->defaultResultPath(), logs + QStringLiteral("/a.log"), logs + QStringLiteral("/b.log"),
+                          QDir::cleanPath(device->defaultEventLogPath()) + QStringLiteral("/logevent.db")}));
+    QVERIFY(finishedWith(true));
 }
 
 QTEST_GUILESS_MAIN(TestExporter)

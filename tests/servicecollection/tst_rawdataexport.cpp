@@ -10,6 +10,7 @@
 #include "common/systemcommand.h"
 #include "datahandling/model/runinfo.h"
 #include "servicecollection/exporthandling.h"
+#include "servicecollection/servicecollection.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/resultfixture/resultfixture.h"
 #include "tests/support/servicebench/servicebench.h"
@@ -49,6 +50,7 @@ private slots:
     void terminated();
     void refusedBeforeStart_data();
     void refusedBeforeStart();
+    void databasesInUse();
 
 private:
     SettingsDevice* device() { return m_services->settings()->settingsDevice(); }
@@ -57,17 +59,20 @@ private:
     // Fake tar and sqlite3; the fake sqlite3 leaves an empty copy.
     bool addDatabaseTools();
     QString sys(const QString& path) const { return m_bench->root().path(path); }
-    // A database file of the size at the given path, holding nothing but zeros.
+    // The open result file of the size, or gone for a negative one.
     bool useDatabaseOfSize(qint64 size);
     bool installCertificate();
     QStringList exportsOnStick() const;
     // The member names of a gzip tar archive.
     static QStringList members(const QString& archive);
     QStringList expectedMembers() const;
+    static QStringList expectedMembers(const KT7Settings& settings, const QString& resultFile,
+                                       const QString& eventLogFolder);
 
     QTemporaryDir m_keys;
     std::unique_ptr<KT7Test::ServiceBench> m_bench;
     std::unique_ptr<KT7Test::SettingsServices> m_services;
+    std::unique_ptr<ServiceCollection> m_collection;
     std::unique_ptr<ExportHandling> m_handling;
     qint64 m_free = plenty;
 };
@@ -89,7 +94,7 @@ void TestRawDataExport::init()
     QVERIFY(m_services->isValid());
     QVERIFY(QDir().mkpath(system()->logDir()) && QDir().mkpath(device()->getEventLogPath()));
     QVERIFY(KT7Test::writeBytes(system()->logDir() + QStringLiteral("/a.log"), "log line\n"));
-    QVERIFY(KT7Test::writeBytes(device()->getEventLogPath() + QStringLiteral("/logevent.db"), "events"));
+    QVERIFY(QFile::exists(device()->getEventLogPath() + QStringLiteral("/logevent.db")));
     m_handling.reset(new ExportHandling);
     m_handling->init(m_services.get());
     m_free = plenty;
@@ -103,18 +108,18 @@ void TestRawDataExport::cleanup()
 {
     m_handling.reset();
     m_services.reset();
+    m_collection.reset();
     m_bench.reset();
 }
 
 bool TestRawDataExport::useDatabaseOfSize(qint64 size)
 {
-    const QString path = sys(QStringLiteral("/media/sdcard/kt/export-size.db"));
-    device()->setResultPath(path);
-    QFile::remove(path);
+    // The open file grows by zeros past its last page, which SQLite leaves alone.
+    const QString path = m_services->databaseResult()->filePath();
     if (size < 0)
-        return device()->resultPath() == path;
+        return QFile::remove(path);
     QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.resize(size) && device()->resultPath() == path;
+    return file.size() <= size && file.resize(size);
 }
 
 bool TestRawDataExport::addDatabaseTools()
@@ -144,12 +149,19 @@ QStringList TestRawDataExport::members(const QString& archive)
 
 QStringList TestRawDataExport::expectedMembers() const
 {
+    const SettingsDevice* device = m_services->settings()->settingsDevice();
+    return expectedMembers(*m_services->settings(), device->resultPath(), device->getEventLogPath());
+}
+
+QStringList TestRawDataExport::expectedMembers(const KT7Settings& settings, const QString& resultFile,
+                                               const QString& eventLogFolder)
+{
     // tar stores the absolute paths without their leading "/".
     const auto relative = [](const QString& path) { return QDir::cleanPath(path).mid(1); };
-    const QString logs = relative(m_services->settings()->settingsSystem()->logDir());
-    const QString events = relative(m_services->settings()->settingsDevice()->getEventLogPath());
-    return {relative(m_services->settings()->settingsDevice()->resultPath()), logs + QLatin1Char('/'),
-            logs + QStringLiteral("/a.log"), events + QLatin1Char('/'), events + QStringLiteral("/logevent.db")};
+    const QString logs = relative(settings.settingsSystem()->logDir());
+    const QString events = relative(eventLogFolder);
+    return {relative(resultFile), logs + QLatin1Char('/'), logs + QStringLiteral("/a.log"), events + QLatin1Char('/'),
+            events + QStringLiteral("/logevent.db")};
 }
 
 void TestRawDataExport::space_data()
@@ -433,6 +445,34 @@ void TestRawDataExport::refusedBeforeStart()
     QCOMPARE(finished.first().at(0).toBool(), false);
     QCOMPARE(finished.first().at(1).value<KT7ErrorInfo>().number(), 2);
     QVERIFY(m_bench->tools().calls(tar).isEmpty());
+}
+
+// Named outside the data folders, the result database and the event log
+// were opened at their factory paths: those are archived, not the files named.
+void TestRawDataExport::databasesInUse()
+{
+    // The event log's connection has one name in the whole process.
+    m_handling.reset();
+    m_services.reset();
+    m_collection = m_bench->startWithDatabasesOutside();
+    QVERIFY(m_collection);
+    SettingsDevice* device = m_collection->settings()->settingsDevice();
+    QCOMPARE(m_collection->databaseResult()->filePath(), device->defaultResultPath());
+    QVERIFY(device->resultPath() != device->defaultResultPath());
+    device->setEncryptionActive(false);
+    m_handling.reset(new ExportHandling);
+    m_handling->init(m_collection.get());
+    m_handling->setFreeSpace([](const QString&) { return plenty; });
+    QVERIFY(m_handling->mountUsb(QStringLiteral("/dev/sda1")));
+
+    QSignalSpy finished(m_handling.get(), &ExportHandling::exportFinished);
+    QVERIFY(m_handling->exportRawData());
+    QVERIFY(finished.wait(60000));
+    QCOMPARE(finished.first().at(0).toBool(), true);
+    const QStringList files = exportsOnStick();
+    QCOMPARE(files.size(), 1);
+    QCOMPARE(members(m_handling->mountPoint() + QLatin1Char('/') + files.first()),
+             expectedMembers(*m_collection->settings(), device->defaultResultPath(), device->defaultEventLogPath()));
 }
 
 QTEST_GUILESS_MAIN(TestRawDataExport)

@@ -8,10 +8,14 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "common/guisettings.h"
 #include "common/hardwaresettings.h"
+#include "common/instrumentrunnumber.h"
 #include "common/kt7settings.h"
+#include "common/settings_camera.h"
 #include "common/settings_lighting.h"
 #include "common/settingsdevice.h"
+#include "common/settingsfilepath.h"
 #include "common/systempath.h"
 #include "hardware/inputcaptor.h"
 #include "servicecollection/servicecollection.h"
@@ -20,6 +24,7 @@
 #include "tests/support/servicebench/servicebench.h"
 #include "tests/support/statewait.h"
 #include "tests/support/testshard.h"
+#include "tests/support/updatepackage/updatepackagebuilder.h"
 
 using KT7Test::FakeInstrumentDevices;
 using KT7Test::ServiceBench;
@@ -157,6 +162,76 @@ bool setDeviceValue(ServiceBench& bench, const QString& key, const QVariant& val
     });
 }
 
+// A key of the file-path settings file, written before the start.
+bool setFilePathValue(ServiceBench& bench, const QString& key, const QString& value)
+{
+    return bench.editSettings([&key, &value](KT7Settings& settings) {
+        QSettings file(settings.settingsFilePath()->filePath(), QSettings::IniFormat);
+        file.setValue(key, value);
+        file.sync();
+    });
+}
+
+// How many event-log entries end with the text.
+int eventsEndingWith(const QString& eventLogFile, const QString& text)
+{
+    int count = 0;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("inspect"));
+        db.setDatabaseName(eventLogFile);
+        QSqlQuery query(db);
+        if (db.open() && query.exec(QStringLiteral("SELECT info FROM eventlog"))) {
+            while (query.next())
+                count += query.value(0).toString().endsWith(text) ? 1 : 0;
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("inspect"));
+    return count;
+}
+
+// The data files named in the file-path settings, and the method folder.
+enum class DataFile { Runnumber, Hardware, Calibration, Gui, MethodFolder };
+
+QByteArray contentOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
+}
+
+QString dataFilePath(const KT7Settings& settings, DataFile file)
+{
+    const SettingsFilePath* paths = settings.settingsFilePath();
+    switch (file) {
+    case DataFile::Runnumber: return paths->filePathRunnumber();
+    case DataFile::Hardware: return paths->filePathHardware();
+    case DataFile::Calibration: return paths->filePathCalibration();
+    case DataFile::Gui: return paths->filePathGui();
+    case DataFile::MethodFolder: break;
+    }
+    return settings.settingsDevice()->folderMethod();
+}
+
+// Writes a value through the settings object of the file; the text it leaves there.
+QByteArray writeThrough(ServiceCollection& services, DataFile file)
+{
+    KT7Settings* settings = services.settings();
+    switch (file) {
+    case DataFile::Runnumber:
+        return services.runnumber()->nextRunnumber() == 8 ? QByteArray("RunNumber=8") : QByteArray("(not 8)");
+    case DataFile::Hardware:
+        return settings->hardwareSettings()->settingsCamera()->setThresholdMaxDarkPixelValue(17) ? QByteArray("=17")
+                                                                                               : QByteArray("(failed)");
+    case DataFile::Calibration:
+        return settings->hardwareSettings()->settingsLighting()->setBrightness(Global::Red, 1, 33,
+                                                                                QStringLiteral("default"))
+                   ? QByteArray("=33")
+                   : QByteArray("(failed)");
+    case DataFile::Gui: settings->guiSettings()->setDateFormat(QStringLiteral("yy/MM/dd")); return "yy/MM/dd";
+    case DataFile::MethodFolder: break;
+    }
+    return QByteArray();
+}
+
 void compareErrors(const KT7ErrorInfo& actual, const KT7ErrorInfo& expected)
 {
     QCOMPARE(actual.moduleId(), expected.moduleId());
@@ -165,6 +240,8 @@ void compareErrors(const KT7ErrorInfo& actual, const KT7ErrorInfo& expected)
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(DataFile)
 
 class TestServiceCollection : public QObject
 {
@@ -185,6 +262,8 @@ private slots:
     void damagedDatabaseIsReported();
     void databasePathOutsideTheDataFolders_data();
     void databasePathOutsideTheDataFolders();
+    void dataFileOutsideTheDataFolders_data();
+    void dataFileOutsideTheDataFolders();
     void powerButtonHeldRequestsQuit();
     void quitEndsBothThreads();
     void destroyedWhileThreadsWait();
@@ -544,19 +623,92 @@ void TestServiceCollection::databasePathOutsideTheDataFolders()
     QCOMPARE(services->lastError()->number(), 5);
     const QString message = QStringLiteral("Path outside the data folders: %1, %2 used instead").arg(named, factory);
     QCOMPARE(services->lastError()->text(), message);
-    const QString eventLog = services->databaseEventLog()->absoluteFileName();
-    bool logged = false;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("inspect"));
-        db.setDatabaseName(eventLog);
-        QVERIFY(db.open());
-        QSqlQuery query(db);
-        QVERIFY(query.exec(QStringLiteral("SELECT info FROM eventlog")));
-        while (query.next())
-            logged = logged || query.value(0).toString().endsWith(message);
+    QCOMPARE(eventsEndingWith(services->databaseEventLog()->absoluteFileName(), message), 1);
+}
+
+void TestServiceCollection::dataFileOutsideTheDataFolders_data()
+{
+    QTest::addColumn<DataFile>("file");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("path");
+    const struct {
+        const char* name;
+        DataFile file;
+        const char* key;
+    } files[] = {
+        {"run number", DataFile::Runnumber, "Runnumber.cfg"},
+        {"hardware", DataFile::Hardware, "filePathHardware"},
+        {"calibration", DataFile::Calibration, "filePathCalibration"},
+        {"GUI settings", DataFile::Gui, "filePathGuiSettings"},
+        {"method folder", DataFile::MethodFolder, "methodFolder"},
+    };
+    const struct {
+        const char* name;
+        const char* path;
+    } paths[] = {
+        {"elsewhere", "/tmp/80"},
+        {"relative", "80"},
+        {"escaping", "/media/sdcard/kt/../../../tmp/80"},
+        {"beside the data folder", "/media/sdcard/ktx/80"},
+    };
+    const KT7Test::TestShard shard = KT7Test::TestShard::current();
+    int index = 0;
+    for (const auto& file : files) {
+        for (const auto& path : paths) {
+            if (shard.takes(index++))
+                QTest::addRow("%s, %s", file.name, path.name)
+                    << file.file << QString::fromLatin1(file.key) << QString::fromLatin1(path.path);
+        }
     }
-    QSqlDatabase::removeDatabase(QStringLiteral("inspect"));
-    QVERIFY(logged);
+}
+
+// A path that an old version, a hand or a link once wrote into the files:
+// the factory file is read and written instead, the other one is left as
+// it was, and the refusal is recorded once.
+void TestServiceCollection::dataFileOutsideTheDataFolders()
+{
+    QFETCH(DataFile, file);
+    QFETCH(QString, key);
+    QFETCH(QString, path);
+    QTemporaryDir workingFolder;
+    QVERIFY(workingFolder.isValid());
+    const QString previousFolder = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(workingFolder.path()));
+    auto restoreFolder = qScopeGuard([&previousFolder] { QDir::setCurrent(previousFolder); });
+
+    QString factory;
+    QVERIFY(m_bench->editSettings([&factory, file](KT7Settings& settings) {
+        factory = dataFilePath(settings, file);
+        InstrumentRunnumber().create(7);
+    }));
+    const QString named = Kt7Util::SystemPath::resolve(path);
+    const QString outside = QDir::current().absoluteFilePath(named);
+    const bool folder = file == DataFile::MethodFolder;
+    const QByteArray before = "[General]\nRunNumber=500\nDateFormat=outside\n";
+    QVERIFY(QDir().mkpath(QFileInfo(outside).path()));
+    QVERIFY(folder ? QDir().mkpath(outside) : KT7Test::writeBytes(outside, before));
+    if (folder)
+        QVERIFY(KT7Test::writeBytes(outside + QStringLiteral("/a.ipm"), before));
+    QVERIFY(folder ? setDeviceValue(*m_bench, key, path) : setFilePathValue(*m_bench, key, path));
+
+    ServiceCollection* services = startWithEveryDevice();
+    QVERIFY(services);
+    QCOMPARE(dataFilePath(*services->settings(), file), factory);
+    if (!folder) {
+        const QByteArray written = writeThrough(*services, file);
+        QFile used(factory);
+        QVERIFY(used.open(QIODevice::ReadOnly));
+        QVERIFY2(used.readAll().contains(written), written.constData());
+    }
+    QCOMPARE(contentOf(folder ? outside + QStringLiteral("/a.ipm") : outside), before);
+
+    const QString message = QStringLiteral("Path outside the data folders: %1, %2 used instead").arg(named, factory);
+    QCOMPARE(services->lastError()->text(), message);
+    QCOMPARE(services->lastError()->number(), 5);
+    // Read again on every use, recorded once.
+    QCOMPARE(dataFilePath(*services->settings(), file), factory);
+    const QString eventLog = services->databaseEventLog()->absoluteFileName();
+    QTRY_COMPARE_WITH_TIMEOUT(eventsEndingWith(eventLog, message), 1, KT7Test::kStateWaitMs);
 }
 
 void TestServiceCollection::powerButtonHeldRequestsQuit()

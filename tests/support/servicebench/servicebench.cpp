@@ -69,4 +69,22 @@ bool ServiceBench::editSettings(const std::function<void(KT7Settings&)>& edit)
     return true;
 }
 
+std::unique_ptr<ServiceCollection> ServiceBench::startWithDatabasesOutside()
+{
+    const QString folder = m_root.path(QStringLiteral("/tmp/outside"));
+    const QString results = folder + QStringLiteral("/result.db");
+    const QString events = folder + QStringLiteral("/event_log/");
+    if (!QDir().mkpath(events) || !m_root.writeFile(QStringLiteral("/tmp/outside/result.db"), "outside")
+        || !m_root.writeFile(QStringLiteral("/tmp/outside/event_log/logevent.db"), "outside")
+        || !editSettings([&](KT7Settings& settings) {
+               settings.settingsDevice()->setResultPath(results);
+               settings.settingsDevice()->setEventLogPath(events);
+           }))
+        return nullptr;
+    std::unique_ptr<ServiceCollection> services = create();
+    // The devices are missing: only the databases count here.
+    init(*services);
+    return services;
+}
+
 } // namespace KT7Test

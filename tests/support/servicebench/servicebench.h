@@ -65,6 +65,12 @@ public:
     // Loads the bench's settings files into settings, as the collection does.
     bool initSettings(KT7Settings& settings);
 
+    // A collection started on the platform's devices after the result
+    // database and the event log were named outside the data folders, where
+    // files of those names lie: it opens the factory files instead. Null
+    // when the settings could not be written.
+    std::unique_ptr<ServiceCollection> startWithDatabasesOutside();
+
 private:
     TestSysroot m_root;
     FakeTools m_tools;

@@ -1,5 +1,8 @@
 #include "tests/support/servicebench/settingsservices.h"
 
+#include <QDir>
+#include <QSqlDatabase>
+
 #include "common/settingsdevice.h"
 #include "tests/support/servicebench/servicebench.h"
 
@@ -13,9 +16,19 @@ SettingsServices::SettingsServices(ServiceBench& bench)
     m_valid = bench.initSettings(m_root)
               && m_results->initializeResult(m_root.settingsDevice()->resultPath(),
                                              QStringLiteral("SETTINGSSERVICES-%1").arg(++serial), 500,
-                                             m_root.settingsSystem());
+                                             m_root.settingsSystem())
+              && QDir().mkpath(m_root.settingsDevice()->getEventLogPath())
+              && m_eventLog.init(m_root.settingsDevice()->getEventLogPath(), 1000, 200);
 }
 
-SettingsServices::~SettingsServices() = default;
+SettingsServices::~SettingsServices()
+{
+    // The event log's connection has one name in the whole process.
+    const QString name = m_eventLog.connectionName();
+    if (QSqlDatabase::contains(name)) {
+        QSqlDatabase::database(name, false).close();
+        QSqlDatabase::removeDatabase(name);
+    }
+}
 
 } // namespace KT7Test

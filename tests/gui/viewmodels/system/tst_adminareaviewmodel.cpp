@@ -6,6 +6,7 @@
 #include <QtTest>
 
 #include "common/guisettings.h"
+#include "common/kt7settings.h"
 #include "common/networkconfiguration.h"
 #include "common/notification.h"
 #include "common/settings_system.h"
@@ -55,6 +56,8 @@ private slots:
     void resetWithAFailingStepKeepsNetworkAndDoesNotRestart();
     void declinedResetOnlyLogsTheQuestion();
     void labUserCannotReset();
+    void resetLeavesFilesOutsideTheDataFolders_data();
+    void resetLeavesFilesOutsideTheDataFolders();
 
 private:
     // Results, methods, users, events, GUI settings, method files, logs and own network files.
@@ -249,6 +252,55 @@ void TestAdminAreaViewModel::labUserCannotReset()
     QCOMPARE(QDir(system()->logDir()).entryList(QDir::Files).size(), 2);
     QTest::qWait(500); // short: nothing may come
     QCOMPARE(reboots(), QList<QStringList>());
+}
+
+void TestAdminAreaViewModel::resetLeavesFilesOutsideTheDataFolders_data()
+{
+    QTest::addColumn<bool>("methodFiles");
+    QTest::addColumn<QString>("path");
+    QTest::newRow("method folder elsewhere") << true << QStringLiteral("/tmp/elsewhere");
+    QTest::newRow("method folder escaping") << true << QStringLiteral("/media/sdcard/kt/../../../tmp/elsewhere");
+    QTest::newRow("GUI settings elsewhere") << false << QStringLiteral("/tmp/elsewhere/keep.cfg");
+    QTest::newRow("GUI settings escaping") << false << QStringLiteral("/media/sdcard/kt/../../../tmp/elsewhere/keep.cfg");
+}
+
+// A method folder or GUI settings file named outside the data folders in
+// the settings files: the reset removes the factory ones, never those named.
+void TestAdminAreaViewModel::resetLeavesFilesOutsideTheDataFolders()
+{
+    QFETCH(bool, methodFiles);
+    QFETCH(QString, path);
+    m_model.reset();
+    m_rig.reset();
+    m_rig = std::make_unique<SystemRig>();
+    const QString named = m_rig->bench.root().path(QStringLiteral("/tmp/elsewhere"));
+    const QString kept = methodFiles ? named + QStringLiteral("/a.ipm") : named + QStringLiteral("/keep.cfg");
+    QVERIFY(writeFile(kept, "outside"));
+    QVERIFY(m_rig->bench.editSettings([methodFiles, &path](KT7Settings& settings) {
+        QSettings file(methodFiles ? settings.settingsDevice()->filePath() : settings.settingsFilePath()->filePath(),
+                       QSettings::IniFormat);
+        file.setValue(methodFiles ? QStringLiteral("methodFolder") : QStringLiteral("filePathGuiSettings"), path);
+        file.sync();
+    }));
+    QVERIFY(m_rig->start());
+    m_model = std::make_unique<AdminAreaViewModel>();
+    m_model->init(m_rig->context.get());
+    GuiSettings* gui = m_rig->services->settings()->guiSettings();
+    gui->setCurrentRole(QStringLiteral("Administrator"));
+    gui->setDateFormat(QStringLiteral("dd.MM.yyyy"));
+    const QString used = QDir(methodFolder()).filePath(QStringLiteral("a.ipm"));
+    QVERIFY(writeFile(used, "x"));
+    QVERIFY(writeFile(system()->getStaticIpFilePath(), ownStatic));
+    QVERIFY(writeFile(system()->getDhcpFilePath(), ownDhcp));
+    QVERIFY(QFile::exists(guiFile()));
+
+    QSignalSpy shown(m_model.get(), &AdminAreaViewModel::showNotification);
+    emit m_model->startReset();
+    QCOMPARE(shown.count(), 1);
+    QCOMPARE(shown.first().at(1).toInt(), 3007);
+    QVERIFY(!QFile::exists(used));
+    QVERIFY(!QFile::exists(guiFile()));
+    QCOMPARE(contentOf(kept), QByteArray("outside"));
 }
 
 QTEST_MAIN(TestAdminAreaViewModel)
