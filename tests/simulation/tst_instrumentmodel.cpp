@@ -83,6 +83,11 @@ cv::Mat referenceFrame(const Simulation::CassetteScene& scene, const InstrumentO
         table.create(1, size.area() + size.width, CV_32F);
         cv::RNG rng(optics.seed);
         rng.fill(table, cv::RNG::NORMAL, 0.0, 1.0);
+        // Kept in steps of 1/noiseSteps, the nearest step (ties to even) within a signed byte.
+        for (float& number : cv::Mat_<float>(table))
+            number = static_cast<float>(
+                std::clamp(std::nearbyint(number * InstrumentModel::noiseSteps), -127.0, 127.0)
+                / InstrumentModel::noiseSteps);
     }
     double light[4] = {0.0, 0.0, 0.0, 0.0};
     for (int group = 0; group < 4; ++group) {
