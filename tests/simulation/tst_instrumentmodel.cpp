@@ -172,6 +172,7 @@ private slots:
     void deadGroupDarkensOnlyItsSide_data();
     void deadGroupDarkensOnlyItsSide();
     void seedsDecideTheFrames();
+    void unencodableCodeStopsTheModel();
     void framesFollowThePixelFormula_data();
     void framesFollowThePixelFormula();
     void framesFollowTheFormulaAcrossStateChanges();
@@ -333,6 +334,15 @@ void TestInstrumentModel::seedsDecideTheFrames()
     QVERIFY(cv::norm(frame, other.frame(state, 3), cv::NORM_INF) > 0.0);
     // The next frame of the same seed has noise of its own.
     QVERIFY(cv::norm(frame, first.frame(state, 4), cv::NORM_INF) > 0.0);
+}
+
+void TestInstrumentModel::unencodableCodeStopsTheModel()
+{
+    // At once, not with the first frame that shows the scene.
+    Simulation::CassetteScene scene = Simulation::CassetteScene::instrumentWithCard();
+    QVERIFY(!scene.codes.empty());
+    scene.codes.front().text = std::string(4000, 'A');
+    QVERIFY_EXCEPTION_THROWN(InstrumentModel model(scene), std::runtime_error);
 }
 
 void TestInstrumentModel::framesFollowThePixelFormula_data()
