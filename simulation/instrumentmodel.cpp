@@ -36,22 +36,28 @@ const int kNoiseDraw = 1 << 16;
 class SignalBands
 {
 public:
-    SignalBands(const std::array<float, 4>& factor, const std::vector<float>& columns, std::vector<float> rows)
-        : m_columns(cv::Mat(1, static_cast<int>(columns.size()), CV_32F, const_cast<float*>(columns.data())).clone())
+    SignalBands(const std::array<float, 4>& factor, std::vector<float> columns, std::vector<float> rows)
+        : m_columns(std::move(columns))
         , m_rows(std::move(rows))
-        , m_signal(cv::Mat::zeros(kBandRows, m_columns.cols, CV_32F))
+        , m_columnLight(1, static_cast<int>(m_columns.size()), CV_32F, m_columns.data())
+        , m_signal(cv::Mat::zeros(kBandRows, m_columnLight.cols, CV_32F))
     {
-        const bool light = std::any_of(columns.begin(), columns.end(), [](float v) { return v != 0.0f; })
-                           || std::any_of(m_rows.begin(), m_rows.end(), [](float v) { return v != 0.0f; });
-        m_lit = light && std::any_of(factor.begin(), factor.end(), [](float v) { return v != 0.0f; });
+        const auto nonZero = [](float v) { return v != 0.0f; };
+        m_lit = (std::any_of(m_columns.begin(), m_columns.end(), nonZero)
+                 || std::any_of(m_rows.begin(), m_rows.end(), nonZero))
+                && std::any_of(factor.begin(), factor.end(), nonZero);
         if (!m_lit)
             return;
-        // Even rows: green 1, red; odd rows: blue, green 2. A row more than a
-        // band each side of the pattern: bands may start on odd rows.
+        // Even rows: green 1, red; odd rows: blue, green 2. Two rows more
+        // than a band: bands may start on odd rows.
+        const int width = m_columnLight.cols;
         const cv::Mat tile = (cv::Mat_<float>(2, 2) << factor[Green1], factor[Red], factor[Blue], factor[Green2]);
-        m_factors = cv::repeat(tile, kBandRows / 2 + 1, (m_columns.cols + 1) / 2).colRange(0, m_columns.cols);
-        m_light.create(kBandRows, m_columns.cols, CV_32F);
+        m_factors = cv::repeat(tile, kBandRows / 2 + 1, (width + 1) / 2).colRange(0, width);
+        m_light.create(kBandRows, width, CV_32F);
     }
+    // The column light looks at the vector.
+    SignalBands(const SignalBands&) = delete;
+    SignalBands& operator=(const SignalBands&) = delete;
 
     // Whether run() looks at the reflectance.
     bool lit() const { return m_lit; }
@@ -65,7 +71,7 @@ public:
             return m_band;
         for (int y = top; y < bottom; ++y) {
             cv::Mat row = m_light.row(y - top);
-            m_columns.convertTo(row, CV_32F, 1.0, m_rows[static_cast<size_t>(y)]);
+            m_columnLight.convertTo(row, CV_32F, 1.0, m_rows[static_cast<size_t>(y)]);
         }
         cv::multiply(m_factors.rowRange(top % 2, top % 2 + count), reflectance.rowRange(top, bottom), m_band);
         cv::multiply(m_band, m_light.rowRange(0, count), m_band);
@@ -73,8 +79,9 @@ public:
     }
 
 private:
-    cv::Mat m_columns;
+    std::vector<float> m_columns;
     std::vector<float> m_rows;
+    cv::Mat m_columnLight;
     cv::Mat m_signal;
     cv::Mat m_band;
     cv::Mat m_factors;
@@ -220,7 +227,7 @@ void InstrumentModel::render(const SensorState& state, unsigned sequence, unsign
     std::vector<float> columns;
     std::vector<float> rows;
     lightProfiles(state, columns, rows);
-    SignalBands bands(channelFactors(state), columns, std::move(rows));
+    SignalBands bands(channelFactors(state), std::move(columns), std::move(rows));
     const cv::Mat unlit;
     const cv::Mat& drawn = bands.lit() ? reflectance() : unlit;
     const bool noisy = !m_noise.empty();
