@@ -26,7 +26,7 @@ enum Channel { Red, Green1, Green2, Blue };
 // between the steps, and scratch images in the allocator's reused blocks.
 const int kBandRows = 8;
 
-// Noise numbers are drawn in pieces of this many: a float table of a whole
+// Noise numbers are drawn this many at a time: a float table of a whole
 // frame would double the memory of the start.
 const int kNoiseDraw = 1 << 16;
 
