@@ -26,10 +26,68 @@ enum Channel { Red, Green1, Green2, Blue };
 // between the steps, and scratch images in the allocator's reused blocks.
 const int kBandRows = 8;
 
-bool sameState(const SensorState& a, const SensorState& b)
+// Noise numbers are drawn this many at a time: a float table of a whole
+// frame would double the memory of the start.
+const int kNoiseDraw = 1 << 16;
+
+// The noise-free signal (factor · R) · (column + row light) band after band,
+// in the order of a pixel's own float operations. Without light it is 0
+// everywhere, whatever R is.
+class SignalBands
 {
-    return a.exposureUs == b.exposureUs && a.gains == b.gains && a.blackLevel == b.blackLevel && a.leds == b.leds;
-}
+public:
+    SignalBands(const std::array<float, 4>& factor, std::vector<float> columns, std::vector<float> rows)
+        : m_columns(std::move(columns))
+        , m_rows(std::move(rows))
+        , m_columnLight(1, static_cast<int>(m_columns.size()), CV_32F, m_columns.data())
+        , m_signal(cv::Mat::zeros(kBandRows, m_columnLight.cols, CV_32F))
+    {
+        const auto nonZero = [](float v) { return v != 0.0f; };
+        m_lit = (std::any_of(m_columns.begin(), m_columns.end(), nonZero)
+                 || std::any_of(m_rows.begin(), m_rows.end(), nonZero))
+                && std::any_of(factor.begin(), factor.end(), nonZero);
+        if (!m_lit)
+            return;
+        // Even rows: green 1, red; odd rows: blue, green 2. Two rows more
+        // than a band: bands may start on odd rows.
+        const int width = m_columnLight.cols;
+        const cv::Mat tile = (cv::Mat_<float>(2, 2) << factor[Green1], factor[Red], factor[Blue], factor[Green2]);
+        m_factors = cv::repeat(tile, kBandRows / 2 + 1, (width + 1) / 2).colRange(0, width);
+        m_light.create(kBandRows, width, CV_32F);
+    }
+    // The column light looks at the vector.
+    SignalBands(const SignalBands&) = delete;
+    SignalBands& operator=(const SignalBands&) = delete;
+
+    // Whether run() looks at the reflectance.
+    bool lit() const { return m_lit; }
+
+    // Rows top to bottom, at most kBandRows; valid until the next call.
+    const cv::Mat& run(const cv::Mat& reflectance, int top, int bottom)
+    {
+        const int count = bottom - top;
+        m_band = m_signal.rowRange(0, count);
+        if (!m_lit)
+            return m_band;
+        for (int y = top; y < bottom; ++y) {
+            cv::Mat row = m_light.row(y - top);
+            m_columnLight.convertTo(row, CV_32F, 1.0, m_rows[static_cast<size_t>(y)]);
+        }
+        cv::multiply(m_factors.rowRange(top % 2, top % 2 + count), reflectance.rowRange(top, bottom), m_band);
+        cv::multiply(m_band, m_light.rowRange(0, count), m_band);
+        return m_band;
+    }
+
+private:
+    std::vector<float> m_columns;
+    std::vector<float> m_rows;
+    cv::Mat m_columnLight;
+    cv::Mat m_signal;
+    cv::Mat m_band;
+    cv::Mat m_factors;
+    cv::Mat m_light;
+    bool m_lit = false;
+};
 
 // floor(clamp(v, 0, 255) + 0.5) of float values into bytes, the float sum
 // rounded as a pixel's own arithmetic rounds it. No operation with a scalar
@@ -64,24 +122,43 @@ private:
 } // namespace
 
 InstrumentModel::InstrumentModel(const CassetteScene& scene, const InstrumentOptics& optics)
-    : m_optics(optics)
+    : m_scene(scene)
+    , m_truth(SceneRenderer::truth(scene))
+    , m_optics(optics)
 {
-    m_reflectance = SceneRenderer::reflectance(scene, &m_truth);
-    if (optics.vignetting != 0.0) {
-        const double cx = (m_reflectance.cols - 1) / 2.0;
-        const double cy = (m_reflectance.rows - 1) / 2.0;
-        const double corner = std::max(1.0, cx * cx + cy * cy);
-        for (int y = 0; y < m_reflectance.rows; ++y) {
-            float* row = m_reflectance.ptr<float>(y);
-            for (int x = 0; x < m_reflectance.cols; ++x)
-                row[x] *= static_cast<float>(1.0 - optics.vignetting * ((x - cx) * (x - cx) + (y - cy) * (y - cy)) / corner);
+    if (optics.readNoise > 0.0 || optics.shotNoise > 0.0) {
+        const int count = m_scene.frameSize.width * (m_scene.frameSize.height + 1);
+        m_noise.create(1, count, CV_8S);
+        cv::RNG rng(optics.seed);
+        cv::Mat normal;
+        for (int start = 0; start < count; start += kNoiseDraw) {
+            const int end = std::min(count, start + kNoiseDraw);
+            normal.create(1, end - start, CV_32F);
+            rng.fill(normal, cv::RNG::NORMAL, 0.0, 1.0);
+            cv::Mat steps = m_noise.colRange(start, end);
+            normal.convertTo(steps, CV_8S, noiseSteps);
         }
     }
-    if (optics.readNoise > 0.0 || optics.shotNoise > 0.0) {
-        m_noise.create(1, m_reflectance.cols * (m_reflectance.rows + 1), CV_32F);
-        cv::RNG rng(optics.seed);
-        rng.fill(m_noise, cv::RNG::NORMAL, 0.0, 1.0);
-    }
+}
+
+const cv::Mat& InstrumentModel::reflectance() const
+{
+    std::call_once(m_drawn, [this] {
+        cv::Mat drawn = SceneRenderer::reflectance(m_scene);
+        const double vignetting = m_optics.vignetting;
+        if (vignetting != 0.0) {
+            const double cx = (drawn.cols - 1) / 2.0;
+            const double cy = (drawn.rows - 1) / 2.0;
+            const double corner = std::max(1.0, cx * cx + cy * cy);
+            for (int y = 0; y < drawn.rows; ++y) {
+                float* row = drawn.ptr<float>(y);
+                for (int x = 0; x < drawn.cols; ++x)
+                    row[x] *= static_cast<float>(1.0 - vignetting * ((x - cx) * (x - cx) + (y - cy) * (y - cy)) / corner);
+            }
+        }
+        m_reflectance = drawn;
+    });
+    return m_reflectance;
 }
 
 double InstrumentModel::field(int group, double x, double y, const cv::Size& size)
@@ -130,8 +207,9 @@ void InstrumentModel::forEachPixel(const SensorState& state, const cv::Rect& rec
     std::vector<float> rows;
     lightProfiles(state, columns, rows);
     const std::array<float, 4> factor = channelFactors(state);
+    const cv::Mat& drawn = reflectance();
     for (int y = rect.y; y < rect.br().y; ++y) {
-        const float* reflectance = m_reflectance.ptr<float>(y);
+        const float* reflectance = drawn.ptr<float>(y);
         // Even rows: green 1, red; odd rows: blue, green 2.
         const float even = (y % 2 == 0) ? factor[Green1] : factor[Blue];
         const float odd = (y % 2 == 0) ? factor[Red] : factor[Green2];
@@ -144,100 +222,54 @@ void InstrumentModel::forEachPixel(const SensorState& state, const cv::Rect& rec
 
 void InstrumentModel::render(const SensorState& state, unsigned sequence, unsigned char* pixels) const
 {
-    const std::shared_ptr<const StateImages> images = stateImages(state);
     const cv::Size frame = size();
     cv::Mat out(frame, CV_8UC1, pixels);
-    if (m_noise.empty()) {
-        images->frame.copyTo(out);
-        return;
-    }
+    std::vector<float> columns;
+    std::vector<float> rows;
+    lightProfiles(state, columns, rows);
+    SignalBands bands(channelFactors(state), std::move(columns), std::move(rows));
+    const cv::Mat unlit;
+    const cv::Mat& drawn = bands.lit() ? reflectance() : unlit;
+    const bool noisy = !m_noise.empty();
     const size_t width = static_cast<size_t>(frame.width);
     const size_t area = static_cast<size_t>(frame.area());
     // A different stretch of the table for every frame; row y starts at
     // (offset + y·width) mod area, so the stretch restarts at the table's
     // beginning once, at wrapRow.
     const size_t offset = (static_cast<size_t>(sequence) * 2654435761u) % area;
-    const int wrapRow = static_cast<int>((area - offset + width - 1) / width);
-    float* table = const_cast<float*>(m_noise.ptr<float>());
+    const int wrapRow = noisy ? static_cast<int>((area - offset + width - 1) / width) : frame.height;
+    schar* table = noisy ? const_cast<schar*>(m_noise.ptr<schar>()) : nullptr;
+    const float base = static_cast<float>(state.blackLevel - 8);
+    const float read2 = static_cast<float>(m_optics.readNoise * m_optics.readNoise);
+    const float shot = static_cast<float>(m_optics.shotNoise);
+    cv::Mat levels(kBandRows, frame.width, CV_32F);
+    cv::Mat spreads(kBandRows, frame.width, CV_32F);
+    cv::Mat noises(kBandRows, frame.width, CV_32F);
     Quantizer quantizer;
-    cv::Mat value;
     for (int top = 0; top < frame.height;) {
         int bottom = std::min(top + kBandRows, frame.height);
         if (top < wrapRow)
             bottom = std::min(bottom, wrapRow);
-        const cv::Mat noise(bottom - top, frame.width, CV_32F, table + (offset + top * width) % area);
-        cv::multiply(images->spread.rowRange(top, bottom), noise, value);
-        cv::add(images->level.rowRange(top, bottom), value, value);
-        cv::Mat band = out.rowRange(top, bottom);
-        quantizer.run(value, band);
-        top = bottom;
-    }
-}
-
-std::shared_ptr<const InstrumentModel::StateImages> InstrumentModel::stateImages(const SensorState& state) const
-{
-    const std::lock_guard<std::mutex> lock(m_cacheMutex);
-    if (m_cache && sameState(m_cache->state, state))
-        return m_cache;
-    // The images of the last state are overwritten unless a frame is still
-    // being drawn from them: fresh pages for every state cost more than the
-    // drawing.
-    if (!m_cache || m_cache.use_count() > 1)
-        m_cache = std::make_shared<StateImages>();
-    fillStateImages(state, *m_cache);
-    return m_cache;
-}
-
-void InstrumentModel::fillStateImages(const SensorState& state, StateImages& images) const
-{
-    const cv::Size frame = size();
-    std::vector<float> columns;
-    std::vector<float> rows;
-    lightProfiles(state, columns, rows);
-    const std::array<float, 4> factor = channelFactors(state);
-    // Even rows: green 1, red; odd rows: blue, green 2. Bands start on even rows.
-    const cv::Mat tile = (cv::Mat_<float>(2, 2) << factor[Green1], factor[Red], factor[Blue], factor[Green2]);
-    const cv::Mat factors = cv::repeat(tile, kBandRows / 2, (frame.width + 1) / 2).colRange(0, frame.width);
-    const cv::Mat columnLight(1, frame.width, CV_32F, columns.data());
-    const bool noisy = !m_noise.empty();
-    const float base = static_cast<float>(state.blackLevel - 8);
-    const float read2 = static_cast<float>(m_optics.readNoise * m_optics.readNoise);
-    const float shot = static_cast<float>(m_optics.shotNoise);
-
-    images.state = state;
-    images.level.create(frame, CV_32F);
-    if (noisy)
-        images.spread.create(frame, CV_32F);
-    else
-        images.frame.create(frame, CV_8UC1);
-    cv::Mat light(kBandRows, frame.width, CV_32F);
-    cv::Mat signal;
-    cv::Mat value;
-    Quantizer quantizer;
-    for (int top = 0; top < frame.height; top += kBandRows) {
-        const int bottom = std::min(top + kBandRows, frame.height);
         const int count = bottom - top;
-        for (int y = top; y < bottom; ++y) {
-            cv::Mat row = light.row(y - top);
-            columnLight.convertTo(row, CV_32F, 1.0, rows[y]);
-        }
-        // Same order of float operations as a pixel's (factor · R) · (column + row light).
-        cv::multiply(factors.rowRange(0, count), m_reflectance.rowRange(top, bottom), signal);
-        cv::multiply(signal, light.rowRange(0, count), signal);
-        cv::Mat level = images.level.rowRange(top, bottom);
+        const cv::Mat& signal = bands.run(drawn, top, bottom);
+        cv::Mat level = levels.rowRange(0, count);
         signal.convertTo(level, CV_32F, 1.0, base);
-        if (!noisy) {
-            cv::Mat out = images.frame.rowRange(top, bottom);
-            level.copyTo(value);
-            quantizer.run(value, out);
-            continue;
+        cv::Mat band = out.rowRange(top, bottom);
+        if (noisy) {
+            cv::Mat spread = spreads.rowRange(0, count);
+            // max(signal, 0) · shot + read², each step rounded on its own.
+            cv::threshold(signal, spread, 0.0, 0.0, cv::THRESH_TOZERO);
+            spread.convertTo(spread, CV_32F, shot, 0.0);
+            spread.convertTo(spread, CV_32F, 1.0, read2);
+            cv::sqrt(spread, spread);
+            const cv::Mat steps(count, frame.width, CV_8S, table + (offset + top * width) % area);
+            cv::Mat noise = noises.rowRange(0, count);
+            steps.convertTo(noise, CV_32F, 1.0 / noiseSteps);
+            cv::multiply(spread, noise, noise);
+            cv::add(level, noise, level);
         }
-        cv::Mat spread = images.spread.rowRange(top, bottom);
-        // max(signal, 0) · shot + read², each step rounded on its own.
-        cv::threshold(signal, signal, 0.0, 0.0, cv::THRESH_TOZERO);
-        signal.convertTo(spread, CV_32F, shot, 0.0);
-        spread.convertTo(spread, CV_32F, 1.0, read2);
-        cv::sqrt(spread, spread);
+        quantizer.run(level, band);
+        top = bottom;
     }
 }
 

@@ -1,7 +1,7 @@
 #ifndef SIMULATION_INSTRUMENTMODEL_H
 #define SIMULATION_INSTRUMENTMODEL_H
 
-#include <memory>
+#include <array>
 #include <mutex>
 #include <vector>
 
@@ -23,17 +23,22 @@ namespace Simulation {
 // 4 bottom): full on its quarter, none on the opposite one, the four adding
 // up to 1 everywhere. The noise is seeded and has the variance
 // readNoise² + shotNoise·signal; frame n of a seed is always the same.
+// Frames are worked out band by band: no frame-sized buffer but the
+// reflectance and the noise table.
 class InstrumentModel
 {
 public:
     // k: a 75 % patch reads 120 at 30 000 µs with LED value 30 in every
     // group, gain x1 and black level 10.
     static constexpr double response = 118.0 / (30000.0 * 30.0 * 0.75);
+    // The noise numbers are kept as multiples of 1/noiseSteps in a signed
+    // byte: the largest of a frame's worth (about 5.3) lies well inside.
+    static constexpr double noiseSteps = 16.0;
 
     explicit InstrumentModel(const CassetteScene& scene = CassetteScene::instrument(),
                              const InstrumentOptics& optics = InstrumentOptics());
 
-    cv::Size size() const { return m_reflectance.size(); }
+    cv::Size size() const { return m_scene.frameSize; }
     const SceneTruth& truth() const { return m_truth; }
     const InstrumentOptics& optics() const { return m_optics; }
 
@@ -54,29 +59,17 @@ private:
     std::array<float, 4> channelFactors(const SensorState& state) const;
     template<typename Pixel>
     void forEachPixel(const SensorState& state, const cv::Rect& rect, Pixel& pixel) const;
+    // R times the vignetting, drawn when a frame first needs it: frames
+    // without light (the camera's start) do not.
+    const cv::Mat& reflectance() const;
 
-    // What every frame of one sensor state shares: BLC - 8 plus the signal
-    // and the noise's standard deviation per pixel, or without noise the
-    // finished frame.
-    struct StateImages
-    {
-        SensorState state;
-        cv::Mat level;
-        cv::Mat spread;
-        cv::Mat frame;
-    };
-    std::shared_ptr<const StateImages> stateImages(const SensorState& state) const;
-    void fillStateImages(const SensorState& state, StateImages& images) const;
-
+    CassetteScene m_scene;
     SceneTruth m_truth;
     InstrumentOptics m_optics;
-    // R times the vignetting.
-    cv::Mat m_reflectance;
-    // Unit normal numbers, one frame and one row long.
+    mutable std::once_flag m_drawn;
+    mutable cv::Mat m_reflectance;
+    // Unit normal numbers in steps of 1/noiseSteps, one frame and one row long.
     cv::Mat m_noise;
-    // Exposure searches and averages take frame after frame of one state.
-    mutable std::mutex m_cacheMutex;
-    mutable std::shared_ptr<StateImages> m_cache;
 };
 
 } // namespace Simulation

@@ -20,20 +20,28 @@ SensorState InstrumentSensor::state() const
     return state;
 }
 
-QByteArray InstrumentSensor::frame(const v4l2_pix_format& format, unsigned sequence)
+bool InstrumentSensor::fits(const v4l2_pix_format& format) const
 {
     const cv::Size size = m_model.size();
-    const bool fits = format.width == static_cast<unsigned>(size.width)
-                      && format.height == static_cast<unsigned>(size.height)
-                      && format.bytesperline == format.width && format.sizeimage == format.width * format.height;
-    if (!fits)
+    return format.width == static_cast<unsigned>(size.width) && format.height == static_cast<unsigned>(size.height)
+           && format.bytesperline == format.width && format.sizeimage == format.width * format.height;
+}
+
+QByteArray InstrumentSensor::frame(const v4l2_pix_format& format, unsigned sequence)
+{
+    if (!fits(format))
         return SimulatedMt9p031::frame(format, sequence);
-    // One buffer for every frame: the device copies the frame out before it asks for the next, and
-    // fresh pages for each frame would cost more than drawing it.
-    if (m_pixels.size() != static_cast<int>(format.sizeimage))
-        m_pixels = QByteArray(static_cast<int>(format.sizeimage), Qt::Uninitialized);
-    m_model.render(state(), sequence, reinterpret_cast<unsigned char*>(m_pixels.data()));
-    return m_pixels;
+    QByteArray pixels(static_cast<int>(format.sizeimage), Qt::Uninitialized);
+    m_model.render(state(), sequence, reinterpret_cast<unsigned char*>(pixels.data()));
+    return pixels;
+}
+
+size_t InstrumentSensor::drawFrame(const v4l2_pix_format& format, unsigned sequence, unsigned char* into, size_t size)
+{
+    if (!fits(format) || size < format.sizeimage)
+        return SimulatedMt9p031::drawFrame(format, sequence, into, size);
+    m_model.render(state(), sequence, into);
+    return format.sizeimage;
 }
 
 } // namespace Simulation

@@ -21,11 +21,14 @@ public:
     SensorState state() const;
     // Black for a capture format other than 8-bit frames of the model's size.
     QByteArray frame(const v4l2_pix_format& format, unsigned sequence) override;
+    // Straight into the capture buffer: no frame-sized buffer of its own.
+    size_t drawFrame(const v4l2_pix_format& format, unsigned sequence, unsigned char* into, size_t size) override;
 
 private:
+    bool fits(const v4l2_pix_format& format) const;
+
     const InstrumentModel& m_model;
     const SimulatedI2cBus& m_bus;
-    QByteArray m_pixels;
 };
 
 } // namespace Simulation

@@ -62,9 +62,21 @@ SceneDrawingCache::Drawing SceneDrawingCache::drawing(Stage stage, const Cassett
     drawn = draw();
     std::lock_guard<std::mutex> lock(m_mutex);
     m_entries.emplace_front(sceneKey, drawn);
-    if (m_entries.size() > m_capacity)
-        m_entries.pop_back();
+    trim();
     return drawn;
+}
+
+void SceneDrawingCache::setCapacity(size_t capacity)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_capacity = capacity;
+    trim();
+}
+
+void SceneDrawingCache::trim()
+{
+    while (m_entries.size() > m_capacity)
+        m_entries.pop_back();
 }
 
 bool SceneDrawingCache::find(const std::string& key, Drawing& drawing)

@@ -28,6 +28,9 @@ public:
 
     explicit SceneDrawingCache(size_t capacity);
 
+    // Drops the oldest drawings beyond the new capacity; 0 keeps none.
+    void setCapacity(size_t capacity);
+
     // The scene's drawing at that stage: kept from an earlier call, else made
     // by draw (outside the lock, so threads draw different scenes at once) and kept.
     Drawing drawing(Stage stage, const CassetteScene& scene, const std::function<Drawing()>& draw);
@@ -37,8 +40,9 @@ public:
 
 private:
     bool find(const std::string& key, Drawing& drawing);
+    void trim();
 
-    const size_t m_capacity;
+    size_t m_capacity;
     std::mutex m_mutex;
     std::list<std::pair<std::string, Drawing>> m_entries; // most recent first
 };

@@ -247,8 +247,8 @@ void applyLighting(const SceneTruth& truth, cv::Mat& canvas)
     }
 }
 
-// The shapes of the scene on a float canvas, with what was drawn.
-cv::Mat drawScene(const CassetteScene& scene, SceneTruth& truth)
+// What the scene shows where, bottom to top, with its truth.
+std::vector<Layer> layOut(const CassetteScene& scene, SceneTruth& truth)
 {
     truth.hasCassette = scene.drawCassette;
     truth.cassette = cv::RotatedRect(cv::Point2f(scene.cassetteCentre), cv::Size2f(scene.cassetteSize),
@@ -285,7 +285,13 @@ cv::Mat drawScene(const CassetteScene& scene, SceneTruth& truth)
                       static_cast<float>(code.black));
         layers.push_back(label);
     }
+    return layers;
+}
 
+// The shapes of the scene on a float canvas, with what was drawn.
+cv::Mat drawScene(const CassetteScene& scene, SceneTruth& truth)
+{
+    const std::vector<Layer> layers = layOut(scene, truth);
     cv::Mat canvas(scene.frameSize, CV_32F);
     drawBase(scene, canvas);
     drawLayers(layers, canvas);
@@ -294,8 +300,8 @@ cv::Mat drawScene(const CassetteScene& scene, SceneTruth& truth)
 
 SceneDrawingCache& drawings()
 {
-    // A few frames' worth: a scene and its other stages, and the scene before.
-    static SceneDrawingCache cache(6);
+    // None unless asked for: a program draws its scene once.
+    static SceneDrawingCache cache(0);
     return cache;
 }
 
@@ -340,6 +346,18 @@ SceneFrame SceneRenderer::render(const CassetteScene& scene)
         drawn.canvas.convertTo(frame.image, CV_8U);
     }
     return frame;
+}
+
+void SceneRenderer::keepDrawings(size_t count)
+{
+    drawings().setCapacity(count);
+}
+
+SceneTruth SceneRenderer::truth(const CassetteScene& scene)
+{
+    SceneTruth truth;
+    layOut(scene, truth);
+    return truth;
 }
 
 cv::Mat SceneRenderer::reflectance(const CassetteScene& scene, SceneTruth* truth, double scale)

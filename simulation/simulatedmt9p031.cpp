@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstring>
 
 #include "simulation/simulatedvideodevice.h"
 
@@ -68,8 +69,8 @@ void SimulatedMt9p031::attach(SimulatedVideoDevice& device)
     device.setControlSink([this, sensor](const QString& entity, uint32_t id, int64_t value) {
         return entity == sensor ? setControl(id, value) : 0;
     });
-    device.setFrameSource(
-        [this](const v4l2_pix_format& format, unsigned sequence) { return frame(format, sequence); });
+    device.setFrameDrawer([this](const v4l2_pix_format& format, unsigned sequence, unsigned char* into,
+                                 size_t size) { return drawFrame(format, sequence, into, size); });
 }
 
 int SimulatedMt9p031::read(uint32_t match, uint64_t reg, uint64_t* value)
@@ -187,6 +188,15 @@ int SimulatedMt9p031::blackLevel() const
 QByteArray SimulatedMt9p031::frame(const v4l2_pix_format& format, unsigned)
 {
     return QByteArray(static_cast<int>(format.sizeimage), '\0');
+}
+
+size_t SimulatedMt9p031::drawFrame(const v4l2_pix_format& format, unsigned sequence, unsigned char* into, size_t size)
+{
+    const QByteArray drawn = frame(format, sequence);
+    const size_t length = std::min(static_cast<size_t>(drawn.size()), size);
+    if (length > 0)
+        std::memcpy(into, drawn.constData(), length);
+    return length;
 }
 
 } // namespace Simulation

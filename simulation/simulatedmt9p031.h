@@ -50,6 +50,8 @@ public:
 
     // The frame the sensor delivers now.
     virtual QByteArray frame(const v4l2_pix_format& format, unsigned sequence);
+    // That frame into a capture buffer of the given size; the bytes used.
+    virtual size_t drawFrame(const v4l2_pix_format& format, unsigned sequence, unsigned char* into, size_t size);
 
 private:
     static double decodedGain(uint64_t value);

@@ -310,7 +310,22 @@ v4l2_std_id SimulatedVideoDevice::standard() const
 
 void SimulatedVideoDevice::setFrameSource(FrameSource source)
 {
-    m_frameSource = std::move(source);
+    if (!source) {
+        m_frameDrawer = nullptr;
+        return;
+    }
+    m_frameDrawer = [source](const v4l2_pix_format& format, unsigned sequence, unsigned char* into, size_t size) {
+        const QByteArray frame = source(format, sequence);
+        const size_t length = std::min(static_cast<size_t>(frame.size()), size);
+        if (length > 0)
+            std::memcpy(into, frame.constData(), length);
+        return length;
+    };
+}
+
+void SimulatedVideoDevice::setFrameDrawer(FrameDrawer drawer)
+{
+    m_frameDrawer = std::move(drawer);
 }
 
 QByteArray SimulatedVideoDevice::generatedFrame(const v4l2_pix_format& format, unsigned sequence)
@@ -678,11 +693,16 @@ int SimulatedVideoDevice::dequeue(v4l2_buffer* buffer)
         return EAGAIN;
     const unsigned index = m_queued.takeFirst();
     Buffer& taken = *m_buffers[index];
-    const QByteArray frame = m_frameSource ? m_frameSource(m_captureFormat, m_sequence)
-                                           : generatedFrame(m_captureFormat, m_sequence);
-    const size_t length = std::min(static_cast<size_t>(frame.size()), taken.data.size());
-    if (length > 0)
-        std::memcpy(taken.data.data(), frame.constData(), length);
+    size_t length = 0;
+    if (m_frameDrawer) {
+        length = std::min(m_frameDrawer(m_captureFormat, m_sequence, taken.data.data(), taken.data.size()),
+                          taken.data.size());
+    } else {
+        const QByteArray frame = generatedFrame(m_captureFormat, m_sequence);
+        length = std::min(static_cast<size_t>(frame.size()), taken.data.size());
+        if (length > 0)
+            std::memcpy(taken.data.data(), frame.constData(), length);
+    }
     buffer->index = index;
     buffer->bytesused = static_cast<__u32>(length);
     buffer->length = static_cast<__u32>(taken.data.size());

@@ -33,6 +33,9 @@ class SimulatedVideoDevice : public Camera::VideoDevice
 public:
     // The bytes of the frame with this sequence number in this capture format.
     using FrameSource = std::function<QByteArray(const v4l2_pix_format& format, unsigned sequence)>;
+    // Draws that frame straight into a buffer of the given size; the bytes used.
+    using FrameDrawer =
+        std::function<size_t(const v4l2_pix_format& format, unsigned sequence, unsigned char* into, size_t size)>;
     // A driver's adjustment of a requested pad format or crop.
     using FormatAdjust = std::function<void(const QString& entity, unsigned pad, v4l2_mbus_framefmt* format)>;
     using CropAdjust = std::function<void(const QString& entity, unsigned pad, v4l2_rect* crop)>;
@@ -87,7 +90,9 @@ public:
     void setBufferLimit(unsigned buffers);
     void setInputStandards(v4l2_std_id standards);
     v4l2_std_id standard() const;
+    // Either replaces the other.
     void setFrameSource(FrameSource source);
+    void setFrameDrawer(FrameDrawer drawer);
     // The frame made when no source is set: a gradient that moves with the
     // sequence number.
     static QByteArray generatedFrame(const v4l2_pix_format& format, unsigned sequence);
@@ -147,7 +152,7 @@ private:
     unsigned m_bufferLimit = 32;
     v4l2_std_id m_inputStandards = V4L2_STD_ALL;
     v4l2_std_id m_standard = 0;
-    FrameSource m_frameSource;
+    FrameDrawer m_frameDrawer;
     std::vector<std::unique_ptr<Buffer>> m_buffers;
     QVector<unsigned> m_queued;
     bool m_streaming = false;

@@ -1,3 +1,5 @@
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include <QtTest>
@@ -9,6 +11,7 @@
 #include "camera/hardwarecamerainterface.h"
 #include "camera/sensorinterface.h"
 #include "camera/settingscontroller.h"
+#include "camera/v4l2dev.h"
 #include "common/platform.h"
 #include "hardware/ambientsensor.h"
 #include "hardware/i2c_communication.h"
@@ -73,6 +76,7 @@ private slots:
     void installNeedsASystemRoot();
     void cameraChoiceStartsTheHardwareCameraOnIt();
     void climateSensorsAnswer();
+    void streamedFramesAreTheModelsFrames();
     void describedCassetteIsDrawn();
     void describedCardIsDrawn();
     void emptyDrawerIsNotWritten();
@@ -258,6 +262,44 @@ void TestDesktopInstrument::cameraChoiceStartsTheHardwareCameraOnIt()
     KT7ImgProcWorkflow::CameraInterfaceController::instance()->setCameraInterface(nullptr);
     started.camera.reset();
     KT7ImgProcWorkflow::SettingsController::instance()->setServiceCollectionBase(&bench.services());
+}
+
+void TestDesktopInstrument::streamedFramesAreTheModelsFrames()
+{
+    // The sensor draws into the stream's buffers themselves, each used again and again.
+    KT7Test::TestSysroot root;
+    QVERIFY(root.isValid());
+    DesktopInstrument instrument;
+    QVERIFY(instrument.video().publishNodes());
+    Hardware::I2C_Communication bus(instrument.bus());
+    QVERIFY(bus.openDevice(Hardware::I2C_Communication::defaultDevicePath()));
+    Hardware::Lighting leds;
+    QVERIFY(leds.init(&bus, Hardware::Lighting::DriverAddress));
+    Hardware::Lighting::LEDGroup* group = leds.getGroup(Hardware::Lighting::Group1);
+    QVERIFY(group->setOnValue(Global::Green, 40));
+    QVERIFY(group->switchOnOff(true));
+    Camera::V4l2Dev& layer = instrument.cameraLayer();
+    QCOMPARE(layer.devInit("/dev/video0"), 0);
+    // Frame 0 is dropped; frames 1 to 5 pass the two buffers in turn.
+    QCOMPARE(layer.devConfigStream(1), 0);
+    Camera::pixelData_t* frames = nullptr;
+    int count = 0;
+    QCOMPARE(layer.devCapture(5, 0, 1, &frames, &count), 0);
+    const Simulation::SensorState state = instrument.sensor().state();
+    QCOMPARE(state.leds[0][Global::Green], 40);
+    QString wrong;
+    for (int i = 0; i < count; ++i) {
+        const cv::Mat expected = instrument.model().frame(state, static_cast<unsigned>(i + 1));
+        const bool same = frames[i].length == expected.total()
+                          && std::memcmp(frames[i].data, expected.data, expected.total()) == 0;
+        if (!same)
+            wrong += QStringLiteral(" %1").arg(i + 1);
+        std::free(frames[i].data);
+    }
+    std::free(frames);
+    QCOMPARE(count, 5);
+    QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("frames that differ:") + wrong));
+    QCOMPARE(layer.devCloseStream(), 0);
 }
 
 void TestDesktopInstrument::climateSensorsAnswer()

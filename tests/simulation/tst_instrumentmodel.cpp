@@ -83,6 +83,11 @@ cv::Mat referenceFrame(const Simulation::CassetteScene& scene, const InstrumentO
         table.create(1, size.area() + size.width, CV_32F);
         cv::RNG rng(optics.seed);
         rng.fill(table, cv::RNG::NORMAL, 0.0, 1.0);
+        // Kept in steps of 1/noiseSteps, the nearest step (ties to even) within a signed byte.
+        for (float& number : cv::Mat_<float>(table))
+            number = static_cast<float>(
+                std::clamp(std::nearbyint(number * InstrumentModel::noiseSteps), -127.0, 127.0)
+                / InstrumentModel::noiseSteps);
     }
     double light[4] = {0.0, 0.0, 0.0, 0.0};
     for (int group = 0; group < 4; ++group) {
@@ -167,6 +172,7 @@ private slots:
     void deadGroupDarkensOnlyItsSide_data();
     void deadGroupDarkensOnlyItsSide();
     void seedsDecideTheFrames();
+    void unencodableCodeStopsTheModel();
     void framesFollowThePixelFormula_data();
     void framesFollowThePixelFormula();
     void framesFollowTheFormulaAcrossStateChanges();
@@ -328,6 +334,15 @@ void TestInstrumentModel::seedsDecideTheFrames()
     QVERIFY(cv::norm(frame, other.frame(state, 3), cv::NORM_INF) > 0.0);
     // The next frame of the same seed has noise of its own.
     QVERIFY(cv::norm(frame, first.frame(state, 4), cv::NORM_INF) > 0.0);
+}
+
+void TestInstrumentModel::unencodableCodeStopsTheModel()
+{
+    // At once, not with the first frame that shows the scene.
+    Simulation::CassetteScene scene = Simulation::CassetteScene::instrumentWithCard();
+    QVERIFY(!scene.codes.empty());
+    scene.codes.front().text = std::string(4000, 'A');
+    QVERIFY_EXCEPTION_THROWN(InstrumentModel model(scene), std::runtime_error);
 }
 
 void TestInstrumentModel::framesFollowThePixelFormula_data()

@@ -49,6 +49,8 @@ private slots:
     void sameFramesAsBefore();
     void redrawnSceneKeepsItsFrame();
     void truthFollowsTheScene();
+    void truthWithoutDrawingIsTheDrawnOne_data();
+    void truthWithoutDrawingIsTheDrawnOne();
 };
 
 // Digests of the frames and reflectances as the renderer drew them before
@@ -164,6 +166,47 @@ void TestSceneRenderer::truthFollowsTheScene()
     SceneRenderer::reflectance(scene, &without);
     QVERIFY(!without.hasCassette);
     QCOMPARE(without.lanes.size(), size_t(0));
+}
+
+void TestSceneRenderer::truthWithoutDrawingIsTheDrawnOne_data()
+{
+    QTest::addColumn<CassetteScene>("scene");
+    QTest::newRow("typical") << CassetteScene::typical();
+    QTest::newRow("instrument with cassette") << CassetteScene::instrumentWithCassette();
+    QTest::newRow("instrument with card") << CassetteScene::instrumentWithCard();
+    CassetteScene bare = CassetteScene::typical();
+    bare.drawCassette = false;
+    QTest::newRow("without the cassette") << bare;
+}
+
+void TestSceneRenderer::truthWithoutDrawingIsTheDrawnOne()
+{
+    QFETCH(CassetteScene, scene);
+    SceneTruth drawn;
+    SceneRenderer::reflectance(scene, &drawn);
+    const SceneTruth told = SceneRenderer::truth(scene);
+    QCOMPARE(told.hasCassette, drawn.hasCassette);
+    QCOMPARE(told.cassette.center, drawn.cassette.center);
+    QCOMPARE(told.cassette.size, drawn.cassette.size);
+    QCOMPARE(told.lanes.size(), drawn.lanes.size());
+    QCOMPARE(told.codes.size(), drawn.codes.size());
+    for (size_t i = 0; i < told.codes.size(); ++i) {
+        QCOMPARE(told.codes[i].text, drawn.codes[i].text);
+        QCOMPARE(told.codes[i].modules, drawn.codes[i].modules);
+        QCOMPARE(told.codes[i].symbol.center, drawn.codes[i].symbol.center);
+        QCOMPARE(told.codes[i].label.size, drawn.codes[i].label.size);
+    }
+    QCOMPARE(told.frameSize, drawn.frameSize);
+    QCOMPARE(told.grayTargetRect, drawn.grayTargetRect);
+    QCOMPARE(told.discRadius, drawn.discRadius);
+
+    // A code that cannot be encoded is told without drawing too.
+    SceneCode huge;
+    huge.text = std::string(4000, 'A');
+    huge.onCassette = false;
+    huge.centre = cv::Point2d(300, 300);
+    scene.codes.push_back(huge);
+    QVERIFY_EXCEPTION_THROWN(SceneRenderer::truth(scene), std::runtime_error);
 }
 
 QTEST_GUILESS_MAIN(TestSceneRenderer)

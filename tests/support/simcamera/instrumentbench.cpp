@@ -55,13 +55,14 @@ void InstrumentBench::redraw() const
         m_model.render(state, sequence++, pixels.data());
 }
 
-QByteArray InstrumentBench::RecordingSensor::frame(const v4l2_pix_format& format, unsigned sequence)
+size_t InstrumentBench::RecordingSensor::drawFrame(const v4l2_pix_format& format, unsigned sequence,
+                                                  unsigned char* into, size_t size)
 {
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
         m_states.push_back(state());
     }
-    return Simulation::InstrumentSensor::frame(format, sequence);
+    return Simulation::InstrumentSensor::drawFrame(format, sequence, into, size);
 }
 
 std::vector<Simulation::SensorState> InstrumentBench::RecordingSensor::frameStates() const

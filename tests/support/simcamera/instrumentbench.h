@@ -63,7 +63,8 @@ private:
     {
     public:
         using Simulation::InstrumentSensor::InstrumentSensor;
-        QByteArray frame(const v4l2_pix_format& format, unsigned sequence) override;
+        size_t drawFrame(const v4l2_pix_format& format, unsigned sequence, unsigned char* into,
+                         size_t size) override;
         std::vector<Simulation::SensorState> frameStates() const;
         void clearFrameStates();
 
