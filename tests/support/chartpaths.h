@@ -61,17 +61,18 @@ bool submitAndSettle(Chart& chart, const QString& event)
     return settled(stable);
 }
 
-// Submits the steps one by one, each once the chart is in the state the one
-// before leads to; false when a state is not reached.
+// Submits the steps one by one, each once the chart has processed the one
+// before, and waits for the last state; false when it is not reached. The
+// chart drops an event it has no transition for where it is, so a walk may
+// start anywhere on the way.
 template<typename Chart>
 bool walk(Chart& chart, const QList<ChartStep>& steps)
 {
     for (const ChartStep& step : steps) {
-        chart.submitEvent(step.event);
-        if (!reaches(chart, step.state))
+        if (!submitAndSettle(chart, step.event))
             return false;
     }
-    return true;
+    return steps.isEmpty() || reaches(chart, steps.last().state);
 }
 
 template<typename Chart>

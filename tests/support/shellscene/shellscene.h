@@ -53,8 +53,8 @@ public:
     // Submits the events one by one, each processed before the next; false
     // when the chart did not take one within the shared ceiling.
     bool submit(const QStringList& events);
-    // Walks the chart from its first screen to the state, each step once the
-    // one before has arrived; false when a state is not reached.
+    // Submits the events of the way to the state (see walk in chartpaths.h)
+    // and waits for it; false when it is not reached.
     bool walkTo(const QString& state);
 
     // The first item with this objectName in the window.
