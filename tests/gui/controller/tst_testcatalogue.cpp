@@ -9,6 +9,7 @@
 #include "datahandling/model/method.h"
 #include "datahandling/model/rundata.h"
 #include "gui/controller/screencontroller.h"
+#include "gui/viewmodels/measurement/initializeviewmodel.h"
 #include "tests/support/chartpaths.h"
 #include "tests/support/contextbench/contextbench.h"
 #include "tests/support/methodfile/methodfile.h"
@@ -33,10 +34,17 @@ struct Catalogue
         context = bench.create(setup);
         if (!bench.init(*context))
             return;
+        // The start-up check runs on the workflow's thread once the chart has
+        // started; it leaves the first screen on its own or tells why not. A
+        // path walked before its answer would be crossed by it, and a card
+        // read refused while it runs.
         controller.init(context.get());
-        // The start-up check hands over to the first screen on its own, from
-        // the workflow's thread: a path walked before would be crossed by it.
-        valid = QTest::qWaitFor([this] { return !active("init"); }, kStateWaitMs);
+        InitializeViewModel* startUp = controller.getInitializeViewModel();
+        QSignalSpy next(startUp, &InitializeViewModel::next);
+        QSignalSpy login(startUp, &InitializeViewModel::openLogin);
+        QSignalSpy failed(startUp, &InitializeViewModel::showNotificationComplete);
+        valid = QTest::qWaitFor([&] { return !next.isEmpty() || !login.isEmpty() || !failed.isEmpty(); },
+                                kStateWaitMs);
     }
 
     bool submit(const QStringList& events)
