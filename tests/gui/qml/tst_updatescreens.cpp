@@ -236,7 +236,10 @@ void TestUpdateScreens::downloadFromHost()
     QTRY_VERIFY_WITH_TIMEOUT(kit().find("downloadButton"), kWait);
     KT7_TAP(kit(), "downloadButton");
     QTRY_VERIFY_WITH_TIMEOUT(!kit().find("downloadButton"), KT7Test::kStateWaitMs);
-    QTRY_COMPARE_WITH_TIMEOUT(lines(), QStringLiteral("DATA TRANSFER|IN PROGRESS ..."), kWait);
+    const QString transfer = QStringLiteral("DATA TRANSFER|IN PROGRESS ...");
+    QVERIFY2(QTest::qWaitFor([&] { return lines() == transfer; }, kWait),
+             qPrintable(QStringLiteral("%1 on %2 (%3)")
+                            .arg(lines(), kit().scene().screenName(), kit().chart()->activeStateNames().join(' '))));
     QVERIFY2(kit().screenshot("update-download-transfer"), qPrintable(kit().problem()));
     QTRY_COMPARE_WITH_TIMEOUT(host->requests(kDownload).size(), 1, kWait);
     QCOMPARE(host->releaseHeld(), 1);
