@@ -160,7 +160,7 @@ void TestCommandChain::destroyedWhileRunning()
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(started), KT7Test::kStateWaitMs);
         QVERIFY(chain.isRunning());
     }
-    QCoreApplication::processEvents();
+    QTest::qWait(200); // short: nothing may come
     QVERIFY(!QFileInfo::exists(scripts.marker("after-ran")));
 }
 

@@ -282,7 +282,7 @@ void TestSettingsSystemNetwork::setIpAddressRefused()
     QVERIFY(!fx.system.isRestartingNetworkServices());
     QCOMPARE(fx.root.readFile(kStaticFile), kStaticContent);
     QCOMPARE(fx.root.readFile(kDhcpFile), kDhcpContent);
-    QCoreApplication::processEvents();
+    QTest::qWait(200); // short: nothing may come
     QVERIFY(fx.tools.callOrder().isEmpty());
 }
 
@@ -297,7 +297,7 @@ void TestSettingsSystemNetwork::setIpAddressWriteFailure()
     QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("Cannot write network file"));
     QVERIFY(!fx.system.setIpAddress("10.0.0.5", "24", "10.0.0.1"));
     QVERIFY(!fx.system.isRestartingNetworkServices());
-    QCoreApplication::processEvents();
+    QTest::qWait(200); // short: nothing may come
     QVERIFY(fx.tools.callOrder().isEmpty());
 }
 
@@ -346,7 +346,7 @@ void TestSettingsSystemNetwork::setDhcpWriteFailure()
     QVERIFY(!fx.system.setDhcp(false));
     QVERIFY(!fx.system.isRestartingNetworkServices());
     QCOMPARE(fx.root.readFile(kStaticFile), kStaticContent);
-    QCoreApplication::processEvents();
+    QTest::qWait(200); // short: nothing may come
     QVERIFY(fx.tools.callOrder().isEmpty());
 }
 
@@ -399,7 +399,7 @@ void TestSettingsSystemNetwork::resetNetworkSettings()
     QCOMPARE(fx.root.readFile(kDhcpFile), QByteArray("[Network]\nDHCP=yes\n"));
     QVERIFY(fx.system.isDhcpActive());
     QVERIFY(!fx.system.isRestartingNetworkServices());
-    QCoreApplication::processEvents();
+    QTest::qWait(200); // short: nothing may come
     QVERIFY(fx.tools.callOrder().isEmpty());
 }
 

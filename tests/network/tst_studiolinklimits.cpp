@@ -141,7 +141,7 @@ void TestStudioLinkLimits::requestsWaitForUnreadReplies()
     peer.write(burst);
     QVERIFY(KT7Test::waitUntil([&] { return factory.record().calls(QStringLiteral("scpi")) >= 2; }, kWait));
     // Nothing more may come: a short look is enough to see it.
-    QTest::qWait(1000);
+    QTest::qWait(1000); // short: nothing may come
     const int handled = factory.record().calls(QStringLiteral("scpi"));
     QVERIFY2(handled < 20, qPrintable(QString::number(handled)));
 

@@ -303,7 +303,7 @@ void TestExportHandling::terminateWithoutExport()
     ExportHandling handling;
     QSignalSpy finished(&handling, &ExportHandling::exportFinished);
     handling.terminateProcess();
-    QCoreApplication::processEvents();
+    QTest::qWait(200); // short: nothing may come
     QCOMPARE(finished.count(), 0);
 }
 

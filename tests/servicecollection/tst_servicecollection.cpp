@@ -513,7 +513,7 @@ void TestServiceCollection::damagedDatabaseIsReported()
     m_bench->init(*services);
     QVERIFY(hasTable(services->settings()->settingsDevice()->userDbPath(), QStringLiteral("userlist")));
     if (file.isEmpty()) {
-        QCoreApplication::processEvents();
+        QTest::qWait(200); // short: nothing may come
         for (const QList<QVariant>& notification : notifications)
             QVERIFY(!notification.at(4).toString().contains(QLatin1String(" is damaged: ")));
         QCOMPARE(damageEntries(eventLog), QStringList());

@@ -5,7 +5,7 @@
 
 namespace KT7Test {
 
-QStringList pathTo(const QString& state)
+QList<ChartStep> stepsTo(const QString& state)
 {
     static const QMap<QString, QPair<QString, QString>> steps{
         // state: (state before, event)
@@ -53,7 +53,15 @@ QStringList pathTo(const QString& state)
         return {};
     Q_ASSERT(steps.contains(state));
     const auto step = steps.value(state);
-    return pathTo(step.first) << step.second;
+    return stepsTo(step.first) << ChartStep{step.second, state};
+}
+
+QStringList pathTo(const QString& state)
+{
+    QStringList events;
+    for (const ChartStep& step : stepsTo(state))
+        events << step.event;
+    return events;
 }
 
 } // namespace KT7Test

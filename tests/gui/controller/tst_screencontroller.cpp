@@ -39,7 +39,6 @@
 using KT7Test::LogCapture;
 using KT7Test::ScpiBench;
 using KT7Test::ServiceContext;
-using KT7Test::pathTo;
 
 namespace {
 
@@ -62,23 +61,20 @@ public:
         QObject::connect(controller.getHomeViewModel(), &HomeViewModel::initCheckChanged, [](bool flag) {
             qDebug().noquote() << QString("stand-in HomeViewModel::setInitCheck(%1)").arg(flag ? "true" : "false");
         });
-        settle();
+        started = reaches("init");
     }
 
-    void settle()
-    {
-        for (int i = 0; i < 20; ++i)
-            QCoreApplication::processEvents();
-    }
-    void submit(const QStringList& events)
+    bool submit(const QStringList& events)
     {
         for (const QString& event : events) {
-            chart()->submitEvent(event);
-            settle();
+            if (!KT7Test::submitAndSettle(*chart(), event))
+                return false;
         }
+        return true;
     }
     Uistatemachine* chart() { return controller.getStateMachine(); }
     bool active(const QString& state) { return chart()->isActive(state); }
+    bool reaches(const QString& state) { return KT7Test::reaches(*chart(), state); }
     // The stand-ins' calls, the real viewmodels' init and deinit lines, the
     // flag changes and the submitted chart events since the last clear;
     // without the screens' init and deinit when only hand-overs count.
@@ -105,8 +101,8 @@ public:
     }
     void goTo(const QString& state)
     {
-        submit(pathTo(state));
-        QVERIFY2(active(state), qPrintable(state));
+        QVERIFY2(started, "the chart did not start");
+        QVERIFY2(KT7Test::walkTo(*chart(), state), qPrintable(state));
         log.clear();
     }
     int eventLogRows()
@@ -127,6 +123,7 @@ public:
     LogCapture log;
     ScpiBench& bench;
     ScreenController controller;
+    bool started = false;
 };
 
 const QStringList kRegistered{
@@ -258,9 +255,8 @@ void TestScreenController::snapShotGrabsTheProgramWindow()
              qPrintable(scene.errorString()));
     screens.log.clear();
     screens.controller.snapShot();
-    screens.settle();
     // The grab reaches the data transfer viewmodel, which finds no stick here.
-    QCOMPARE(screens.overlayStates(), QStringList{"attention"});
+    QTRY_COMPARE_WITH_TIMEOUT(screens.overlayStates(), QStringList{"attention"}, KT7Test::kStateWaitMs);
     QCOMPARE(screens.controller.getNotificationViewModel()->getHeader(), QString("Create screenshot failed"));
 }
 
@@ -269,11 +265,9 @@ void TestScreenController::handOversToTheDataTransfer()
     Screens screens(*m_bench);
     ConnectStatusViewModel* transfer = screens.controller.getConnectStatusViewModel();
     emit screens.controller.getReviewResultViewModel()->openConnectStatus(0, {4, 5});
-    screens.settle();
-    QCOMPARE(transfer->getExportType(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(transfer->getExportType(), 0, KT7Test::kStateWaitMs);
     emit screens.controller.getEventLogViewModel()->openExport(1);
-    screens.settle();
-    QCOMPARE(transfer->getExportType(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(transfer->getExportType(), 1, KT7Test::kStateWaitMs);
 }
 
 void TestScreenController::shutDownRequestTwice()
@@ -283,9 +277,8 @@ void TestScreenController::shutDownRequestTwice()
     QVERIFY(before >= 0);
     screens.controller.shutDownRequest();
     screens.controller.shutDownRequest();
-    screens.settle();
-    QCOMPARE(screens.eventLogRows(), before + 2);
-    QCOMPARE(screens.overlayStates(), QStringList{"warning"});
+    QTRY_COMPARE_WITH_TIMEOUT(screens.eventLogRows(), before + 2, KT7Test::kStateWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(screens.overlayStates(), QStringList{"warning"}, KT7Test::kStateWaitMs);
     NotificationViewModel* shown = screens.controller.getNotificationViewModel();
     QCOMPARE(shown->getId(), 2029);
     QCOMPARE(shown->getType(), Global::WARNINGSHUTDOWN);
@@ -344,20 +337,22 @@ void TestScreenController::notificationSlots()
     QFETCH(QString, overlay);
     Screens screens(*m_bench);
     raise(screens.controller);
-    screens.settle();
     NotificationViewModel* shown = screens.controller.getNotificationViewModel();
+    if (overlay.isEmpty())
+        QTest::qWait(200); // short: nothing may come
+    else
+        QTRY_COMPARE_WITH_TIMEOUT(screens.overlayStates(), QStringList{overlay}, KT7Test::kStateWaitMs);
+    QCOMPARE(screens.overlayStates(), overlay.isEmpty() ? QStringList() : QStringList{overlay});
     QCOMPARE(int(shown->getType()), type);
     QCOMPARE(shown->getId(), 7);
     QCOMPARE(shown->getHeader(), header);
     QCOMPARE(shown->getDescription(), QString("text"));
-    QCOMPARE(screens.overlayStates(), overlay.isEmpty() ? QStringList() : QStringList{overlay});
     QVERIFY(screens.active("init"));
     if (overlay.isEmpty())
         return;
     // One close brings the screen back and clears all but the type.
     shown->closeNotification();
-    screens.settle();
-    QVERIFY(screens.active("no_notification"));
+    QVERIFY(screens.reaches("no_notification"));
     QCOMPARE(int(shown->getType()), type);
     QCOMPARE(shown->getId(), 0);
     QVERIFY(shown->getHeader().isEmpty());
@@ -369,14 +364,14 @@ void TestScreenController::systemHeaderKeepsInformation()
     NotificationViewModel* shown = screens.controller.getNotificationViewModel();
     screens.controller.receivedNotification(Global::ATTENTION, 2035, "Remote control", "", "studio");
     screens.controller.receivedSystemNotification(Global::ERRORTYPE, 4, "XERA10-SF-0041", 4, "parse");
-    screens.settle();
+    QVERIFY(screens.reaches("attention"));
     QCOMPARE(shown->getHeader(), QString("XERA10-SF-0041 : 4"));
     QCOMPARE(shown->getInformation(), QString("studio"));
     QCOMPARE(shown->getType(), Global::ERRORTYPE);
     // The first overlay stays; its panel follows the type.
     QCOMPARE(screens.overlayStates(), QStringList{"attention"});
     shown->closeNotification();
-    screens.settle();
+    QVERIFY(screens.reaches("no_notification"));
     QVERIFY(shown->getInformation().isEmpty());
 }
 
@@ -384,7 +379,7 @@ void TestScreenController::variantWithoutNotification()
 {
     Screens screens(*m_bench);
     screens.controller.receivedNotificationComplete(QVariant(42));
-    screens.settle();
+    QVERIFY(screens.reaches("attention"));
     NotificationViewModel* shown = screens.controller.getNotificationViewModel();
     QCOMPARE(shown->getType(), Global::ATTENTION);
     QCOMPARE(shown->getId(), 0);
@@ -395,7 +390,7 @@ void TestScreenController::variantWithoutNotification()
 void TestScreenController::firstScreen()
 {
     Screens screens(*m_bench);
-    QVERIFY(screens.active("init"));
+    QVERIFY(screens.started);
     // The flag was true from construction: setting it again says nothing.
     QCOMPARE(screens.calls(), QStringList{"InitializeViewModel::doInit()"});
     QCOMPARE(screens.log.count(QtDebugMsg, "entered the init state"), 1);
@@ -565,14 +560,15 @@ void TestScreenController::stateHandlers()
     QFETCH(QString, state);
     QFETCH(QStringList, calls);
     Screens screens(*m_bench);
-    QStringList path = pathTo(state);
-    const QString last = path.takeLast();
-    screens.submit(path);
+    QVERIFY(screens.started);
+    QList<KT7Test::ChartStep> steps = KT7Test::stepsTo(state);
+    const QString last = steps.takeLast().event;
+    QVERIFY(KT7Test::walk(*screens.chart(), steps));
     if (state == "reviewResultDetail")
         screens.controller.getDetailResultViewModel()->setResult(screens.bench.workflow().runNumber());
     screens.log.clear();
-    screens.submit({last});
-    QVERIFY(screens.active(state));
+    screens.chart()->submitEvent(last);
+    QVERIFY(screens.reaches(state));
     QStringList got = screens.calls();
     got.removeAll("event " + last);
     QCOMPARE(got, calls);
@@ -585,8 +581,7 @@ void TestScreenController::resultTakesTheWorkflowsRun()
     emit screens.controller.getReviewResultViewModel()->openResultDetail(7);
     screens.log.clear();
     emit screens.controller.getTestViewModel()->next();
-    screens.settle();
-    QVERIFY(screens.active("result"));
+    QVERIFY(screens.reaches("result"));
     const QString run = QString::number(screens.bench.workflow().runNumber());
     QCOMPARE(screens.calls(),
              (QStringList{"TestViewModel::setIsTryMeasurementAgainAllowed(true)", "event next", "flag false",
@@ -599,17 +594,17 @@ void TestScreenController::confirmGoesBackThreeTimes()
     Screens screens(*m_bench);
     screens.goTo("test");
     screens.controller.receivedNotification(Global::WARNINGTYPE, 2013, "Cancel workflow?", "", "");
-    screens.settle();
+    QVERIFY(screens.reaches("warning"));
     screens.log.clear();
     screens.controller.getNotificationViewModel()->confirmNotification();
-    screens.settle();
+    QVERIFY(screens.reaches("home"));
+    QVERIFY(screens.reaches("no_notification"));
+    QTRY_COMPARE_WITH_TIMEOUT(screens.calls(false).value(5), QString("event close"), KT7Test::kStateWaitMs);
     const QStringList handOvers = screens.calls(false);
     QCOMPARE(handOvers.mid(0, 5),
              (QStringList{"TestViewModel::setIsTryMeasurementAgainAllowed(true)", "event back", "event back",
                           "TestViewModel::setIsTryMeasurementAgainAllowed(true)", "event back"}));
     QCOMPARE(handOvers.value(5), QString("event close"));
-    QVERIFY(screens.active("home"));
-    QVERIFY(screens.active("no_notification"));
 }
 
 void TestScreenController::prepareResetKeepsTheState()
@@ -619,7 +614,7 @@ void TestScreenController::prepareResetKeepsTheState()
     Screens screens(*m_bench);
     screens.goTo("adminarea");
     emit screens.controller.getAdminAreaViewModel()->prepareReset();
-    screens.settle();
+    QVERIFY(screens.reaches("warning"));
     QVERIFY(screens.active("adminarea"));
     // The viewmodel asks its question first; the event itself changes nothing.
     QCOMPARE(screens.calls(), (QStringList{"event " + NotificationViewModel::chartEvent(Global::WARNINGRESET),
@@ -649,18 +644,16 @@ void TestScreenController::selectCurrentTest()
                                                                                      selection->getCurLotId());
     });
     emit screens.controller.getReadBarcodeViewModel()->selectCurrentTest("P", "L");
-    screens.settle();
-    QVERIFY(screens.active(to));
+    QVERIFY(screens.reaches(to));
     QVERIFY(selection->selectTestOnStartActive());
     QCOMPARE(selection->getCurProductId(), QString("P"));
     QCOMPARE(selection->getCurLotId(), QString("L"));
     QCOMPARE(seen, to == "selectTest" ? QStringList{"1 P L"} : QStringList{});
     // START on the home screen drops an old preselection before the screen opens.
-    screens.submit({screens.active("selectTest") ? "back" : "backToHome"});
-    QVERIFY(screens.active("home"));
+    QVERIFY(screens.submit({screens.active("selectTest") ? "back" : "backToHome"}));
+    QVERIFY(screens.reaches("home"));
     emit screens.controller.getHomeViewModel()->startFastTrack();
-    screens.settle();
-    QVERIFY(screens.active("selectTest"));
+    QVERIFY(screens.reaches("selectTest"));
     QCOMPARE(seen.value(seen.size() - 1), QString("0  "));
 }
 
@@ -670,14 +663,13 @@ void TestScreenController::idleWatchdog()
     screens.goTo("home");
     QSignalSpy shutdown(&screens.controller, &ScreenController::doShutdown);
     emit screens.controller.getEventListenerFilter()->requestShutdown();
-    screens.settle();
-    QCOMPARE(shutdown.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(shutdown.count(), 1, KT7Test::kStateWaitMs);
+    QTest::qWait(200); // short: nothing may come
     QVERIFY(screens.overlayStates().isEmpty());
     QVERIFY(screens.controller.getNotificationViewModel()->getId() != 2029);
 
     emit screens.controller.getEventListenerFilter()->requestUserLogoff();
-    screens.settle();
-    QVERIFY(screens.active("login"));
+    QVERIFY(screens.reaches("login"));
 }
 
 void TestScreenController::studioClientNotices()
@@ -698,16 +690,16 @@ void TestScreenController::studioClientNotices()
         KT7Test::FramedClient studio(port);
         QVERIFY(studio.waitForConnected());
         QTRY_COMPARE_WITH_TIMEOUT(shown->getId(), 2035, KT7Test::kStateWaitMs);
-        screens.settle();
+        QVERIFY(screens.reaches("attention"));
         QCOMPARE(shown->getType(), Global::ATTENTION);
         QCOMPARE(shown->getHeader(), QString("Remote control"));
         QCOMPARE(screens.overlayStates(), QStringList{"attention"});
         shown->closeNotification();
-        screens.settle();
+        QVERIFY(screens.reaches("no_notification"));
         studio.disconnectFromServer();
         QTRY_COMPARE_WITH_TIMEOUT(shown->getId(), 2036, KT7Test::kStateWaitMs);
     }
-    screens.settle();
+    QVERIFY(screens.reaches("attention"));
     QCOMPARE(shown->getHeader(), QString("Remote control stopped"));
     QCOMPARE(screens.overlayStates(), QStringList{"attention"});
     QObject::disconnect(notices);
@@ -717,7 +709,7 @@ void TestScreenController::scpiParseErrorOverlay()
 {
     Screens screens(*m_bench);
     QCOMPARE(m_bench->ask("SYS:NOTHING?"), QString("Err:70"));
-    screens.settle();
+    QVERIFY(screens.reaches("error"));
     NotificationViewModel* shown = screens.controller.getNotificationViewModel();
     QCOMPARE(shown->getHeader(), QString("XERA10-SF-0041 : 4"));
     QCOMPARE(screens.overlayStates(), QStringList{"error"});
@@ -730,7 +722,7 @@ void TestScreenController::scpiScreenshotCommand()
     QVERIFY2(scene.load("import QtQuick 2.0\nRectangle { color: \"white\" }\n"), qPrintable(scene.errorString()));
     screens.log.clear();
     QCOMPARE(m_bench->ask("SYS:SCR \"shot\""), QString("Ok:"));
-    screens.settle();
+    QVERIFY(screens.reaches("attention"));
     QCOMPARE(screens.overlayStates(), QStringList{"attention"});
     QCOMPARE(screens.controller.getNotificationViewModel()->getHeader(), QString("Create screenshot failed"));
 }

@@ -9,10 +9,12 @@
 #include "datahandling/model/method.h"
 #include "datahandling/model/rundata.h"
 #include "gui/controller/screencontroller.h"
+#include "gui/viewmodels/measurement/initializeviewmodel.h"
 #include "tests/support/chartpaths.h"
 #include "tests/support/contextbench/contextbench.h"
 #include "tests/support/methodfile/methodfile.h"
 #include "tests/support/servicebench/fakeinstrumentdevices.h"
+#include "tests/support/statewait.h"
 
 using namespace KT7Test;
 
@@ -32,24 +34,30 @@ struct Catalogue
         context = bench.create(setup);
         if (!bench.init(*context))
             return;
+        // The start-up check runs on the workflow's thread once the chart has
+        // started; it leaves the first screen on its own or tells why not. A
+        // path walked before its answer would be crossed by it, and a card
+        // read refused while it runs.
         controller.init(context.get());
-        settle();
-        valid = true;
+        InitializeViewModel* startUp = controller.getInitializeViewModel();
+        QSignalSpy next(startUp, &InitializeViewModel::next);
+        QSignalSpy login(startUp, &InitializeViewModel::openLogin);
+        QSignalSpy failed(startUp, &InitializeViewModel::showNotificationComplete);
+        valid = QTest::qWaitFor([&] { return !next.isEmpty() || !login.isEmpty() || !failed.isEmpty(); },
+                                kStateWaitMs);
     }
 
-    void settle()
-    {
-        for (int i = 0; i < 20; ++i)
-            QCoreApplication::processEvents();
-    }
-    void submit(const QStringList& events)
+    bool submit(const QStringList& events)
     {
         for (const QString& event : events) {
-            controller.getStateMachine()->submitEvent(event);
-            settle();
+            if (!submitAndSettle(*controller.getStateMachine(), event))
+                return false;
         }
+        return true;
     }
+    bool walkTo(const QString& state) { return walk(*controller.getStateMachine(), stepsTo(state)); }
     bool active(const QString& state) { return controller.getStateMachine()->isActive(state); }
+    bool reaches(const QString& state) { return KT7Test::reaches(*controller.getStateMachine(), state); }
     DataCollectionBase* data() { return context->businessLogic()->datahandling(); }
     // The workflow has read a card carrying this method.
     bool readCard(const MethodRow& row)
@@ -60,7 +68,6 @@ struct Catalogue
         data()->setCurrentMethod(QVariant::fromValue(method));
         emit controller.getReadBarcodeViewModel()->readBarcodeButtonClicked();
         emit context->businessLogic()->measurementwf()->processFinished(true);
-        settle();
         return true;
     }
     // What the selection screen does when it is created with a preselection.
@@ -69,7 +76,6 @@ struct Catalogue
         SelectTestViewModel* selection = controller.getSelectTestViewModel();
         if (selection->selectTestOnStartActive())
             emit selection->selectCurrentMethod(selection->getCurProductId(), selection->getCurLotId());
-        settle();
     }
 
     ContextBench bench;
@@ -112,13 +118,11 @@ void TestTestCatalogue::cleanup()
 
 void TestTestCatalogue::lotTileLeadsToTheSampleId()
 {
-    m_catalogue->submit(pathTo("selectTest"));
-    QVERIFY(m_catalogue->active("selectTest"));
+    QVERIFY(m_catalogue->walkTo("selectTest"));
     SelectTestViewModel* selection = m_catalogue->controller.getSelectTestViewModel();
     QCOMPARE(selection->getOnlyTestList()->rowCount(), 2);
     emit selection->selectCurrentMethod("B1", "L-2");
-    m_catalogue->settle();
-    QVERIFY(m_catalogue->active("patientId"));
+    QVERIFY(m_catalogue->reaches("patientId"));
     QCOMPARE(m_catalogue->data()->currentMethod()->methodInfo().methodName(), QString("Ferritin"));
     QCOMPARE(m_catalogue->data()->currentRunData()->dilutionInput(), QString());
     QVERIFY(!m_catalogue->data()->currentRunData()->incuTimeSwitchOff());
@@ -126,31 +130,30 @@ void TestTestCatalogue::lotTileLeadsToTheSampleId()
 
 void TestTestCatalogue::cardFromNewTestIsChosen()
 {
-    m_catalogue->submit(pathTo("loadNewTest"));
-    QVERIFY(m_catalogue->active("loadNewTest"));
+    QVERIFY(m_catalogue->walkTo("loadNewTest"));
     QVERIFY(m_catalogue->readCard({"C7", "L-new", "New", ""}));
-    QVERIFY(m_catalogue->active("selectTest"));
-    QVERIFY(m_catalogue->active("success"));
+    QVERIFY(m_catalogue->reaches("selectTest"));
+    QVERIFY(m_catalogue->reaches("success"));
     // The overlay is closed before the screen is created.
-    m_catalogue->submit({"close"});
+    QVERIFY(m_catalogue->submit({"close"}));
+    QVERIFY(m_catalogue->reaches("no_notification"));
     m_catalogue->screenOpens();
-    QVERIFY(m_catalogue->active("patientId"));
+    QVERIFY(m_catalogue->reaches("patientId"));
     QCOMPARE(m_catalogue->data()->currentMethod()->methodInfo().methodName(), QString("New"));
 }
 
 void TestTestCatalogue::cardFromSystemMenuIsNotPreselected()
 {
-    m_catalogue->submit(pathTo("readbarcode"));
-    QVERIFY(m_catalogue->active("readbarcode"));
+    QVERIFY(m_catalogue->walkTo("readbarcode"));
     QVERIFY(m_catalogue->readCard({"C8", "L-menu", "Menu", ""}));
-    QVERIFY(m_catalogue->active("system"));
-    m_catalogue->submit({"close", "backToHome"});
-    QVERIFY(m_catalogue->active("home"));
+    QVERIFY(m_catalogue->reaches("system"));
+    QVERIFY(m_catalogue->submit({"close", "backToHome"}));
+    QVERIFY(m_catalogue->reaches("home"));
     emit m_catalogue->controller.getHomeViewModel()->startFastTrack();
-    m_catalogue->settle();
-    QVERIFY(m_catalogue->active("selectTest"));
+    QVERIFY(m_catalogue->reaches("selectTest"));
     QVERIFY(!m_catalogue->controller.getSelectTestViewModel()->selectTestOnStartActive());
     m_catalogue->screenOpens();
+    QTest::qWait(200); // short: nothing may come
     QVERIFY(m_catalogue->active("selectTest"));
 }
 

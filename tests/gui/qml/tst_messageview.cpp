@@ -18,7 +18,6 @@
 
 using KT7Test::ScreenContext;
 using KT7Test::ShellScene;
-using KT7Test::pathTo;
 
 class TestMessageView : public KT7Test::ProgramWindowTest
 {
@@ -88,7 +87,7 @@ void TestMessageView::listsTheCatalogueAscending()
     QFETCH(QByteArray, arguments);
     if (!arguments.isEmpty())
         writeArguments(arguments);
-    scene()->submit(pathTo("messageview"));
+    QVERIFY(scene()->walkTo("messageview"));
     QVERIFY(scene()->waitForScreen("MessageView"));
     const QStringList numbers = scene()->controller().getMessageViewModel()->getNotificationList()->stringList();
     QCOMPARE(numbers.size(), 70);
@@ -106,7 +105,7 @@ void TestMessageView::listsTheCatalogueAscending()
 
 void TestMessageView::leavingEmptiesTheList()
 {
-    scene()->submit(pathTo("messageview"));
+    QVERIFY(scene()->walkTo("messageview"));
     QVERIFY(scene()->waitForScreen("MessageView"));
     scene()->tap(scene()->find("backButton"));
     QVERIFY(scene()->waitForScreen("Status"));
@@ -142,7 +141,7 @@ void TestMessageView::tappedNumberWithArguments()
     QFETCH(int, rows);
     writeArguments(R"({"2022": ["Host"], "3001": ["Lot 7", "Flu A"], "5004": ["a", "b", "c"],
                        "5002": "not a list", "5007": [3]})");
-    scene()->submit(pathTo("messageview"));
+    QVERIFY(scene()->walkTo("messageview"));
     QVERIFY(scene()->waitForScreen("MessageView"));
     const int before = eventLogRows();
     tapNumber(number);
@@ -162,7 +161,7 @@ void TestMessageView::tappedNumberWithArguments()
 void TestMessageView::editedFileReadOnReentry()
 {
     writeArguments(R"({"2022": ["First"]})");
-    scene()->submit(pathTo("messageview"));
+    QVERIFY(scene()->walkTo("messageview"));
     QVERIFY(scene()->waitForScreen("MessageView"));
     writeArguments(R"({"2022": ["Second"]})");
     tapNumber("2022");
@@ -172,7 +171,7 @@ void TestMessageView::editedFileReadOnReentry()
     QVERIFY(scene()->waitForScreen("MessageView"));
     scene()->tap(scene()->find("backButton"));
     QVERIFY(scene()->waitForScreen("Status"));
-    scene()->submit({"openMessageView"});
+    QVERIFY(scene()->submit({"openMessageView"}));
     QVERIFY(scene()->waitForScreen("MessageView"));
     tapNumber("2022");
     QVERIFY(scene()->waitForScreen("Notification"));

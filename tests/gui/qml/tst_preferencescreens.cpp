@@ -284,7 +284,7 @@ void TestPreferenceScreens::orderModeCommitsHoweverLeft()
     else if (leave == "hold")
         kit().hold(KT7_FIND(kit(), "backButton"));
     else
-        kit().scene().submit({"autologoff"});
+        QVERIFY(kit().scene().submit({"autologoff"}));
     QVERIFY2(kit().waitForState(target), qPrintable(kit().problem()));
 
     QCOMPARE(iniValueOnDisk(deviceFile, "Cassette/cassetteBarcodeCheckEnabled"), QByteArray("false"));

@@ -16,7 +16,6 @@
 
 using KT7Test::ScreenContext;
 using KT7Test::ShellScene;
-using KT7Test::pathTo;
 
 Q_DECLARE_METATYPE(Global::NotificationType)
 
@@ -131,8 +130,7 @@ void TestQmlShell::stateScreens()
     // As the review list hands its choice over.
     if (state == "reviewResultDetail")
         scene()->controller().getDetailResultViewModel()->setResult(context().workflow().runNumber());
-    scene()->submit(pathTo(state));
-    QVERIFY(scene()->chart()->isActive(state));
+    QVERIFY(scene()->walkTo(state));
     QVERIFY2(scene()->waitForScreen(name), qPrintable(scene()->screenName()));
     QQuickItem* screen = scene()->screen();
     QCOMPARE(screen->property("viewModel").value<QObject*>(),
@@ -167,7 +165,7 @@ void TestQmlShell::flagFalseShowsNoScreen()
 
 void TestQmlShell::closingOverlayRebuildsScreen()
 {
-    scene()->submit(pathTo("home"));
+    QVERIFY(scene()->walkTo("home"));
     QVERIFY(scene()->waitForScreen("Home"));
     QPointer<QQuickItem> before = scene()->screen();
     showNotification(Global::INFOTYPE);

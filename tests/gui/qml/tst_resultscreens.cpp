@@ -20,7 +20,6 @@
 
 using KT7Test::ScreenKit;
 using KT7Test::ShellScene;
-using KT7Test::pathTo;
 
 // The review and data transfer screens over the whole back end: in the
 // shell, moved by the chart, and alone in the screen kit, driven by taps and
@@ -101,7 +100,7 @@ void TestResultScreens::reviewStates()
     QFETCH(QString, state);
     QFETCH(QString, title);
     QVERIFY(openShell());
-    m_scene->submit(pathTo(state));
+    QVERIFY(m_scene->walkTo(state));
     QVERIFY2(m_scene->waitForScreen("ReviewResult"), qPrintable(m_scene->screenName()));
     QCOMPARE(text("title"), title);
     QTRY_VERIFY_WITH_TIMEOUT(m_scene->find("resultTile2"), KT7Test::kStateWaitMs);
@@ -112,7 +111,7 @@ void TestResultScreens::reviewStates()
 void TestResultScreens::selectionByLongPress()
 {
     QVERIFY(openShell());
-    m_scene->submit(pathTo("reviewResult"));
+    QVERIFY(m_scene->walkTo("reviewResult"));
     QVERIFY(m_scene->waitForScreen("ReviewResult"));
     QTRY_VERIFY_WITH_TIMEOUT(m_scene->find("resultTile0"), KT7Test::kStateWaitMs);
     QQuickItem* print = m_scene->find("printButton");
@@ -177,7 +176,7 @@ void TestResultScreens::searchTypedOnTheKeyboard()
 void TestResultScreens::transferWaitsForAStick()
 {
     QVERIFY(openShell());
-    m_scene->submit(pathTo("connectstatus"));
+    QVERIFY(m_scene->walkTo("connectstatus"));
     QVERIFY(m_scene->waitForScreen("ConnectStatus"));
     QCOMPARE(text("line1"), QStringLiteral("INSERT"));
     QCOMPARE(text("line2"), QStringLiteral("USB memory stick"));

@@ -233,7 +233,7 @@ void TestTextFieldScreens::enterOnSampleIdContinues()
         kit.tap(kit.keyFor(Qt::Key_Return));
     // Without an id Enter goes nowhere, as there is no Continue to click.
     if (typed.isEmpty()) {
-        QCoreApplication::processEvents();
+        QTest::qWait(200); // short: nothing may come
         QCOMPARE(next.count(), 0);
     } else {
         QTRY_COMPARE_WITH_TIMEOUT(next.count(), 1, kWait);

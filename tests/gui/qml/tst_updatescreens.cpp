@@ -71,8 +71,9 @@ private:
     bool openUpdateSoftware();
     // Empty once the overlay of that number is shown; else what is.
     QString waitForOverlay(int number);
-    // The host answers that an update exists and sends this package.
-    KT7Test::HostTlsServer* hostOffering(const QByteArray& package);
+    // The host answers that an update exists and sends this package; a held
+    // package only once the test lets it go.
+    KT7Test::HostTlsServer* hostOffering(const QByteArray& package, bool held = false);
 
     std::unique_ptr<KT7Test::UpdatePackageBuilder> m_builder;
     std::unique_ptr<KT7Test::UsbStickFake> m_stick;
@@ -130,13 +131,15 @@ QString TestUpdateScreens::waitForOverlay(int number)
     return kit().waitForScreen(QStringLiteral("Notification")) ? QString() : kit().problem();
 }
 
-KT7Test::HostTlsServer* TestUpdateScreens::hostOffering(const QByteArray& package)
+KT7Test::HostTlsServer* TestUpdateScreens::hostOffering(const QByteArray& package, bool held)
 {
     KT7Test::HostTlsServer* host = context().startHost();
     if (!host)
         return nullptr;
     host->setReply(kAvailable, HostReply::commandResult(100));
-    host->setReply(kDownload, HostReply::updateFile(QStringLiteral("kt7_1.2.0.tar.bz2"), package));
+    HostReply download = HostReply::updateFile(QStringLiteral("kt7_1.2.0.tar.bz2"), package);
+    download.held = held;
+    host->setReply(kDownload, download);
     return host;
 }
 
@@ -226,14 +229,20 @@ void TestUpdateScreens::downloadFromHost()
 {
     const QByteArray package = m_builder->sign(m_builder->outerArchive());
     QVERIFY(!package.isEmpty());
-    KT7Test::HostTlsServer* host = hostOffering(package);
+    // The package comes once the transfer has been seen.
+    KT7Test::HostTlsServer* host = hostOffering(package, true);
     QVERIFY(host);
     QVERIFY2(openUpdateSoftware(), qPrintable(kit().problem()));
     QTRY_VERIFY_WITH_TIMEOUT(kit().find("downloadButton"), kWait);
     KT7_TAP(kit(), "downloadButton");
     QTRY_VERIFY_WITH_TIMEOUT(!kit().find("downloadButton"), KT7Test::kStateWaitMs);
-    QTRY_COMPARE_WITH_TIMEOUT(lines(), QStringLiteral("DATA TRANSFER|IN PROGRESS ..."), kWait);
+    const QString transfer = QStringLiteral("DATA TRANSFER|IN PROGRESS ...");
+    QVERIFY2(QTest::qWaitFor([&] { return lines() == transfer; }, kWait),
+             qPrintable(QStringLiteral("%1 on %2 (%3)")
+                            .arg(lines(), kit().scene().screenName(), kit().chart()->activeStateNames().join(' '))));
     QVERIFY2(kit().screenshot("update-download-transfer"), qPrintable(kit().problem()));
+    QTRY_COMPARE_WITH_TIMEOUT(host->requests(kDownload).size(), 1, kWait);
+    QCOMPARE(host->releaseHeld(), 1);
 
     QCOMPARE(waitForOverlay(kQuestion), QString());
     QCOMPARE(text("header"), QStringLiteral("Do you want to update to:"));

@@ -23,19 +23,27 @@ const QStringList kStates{
 class Chart
 {
 public:
-    Chart() { machine.start(); settle(); }
+    Chart()
+    {
+        started = KT7Test::startAndSettle(machine);
+    }
 
     // Submitted events are processed from the event loop, each in one macrostep.
-    void settle()
+    bool submit(const QStringList& events)
     {
-        for (int i = 0; i < 10; ++i)
-            QCoreApplication::processEvents();
+        for (const QString& event : events) {
+            if (!KT7Test::submitAndSettle(machine, event))
+                return false;
+        }
+        return true;
     }
-    void submit(const QStringList& events)
+    // Queued together before the chart takes the first.
+    bool submitTogether(const QStringList& events)
     {
+        QSignalSpy stable(&machine, &QScxmlStateMachine::reachedStableState);
         for (const QString& event : events)
             machine.submitEvent(event);
-        settle();
+        return KT7Test::settled(stable);
     }
     QStringList atomic() const
     {
@@ -51,6 +59,7 @@ public:
     }
 
     Uistatemachine machine{nullptr};
+    bool started = false;
 };
 
 QStringList sorted(QStringList list)
@@ -244,18 +253,19 @@ void TestUistatemachine::transitions()
                                                 "info",            "error",   "attention"};
 
     Chart chart;
+    QVERIFY(chart.started);
     QStringList expected;
     if (notificationStates.contains(from)) {
         if (from != QLatin1String("no_notification"))
-            chart.submit({from});
+            QVERIFY(chart.submit({from}));
         expected = QStringList{to, "init"};
     } else {
-        chart.submit(pathTo(from));
+        QVERIFY(chart.submit(pathTo(from)));
         expected = QStringList{"no_notification", to};
     }
     QVERIFY2(chart.machine.isActive(from), qPrintable(chart.atomic().join(' ')));
 
-    chart.submit({event});
+    QVERIFY(chart.submit({event}));
     QCOMPARE(chart.atomic(), sorted(expected));
 }
 
@@ -282,11 +292,12 @@ void TestUistatemachine::discardedEvents()
     QFETCH(QString, event);
 
     Chart chart;
-    chart.submit(path);
+    QVERIFY(chart.started);
+    QVERIFY(chart.submit(path));
     const QStringList before = chart.all();
     QSignalSpy log(&chart.machine, &QScxmlStateMachine::log);
 
-    chart.submit({event});
+    QVERIFY(chart.submit({event}));
     QCOMPARE(chart.all(), before);
     QCOMPARE(log.count(), 0);
 }
@@ -309,16 +320,17 @@ void TestUistatemachine::notificationLeavesScreen()
     QFETCH(QString, notification);
 
     Chart chart;
-    chart.submit(pathTo(screen));
+    QVERIFY(chart.started);
+    QVERIFY(chart.submit(pathTo(screen)));
     const QStringList screenStates = chart.all();
     int screenChanges = 0;
     // The screen region: "screens" and everything after it in the chart.
     for (const QString& state : kStates.mid(kStates.indexOf(QStringLiteral("screens"))))
         chart.machine.connectToState(state, [&](bool) { ++screenChanges; });
 
-    chart.submit({notification});
+    QVERIFY(chart.submit({notification}));
     QCOMPARE(chart.atomic(), sorted({notification, screen}));
-    chart.submit({"close"});
+    QVERIFY(chart.submit({"close"}));
     QCOMPARE(chart.all(), screenStates);
     QCOMPARE(screenChanges, 0);
 }
@@ -326,7 +338,8 @@ void TestUistatemachine::notificationLeavesScreen()
 void TestUistatemachine::eventsInOrder()
 {
     Chart chart;
-    chart.submit(pathTo("test"));
+    QVERIFY(chart.started);
+    QVERIFY(chart.submit(pathTo("test")));
     QStringList entered;
     for (const QString& state : kStates)
         chart.machine.connectToState(state, [&, state](bool active) {
@@ -335,10 +348,7 @@ void TestUistatemachine::eventsInOrder()
         });
 
     // Submitted together: the first leaves the test for home, the others are lost there.
-    chart.machine.submitEvent(QStringLiteral("back"));
-    chart.machine.submitEvent(QStringLiteral("back"));
-    chart.machine.submitEvent(QStringLiteral("back"));
-    chart.settle();
+    QVERIFY(chart.submitTogether({"back", "back", "back"}));
     QCOMPARE(chart.atomic(), sorted({"no_notification", "home"}));
     QCOMPARE(entered, QStringList{"home"});
 }
@@ -397,16 +407,10 @@ void TestUistatemachine::entryLog()
 
     Uistatemachine machine(nullptr);
     QSignalSpy log(&machine, &QScxmlStateMachine::log);
-    machine.start();
-    const auto settle = [] {
-        for (int i = 0; i < 10; ++i)
-            QCoreApplication::processEvents();
-    };
-    settle();
+    QVERIFY(KT7Test::startAndSettle(machine));
     for (const QString& event : path) {
         log.clear();
-        machine.submitEvent(event);
-        settle();
+        QVERIFY(KT7Test::submitAndSettle(machine, event));
     }
     QStringList written;
     for (const QList<QVariant>& arguments : log) {
@@ -431,7 +435,8 @@ void TestUistatemachine::stateProperties()
     QCOMPARE(signalNames, expectedSignals);
 
     Chart chart;
-    chart.submit(pathTo("editUser"));
+    QVERIFY(chart.started);
+    QVERIFY(chart.submit(pathTo("editUser")));
     for (int i = 0; i < kStates.size(); ++i) {
         const QMetaProperty property = meta.property(meta.propertyOffset() + i);
         const QString& state = kStates.at(i);
@@ -452,7 +457,8 @@ void TestUistatemachine::stateProperties()
 void TestUistatemachine::connectToState()
 {
     Chart chart;
-    chart.submit(pathTo("reviewResult"));
+    QVERIFY(chart.started);
+    QVERIFY(chart.submit(pathTo("reviewResult")));
     QStringList changes;
     const auto record = [&](const char* state) {
         return chart.machine.connectToState(QString::fromLatin1(state), [&changes, state](bool active) {
@@ -465,7 +471,7 @@ void TestUistatemachine::connectToState()
     QVERIFY(!record("noSuchState"));
     QVERIFY(!record(""));
 
-    chart.submit({"back"});
+    QVERIFY(chart.submit({"back"}));
     // The old screen is left, deepest first, before the new one is entered.
     QCOMPARE(changes, (QStringList{"reviewResult off", "results off", "home on"}));
 }

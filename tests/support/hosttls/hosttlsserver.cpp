@@ -5,6 +5,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <utility>
+
 namespace KT7Test {
 
 namespace {
@@ -103,11 +105,28 @@ void HostTlsServer::readRequest(QSslSocket* socket)
     const HostReply reply = m_replies.value(request.path, m_defaultReply);
     if (reply.silent)
         return;
+    if (reply.held) {
+        m_held << qMakePair(QPointer<QSslSocket>(socket), reply);
+        return;
+    }
     if (reply.delay > 0) {
         QTimer::singleShot(reply.delay, socket, [this, socket, reply]() { answer(socket, reply); });
         return;
     }
     answer(socket, reply);
+}
+
+int HostTlsServer::releaseHeld()
+{
+    const auto held = std::exchange(m_held, {});
+    int answered = 0;
+    for (const auto& request : held) {
+        if (!request.first)
+            continue;
+        answer(request.first, request.second);
+        ++answered;
+    }
+    return answered;
 }
 
 void HostTlsServer::answer(QSslSocket* socket, const HostReply& reply)

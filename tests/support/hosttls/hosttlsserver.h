@@ -7,6 +7,8 @@
 #include <QMetaType>
 #include <QList>
 #include <QMap>
+#include <QPair>
+#include <QPointer>
 #include <QSslCertificate>
 #include <QString>
 #include <QTcpServer>
@@ -26,6 +28,9 @@ struct HostReply {
     int delay = 0;
     // Reads the request after the handshake and never answers.
     bool silent = false;
+    // Answered only once the test lets it go (HostTlsServer::releaseHeld), so
+    // that what the client shows while it waits can be looked at.
+    bool held = false;
     // Without it the body simply runs until the connection closes.
     bool announceLength = true;
 
@@ -85,6 +90,8 @@ public:
 
     void setReply(const QString& path, const HostReply& reply) { m_replies.insert(path, reply); }
     void setDefaultReply(const HostReply& reply) { m_defaultReply = reply; }
+    // Answers the held requests read so far; their count.
+    int releaseHeld();
 
     const QList<HostRequest>& requests() const { return m_requests; }
     QList<HostRequest> requests(const QString& path) const;
@@ -107,6 +114,7 @@ private:
     QList<HostRequest> m_requests;
     QList<QSslCertificate> m_clientCertificates;
     QMap<QSslSocket*, QByteArray> m_buffers;
+    QList<QPair<QPointer<QSslSocket>, HostReply>> m_held;
 };
 
 } // namespace KT7Test

@@ -3,7 +3,6 @@
 #include <QQuickWindow>
 #include <QTest>
 
-#include "tests/support/chartpaths.h"
 #include "tests/support/statewait.h"
 
 // Outside any namespace, as Q_INIT_RESOURCE requires.
@@ -69,8 +68,7 @@ bool ScreenKit::waitForScreen(const QString& name)
 
 bool ScreenKit::open(const QString& state, const QString& screen)
 {
-    m_scene->submit(pathTo(state));
-    if (!chart()->isActive(state)) {
+    if (!m_scene->walkTo(state)) {
         setProblem(QStringLiteral("the chart did not reach ") + state);
         return false;
     }

@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "gui/controller/userinterfacestart.h"
+#include "tests/support/chartpaths.h"
 #include "tests/support/quickscene.h"
 #include "tests/support/scenesettle.h"
 #include "tests/support/statewait.h"
@@ -74,13 +75,18 @@ bool ShellScene::waitForScreen(const QString& name)
     return swapped.wait(KT7Test::kStateWaitMs) || swapped.count() > 0;
 }
 
-void ShellScene::submit(const QStringList& events)
+bool ShellScene::submit(const QStringList& events)
 {
     for (const QString& event : events) {
-        chart()->submitEvent(event);
-        for (int i = 0; i < 20; ++i)
-            QCoreApplication::processEvents();
+        if (!submitAndSettle(*chart(), event))
+            return false;
     }
+    return true;
+}
+
+bool ShellScene::walkTo(const QString& state)
+{
+    return walk(*chart(), stepsTo(state));
 }
 
 QQuickItem* ShellScene::find(const QString& objectName) const

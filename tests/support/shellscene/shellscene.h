@@ -50,8 +50,12 @@ public:
     QStringList loadedScreens() const { return m_loaded; }
     // Waits until the named screen is shown and drawn.
     bool waitForScreen(const QString& name);
-    // Submits the events one by one, each processed before the next.
-    void submit(const QStringList& events);
+    // Submits the events one by one, each processed before the next; false
+    // when the chart did not take one within the shared ceiling.
+    bool submit(const QStringList& events);
+    // Submits the events of the way to the state (see walk in chartpaths.h)
+    // and waits for it; false when it is not reached.
+    bool walkTo(const QString& state);
 
     // The first item with this objectName in the window.
     QQuickItem* find(const QString& objectName) const;

@@ -209,15 +209,7 @@ void TestHomeViewModel::startWorkflowReachesFastTrack()
     ScreenController controller;
     QVERIFY(controller.init(&context));
     Uistatemachine* chart = controller.getStateMachine();
-    const auto submit = [chart](const QStringList& events) {
-        for (const QString& event : events) {
-            chart->submitEvent(event);
-            for (int i = 0; i < 20; ++i)
-                QCoreApplication::processEvents();
-        }
-    };
-    submit(KT7Test::pathTo("home"));
-    QVERIFY(chart->isActive("home"));
+    QVERIFY(KT7Test::walkTo(*chart, "home"));
     // The start area is open only after a passed check.
     emit controller.getInitializeViewModel()->next(true);
     QVERIFY(controller.getHomeViewModel()->getInitCheck());
@@ -227,7 +219,6 @@ void TestHomeViewModel::startWorkflowReachesFastTrack()
     selection->setCurrentMethodOnStart("P1", "L1");
     QVERIFY(selection->selectTestOnStartActive());
     emit controller.getHomeViewModel()->startWorkflow();
-    submit({});
     QTRY_VERIFY_WITH_TIMEOUT(chart->isActive("selectTest"), KT7Test::kStateWaitMs);
     QVERIFY(chart->isActive("fasttrack"));
     QVERIFY(!selection->selectTestOnStartActive());

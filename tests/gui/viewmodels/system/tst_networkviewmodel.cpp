@@ -205,7 +205,7 @@ void TestNetworkViewModel::failedDhcpFileKeepsTheStaticFile()
     QCOMPARE(KT7Test::readTextFile(staticFile()), before);
     QCOMPARE(QFile::exists(staticFile()), staticFileExists);
     QVERIFY(!system()->isRestartingNetworkServices());
-    QCoreApplication::processEvents();
+    QTest::qWait(200); // short: nothing may come
     QCOMPARE(context().tools().callOrder(), QStringList());
 }
 

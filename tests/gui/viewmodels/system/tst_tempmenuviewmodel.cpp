@@ -93,7 +93,7 @@ void TestTempMenuViewModel::noDongleAtEntryShowsDisconnectedAndReadsNothing()
     // From the first frame, not only after the sensor has looked.
     QVERIFY(!m_model->getTempDonlgeConnected());
     QVERIFY(looks.wait(KT7Test::kStateWaitMs));
-    QTest::qWait(quietMs);
+    QTest::qWait(quietMs); // short: nothing may come
     QVERIFY(!m_model->getTempDonlgeConnected());
     QCOMPARE(flags.count(), 0);
     QCOMPARE(readings(), 0);
@@ -102,7 +102,7 @@ void TestTempMenuViewModel::noDongleAtEntryShowsDisconnectedAndReadsNothing()
     QSignalSpy texts(m_model.get(), &TempMenuViewModel::temperatureChanged);
     QVERIFY(m_rig->plug->plugIn());
     QVERIFY(texts.wait(KT7Test::kStateWaitMs));
-    QTest::qWait(quietMs);
+    QTest::qWait(quietMs); // short: nothing may come
     QCOMPARE(readings(), 1);
     m_model->deinit();
 }
@@ -123,7 +123,7 @@ void TestTempMenuViewModel::plugInWhileShownTakesOneReading()
     QVERIFY(m_model->getTempDonlgeConnected());
     QTRY_COMPARE_WITH_TIMEOUT(texts.count(), 1, KT7Test::kStateWaitMs);
     QCOMPARE(m_model->getTemperature(), QStringLiteral("23.46 °C"));
-    QTest::qWait(quietMs);
+    QTest::qWait(quietMs); // short: nothing may come
     QCOMPARE(readings(), 1);
     m_model->deinit();
 }
@@ -144,7 +144,8 @@ void TestTempMenuViewModel::unplugWhileShownStopsTheSeries()
     const int before = readings();
     QVERIFY(m_rig->plug->plugIn());
     QTRY_VERIFY_WITH_TIMEOUT(m_model->getTempDonlgeConnected(), KT7Test::kStateWaitMs);
-    QTest::qWait(quietMs);
+    QTRY_COMPARE_WITH_TIMEOUT(readings(), before + 1, KT7Test::kStateWaitMs);
+    QTest::qWait(quietMs); // short: nothing may come
     QCOMPARE(readings(), before + 1);
     // The last valid text stays.
     QCOMPARE(m_model->getTemperature(), QStringLiteral("23.46 °C"));
@@ -175,7 +176,7 @@ void TestTempMenuViewModel::leavingStopsTheSeriesAndReentryShowsTheLastText()
     m_model->deinit();
     QTest::qWait(quietMs);
     const int afterLeaving = readings();
-    QTest::qWait(quietMs);
+    QTest::qWait(quietMs); // short: nothing may come
     QCOMPARE(readings(), afterLeaving);
 
     // Shown again with the text of the last visit, before any new reading.
