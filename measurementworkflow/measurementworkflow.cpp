@@ -374,9 +374,11 @@ void MeasurementWorkflow::onProcessMeasurementStatus(int status, QVariant error)
             logRecord("MeasurementWorkflow: warning", record);
             m_lastError = record;
             emit showNotification(error);
-        } else {
+        } else if (hasRecord) {
             setInstrumentState(InstrumentStatus::DeviceReady);
         }
+        // A run's success notice leaves the state to onProcessReady: a studio
+        // that reads "ready" must find the run's results taken over.
     }
 }
 

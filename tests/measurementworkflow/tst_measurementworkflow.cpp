@@ -268,7 +268,8 @@ void TestMeasurementWorkflow::workerStatus_data()
     QTest::newRow("error without record") << false << 2 << -1 << 4 << false << false;
     QTest::newRow("warning, touch screen") << true << 0 << 1 << 3 << true << true;
     QTest::newRow("warning, remote") << false << 0 << 1 << 3 << true << true;
-    QTest::newRow("remote end without record") << false << 0 << -1 << 2 << false << false;
+    // The run's end makes the instrument ready once its results are taken over.
+    QTest::newRow("remote end without record") << false << 0 << -1 << 3 << false << false;
     QTest::newRow("status 0 with an error record") << false << 0 << 0 << 2 << false << false;
     QTest::newRow("unknown status") << false << 1 << 0 << 3 << false << false;
 }

@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include "common/instrumentstatus.h"
 #include "datahandling/model/rawdata.h"
 #include "datahandling/model/runinfo.h"
 #include "tests/measurementworkflow/workflowrig.h"
@@ -7,6 +8,40 @@
 #include "tests/support/scpibench/scpibench.h"
 
 using namespace KT7Test;
+
+namespace {
+
+// Looks at the instrument's state before each event the workflow takes, the
+// moments a studio request can read it: once the run has begun, a ready
+// instrument must already hold the run's results.
+class ReadyWatch : public QObject
+{
+public:
+    ReadyWatch(MeasurementWorkflow& workflow, InstrumentStatus& status)
+        : m_workflow(workflow)
+        , m_status(status)
+    {
+        workflow.installEventFilter(this);
+    }
+    bool readyWithoutResults = false;
+
+protected:
+    bool eventFilter(QObject*, QEvent*) override
+    {
+        const InstrumentStatus::DeviceStatus state = m_status.state();
+        m_measuring = m_measuring || state == InstrumentStatus::DeviceMeasuring;
+        if (m_measuring && state == InstrumentStatus::DeviceReady && !m_workflow.runInfo())
+            readyWithoutResults = true;
+        return false;
+    }
+
+private:
+    MeasurementWorkflow& m_workflow;
+    InstrumentStatus& m_status;
+    bool m_measuring = false;
+};
+
+} // namespace
 
 // A remote run as the studio drives it over the link, carried out by the
 // measurement workflow on the simulated instrument.
@@ -27,6 +62,7 @@ void TestScpiRemoteRun::remoteRun()
     ScpiBench bench(rig.fixture.services(), *rig.workflow);
     QVERIFY(bench.isValid());
     bench.scpi().methodUnderEdit() = MeasurementFixture::method(3);
+    ReadyWatch watch(*rig.workflow, *rig.fixture.services().iswStatus());
 
     QCOMPARE(bench.ask("SYS:MEAS:STA 1"), QString("Ok:"));
     QCOMPARE(bench.ask("SYS:STA?"), QString("Ok:3"));
@@ -39,6 +75,7 @@ void TestScpiRemoteRun::remoteRun()
     QCOMPARE(bench.ask("SYS:STA?"), QString("Ok:2"));
     QCOMPARE(rig.recorder.count(QLatin1String(WorkflowRig::ProcessFinished)), 1);
     QVERIFY(rig.recorder.events(QLatin1String(WorkflowRig::ProcessFinished)).at(0).first.toBool());
+    QVERIFY(!watch.readyWithoutResults);
 
     const RunInfo* run = rig.workflow->runInfo();
     QVERIFY(run);
