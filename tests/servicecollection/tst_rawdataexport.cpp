@@ -63,6 +63,9 @@ private:
     bool useDatabaseOfSize(qint64 size);
     bool installCertificate();
     QStringList exportsOnStick() const;
+    // Runs an export to its end: the one archive it left on the stick, empty
+    // when it failed or left another number of files.
+    QString exportedArchive();
     // The member names of a gzip tar archive.
     static QStringList members(const QString& archive);
     QStringList expectedMembers() const;
@@ -134,6 +137,15 @@ bool TestRawDataExport::installCertificate()
 {
     return QDir().mkpath(system()->sslDir())
            && QFile::copy(m_keys.filePath(QStringLiteral("cert.pem")), system()->sslDir() + QStringLiteral("/export.pem"));
+}
+
+QString TestRawDataExport::exportedArchive()
+{
+    QSignalSpy finished(m_handling.get(), &ExportHandling::exportFinished);
+    if (!m_handling->exportRawData() || !finished.wait(KT7Test::kStateWaitMs) || !finished.first().at(0).toBool())
+        return QString();
+    const QStringList files = exportsOnStick();
+    return files.size() == 1 ? m_handling->mountPoint() + QLatin1Char('/') + files.first() : QString();
 }
 
 QStringList TestRawDataExport::exportsOnStick() const
@@ -284,15 +296,9 @@ void TestRawDataExport::encryptedArchive()
 {
     QVERIFY(installCertificate());
     QVERIFY(device()->getEncryptionActive());
-    QSignalSpy finished(m_handling.get(), &ExportHandling::exportFinished);
-    QVERIFY(m_handling->exportRawData());
-    QVERIFY(finished.wait(60000));
-    QCOMPARE(finished.first().at(0).toBool(), true);
-    const QStringList files = exportsOnStick();
-    QCOMPARE(files.size(), 1);
-    QVERIFY(files.first().endsWith(QLatin1String(".enc")));
+    const QString envelope = exportedArchive();
+    QVERIFY(envelope.endsWith(QLatin1String(".enc")));
     const QString decrypted = m_keys.filePath(QStringLiteral("decrypted.tar.gz"));
-    const QString envelope = m_handling->mountPoint() + QLatin1Char('/') + files.first();
     QVERIFY(KT7Test::decryptEnvelope(envelope, m_keys.filePath(QStringLiteral("cert.pem")),
                                      m_keys.filePath(QStringLiteral("key.pem")), decrypted));
     QCOMPARE(members(decrypted), expectedMembers());
@@ -465,14 +471,9 @@ void TestRawDataExport::databasesInUse()
     m_handling->setFreeSpace([](const QString&) { return plenty; });
     QVERIFY(m_handling->mountUsb(QStringLiteral("/dev/sda1")));
 
-    QSignalSpy finished(m_handling.get(), &ExportHandling::exportFinished);
-    QVERIFY(m_handling->exportRawData());
-    QVERIFY(finished.wait(60000));
-    QCOMPARE(finished.first().at(0).toBool(), true);
-    const QStringList files = exportsOnStick();
-    QCOMPARE(files.size(), 1);
-    QCOMPARE(members(m_handling->mountPoint() + QLatin1Char('/') + files.first()),
-             expectedMembers(*m_collection->settings(), device->defaultResultPath(), device->defaultEventLogPath()));
+    const QString archive = exportedArchive();
+    QVERIFY(!archive.isEmpty());
+    QCOMPARE(members(archive), expectedMembers(*m_collection->settings(), device->defaultResultPath(), device->defaultEventLogPath()));
 }
 
 QTEST_GUILESS_MAIN(TestRawDataExport)

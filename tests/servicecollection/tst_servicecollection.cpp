@@ -34,6 +34,17 @@ namespace {
 // A reading takes about a second (two exchanges with the dongle and its settle time).
 const int readingTimeoutMs = KT7Test::kStateWaitMs;
 
+// Paths outside the data folders, each in its own way.
+const struct {
+    const char* name;
+    const char* path;
+} kOutsidePaths[] = {
+    {"elsewhere", "/tmp/80"},
+    {"relative", "80"},
+    {"escaping", "/media/sdcard/kt/../../../tmp/80"},
+    {"beside the data folder", "/media/sdcard/ktx/80"},
+};
+
 const Global::Color colors[] = {Global::Red, Global::Green, Global::Blue};
 
 // Distinct for every group and colour.
@@ -557,17 +568,8 @@ void TestServiceCollection::databasePathOutsideTheDataFolders_data()
         {"user", "userDbPath", "USER", "userlist", false},
         {"event log", "EventLog/path", "", "eventlog", true},
     };
-    const struct {
-        const char* name;
-        const char* path;
-    } paths[] = {
-        {"elsewhere", "/tmp/80"},
-        {"relative", "80"},
-        {"escaping", "/media/sdcard/kt/../../../tmp/80"},
-        {"beside the data folder", "/media/sdcard/ktx/80"},
-    };
     for (const auto& database : databases) {
-        for (const auto& path : paths) {
+        for (const auto& path : kOutsidePaths) {
             const QString value = QLatin1String(path.path) + QLatin1String(database.folder ? "/" : "");
             QTest::addRow("%s, %s", database.name, path.name)
                 << QString::fromLatin1(database.key) << value << QString::fromLatin1(database.connection)
@@ -642,19 +644,10 @@ void TestServiceCollection::dataFileOutsideTheDataFolders_data()
         {"GUI settings", DataFile::Gui, "filePathGuiSettings"},
         {"method folder", DataFile::MethodFolder, "methodFolder"},
     };
-    const struct {
-        const char* name;
-        const char* path;
-    } paths[] = {
-        {"elsewhere", "/tmp/80"},
-        {"relative", "80"},
-        {"escaping", "/media/sdcard/kt/../../../tmp/80"},
-        {"beside the data folder", "/media/sdcard/ktx/80"},
-    };
     const KT7Test::TestShard shard = KT7Test::TestShard::current();
     int index = 0;
     for (const auto& file : files) {
-        for (const auto& path : paths) {
+        for (const auto& path : kOutsidePaths) {
             if (shard.takes(index++))
                 QTest::addRow("%s, %s", file.name, path.name)
                     << file.file << QString::fromLatin1(file.key) << QString::fromLatin1(path.path);
