@@ -2,6 +2,7 @@
 #include <QtTest>
 
 #include "common/commandchain.h"
+#include "tests/support/processlist.h"
 #include "tests/support/statewait.h"
 
 namespace {
@@ -160,7 +161,8 @@ void TestCommandChain::destroyedWhileRunning()
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(started), KT7Test::kStateWaitMs);
         QVERIFY(chain.isRunning());
     }
-    QTest::qWait(200); // short: nothing may come
+    // The chain is gone and left no tool running: nothing can start the next one.
+    QCOMPARE(KT7Test::childProcesses(), QList<qint64>());
     QVERIFY(!QFileInfo::exists(scripts.marker("after-ran")));
 }
 

@@ -5,6 +5,7 @@
 #include "common/printerpainttarget.h"
 #include "tests/support/faketools.h"
 #include "tests/support/logcapture.h"
+#include "tests/support/processlist.h"
 #include "tests/support/statewait.h"
 #include "tests/support/testsysroot.h"
 
@@ -413,9 +414,7 @@ void TestPrinterHandling::destructorWaitsForRunningPrint()
         QTRY_COMPARE_WITH_TIMEOUT(tools.calls(QStringLiteral("lpinfo")).size(), 1, KT7Test::kStateWaitMs);
     }
     // The running print was stopped and ended inside the destructor; the queued one was dropped.
-    const QStringList calls = tools.callOrder();
-    QTest::qWait(500); // short: nothing may come
-    QCOMPARE(tools.callOrder(), calls);
+    QCOMPARE(KT7Test::childProcesses(), QList<qint64>());
     QCOMPARE(tools.calls(QStringLiteral("lpinfo")).size(), 1);
     QVERIFY(!QFile::exists(path));
 }

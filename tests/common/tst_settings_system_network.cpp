@@ -7,6 +7,7 @@
 #include "common/settings_system.h"
 #include "tests/support/faketools.h"
 #include "tests/support/inifiletext.h"
+#include "tests/support/processlist.h"
 #include "tests/support/refusedwrites.h"
 #include "tests/support/statewait.h"
 #include "tests/support/testsysroot.h"
@@ -282,7 +283,7 @@ void TestSettingsSystemNetwork::setIpAddressRefused()
     QVERIFY(!fx.system.isRestartingNetworkServices());
     QCOMPARE(fx.root.readFile(kStaticFile), kStaticContent);
     QCOMPARE(fx.root.readFile(kDhcpFile), kDhcpContent);
-    QTest::qWait(200); // short: nothing may come
+    QCOMPARE(KT7Test::childProcesses(), QList<qint64>());
     QVERIFY(fx.tools.callOrder().isEmpty());
 }
 
@@ -297,7 +298,7 @@ void TestSettingsSystemNetwork::setIpAddressWriteFailure()
     QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("Cannot write network file"));
     QVERIFY(!fx.system.setIpAddress("10.0.0.5", "24", "10.0.0.1"));
     QVERIFY(!fx.system.isRestartingNetworkServices());
-    QTest::qWait(200); // short: nothing may come
+    QCOMPARE(KT7Test::childProcesses(), QList<qint64>());
     QVERIFY(fx.tools.callOrder().isEmpty());
 }
 
@@ -346,7 +347,7 @@ void TestSettingsSystemNetwork::setDhcpWriteFailure()
     QVERIFY(!fx.system.setDhcp(false));
     QVERIFY(!fx.system.isRestartingNetworkServices());
     QCOMPARE(fx.root.readFile(kStaticFile), kStaticContent);
-    QTest::qWait(200); // short: nothing may come
+    QCOMPARE(KT7Test::childProcesses(), QList<qint64>());
     QVERIFY(fx.tools.callOrder().isEmpty());
 }
 
@@ -399,7 +400,7 @@ void TestSettingsSystemNetwork::resetNetworkSettings()
     QCOMPARE(fx.root.readFile(kDhcpFile), QByteArray("[Network]\nDHCP=yes\n"));
     QVERIFY(fx.system.isDhcpActive());
     QVERIFY(!fx.system.isRestartingNetworkServices());
-    QTest::qWait(200); // short: nothing may come
+    QCOMPARE(KT7Test::childProcesses(), QList<qint64>());
     QVERIFY(fx.tools.callOrder().isEmpty());
 }
 

@@ -25,4 +25,21 @@ QList<qint64> processesOf(const QString& program)
     return ids;
 }
 
+QList<qint64> childProcesses()
+{
+    QList<qint64> ids;
+    // Each thread that started a child lists it in its own file.
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile children(tasks.filePath(task + QStringLiteral("/children")));
+        if (!children.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray& id : children.readAll().split(' ')) {
+            if (!id.trimmed().isEmpty())
+                ids << id.trimmed().toLongLong();
+        }
+    }
+    return ids;
+}
+
 } // namespace KT7Test

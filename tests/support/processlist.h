@@ -10,6 +10,10 @@ namespace KT7Test {
 // that outlived its test shows up here.
 QList<qint64> processesOf(const QString& program);
 
+// Ids of this process's children, running or not yet reaped: with none, a
+// tool that an object started before its end cannot act any more.
+QList<qint64> childProcesses();
+
 } // namespace KT7Test
 
 #endif // KT7TEST_PROCESSLIST_H

@@ -8,6 +8,7 @@
 #include "common/systempath.h"
 #include "tests/support/childerrorcapture.h"
 #include "tests/support/faketools.h"
+#include "tests/support/processlist.h"
 #include "tests/support/refusedwrites.h"
 #include "tests/support/refusingtools/destructivetools.h"
 #include "tests/support/statewait.h"
@@ -25,6 +26,7 @@ private slots:
     void fakeRecordsArgumentsAndAnswers();
     void fakeKeepsCallOrder();
     void fakesLeavePathOnDestruction();
+    void childProcessesListsAChildUntilReaped();
     void heldFakeRunsUntilLetGo_data();
     void heldFakeRunsUntilLetGo();
     void refusingStandInsAnswerFirst_data();
@@ -284,6 +286,18 @@ void TestTestSupport::shardsTogetherTakeEveryCaseOnce()
             takers[index] += shard.takes(index) ? 1 : 0;
     }
     QCOMPARE(takers, QVector<int>(23, 1));
+}
+
+void TestTestSupport::childProcessesListsAChildUntilReaped()
+{
+    QCOMPARE(KT7Test::childProcesses(), QList<qint64>());
+    QProcess sleeper;
+    sleeper.start(QStringLiteral("sleep"), {QStringLiteral("600")});
+    QVERIFY(sleeper.waitForStarted(KT7Test::kStateWaitMs));
+    QCOMPARE(KT7Test::childProcesses(), QList<qint64>{sleeper.processId()});
+    sleeper.kill();
+    QVERIFY(sleeper.waitForFinished(KT7Test::kStateWaitMs));
+    QCOMPARE(KT7Test::childProcesses(), QList<qint64>());
 }
 
 QTEST_GUILESS_MAIN(TestTestSupport)
