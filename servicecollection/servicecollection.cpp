@@ -204,13 +204,15 @@ QString ServiceCollection::dataPath(const QString& configured, const QString& fa
     const SettingsFilePath* paths = m_settings.settingsFilePath();
     if (paths && paths->isInDataFolders(configured))
         return configured;
+    QMutexLocker lock(&m_refusedMutex);
+    // The method folder is checked on every use: one record per refused path,
+    // and no message built for one already recorded.
+    const QString refusal = configured + QLatin1Char('\n') + factory;
+    if (m_refusedReported.contains(refusal))
+        return factory;
+    m_refusedReported.insert(refusal);
     KT7ErrorInfo error;
     m_messages.error(&error, ServiceCollectionErrorMessageTable::PathOutsideDataFolders, configured, factory);
-    QMutexLocker lock(&m_refusedMutex);
-    // The method folder is checked on every use: one record per refused path.
-    if (m_refusedReported.contains(error.text()))
-        return factory;
-    m_refusedReported.insert(error.text());
     qCritical().noquote() << error.text();
     if (!m_refusedRecordedAtOnce) {
         m_refusedWaiting << error;
