@@ -112,8 +112,9 @@ void UpdateSoftwareViewModel::setIconActive(bool iconActive)
 
 void UpdateSoftwareViewModel::onEndIswUpdateAvailable(bool status, QVariant, QByteArray)
 {
-    // An answer arriving after a stick was found must not offer a second source.
-    setIconActive(status && !m_usbConnected && !m_transferActive);
+    // An answer arriving after a stick was found or the download was asked for
+    // (the link's status loop asks the host too) must not offer the button again.
+    setIconActive(status && !m_usbConnected && !m_transferActive && !m_downloadRequested);
 }
 
 void UpdateSoftwareViewModel::startUpdateDownload()

@@ -70,6 +70,7 @@ private slots:
     void fromHost_data();
     void fromHost();
     void hostAnswerAfterTheStick();
+    void hostAnswerAfterTheDownloadWasAsked();
     void leavingBeforeTheDownload();
     void leavingWhileMounted();
     void leavingDuringTheCopy();
@@ -453,6 +454,28 @@ void TestUpdateSoftwareViewModel::hostAnswerAfterTheStick()
     QCOMPARE(host->requests(kDownload).size(), 0);
     QCOMPARE(context().tools().calls(QStringLiteral("mount")).size(), 1);
     QVERIFY(!m_stick->mounted());
+}
+
+void TestUpdateSoftwareViewModel::hostAnswerAfterTheDownloadWasAsked()
+{
+    KT7Test::HostTlsServer* host =
+        startHost(HostReply::commandResult(100), HostReply::updateFile(kPackageName, m_packages[Stick::Good]));
+    QVERIFY(host);
+    enter();
+    QTRY_VERIFY_WITH_TIMEOUT(m_model->getIconActive(), kWait);
+    // Only the test ticks from here, so that the answer comes before the transfer begins.
+    m_model->findChild<UsbStickPoll*>()->stop();
+    m_model->startUpdateDownload();
+    QVERIFY(!m_model->getIconActive());
+    // The link's own status loop asks the host too; its answer comes after the tap.
+    QSignalSpy answered(&link(), &KT7Connectivity::ConnectHandling::endIsIswUpdateAvailable);
+    QVERIFY(link().startIsIswUpdateAvailable(nullptr));
+    QVERIFY(answered.wait(kWait));
+    QVERIFY(answered.first().at(0).toBool());
+    QVERIFY(!m_model->getIconActive());
+    tick();
+    QVERIFY(m_model->getDownloadActive());
+    QVERIFY(!m_model->getIconActive());
 }
 
 void TestUpdateSoftwareViewModel::leavingBeforeTheDownload()
