@@ -171,15 +171,18 @@ void TestDesktopMouse::logInWithMouseAndKeyboard()
     QVERIFY2(at.hasMatch(), geometry.constData());
     m_window = QPoint(at.captured(1).toInt(), at.captured(2).toInt());
     QVERIFY(at.captured(3).toInt() >= 480 && at.captured(4).toInt() >= 273);
-    // No window manager: the keyboard goes to the window once it has the focus.
-    QVERIFY(!xdotool({"windowfocus", "--sync", m_windowId}).isNull());
     QVERIFY(picture("login"));
 
-    // A click on the password field opens the on-screen keyboard with Confirm.
+    // The first click, into the window that has not had the focus yet, opens
+    // the on-screen keyboard with Confirm and the keys.
     QVERIFY(click(kPasswordField));
     QVERIFY2(waitForDisplay([this](const QImage& image) { return near(image.pixelColor(m_window + kConfirmFace), Qt::white); }),
              "no Confirm button after the click on the password field");
+    QVERIFY2(waitForDisplay([this](const QImage& image) { return near(image.pixelColor(m_window + kSpaceBar), Qt::white); }),
+             "no keys after the first click on the password field");
     QVERIFY(picture("password-field-clicked"));
+    // No window manager: the physical keyboard types into the window once it has the focus.
+    QVERIFY(!xdotool({"windowfocus", "--sync", m_windowId}).isNull());
 
     // The administrator's default password, typed on the physical keyboard: bullets.
     QVERIFY(!xdotool({"type", "--delay", "150", "9517"}).isNull());

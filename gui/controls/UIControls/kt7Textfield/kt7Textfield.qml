@@ -1,5 +1,6 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
+import QtQuick.Window 2.15
 import "../"
 import "../private"
 
@@ -51,6 +52,11 @@ FocusScope {
         focus: true
         inputMethodHints: Qt.ImhNoPredictiveText
         onAccepted: field.accepted()
+        // A click into a window that is not active yet (a desktop's first click)
+        // focuses the field before the keyboard can serve it: show the keys
+        // once the window has the input.
+        readonly property bool windowActive: Window.active
+        onWindowActiveChanged: if (windowActive && activeFocus) Qt.inputMethod.show()
     }
 
     Image {
