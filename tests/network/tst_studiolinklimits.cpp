@@ -32,12 +32,12 @@ quint16 startWith(LinkFixture& link, const ConnectionLimits& limits)
     return link.start();
 }
 
-// Requests named "hold" get no answer (the record names them at work),
-// every other one is echoed.
+// Requests named "hold" (at work, as the record names them) and "mute" get
+// no answer, every other one is echoed.
 KT7Test::HandlerScript holdOrEcho()
 {
     return [](ICommandHandler& handler, MessageType kind, const QByteArray& command) {
-        if (command != "hold")
+        if (command != "hold" && command != "mute")
             KT7Test::HandlerScripts::echo()(handler, kind, command);
     };
 }
@@ -180,7 +180,7 @@ void TestStudioLinkLimits::workingConnectionOutlivesTheTimeOuts_data()
     QTest::addColumn<int>("stalledMs");
     QTest::addColumn<QString>("secondClosed");
     QTest::newRow("a whole request is no unfinished frame")
-        << QByteArray("done") << studioFrame(ScpiMessage, QByteArray(100, 'h')).left(50) << kWait * 10 << 200
+        << QByteArray("mute") << studioFrame(ScpiMessage, QByteArray(100, 'h')).left(50) << kWait * 10 << 200
         << "unfinished frame stalled";
     QTest::newRow("a message at work, past the stalled time-out")
         << QByteArray("hold") << studioFrame(ScpiMessage, QByteArray(100, 'h')).left(50) << kWait * 10 << 200
