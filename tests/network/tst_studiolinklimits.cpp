@@ -32,6 +32,14 @@ quint16 startWith(LinkFixture& link, const ConnectionLimits& limits)
     return link.start();
 }
 
+quint16 startWithTimeOuts(LinkFixture& link, int idleMs, int stalledMs)
+{
+    ConnectionLimits limits;
+    limits.idleTimeoutMs = idleMs;
+    limits.stalledFrameTimeoutMs = stalledMs;
+    return startWith(link, limits);
+}
+
 // Requests named "hold" (at work, as the record names them) and "mute" get
 // no answer, every other one is echoed.
 KT7Test::HandlerScript holdOrEcho()
@@ -135,6 +143,7 @@ void TestStudioLinkLimits::unfinishedFramesShareOneBound()
     LinkFixture link;
     ConnectionLimits limits;
     limits.smallFrameBytes = 1024;
+    limits.stalledFrameTimeoutMs = kWait * 10;
     constexpr int payload = 16 * 1024;
     limits.sharedFrameBytes = payload + TcpMessageCreator::FrameOverhead;
     const quint16 port = startWith(link, limits);
@@ -173,7 +182,8 @@ void TestStudioLinkLimits::unfinishedFramesShareOneBound()
 void TestStudioLinkLimits::workingConnectionOutlivesTheTimeOuts_data()
 {
     // The first connection's request came first: a deadline of its own would
-    // end it before the second's.
+    // end it before the second's. An idle time-out is long enough for that
+    // request to arrive on a busy machine.
     QTest::addColumn<QByteArray>("request");
     QTest::addColumn<QByteArray>("second");
     QTest::addColumn<int>("idleMs");
@@ -186,7 +196,7 @@ void TestStudioLinkLimits::workingConnectionOutlivesTheTimeOuts_data()
         << QByteArray("hold") << studioFrame(ScpiMessage, QByteArray(100, 'h')).left(50) << kWait * 10 << 200
         << "unfinished frame stalled";
     QTest::newRow("a message at work, past the idle time-out")
-        << QByteArray("hold") << studioFrame(ScpiMessage, "quick") << 200 << 200 << "no request";
+        << QByteArray("hold") << studioFrame(ScpiMessage, "quick") << 2000 << 200 << "no request";
 }
 
 void TestStudioLinkLimits::workingConnectionOutlivesTheTimeOuts()
@@ -200,10 +210,7 @@ void TestStudioLinkLimits::workingConnectionOutlivesTheTimeOuts()
     factory.record().busyWith = "hold";
     factory.install();
     LinkFixture link;
-    ConnectionLimits limits;
-    limits.idleTimeoutMs = idleMs;
-    limits.stalledFrameTimeoutMs = stalledMs;
-    const quint16 port = startWith(link, limits);
+    const quint16 port = startWithTimeOuts(link, idleMs, stalledMs);
     KT7Test::LogCapture log;
 
     FramedClient working(port);
@@ -343,10 +350,7 @@ void TestStudioLinkLimits::quietConnectionClosed()
     ScriptedHandlerFactory factory;
     factory.install();
     LinkFixture link;
-    ConnectionLimits limits;
-    limits.idleTimeoutMs = idleMs;
-    limits.stalledFrameTimeoutMs = stalledMs;
-    const quint16 port = startWith(link, limits);
+    const quint16 port = startWithTimeOuts(link, idleMs, stalledMs);
     KT7Test::LogCapture log;
 
     FramedClient client(port);

@@ -30,6 +30,16 @@ QString payloadText(const KT7Test::StudioFrame& frame)
     return QString::fromUtf8(frame.payload);
 }
 
+// Sends the line as the first frame of the connection and waits for its
+// whole, intact answer.
+bool askFirst(KT7Test::FramedClient& client, const QByteArray& line)
+{
+    if (!client.waitForConnected())
+        return false;
+    client.send(studioFrame(ScpiMessage, line));
+    return client.waitForAnswers(1) && client.answers().first().checksumOk;
+}
+
 } // namespace
 
 // The SCPI handlers of studio connections on a loopback server, all reaching
@@ -155,11 +165,8 @@ void TestScpiHandler::connectionsShareTheDispatcher()
 void TestScpiHandler::answerLengthInBytes()
 {
     KT7Test::FramedClient client(m_port);
-    QVERIFY(client.waitForConnected());
-    client.send(studioFrame(ScpiMessage, "SYS:NAM?"));
-    QVERIFY(client.waitForAnswers(1));
+    QVERIFY(askFirst(client, "SYS:NAM?"));
     const KT7Test::StudioFrame& answer = client.answers().first();
-    QVERIFY(answer.checksumOk);
     QCOMPARE(answer.payload, QByteArray("Ok:Caf\xc3\xa9"));
     QCOMPARE(answer.payload.size(), 8);
     QVERIFY(client.pending().isEmpty());
@@ -186,11 +193,8 @@ void TestScpiHandler::answerLongerThanAFrame()
     });
     KT7Test::LogCapture log;
     KT7Test::FramedClient client(m_port);
-    QVERIFY(client.waitForConnected());
-    client.send(studioFrame(ScpiMessage, "SYS:NAM?"));
-    QVERIFY(client.waitForAnswers(1));
+    QVERIFY(askFirst(client, "SYS:NAM?"));
     const KT7Test::StudioFrame& answer = client.answers().first();
-    QVERIFY(answer.checksumOk);
     if (!refused) {
         QCOMPARE(answer.payload.size(), KT7Connectivity::MaxFramePayloadSize);
         QVERIFY(answer.payload.startsWith("Ok:xxx"));
