@@ -1,9 +1,14 @@
 #include "network/clienthandler.h"
 
+#include <poll.h>
+
+#include <limits>
+
 #include <QDebug>
 #include <QTcpSocket>
 
 #include "network/commandhandlerfactory.h"
+#include "network/framebudget.h"
 #include "network/icommandhandler.h"
 #include "network/tcpmessagecreator.h"
 #include "network/tcpprotocolparser.h"
@@ -12,22 +17,32 @@ namespace KT7Connectivity {
 
 namespace {
 // What the socket takes from the kernel ahead of the reader.
-constexpr qint64 kSocketReadBuffer = 256 * 1024;
+constexpr qint64 kSocketReadBuffer = 64 * 1024;
 } // namespace
 
-ClientHandler::ClientHandler(QTcpSocket* socket, const ConnectionLimits& limits)
+ClientHandler::ClientHandler(QTcpSocket* socket, const ConnectionLimits& limits, FrameBudget* sharedFrames)
     : QObject(socket)
     , m_socket(socket)
     , m_limits(limits)
+    , m_sharedFrames(sharedFrames)
 {
     m_socket->setReadBufferSize(kSocketReadBuffer);
     connect(m_socket, &QAbstractSocket::disconnected, m_socket, &QObject::deleteLater);
     connect(m_socket, &QIODevice::readyRead, this, &ClientHandler::onNewMessage);
     connect(m_socket, &QIODevice::bytesWritten, this, &ClientHandler::onBytesWritten);
     connect(m_socket, &QAbstractSocket::errorOccurred, this, &ClientHandler::onSocketError);
+    if (m_sharedFrames)
+        connect(m_sharedFrames, &FrameBudget::freed, this, &ClientHandler::onFramesFreed, Qt::QueuedConnection);
     m_inactivity.setSingleShot(true);
     connect(&m_inactivity, &QTimer::timeout, this, &ClientHandler::onInactive);
-    restartInactivity();
+    m_sinceByte.start();
+    m_sinceActivity.start();
+    armInactivity();
+}
+
+ClientHandler::~ClientHandler()
+{
+    releaseReserved();
 }
 
 void ClientHandler::registerCommandHandler(ICommandHandler* commandHandler)
@@ -72,74 +87,184 @@ void ClientHandler::onNewMessage()
         m_socket->readAll();
         return;
     }
-    if (readingPaused())
-        return;
-    const QByteArray bytes = m_socket->readAll();
-    qDebug() << "ClientHandler: read" << bytes.size() << "bytes";
-    m_reader.append(bytes);
-    restartInactivity();
+    const qint64 room = readRoom();
+    if (room > 0 && m_socket->bytesAvailable() > 0) {
+        const QByteArray bytes = m_socket->read(qMin(room, m_socket->bytesAvailable()));
+        qDebug() << "ClientHandler: read" << bytes.size() << "bytes";
+        m_reader.append(bytes);
+        m_sinceByte.restart();
+        m_sinceActivity.restart();
+    }
     handleFrames();
     readLater();
+    armInactivity();
 }
 
 void ClientHandler::handleFrames()
 {
-    if (m_handlingFrames)
+    if (m_handlingFrames || m_nextTurnPosted)
         return;
     m_handlingFrames = true;
-    while (!m_closing && m_socket->bytesToWrite() <= m_limits.maxUnsentReplyBytes) {
-        const TcpFrameReader::Next next = m_reader.next();
-        if (next.status == TcpFrameReader::Status::Incomplete)
+    int handled = 0;
+    while (!m_closing && m_socket->bytesToWrite() <= m_limits.maxUnsentReplyBytes && m_reader.hasCompleteFrame()) {
+        if (peerGone()) {
+            qCritical().noquote() << QStringLiteral("Studio connection closed: the peer left, its unhandled requests dropped");
+            closeConnection();
             break;
+        }
+        if (handled >= qMax(1, m_limits.framesPerTurn)) {
+            m_nextTurnPosted = true;
+            QMetaObject::invokeMethod(this, &ClientHandler::onNextTurn, Qt::QueuedConnection);
+            break;
+        }
+        const TcpFrameReader::Next next = m_reader.next();
         if (next.status == TcpFrameReader::Status::Refused) {
             sendErrorCode(next.error);
             break;
         }
+        // A reservation is made for the next frame only, which this is.
+        releaseReserved();
+        ++handled;
         handleFrame(next.frame);
     }
     m_handlingFrames = false;
 }
 
-bool ClientHandler::readingPaused() const
+void ClientHandler::onNextTurn()
 {
-    return m_socket->bytesToWrite() > m_limits.maxUnsentReplyBytes
-           || m_reader.bufferedBytes() > MaxFramePayloadSize + TcpMessageCreator::FrameOverhead;
+    m_nextTurnPosted = false;
+    if (m_closing)
+        return;
+    handleFrames();
+    readLater();
+    armInactivity();
+}
+
+qint64 ClientHandler::readRoom()
+{
+    if (m_socket->bytesToWrite() > m_limits.maxUnsentReplyBytes)
+        return 0;
+    const int next = m_reader.nextFrameSize();
+    qint64 allowed = m_limits.smallFrameBytes;
+    if (next > allowed) {
+        if (m_reserved < next) {
+            if (m_sharedFrames && !m_sharedFrames->reserve(next - m_reserved)) {
+                m_waitingForRoom = true;
+                return 0;
+            }
+            m_reserved = next;
+            m_reader.expect(next);
+        }
+        m_waitingForRoom = false;
+        allowed = next;
+    }
+    return allowed - m_reader.bufferedBytes();
+}
+
+void ClientHandler::releaseReserved()
+{
+    m_waitingForRoom = false;
+    if (m_reserved == 0)
+        return;
+    const qint64 reserved = m_reserved;
+    m_reserved = 0;
+    if (m_sharedFrames)
+        m_sharedFrames->release(reserved);
+}
+
+void ClientHandler::onFramesFreed()
+{
+    if (m_waitingForRoom && !m_closing)
+        onNewMessage();
 }
 
 void ClientHandler::readLater()
 {
     // The socket announces no bytes it already holds.
-    if (!m_closing && !m_handlingFrames && !readingPaused() && m_socket->bytesAvailable() > 0)
+    if (!m_closing && !m_handlingFrames && m_socket->bytesAvailable() > 0 && readRoom() > 0)
         QMetaObject::invokeMethod(this, &ClientHandler::onNewMessage, Qt::QueuedConnection);
+}
+
+bool ClientHandler::peerGone() const
+{
+    if (m_socket->state() != QAbstractSocket::ConnectedState)
+        return true;
+    pollfd watched{};
+    watched.fd = static_cast<int>(m_socket->socketDescriptor());
+    watched.events = POLLRDHUP;
+    return watched.fd >= 0 && ::poll(&watched, 1, 0) > 0
+           && (watched.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+}
+
+bool ClientHandler::isBusy() const
+{
+    if (m_handlingFrames || m_nextTurnPosted)
+        return true;
+    for (const ICommandHandler* handler : {m_jsonCommandHandler, m_scpiHandler}) {
+        if (handler && handler->isBusy())
+            return true;
+    }
+    return false;
 }
 
 void ClientHandler::onBytesWritten()
 {
-    if (m_closing || readingPaused())
+    if (m_closing)
         return;
-    restartInactivity();
+    m_sinceActivity.restart();
     handleFrames();
     readLater();
+    armInactivity();
 }
 
-void ClientHandler::restartInactivity()
+bool ClientHandler::frameStalls() const
 {
-    m_inactivity.start(m_reader.hasPartialFrame() ? m_limits.stalledFrameTimeoutMs : m_limits.idleTimeoutMs);
+    // Bytes the socket holds unread wait for room here, not for the peer.
+    return m_reader.hasPartialFrame() && m_socket->bytesAvailable() == 0;
+}
+
+void ClientHandler::armInactivity()
+{
+    if (m_closing) {
+        m_inactivity.stop();
+        return;
+    }
+    const qint64 left = frameStalls() ? m_limits.stalledFrameTimeoutMs - m_sinceByte.elapsed()
+                                      : m_limits.idleTimeoutMs - m_sinceActivity.elapsed();
+    m_inactivity.start(int(qBound<qint64>(1, left, std::numeric_limits<int>::max())));
 }
 
 void ClientHandler::onInactive()
 {
     if (m_closing)
         return;
-    if (m_handlingFrames) {
-        // A command that runs the event loop is still at work.
-        restartInactivity();
+    if (isBusy()) {
+        // A message at work keeps its connection; it is looked at again later.
+        m_inactivity.start(qMax(1, qMin(m_limits.stalledFrameTimeoutMs, m_limits.idleTimeoutMs)));
         return;
     }
-    qCritical().noquote() << QStringLiteral("Studio connection closed: %1")
-                                 .arg(m_reader.hasPartialFrame() ? QStringLiteral("unfinished frame stalled")
-                                                                 : QStringLiteral("no request"));
+    QString why;
+    if (frameStalls() && m_sinceByte.elapsed() >= m_limits.stalledFrameTimeoutMs)
+        why = QStringLiteral("unfinished frame stalled");
+    else if (m_sinceActivity.elapsed() >= m_limits.idleTimeoutMs)
+        why = QStringLiteral("no request");
+    if (why.isEmpty()) {
+        armInactivity();
+        return;
+    }
+    qCritical().noquote() << QStringLiteral("Studio connection closed: %1").arg(why);
     closeConnection();
+}
+
+void ClientHandler::giveWay()
+{
+    if (m_closing)
+        return;
+    qCritical().noquote() << QStringLiteral("Studio connection closed: %1, its place is given to a new connection")
+                                 .arg(holdsUnfinishedFrame() ? QStringLiteral("an unfinished frame held")
+                                                             : QStringLiteral("silent for %1 s").arg(silentMs() / 1000));
+    endConnection();
+    m_socket->abort();
 }
 
 void ClientHandler::handleFrame(const QByteArray& frame)
@@ -174,6 +299,16 @@ void ClientHandler::handleFrame(const QByteArray& frame)
 
 void ClientHandler::onSendTcpMessage(MessageType messageType, const char* message, int32_t messageSize)
 {
+    if (messageSize > MaxFramePayloadSize) {
+        // The handlers refuse longer answers themselves; the peer cannot take such a frame.
+        qCritical().noquote() << QStringLiteral("Studio connection closed: a reply of type %1 has %2 bytes, more than "
+                                                "a frame may carry (%3)")
+                                     .arg(int(messageType))
+                                     .arg(messageSize)
+                                     .arg(MaxFramePayloadSize);
+        closeConnection();
+        return;
+    }
     // A handler may answer after the close or after the peer left; the
     // socket is then only waiting for its deletion.
     if (m_closing || m_socket->state() != QAbstractSocket::ConnectedState) {
@@ -206,9 +341,18 @@ void ClientHandler::closeConnection()
 {
     if (m_closing)
         return;
-    m_closing = true;
-    emit disconnectedFromHost(this);
+    endConnection();
     m_socket->disconnectFromHost();
+}
+
+void ClientHandler::endConnection()
+{
+    m_closing = true;
+    m_inactivity.stop();
+    // Nothing more is read: the frame under way and its share of the bound go.
+    m_reader = TcpFrameReader();
+    releaseReserved();
+    emit disconnectedFromHost(this);
 }
 
 } // namespace KT7Connectivity

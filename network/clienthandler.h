@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include <QAbstractSocket>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 
@@ -16,19 +17,24 @@ class QTcpSocket;
 
 namespace KT7Connectivity {
 
+class FrameBudget;
 class ICommandHandler;
 
 // Serves one studio connection: cuts the stream into frames, answers the
 // link's own frames and hands commands to the connection's handlers. It is
 // a child of its socket, and its handlers are its children, so the
 // socket's deletion after the disconnect ends all of them. Requests are
-// read only while the peer takes its replies, and a connection that goes
-// quiet is closed (ConnectionLimits).
+// read only while the peer takes its replies, a long frame only once the
+// shared bound has room for all of it, and a connection that goes quiet is
+// closed unless a message of it is at work (ConnectionLimits).
 class ClientHandler : public QObject
 {
     Q_OBJECT
 public:
-    explicit ClientHandler(QTcpSocket* socket, const ConnectionLimits& limits = ConnectionLimits());
+    // Without a shared bound each connection may hold one largest frame.
+    explicit ClientHandler(QTcpSocket* socket, const ConnectionLimits& limits = ConnectionLimits(),
+                           FrameBudget* sharedFrames = nullptr);
+    ~ClientHandler() override;
 
     void registerCommandHandler(ICommandHandler* commandHandler);
     // The connection's handler of that kind, made on first use; null when
@@ -36,6 +42,16 @@ public:
     ICommandHandler* getCommandHandler(MessageType messageType);
     // Answers with the code, then closes.
     void sendErrorCode(TcpErrorCode errorCode);
+
+    // What the server weighs when a new connection needs a place.
+    bool holdsUnfinishedFrame() const { return m_reader.hasPartialFrame(); }
+    qint64 silentMs() const { return m_sinceByte.elapsed(); }
+    int bufferedBytes() const { return m_reader.bufferedBytes(); }
+    // A frame is being handled or a handler's message is at work.
+    bool isBusy() const;
+    bool isClosing() const { return m_closing; }
+    // Drops the connection at once, unsent replies included.
+    void giveWay();
 
 signals:
     void disconnectedFromHost(KT7Connectivity::ClientHandler* thisObj);
@@ -47,19 +63,34 @@ private slots:
     void closeConnection();
     void onBytesWritten();
     void onInactive();
+    void onNextTurn();
+    void onFramesFreed();
 
 private:
     void handleFrames();
     void handleFrame(const QByteArray& frame);
-    // Replies wait to be sent, or a whole frame waits to be handled: the
-    // rest stays in the socket, which then stops taking from the peer.
-    bool readingPaused() const;
+    // How many more bytes the reader may take now; reserves a long next
+    // frame from the shared bound, or waits for it.
+    qint64 readRoom();
+    void releaseReserved();
     void readLater();
-    void restartInactivity();
+    // The peer closed or reset its end, even if the socket has not seen it
+    // behind the bytes still unread.
+    bool peerGone() const;
+    // An unfinished frame whose peer sends nothing more.
+    bool frameStalls() const;
+    void armInactivity();
+    void endConnection();
 
     QTcpSocket* m_socket;
     ConnectionLimits m_limits;
+    FrameBudget* m_sharedFrames;
+    qint64 m_reserved = 0;
+    bool m_waitingForRoom = false;
     QTimer m_inactivity;
+    // Since the last byte from the peer, and since the last byte either way.
+    QElapsedTimer m_sinceByte;
+    QElapsedTimer m_sinceActivity;
     ICommandHandler* m_jsonCommandHandler = nullptr;
     ICommandHandler* m_scpiHandler = nullptr;
     TcpFrameReader m_reader;
@@ -68,6 +99,8 @@ private:
     // A handler that runs the event loop may bring the next read in while
     // its frame is handled; that read only fills the buffer.
     bool m_handlingFrames = false;
+    // The next batch of whole frames waits for its turn.
+    bool m_nextTurnPosted = false;
 };
 
 } // namespace KT7Connectivity

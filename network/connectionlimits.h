@@ -4,6 +4,7 @@
 #include <QtGlobal>
 
 #include "network/messagetype.h"
+#include "network/tcpmessagecreator.h"
 
 namespace KT7Connectivity {
 
@@ -11,8 +12,10 @@ namespace KT7Connectivity {
 // the instrument's memory, descriptors or time from the rest.
 struct ConnectionLimits
 {
-    // The studio software is one program on one PC; further connections
-    // are closed at once.
+    // The studio software is one program on one PC. At the cap a new
+    // connection takes the place of one that holds an unfinished frame or
+    // else of the one silent longest, so that a working studio always gets
+    // in; only when every connection runs a message is it closed at once.
     int maxClients = 16;
     // A connection that sends nothing for this long is closed; the studio
     // software connects again when it needs to.
@@ -23,6 +26,16 @@ struct ConnectionLimits
     // Further requests of a connection wait while more than this of its
     // replies is still unsent: one largest reply.
     qint64 maxUnsentReplyBytes = MaxFramePayloadSize;
+    // Frames that have arrived whole are handled this many at a time, each
+    // batch in a turn of its own of the event loop: the screens and the
+    // other connections are served between them, and none is handled once
+    // the peer has gone.
+    int framesPerTurn = 8;
+    // A connection buffers this much of its frames on its own; a longer
+    // frame is read only once all of it is reserved from the bound that all
+    // connections share, which holds one largest frame.
+    qint64 smallFrameBytes = 64 * 1024;
+    qint64 sharedFrameBytes = qint64(MaxFramePayloadSize) + TcpMessageCreator::FrameOverhead;
     // Every announced change of the client count becomes a notice and an
     // event-log row. A few come at once; past them one more a refill time,
     // carrying the latest count, so that a flood of connects cannot push

@@ -23,6 +23,9 @@ public:
 
     // The payload is valid only during the call.
     virtual void onHandleCommand(const QByteArray& command) = 0;
+    // A message handed over is still at work after the call returned; its
+    // connection is then not closed for being quiet, nor given to another.
+    virtual bool isBusy() const { return false; }
 
 signals:
     // The bytes belong to the handler and stay valid only until the emission

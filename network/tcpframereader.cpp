@@ -20,6 +20,37 @@ void TcpFrameReader::append(const QByteArray& bytes)
     m_buffer.append(bytes);
 }
 
+int TcpFrameReader::nextFrameSize() const
+{
+    if (m_refused || bufferedBytes() < TcpMessageCreator::HeaderSize)
+        return -1;
+    const auto* header = reinterpret_cast<const uchar*>(m_buffer.constData()) + m_offset;
+    const qint32 length = qFromBigEndian<qint32>(header + 2);
+    if (header[0] != 1 || length < 0 || length > MaxFramePayloadSize)
+        return -1;
+    return TcpMessageCreator::FrameOverhead + length;
+}
+
+bool TcpFrameReader::hasCompleteFrame() const
+{
+    if (m_refused)
+        return true;
+    if (bufferedBytes() < TcpMessageCreator::HeaderSize)
+        return false;
+    const int size = nextFrameSize();
+    return size < 0 || bufferedBytes() >= size;
+}
+
+void TcpFrameReader::expect(int bytes)
+{
+    if (m_offset > 0) {
+        m_buffer.remove(0, m_offset);
+        m_offset = 0;
+    }
+    if (bytes > m_buffer.capacity())
+        m_buffer.reserve(bytes);
+}
+
 TcpFrameReader::Next TcpFrameReader::next()
 {
     if (m_refused)

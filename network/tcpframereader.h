@@ -27,9 +27,17 @@ public:
     void append(const QByteArray& bytes);
     // The next frame of the stream; after Refused the stream is not read further.
     Next next();
-    // Bytes of an unfinished frame are waiting.
-    bool hasPartialFrame() const { return m_buffer.size() > m_offset; }
+    // Bytes are buffered that do not make a whole frame yet.
+    bool hasPartialFrame() const { return bufferedBytes() > 0 && !hasCompleteFrame(); }
+    // next() has a frame or a refusal to give.
+    bool hasCompleteFrame() const;
     int bufferedBytes() const { return m_buffer.size() - m_offset; }
+    // Size of the next frame once its header is in; -1 before, or when the
+    // header is refused.
+    int nextFrameSize() const;
+    // Room for that many bytes in all, so that a long frame is not copied
+    // while it grows.
+    void expect(int bytes);
 
 private:
     QByteArray takeFrame(int frameSize);

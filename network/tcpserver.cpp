@@ -35,6 +35,7 @@ TcpServer::TcpServer(QObject* parent, quint16 port, NetworkOnlineState* onlineSt
     : QObject(parent)
     , m_onlineState(onlineState ? onlineState : new BearerNetworkOnlineState)
     , m_port(port)
+    , m_sharedFrames(m_limits.sharedFrameBytes)
 {
     m_onlineState->setParent(this);
     m_heldNotice.setSingleShot(true);
@@ -45,9 +46,15 @@ TcpServer::TcpServer(QObject* parent, quint16 port, NetworkOnlineState* onlineSt
     qRegisterMetaType<QAbstractSocket::SocketError>();
 }
 
+TcpServer::~TcpServer()
+{
+    close();
+}
+
 void TcpServer::setConnectionLimits(const ConnectionLimits& limits)
 {
     m_limits = limits;
+    m_sharedFrames.setCapacity(limits.sharedFrameBytes);
     m_noticeTokens = limits.noticeBurst;
 }
 
@@ -74,6 +81,7 @@ void TcpServer::close()
     // The connections are the listener's children; their ends are not counted.
     QTcpServer* server = m_server;
     m_server = nullptr;
+    m_handlers.clear();
     delete server;
     m_clientCount = 0;
 }
@@ -81,6 +89,14 @@ void TcpServer::close()
 quint16 TcpServer::serverPort() const
 {
     return m_server && m_server->isListening() ? m_server->serverPort() : 0;
+}
+
+qint64 TcpServer::bufferedFrameBytes() const
+{
+    qint64 bytes = 0;
+    for (const ClientHandler* handler : m_handlers)
+        bytes += handler->bufferedBytes();
+    return bytes;
 }
 
 void TcpServer::onIsOnline(bool isOnline)
@@ -122,27 +138,55 @@ void TcpServer::onNewConnection()
     QTcpSocket* socket = m_server->nextPendingConnection();
     if (!socket)
         return;
+    bool tookPlace = false;
     if (m_clientCount >= m_limits.maxClients) {
-        qCritical().noquote() << QStringLiteral("Studio connection refused: %1 connections open").arg(m_clientCount);
-        socket->abort();
-        socket->deleteLater();
-        return;
+        ClientHandler* leaving = connectionToGiveWay();
+        if (!leaving) {
+            qCritical().noquote()
+                << QStringLiteral("Studio connection refused: %1 connections open").arg(m_clientCount);
+            socket->abort();
+            socket->deleteLater();
+            return;
+        }
+        // Its place is free at once; its deletion comes later.
+        m_handlers.removeOne(leaving);
+        --m_clientCount;
+        leaving->giveWay();
+        tookPlace = true;
     }
     setKeepAlive(socket->socketDescriptor());
     // Answers to pipelined commands go out one write each; without this the
     // second waits for the peer's delayed acknowledgement of the first.
     socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-    auto* clientHandler = new ClientHandler(socket, m_limits);
-    connect(clientHandler, &QObject::destroyed, this, &TcpServer::onCloseConnection);
+    auto* clientHandler = new ClientHandler(socket, m_limits, &m_sharedFrames);
+    m_handlers.append(clientHandler);
+    connect(clientHandler, &QObject::destroyed, this, [this, clientHandler] { onCloseConnection(clientHandler); });
     ++m_clientCount;
-    countChanged();
+    // One in place of another leaves the count as announced.
+    if (!tookPlace)
+        countChanged();
     qCritical() << "remote control starts" << m_clientCount << clientHandler
                 << (m_server->hasPendingConnections() ? "true" : "false");
 }
 
-void TcpServer::onCloseConnection()
+ClientHandler* TcpServer::connectionToGiveWay() const
 {
-    if (!m_server)
+    ClientHandler* chosen = nullptr;
+    for (ClientHandler* handler : m_handlers) {
+        if (handler->isClosing() || handler->isBusy())
+            continue;
+        if (!chosen || handler->holdsUnfinishedFrame() > chosen->holdsUnfinishedFrame()
+            || (handler->holdsUnfinishedFrame() == chosen->holdsUnfinishedFrame()
+                && handler->silentMs() > chosen->silentMs()))
+            chosen = handler;
+    }
+    return chosen;
+}
+
+void TcpServer::onCloseConnection(ClientHandler* handler)
+{
+    // A connection that gave its place was counted off then.
+    if (!m_server || !m_handlers.removeOne(handler))
         return;
     --m_clientCount;
     qCritical() << "socket geschlossen" << m_clientCount;

@@ -2,15 +2,18 @@
 #define KT7CONNECTIVITY_TCPSERVER_H
 
 #include <QElapsedTimer>
+#include <QList>
 #include <QObject>
 #include <QTimer>
 
 #include "network/connectionlimits.h"
+#include "network/framebudget.h"
 
 class QTcpServer;
 
 namespace KT7Connectivity {
 
+class ClientHandler;
 class NetworkOnlineState;
 
 // Accepts the studio software's connections once the network is online,
@@ -25,6 +28,8 @@ public:
     // management is asked; a given one becomes a child of the server.
     explicit TcpServer(QObject* parent = nullptr, quint16 port = StudioPort,
                        NetworkOnlineState* onlineState = nullptr);
+    // The connections go before the bound they share.
+    ~TcpServer() override;
 
     // For connections accepted later.
     void setConnectionLimits(const ConnectionLimits& limits);
@@ -38,13 +43,14 @@ public:
     // The port listened on; 0 while not listening.
     quint16 serverPort() const;
     int clientCount() const { return m_clientCount; }
+    // What the connections have read of frames not yet handled, together.
+    qint64 bufferedFrameBytes() const;
 
 signals:
     void remoteControlChanged(int _socketCount);
 
 public slots:
     void onNewConnection();
-    void onCloseConnection();
 
 private slots:
     void onSessionOpened();
@@ -52,6 +58,11 @@ private slots:
 
 private:
     void checkConnection();
+    void onCloseConnection(ClientHandler* handler);
+    // The connection a new one takes the place of at the cap: one holding
+    // an unfinished frame, else the one silent longest; none while every
+    // connection has a message at work.
+    ClientHandler* connectionToGiveWay() const;
     // remoteControlChanged, within the notice budget of the limits.
     void countChanged();
     void announce();
@@ -64,6 +75,8 @@ private:
     int m_clientCount = 0;
     quint16 m_port;
     ConnectionLimits m_limits;
+    FrameBudget m_sharedFrames;
+    QList<ClientHandler*> m_handlers;
     int m_noticeTokens = 0;
     QElapsedTimer m_sinceRefill;
     QTimer m_heldNotice;

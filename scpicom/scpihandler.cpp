@@ -34,6 +34,16 @@ void ScpiHandler::onHandleCommand(const QByteArray& message)
     _scpiParser->setCaller(this);
     _scpiParser->handleScpiCommand(command, answer);
     _scpiParser->setCaller(nullptr);
-    const QByteArray bytes = answer.toUtf8();
+    QByteArray bytes = answer.toUtf8();
+    answer.clear();
+    if (bytes.size() > KT7Connectivity::MaxFramePayloadSize) {
+        // Lists, texts and curves can outgrow what the peer takes in one frame.
+        const QString refusal = QStringLiteral("%1 reply of %2 bytes is longer than a frame may carry (%3 bytes)")
+                                    .arg(QLatin1String(ScpiCom::failNotation))
+                                    .arg(bytes.size())
+                                    .arg(KT7Connectivity::MaxFramePayloadSize);
+        qCritical().noquote() << QStringLiteral("SCPI command %1: %2").arg(command.left(64), refusal);
+        bytes = refusal.toUtf8();
+    }
     emit reply(KT7Connectivity::ScpiMessage, bytes.constData(), bytes.size());
 }

@@ -8,6 +8,7 @@
 #include "tests/support/network/framedclient.h"
 #include "tests/support/programlogcapture.h"
 #include "tests/support/workflow/commandregistration.h"
+#include "tests/support/workflow/scriptedcommand.h"
 #include "tests/support/workflow/envelope.h"
 #include "tests/support/workflow/framedexchange.h"
 
@@ -23,6 +24,7 @@ private slots:
     void cleanupTestCase();
     void answers_data();
     void answers();
+    void messageAtWorkKeepsItsConnection();
 
 private:
     KT7Test::CommandRegistration m_registration;
@@ -74,6 +76,38 @@ void TestJsonOverLink::answers()
     QCOMPARE(answer.tag, tag);
     QVERIFY(answer.closed);
     QVERIFY(KT7Test::waitUntil([&] { return link.server.clientCount() == 0; }));
+}
+
+void TestJsonOverLink::messageAtWorkKeepsItsConnection()
+{
+    // Both time-outs far shorter than the message: a quiet connection
+    // beside it is closed, the one whose message works is not. The idle
+    // time-out is long enough for the message to arrive on a busy machine.
+    KT7Test::LogCapture log;
+    KT7Test::LinkFixture link;
+    KT7Connectivity::ConnectionLimits limits;
+    limits.idleTimeoutMs = 2000;
+    limits.stalledFrameTimeoutMs = 200;
+    link.server.setConnectionLimits(limits);
+    const quint16 port = link.start();
+    const QJsonObject request{{"V", "1.0.0"}, {"Name", "long"}, {"Do", "hold"}};
+    const QByteArray document = KT7Test::envelope({KT7Test::serializedCommand(CalculatePeakCurve, request)});
+
+    KT7Test::FramedClient working(port);
+    QVERIFY(working.waitForConnected());
+    working.send(KT7Test::studioFrame(KT7Connectivity::JsonCommandMessage, document));
+    QVERIFY(working.waitUntil([] { return KT7Test::ScriptedCommand::holding(); }));
+    KT7Test::FramedClient quiet(port);
+    QVERIFY(quiet.waitForClose());
+    QVERIFY(KT7Test::waitUntil([&] { return link.server.clientCount() < 2; }));
+    QCOMPARE(link.server.clientCount(), 1);
+    QCOMPARE(log.count(QtCriticalMsg, QStringLiteral("Studio connection closed")), 1);
+    QVERIFY(!working.closed());
+
+    KT7Test::ScriptedCommand::releaseHeld();
+    QVERIFY(working.waitForAnswers(1));
+    QCOMPARE(working.answers().first().type, int(KT7Connectivity::JsonCommandMessage));
+    QVERIFY(working.waitForClose());
 }
 
 QTEST_GUILESS_MAIN(TestJsonOverLink)

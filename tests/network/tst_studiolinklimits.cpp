@@ -32,22 +32,61 @@ quint16 startWith(LinkFixture& link, const ConnectionLimits& limits)
     return link.start();
 }
 
+quint16 startWithTimeOuts(LinkFixture& link, int idleMs, int stalledMs)
+{
+    ConnectionLimits limits;
+    limits.idleTimeoutMs = idleMs;
+    limits.stalledFrameTimeoutMs = stalledMs;
+    return startWith(link, limits);
+}
+
+// Requests named "hold" (at work, as the record names them) and "mute" get
+// no answer, every other one is echoed.
+KT7Test::HandlerScript holdOrEcho()
+{
+    return [](ICommandHandler& handler, MessageType kind, const QByteArray& command) {
+        if (command != "hold" && command != "mute")
+            KT7Test::HandlerScripts::echo()(handler, kind, command);
+    };
+}
+
 } // namespace
 
 class TestStudioLinkLimits : public QObject
 {
     Q_OBJECT
 private slots:
-    void connectionsPastTheCapAreClosed();
+    void newConnectionAtTheCap_data();
+    void newConnectionAtTheCap();
+    void unfinishedFramesShareOneBound();
+    void workingConnectionOutlivesTheTimeOuts_data();
+    void workingConnectionOutlivesTheTimeOuts();
+    void pipelinedRequestsLetOthersIn();
+    void nothingHandledAfterThePeerLeft();
+    void replyLongerThanAFrame_data();
+    void replyLongerThanAFrame();
     void quietConnectionClosed_data();
     void quietConnectionClosed();
     void requestsWaitForUnreadReplies();
     void connectFloodHasFewNotices();
 };
 
-void TestStudioLinkLimits::connectionsPastTheCapAreClosed()
+void TestStudioLinkLimits::newConnectionAtTheCap_data()
 {
-    ScriptedHandlerFactory factory;
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<int>("leaving"); // -1: the new one is refused
+    QTest::newRow("all silent: the oldest goes") << "nothing" << 0;
+    QTest::newRow("the youngest holds half a frame") << "half frame" << 2;
+    QTest::newRow("the oldest spoke last") << "oldest speaks" << 1;
+    QTest::newRow("every one has a message at work") << "all hold" << -1;
+}
+
+void TestStudioLinkLimits::newConnectionAtTheCap()
+{
+    QFETCH(QString, before);
+    QFETCH(int, leaving);
+    ScriptedHandlerFactory factory(holdOrEcho());
+    factory.record().busyWith = "hold";
     factory.install();
     LinkFixture link;
     ConnectionLimits limits;
@@ -57,26 +96,234 @@ void TestStudioLinkLimits::connectionsPastTheCapAreClosed()
     QSignalSpy counts(&link.server, &TcpServer::remoteControlChanged);
 
     std::vector<std::unique_ptr<FramedClient>> peers;
-    for (int i = 0; i < limits.maxClients; ++i)
+    for (int i = 0; i < limits.maxClients; ++i) {
         peers.push_back(std::make_unique<FramedClient>(port));
-    QVERIFY(KT7Test::waitUntil([&] { return link.server.clientCount() == limits.maxClients; }, kWait));
+        QVERIFY(KT7Test::waitUntil([&] { return link.server.clientCount() == i + 1; }, kWait));
+    }
+    if (before == "half frame") {
+        peers[2]->send(studioFrame(ScpiMessage, QByteArray(100, 'h')).left(50));
+        QVERIFY(KT7Test::waitUntil([&] { return link.server.bufferedFrameBytes() == 50; }, kWait));
+    } else if (before == "oldest speaks") {
+        peers[0]->send(studioFrame(ScpiMessage, "early"));
+        QVERIFY(peers[0]->waitForAnswers(1, kWait));
+    } else if (before == "all hold") {
+        for (auto& peer : peers)
+            peer->send(studioFrame(ScpiMessage, "hold"));
+        QVERIFY(KT7Test::waitUntil([&] { return factory.record().calls("scpi") == limits.maxClients; }, kWait));
+    }
 
-    FramedClient refused(port);
-    QVERIFY(refused.waitForClose(kWait));
-    QCOMPARE(log.count(QtCriticalMsg, QStringLiteral("Studio connection refused: 3 connections open")), 1);
+    FramedClient studio(port);
+    if (leaving < 0) {
+        QVERIFY(studio.waitForClose(kWait));
+        QCOMPARE(log.count(QtCriticalMsg, QStringLiteral("Studio connection refused: 3 connections open")), 1);
+        for (auto& peer : peers)
+            QVERIFY(!peer->closed());
+        QCOMPARE(link.server.clientCount(), limits.maxClients);
+        return;
+    }
+    QVERIFY(peers[leaving]->waitForClose(kWait));
+    studio.send(studioFrame(ScpiMessage, "studio"));
+    QVERIFY(studio.waitForAnswers(1, kWait));
+    QCOMPARE(studio.answers().first().payload, QByteArray("studio"));
+    for (int i = 0; i < limits.maxClients; ++i)
+        QCOMPARE(peers[i]->closed(), i == leaving);
+    QCOMPARE(log.count(QtCriticalMsg, QStringLiteral("its place is given to a new connection")), 1);
+    QCOMPARE(log.count(QtCriticalMsg, QStringLiteral("Studio connection refused")), 0);
     QCOMPARE(link.server.clientCount(), limits.maxClients);
+    // One in place of another is no change of the count.
     QCOMPARE(counts.count(), limits.maxClients);
+}
 
-    // The served connections go on; a place that comes free is taken again.
-    peers[0]->send(studioFrame(ScpiMessage, "*IDN?"));
-    QVERIFY(peers[0]->waitForAnswers(1, kWait));
-    peers[1]->disconnectFromServer();
-    QVERIFY(KT7Test::waitUntil([&] { return link.server.clientCount() == limits.maxClients - 1; }, kWait));
-    FramedClient next(port);
-    QVERIFY(KT7Test::waitUntil([&] { return link.server.clientCount() == limits.maxClients; }, kWait));
-    next.send(studioFrame(ScpiMessage, "next"));
-    QVERIFY(next.waitForAnswers(1, kWait));
-    QCOMPARE(next.answers().first().payload, QByteArray("next"));
+void TestStudioLinkLimits::unfinishedFramesShareOneBound()
+{
+    // Each peer holds a long frame one byte short; a small bound shows what
+    // the real one (one largest frame) does with frames of MiB.
+    ScriptedHandlerFactory factory;
+    factory.install();
+    LinkFixture link;
+    ConnectionLimits limits;
+    limits.smallFrameBytes = 1024;
+    limits.stalledFrameTimeoutMs = kWait * 10;
+    constexpr int payload = 16 * 1024;
+    limits.sharedFrameBytes = payload + TcpMessageCreator::FrameOverhead;
+    const quint16 port = startWith(link, limits);
+
+    constexpr int holders = 8;
+    std::vector<std::unique_ptr<FramedClient>> peers;
+    QList<QByteArray> frames;
+    for (int i = 0; i < holders; ++i) {
+        peers.push_back(std::make_unique<FramedClient>(port));
+        QVERIFY(peers.back()->waitForConnected(kWait));
+        frames << studioFrame(ScpiMessage, QByteArray(payload, char('a' + i)));
+        peers.back()->send(frames.last().chopped(1));
+    }
+    // One frame is read as far as it came, of each other frame no more than
+    // a connection buffers on its own.
+    const qint64 bound = limits.sharedFrameBytes + holders * limits.smallFrameBytes;
+    const qint64 expected = frames.first().size() - 1 + (holders - 1) * limits.smallFrameBytes;
+    QVERIFY(KT7Test::waitUntil([&] { return link.server.bufferedFrameBytes() >= expected; }, kWait));
+    FramedClient studio(port);
+    QVERIFY(studio.waitForConnected(kWait));
+    studio.send(studioFrame(ScpiMessage, "*IDN?"));
+    QVERIFY(studio.waitForAnswers(1, kWait));
+    QVERIFY2(link.server.bufferedFrameBytes() <= bound,
+             qPrintable(QStringLiteral("%1 bytes buffered, bound %2").arg(link.server.bufferedFrameBytes()).arg(bound)));
+
+    // Each waiting frame is read in its turn once its last byte comes.
+    for (int i = 0; i < holders; ++i)
+        peers[i]->send(frames[i].right(1));
+    for (int i = 0; i < holders; ++i) {
+        QVERIFY(peers[i]->waitForAnswers(1, kWait));
+        QCOMPARE(peers[i]->answers().first().payload, QByteArray(payload, char('a' + i)));
+    }
+    QCOMPARE(link.server.bufferedFrameBytes(), qint64(0));
+}
+
+void TestStudioLinkLimits::workingConnectionOutlivesTheTimeOuts_data()
+{
+    // The first connection's request came first: a deadline of its own would
+    // end it before the second's. An idle time-out is long enough for that
+    // request to arrive on a busy machine.
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<QByteArray>("second");
+    QTest::addColumn<int>("idleMs");
+    QTest::addColumn<int>("stalledMs");
+    QTest::addColumn<QString>("secondClosed");
+    QTest::newRow("a whole request is no unfinished frame")
+        << QByteArray("mute") << studioFrame(ScpiMessage, QByteArray(100, 'h')).left(50) << kWait * 10 << 200
+        << "unfinished frame stalled";
+    QTest::newRow("a message at work, past the stalled time-out")
+        << QByteArray("hold") << studioFrame(ScpiMessage, QByteArray(100, 'h')).left(50) << kWait * 10 << 200
+        << "unfinished frame stalled";
+    QTest::newRow("a message at work, past the idle time-out")
+        << QByteArray("hold") << studioFrame(ScpiMessage, "quick") << 2000 << 200 << "no request";
+}
+
+void TestStudioLinkLimits::workingConnectionOutlivesTheTimeOuts()
+{
+    QFETCH(QByteArray, request);
+    QFETCH(QByteArray, second);
+    QFETCH(int, idleMs);
+    QFETCH(int, stalledMs);
+    QFETCH(QString, secondClosed);
+    ScriptedHandlerFactory factory(holdOrEcho());
+    factory.record().busyWith = "hold";
+    factory.install();
+    LinkFixture link;
+    const quint16 port = startWithTimeOuts(link, idleMs, stalledMs);
+    KT7Test::LogCapture log;
+
+    FramedClient working(port);
+    QVERIFY(working.waitForConnected(kWait));
+    working.send(studioFrame(JsonCommandMessage, request));
+    QVERIFY(working.waitUntil([&] { return factory.record().calls("json") == 1; }, kWait));
+    FramedClient other(port);
+    QVERIFY(other.waitForConnected(kWait));
+    other.send(second);
+    QVERIFY(other.waitForClose(kWait));
+    QVERIFY(KT7Test::waitUntil([&] { return link.server.clientCount() < 2; }, kWait));
+    QCOMPARE(link.server.clientCount(), 1);
+    QCOMPARE(log.count(QtCriticalMsg, QStringLiteral("Studio connection closed: ") + secondClosed), 1);
+    QCOMPARE(log.count(QtCriticalMsg, QStringLiteral("Studio connection closed")), 1);
+    QVERIFY(!working.closed());
+
+    if (idleMs < kWait) {
+        // Its message done, the connection is quiet like any other.
+        factory.record().busyWith.clear();
+        QVERIFY(working.waitForClose(kWait));
+        QCOMPARE(log.count(QtCriticalMsg, QStringLiteral("Studio connection closed: no request")),
+                 secondClosed == "no request" ? 2 : 1);
+    }
+}
+
+void TestStudioLinkLimits::pipelinedRequestsLetOthersIn()
+{
+    // The first of a long burst makes another peer send one request: it is
+    // handled between the burst's, not after all of them.
+    constexpr int burst = 400;
+    std::unique_ptr<FramedClient> other;
+    ScriptedHandlerFactory factory([&other](ICommandHandler& handler, MessageType kind, const QByteArray& command) {
+        if (command == "A0")
+            other->send(studioFrame(ScpiMessage, "B"));
+        KT7Test::HandlerScripts::echo()(handler, kind, command);
+    });
+    factory.install();
+    LinkFixture link;
+    const quint16 port = startWith(link, ConnectionLimits());
+    FramedClient pipelining(port);
+    other = std::make_unique<FramedClient>(port);
+    QVERIFY(pipelining.waitForConnected(kWait));
+    QVERIFY(other->waitForConnected(kWait));
+
+    QByteArray bytes;
+    for (int i = 0; i < burst; ++i)
+        bytes += studioFrame(ScpiMessage, "A" + QByteArray::number(i));
+    pipelining.send(bytes);
+    QVERIFY(other->waitForAnswers(1, kWait));
+    QVERIFY(pipelining.waitForAnswers(burst, kWait));
+    const QStringList& events = factory.record().events;
+    const int otherCall = events.indexOf(QStringLiteral("call scpi B"));
+    const int lastOfBurst = events.indexOf(QStringLiteral("call scpi A%1").arg(burst - 1));
+    QVERIFY(otherCall >= 0 && lastOfBurst >= 0);
+    QVERIFY2(otherCall < lastOfBurst, qPrintable(QStringLiteral("%1 of the burst before").arg(
+                                          events.mid(0, otherCall).filter(QStringLiteral("call scpi A")).size())));
+}
+
+void TestStudioLinkLimits::nothingHandledAfterThePeerLeft()
+{
+    ScriptedHandlerFactory factory;
+    factory.install();
+    LinkFixture link;
+    const quint16 port = startWith(link, ConnectionLimits());
+    KT7Test::LogCapture log;
+    FramedClient client(port);
+    QVERIFY(client.waitForConnected(kWait));
+    QVERIFY(KT7Test::waitUntil([&] { return link.server.clientCount() == 1; }, kWait));
+
+    // Requests and the close reach the instrument together.
+    QByteArray bytes;
+    for (int i = 0; i < 400; ++i)
+        bytes += studioFrame(ScpiMessage, "*IDN?");
+    client.send(bytes);
+    client.disconnectFromServer();
+    QVERIFY(KT7Test::waitUntil([&] { return link.server.clientCount() == 0; }, kWait));
+    QCOMPARE(factory.record().calls(QStringLiteral("scpi")), 0);
+    QCOMPARE(log.count(QtCriticalMsg, QStringLiteral("the peer left")), 1);
+}
+
+void TestStudioLinkLimits::replyLongerThanAFrame_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<bool>("sent");
+    QTest::newRow("JSON, one byte over") << int(JsonCommandMessage) << MaxFramePayloadSize + 1 << false;
+    QTest::newRow("SCPI, one byte over") << int(ScpiMessage) << MaxFramePayloadSize + 1 << false;
+    QTest::newRow("SCPI, at the limit") << int(ScpiMessage) << MaxFramePayloadSize << true;
+}
+
+void TestStudioLinkLimits::replyLongerThanAFrame()
+{
+    QFETCH(int, type);
+    QFETCH(int, size);
+    QFETCH(bool, sent);
+    ScriptedHandlerFactory factory(
+        KT7Test::HandlerScripts::reply(static_cast<MessageType>(type), QByteArray(size, 'r')));
+    factory.install();
+    LinkFixture link;
+    const quint16 port = startWith(link, ConnectionLimits());
+    KT7Test::LogCapture log;
+    FramedClient client(port);
+    QVERIFY(client.waitForConnected(kWait));
+    client.send(studioFrame(ScpiMessage, "LARGE?"));
+    if (sent) {
+        QVERIFY(client.waitForAnswers(1, kWait));
+        QCOMPARE(client.answers().first().payload.size(), size);
+        return;
+    }
+    QVERIFY(client.waitForClose(kWait));
+    QVERIFY(client.answers().isEmpty());
+    QVERIFY(client.pending().isEmpty());
+    QCOMPARE(log.count(QtCriticalMsg, QStringLiteral("more than a frame may carry")), 1);
 }
 
 void TestStudioLinkLimits::quietConnectionClosed_data()
@@ -103,10 +350,7 @@ void TestStudioLinkLimits::quietConnectionClosed()
     ScriptedHandlerFactory factory;
     factory.install();
     LinkFixture link;
-    ConnectionLimits limits;
-    limits.idleTimeoutMs = idleMs;
-    limits.stalledFrameTimeoutMs = stalledMs;
-    const quint16 port = startWith(link, limits);
+    const quint16 port = startWithTimeOuts(link, idleMs, stalledMs);
     KT7Test::LogCapture log;
 
     FramedClient client(port);

@@ -30,6 +30,16 @@ QString payloadText(const KT7Test::StudioFrame& frame)
     return QString::fromUtf8(frame.payload);
 }
 
+// Sends the line as the first frame of the connection and waits for its
+// whole, intact answer.
+bool askFirst(KT7Test::FramedClient& client, const QByteArray& line)
+{
+    if (!client.waitForConnected())
+        return false;
+    client.send(studioFrame(ScpiMessage, line));
+    return client.waitForAnswers(1) && client.answers().first().checksumOk;
+}
+
 } // namespace
 
 // The SCPI handlers of studio connections on a loopback server, all reaching
@@ -45,6 +55,8 @@ private slots:
     void emptyPayload();
     void connectionsShareTheDispatcher();
     void answerLengthInBytes();
+    void answerLongerThanAFrame_data();
+    void answerLongerThanAFrame();
     void withoutDispatcher();
     void randomizedFrames();
 
@@ -153,14 +165,49 @@ void TestScpiHandler::connectionsShareTheDispatcher()
 void TestScpiHandler::answerLengthInBytes()
 {
     KT7Test::FramedClient client(m_port);
-    QVERIFY(client.waitForConnected());
-    client.send(studioFrame(ScpiMessage, "SYS:NAM?"));
-    QVERIFY(client.waitForAnswers(1));
+    QVERIFY(askFirst(client, "SYS:NAM?"));
     const KT7Test::StudioFrame& answer = client.answers().first();
-    QVERIFY(answer.checksumOk);
     QCOMPARE(answer.payload, QByteArray("Ok:Caf\xc3\xa9"));
     QCOMPARE(answer.payload.size(), 8);
     QVERIFY(client.pending().isEmpty());
+}
+
+void TestScpiHandler::answerLongerThanAFrame_data()
+{
+    // The answer is "Ok:" and the text; the frame limit counts UTF-8 bytes.
+    constexpr int limit = KT7Connectivity::MaxFramePayloadSize;
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("one byte over") << QString(limit - 2, QLatin1Char('x')) << true;
+    QTest::newRow("fewer characters than the limit, more bytes") << QString(limit / 2, QChar(0xe9)) << true;
+    QTest::newRow("at the limit") << QString(limit - 3, QLatin1Char('x')) << false;
+}
+
+void TestScpiHandler::answerLongerThanAFrame()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, refused);
+    m_scpi->setOperation(kNameQuery, Form::TextOrErr, [&text](const ScpiCommand&, QString& answer) {
+        answer = text;
+        return true;
+    });
+    KT7Test::LogCapture log;
+    KT7Test::FramedClient client(m_port);
+    QVERIFY(askFirst(client, "SYS:NAM?"));
+    const KT7Test::StudioFrame& answer = client.answers().first();
+    if (!refused) {
+        QCOMPARE(answer.payload.size(), KT7Connectivity::MaxFramePayloadSize);
+        QVERIFY(answer.payload.startsWith("Ok:xxx"));
+        return;
+    }
+    QVERIFY2(answer.payload.startsWith("Err: reply of ") && answer.payload.contains("longer than a frame may carry"),
+             answer.payload.left(80).constData());
+    QCOMPARE(log.count(QtCriticalMsg, "SCPI command SYS:NAM?: Err: reply of"), 1);
+
+    // The connection goes on.
+    client.send(studioFrame(ScpiMessage, "SYS:VER?"));
+    QVERIFY(client.waitForAnswers(2));
+    QCOMPARE(payloadText(client.answers().at(1)), QString("Ok:1.4.0"));
 }
 
 void TestScpiHandler::withoutDispatcher()

@@ -29,9 +29,12 @@ public:
     void onHandleCommand(const QByteArray& command) override
     {
         m_record->events << QStringLiteral("call %1 %2").arg(name(), QString::fromLatin1(command));
+        m_last = command;
         m_script(*this, kind(), command);
         m_record->events << QStringLiteral("return ") + name();
     }
+
+    bool isBusy() const override { return !m_record->busyWith.isEmpty() && m_last == m_record->busyWith; }
 
 private:
     static constexpr bool isJson = std::is_same<Kind, KT7Connectivity::IJsonCommandHandler>::value;
@@ -43,6 +46,7 @@ private:
 
     HandlerScript m_script;
     std::shared_ptr<HandlerRecord> m_record;
+    QByteArray m_last;
 };
 
 void emitReply(KT7Connectivity::ICommandHandler& handler, KT7Connectivity::MessageType type, const QByteArray& payload)

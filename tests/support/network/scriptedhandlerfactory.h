@@ -33,6 +33,8 @@ struct HandlerRecord
 {
     QStringList events;
     int live = 0;
+    // A handler whose last command was this one reports its message at work.
+    QByteArray busyWith;
     int calls(const QString& kind) const;
 };
 
