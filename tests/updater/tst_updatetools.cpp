@@ -6,7 +6,6 @@
 #include "tests/support/packagefolder.h"
 #include "tests/support/testsysroot.h"
 #include "tests/updater/runallsteps.h"
-#include "common/updatejournal.h"
 #include "updater/update.h"
 
 #include <sys/stat.h>
@@ -326,7 +325,7 @@ void TestUpdateTools::ownFilesStayOutOfBackupAndRemoval()
     QVERIFY(QFile::link(sysroot.path("/opt/Device"), sysroot.path("/opt/alias")));
     QVERIFY(package.writeFile("files/KT7Main", "new program"));
     Update update(package.path());
-    QVERIFY(update.journal().begin(Kt7Util::UpdateJournal::resultPath(), {"version", "P", "2"}));
+    QVERIFY(update.journal().begin(sysroot.path("/opt/Device/tmp/updateResult.cfg"), {"version", "P", "2"}));
     QCOMPARE(runScript(package, update, "backup;isw.tar.bz2;/opt/Device/isw\n"), QList<bool>{true});
     const QMap<QString, QByteArray> before = sysroot.tree();
 
