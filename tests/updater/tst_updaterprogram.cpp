@@ -559,8 +559,8 @@ void TestUpdaterProgram::foreignRecordIsKept()
 
     QByteArray output;
     QCOMPARE(package.run({"English", sysroot.path(kResultFile)}, &output), 255);
-    QVERIFY2(output.contains("not the updater's"), output.constData());
     QCOMPARE(sysroot.tree(), before);
+    QVERIFY2(output.contains("not the updater's"), output.constData());
     QCOMPARE(joined(tools.calls(QStringLiteral("systemctl"))), QStringList{"start kt7"});
 }
 
