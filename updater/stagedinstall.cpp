@@ -127,6 +127,8 @@ bool StagedInstall::moveInto(const QString& staging, const QString& target, Styl
     for (const QFileInfo& entry : entries) {
         const QString source = entry.absoluteFilePath();
         const QString destination = QDir(target).filePath(entry.fileName());
+        if (Kt7Util::UpdateJournal::overlaps(destination, Kt7Util::UpdateJournal::ownPaths(), false))
+            return failWith(why, QStringLiteral("%1 is one of the update's own files").arg(destination));
         const QFileInfo existing(destination);
         if (entry.isDir() && !entry.isSymLink()) {
             // tar replaces a link in the way of a folder; cp follows it.

@@ -301,8 +301,8 @@ bool Update::backup(QStringList fields)
         if (Kt7Util::UpdateJournal::overlaps(root, guardedPaths(), true))
             return fail(QStringLiteral("%1 holds the update's own files").arg(root));
     }
-    if (Kt7Util::UpdateJournal::overlaps(absolutePath(archive.first()), Kt7Util::UpdateJournal::ownPaths(), false))
-        return fail(QStringLiteral("%1 lies among the update's own files").arg(archive.first()));
+    if (!isOutsideOwnFiles(archive.first()))
+        return false;
     const Kt7Util::UpdateBackup snapshot =
         Kt7Util::UpdateBackup::snapshot(absolutePath(archive.first()), roots, ScriptWords::root());
     if (!execCmd(QStringLiteral("tar"), QStringList{QStringLiteral("cpjf")} + archive
@@ -445,9 +445,13 @@ bool Update::installStaged(const QString& folder, const QString& purpose, const 
 
 bool Update::pack(QStringList fields)
 {
-    return hasFields(fields, 3)
-           && execCmd(QStringLiteral("tar"), QStringList{QStringLiteral("cpjf")} + words(fields.at(1))
-                                                 + ScriptWords::archiveMembers(fields.at(2), m_applicationFolder));
+    if (!hasFields(fields, 3))
+        return false;
+    const QStringList archive = words(fields.at(1));
+    if (!archive.isEmpty() && !isOutsideOwnFiles(archive.first()))
+        return false;
+    return execCmd(QStringLiteral("tar"), QStringList{QStringLiteral("cpjf")} + archive
+                                              + ScriptWords::archiveMembers(fields.at(2), m_applicationFolder));
 }
 
 bool Update::bootlogo(QStringList fields)
@@ -526,6 +530,12 @@ QStringList Update::words(const QString& field) const
 QString Update::absolutePath(const QString& word) const
 {
     return QDir(m_applicationFolder).absoluteFilePath(word);
+}
+
+bool Update::isOutsideOwnFiles(const QString& word)
+{
+    return !Kt7Util::UpdateJournal::overlaps(absolutePath(word), Kt7Util::UpdateJournal::ownPaths(), false)
+           || fail(QStringLiteral("%1 lies among the update's own files").arg(word));
 }
 
 QStringList Update::guardedPaths() const

@@ -100,6 +100,8 @@ private:
     // What no step may remove and no backup may hold: the record, the backup
     // copy and the package folder.
     QStringList guardedPaths() const;
+    // False, failing the step, when a file a step writes would be the record or lie in the backup folder.
+    bool isOutsideOwnFiles(const QString& word);
     // Runs a tool that writes into a staging folder inside folder, then moves
     // what it wrote into folder; stagingArgument is replaced by the staging path.
     bool installStaged(const QString& folder, const QString& purpose, const QString& program,

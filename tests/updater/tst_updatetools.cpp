@@ -309,6 +309,9 @@ void TestUpdateTools::ownFilesStayOutOfBackupAndRemoval_data()
     QTest::newRow("backup through a link to it") << QByteArray("backup;all.tar.bz2;/opt/alias");
     QTest::newRow("backup written over the record")
         << QByteArray("backup;/opt/Device/tmp/updateInProgress.cfg;/opt/Device/isw");
+    QTest::newRow("archive packed over the record") << QByteArray("pack;/opt/Device/tmp/updateInProgress.cfg;files");
+    QTest::newRow("copy onto the record") << QByteArray("copy;files/KT7Main;/opt/Device/tmp/updateInProgress.cfg");
+    QTest::newRow("unpack into the backup folder") << QByteArray("unpack;own.tar.bz2;/opt/Device");
     QTest::newRow("removal of the backup") << QByteArray("rm;/opt/Device/tmp/updateBackup");
     QTest::newRow("removal of a folder holding it") << QByteArray("rm;/opt/Device/isw/../tmp");
     QTest::newRow("removal of the package folder") << QByteArray("rm;../@package");
@@ -324,6 +327,9 @@ void TestUpdateTools::ownFilesStayOutOfBackupAndRemoval()
     QVERIFY(sysroot.mkpath("/opt/Device/tmp"));
     QVERIFY(QFile::link(sysroot.path("/opt/Device"), sysroot.path("/opt/alias")));
     QVERIFY(package.writeFile("files/KT7Main", "new program"));
+    const KT7Test::PackageFolder own;
+    QVERIFY(own.writeFile("tmp/updateBackup/backup1.tar.bz2", "not a backup"));
+    QCOMPARE(QProcess::execute("tar", {"cjf", package.filePath("own.tar.bz2"), "-C", own.path(), "tmp"}), 0);
     Update update(package.path());
     QVERIFY(update.journal().begin(sysroot.path("/opt/Device/tmp/updateResult.cfg"), {"version", "P", "2"}));
     QCOMPARE(runScript(package, update, "backup;isw.tar.bz2;/opt/Device/isw\n"), QList<bool>{true});
