@@ -5,6 +5,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QStorageInfo>
 
 #include <algorithm>
 
@@ -18,6 +19,7 @@ const char kArchiveKey[] = "archive";
 const char kExtractKey[] = "extract";
 const char kRootKey[] = "root";
 const char kEntryKey[] = "entry";
+const char kSizeKey[] = "size";
 
 // The kind of a path, links not followed; 0 when there is nothing.
 char kindOf(const QString& path)
@@ -47,6 +49,25 @@ QStringList treeOf(const QString& root)
     return paths;
 }
 
+// The bytes of the regular files in a tree, links not followed.
+qint64 bytesOf(const QStringList& tree)
+{
+    qint64 bytes = 0;
+    for (const QString& path : tree) {
+        if (kindOf(path) == 'f')
+            bytes += QFileInfo(path).size();
+    }
+    return bytes;
+}
+
+// The file system a path is or would be on.
+QStorageInfo storageOf(QString path)
+{
+    while (!QFileInfo::exists(path) && QFileInfo(path).path() != path)
+        path = QFileInfo(path).path();
+    return QStorageInfo(path);
+}
+
 bool removePath(const QString& path)
 {
     if (kindOf(path) == 'd')
@@ -68,8 +89,10 @@ UpdateBackup UpdateBackup::snapshot(const QString& archive, const QStringList& r
     backup.m_extractFolder = extractFolder;
     backup.m_roots = roots;
     for (const QString& root : roots) {
-        for (const QString& path : treeOf(root))
+        const QStringList tree = treeOf(root);
+        for (const QString& path : tree)
             backup.m_entries.insert(path, kindOf(path));
+        backup.m_bytes.insert(root, bytesOf(tree));
     }
     return backup;
 }
@@ -91,6 +114,8 @@ UpdateBackup UpdateBackup::fromText(const QByteArray& text)
             backup.m_roots << value;
         else if (key == kEntryKey && value.size() > 2)
             backup.m_entries.insert(value.mid(2), value.at(0).toLatin1());
+        else if (key == kSizeKey && value.contains(QLatin1Char(' ')))
+            backup.m_bytes.insert(value.section(QLatin1Char(' '), 1), value.section(QLatin1Char(' '), 0, 0).toLongLong());
     }
     return backup;
 }
@@ -102,6 +127,8 @@ QByteArray UpdateBackup::toText() const
         text += line(kRootKey, root);
     for (auto it = m_entries.cbegin(); it != m_entries.cend(); ++it)
         text += line(kEntryKey, QString(QLatin1Char(it.value())) + QLatin1Char(' ') + it.key());
+    for (auto it = m_bytes.cbegin(); it != m_bytes.cend(); ++it)
+        text += line(kSizeKey, QString::number(it.value()) + QLatin1Char(' ') + it.key());
     return text;
 }
 
@@ -128,8 +155,26 @@ QStringList UpdateBackup::extractArguments() const
     return {QStringLiteral("xpjf"), m_archive, QStringLiteral("-C"), m_extractFolder};
 }
 
+bool UpdateBackup::hasRoom(QString* why) const
+{
+    for (auto it = m_bytes.cbegin(); it != m_bytes.cend(); ++it) {
+        // What is there now is replaced or removed; only the difference must fit.
+        const qint64 needed = it.value() - bytesOf(treeOf(it.key()));
+        const QStorageInfo storage = storageOf(it.key());
+        if (needed > 0 && (!storage.isValid() || storage.bytesAvailable() < needed)) {
+            if (why)
+                *why = QStringLiteral("%1 needs %2 more bytes than its file system has free (%3)")
+                           .arg(it.key(), QString::number(needed), QString::number(storage.bytesAvailable()));
+            return false;
+        }
+    }
+    return true;
+}
+
 bool UpdateBackup::restore(QString* why) const
 {
+    if (!hasRoom(why))
+        return false;
     // The archive is extracted even when something added stays: the old files come back.
     const bool removed = removeAdded();
     const auto tar = SystemCommand::run(QStringLiteral("tar"), extractArguments(), SystemCommand::Options());

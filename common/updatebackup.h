@@ -24,6 +24,7 @@ public:
     QString archive() const { return m_archive; }
     void setArchive(const QString& archive) { m_archive = archive; }
     QString extractFolder() const { return m_extractFolder; }
+    QStringList roots() const { return m_roots; }
 
     // Removes every path below the backed-up paths that was not there, or
     // not of the same kind, when the backup was taken. Extracting the
@@ -31,7 +32,10 @@ public:
     bool removeAdded() const;
     // tar's arguments that extract the archive over the extract folder.
     QStringList extractArguments() const;
-    // removeAdded, then tar; a restore cut short can simply run again.
+    // False, with the reason, when a backed-up path's file system lacks the
+    // room that extracting the archive needs over what is there now.
+    bool hasRoom(QString* why) const;
+    // hasRoom, removeAdded, then tar; a restore cut short can simply run again.
     bool restore(QString* why) const;
 
 private:
@@ -40,6 +44,8 @@ private:
     QStringList m_roots;
     // Path -> 'd' folder, 'l' link, 'f' anything else.
     QHash<QString, char> m_entries;
+    // Backed-up path -> bytes of its files when the backup was taken.
+    QHash<QString, qint64> m_bytes;
 };
 
 } // namespace Kt7Util

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 
 #include <fcntl.h>
@@ -21,6 +22,8 @@ namespace {
 const char kRecord[] = "/opt/Device/tmp/updateInProgress.cfg";
 const char kLock[] = "/opt/Device/tmp/updateInProgress.lock";
 const char kBackupFolder[] = "/opt/Device/tmp/updateBackup";
+const char kResultFile[] = "/opt/Device/tmp/updateResult.cfg";
+const char kStagingPrefix[] = ".kt7staging-";
 const char kDescriptionSuffix[] = ".entries";
 const char kResultKey[] = "result";
 const char kFirstLineKey[] = "firstline";
@@ -91,6 +94,42 @@ bool readRecord(Record& record)
     return true;
 }
 
+// The folder absolute paths of the instrument stand under.
+QString systemRoot()
+{
+    const QString sysroot = SystemPath::sysroot();
+    return sysroot.isEmpty() ? QStringLiteral("/") : QDir::cleanPath(sysroot);
+}
+
+bool isBelow(const QString& path, const QString& folder)
+{
+    return folder == QLatin1String("/") ? path.size() > 1 : path.startsWith(folder + QLatin1Char('/'));
+}
+
+// An absolute, clean path below the instrument's root.
+bool isSystemPath(const QString& path)
+{
+    return QDir::isAbsolutePath(path) && QDir::cleanPath(path) == path && isBelow(path, systemRoot());
+}
+
+// The path with its links resolved as far as it exists.
+QString realPath(const QString& path)
+{
+    QString existing = QDir::cleanPath(path);
+    QString rest;
+    while (!QFileInfo::exists(existing) && QFileInfo(existing).path() != existing) {
+        rest = QLatin1Char('/') + QFileInfo(existing).fileName() + rest;
+        existing = QFileInfo(existing).path();
+    }
+    const QString canonical = QFileInfo(existing).canonicalFilePath();
+    return QDir::cleanPath((canonical.isEmpty() ? existing : canonical) + rest);
+}
+
+bool overlapsOne(const QString& path, const QString& guarded, bool holding)
+{
+    return path == guarded || isBelow(path, guarded) || (holding && isBelow(guarded, path));
+}
+
 UpdateBackup describedBackup(const QString& archive)
 {
     QFile description(archive + QLatin1String(kDescriptionSuffix));
@@ -101,7 +140,62 @@ UpdateBackup describedBackup(const QString& archive)
     return backup;
 }
 
+// Why a record may not be followed; empty when every path it names is one
+// the updater itself makes there.
+QString refusalOf(const Record& record)
+{
+    if (!record.resultFile.isEmpty() && record.resultFile != UpdateJournal::resultPath())
+        return QStringLiteral("its result file %1 is not %2").arg(record.resultFile, UpdateJournal::resultPath());
+    for (const QString& path : record.temporaries) {
+        if (!isSystemPath(path) || !QFileInfo(path).fileName().startsWith(QLatin1String(kStagingPrefix)))
+            return QStringLiteral("%1 is no staging path").arg(path);
+    }
+    if (record.backupArchive.isEmpty())
+        return QString();
+    static const QRegularExpression archiveName(QStringLiteral("^backup[0-9]+\\.tar\\.bz2$"));
+    const QFileInfo archive(record.backupArchive);
+    if (QDir::cleanPath(record.backupArchive) != record.backupArchive || archive.path() != UpdateJournal::backupFolder()
+        || !archiveName.match(archive.fileName()).hasMatch())
+        return QStringLiteral("%1 is no archive of the backup folder").arg(record.backupArchive);
+    const UpdateBackup backup = describedBackup(record.backupArchive);
+    if (!backup.isValid())
+        return QStringLiteral("the description of %1 cannot be read").arg(record.backupArchive);
+    if (backup.extractFolder() != systemRoot())
+        return QStringLiteral("the backup extracts into %1").arg(backup.extractFolder());
+    for (const QString& root : backup.roots()) {
+        if (!isSystemPath(root) || UpdateJournal::overlaps(root, UpdateJournal::ownPaths(), true))
+            return QStringLiteral("the backup covers %1").arg(root);
+    }
+    return QString();
+}
+
 } // namespace
+
+QString UpdateJournal::resultPath()
+{
+    return SystemPath::resolve(QLatin1String(kResultFile));
+}
+
+QStringList UpdateJournal::ownPaths()
+{
+    return {recordPath(), SystemPath::resolve(QLatin1String(kLock)), backupFolder()};
+}
+
+bool UpdateJournal::overlaps(const QString& path, const QStringList& guarded, bool holding)
+{
+    const QString clean = QDir::cleanPath(path);
+    const QString real = realPath(path);
+    for (const QString& one : guarded) {
+        if (overlapsOne(clean, QDir::cleanPath(one), holding) || overlapsOne(real, realPath(one), holding))
+            return true;
+    }
+    return false;
+}
+
+QString UpdateJournal::stagingPath(const QString& folder, const QString& purpose)
+{
+    return QDir::cleanPath(QDir(folder).filePath(QLatin1String(kStagingPrefix) + purpose));
+}
 
 QString UpdateJournal::recordPath()
 {
@@ -201,13 +295,14 @@ bool UpdateJournal::dropTemporary(const QString& path)
     return save();
 }
 
-bool UpdateJournal::finish(bool succeeded)
+bool UpdateJournal::finish(Outcome outcome)
 {
-    m_outcome = succeeded ? 1 : 0;
+    m_outcome = int(outcome);
     if (m_active && !save())
         qCritical().noquote() << "Updater: the outcome cannot be recorded in" << recordPath();
-    const bool written = UpdateResultFile::write(m_resultFile, m_firstLine, succeeded);
-    if (m_active)
+    const bool written = UpdateResultFile::write(m_resultFile, m_firstLine, m_outcome);
+    // A backup that could not be restored is the only way back: kept for the next start.
+    if (m_active && outcome != Outcome::RollbackFailed)
         removeLeftovers();
     m_active = false;
     unlock(m_lock);
@@ -232,46 +327,56 @@ void UpdateJournal::removeLeftovers()
     QFile::remove(recordPath());
 }
 
-bool UpdateJournal::recover()
+UpdateJournal::Recovery UpdateJournal::recover(QString* why)
 {
     if (!QFileInfo::exists(recordPath()))
-        return false;
+        return Recovery::Nothing;
     // A running updater holds the lock: its record is no leftover.
     int held = lock(false);
     if (held < 0)
-        return false;
-    const bool cutShort = recoverLocked();
+        return Recovery::Nothing;
+    QString reason;
+    const Recovery recovery = recoverLocked(&reason);
     unlock(held);
-    return cutShort;
+    if (recovery == Recovery::Failed)
+        qCritical().noquote() << "Updater: the record" << recordPath() << "is kept, no update can run:" << reason;
+    if (why)
+        *why = reason;
+    return recovery;
 }
 
-bool UpdateJournal::recoverLocked()
+UpdateJournal::Recovery UpdateJournal::recoverLocked(QString* why)
 {
     Record record;
-    if (!readRecord(record))
-        return false;
-    const bool cutShort = record.outcome < 0;
-    if (cutShort) {
-        qCritical().noquote() << "Updater: an update was cut short; it is rolled back and reported as failed";
+    if (!readRecord(record)) {
+        *why = QStringLiteral("the record cannot be read");
+        return Recovery::Failed;
+    }
+    const QString refusal = refusalOf(record);
+    if (!refusal.isEmpty()) {
+        *why = QStringLiteral("the record is not the updater's: ") + refusal;
+        return Recovery::Failed;
+    }
+    const bool rollBack = record.outcome < 0 || record.outcome == int(Outcome::RollbackFailed);
+    if (rollBack) {
+        qCritical().noquote() << "Updater: an update was cut short or not rolled back; it is rolled back and reported as failed";
         for (const QString& path : record.temporaries) {
             if (!removeTemporaryPath(path))
                 qCritical().noquote() << "Updater: cannot remove" << path;
         }
         if (!record.backupArchive.isEmpty()) {
-            QString why;
-            const UpdateBackup backup = describedBackup(record.backupArchive);
-            if (!backup.isValid() || !backup.restore(&why)) {
-                qCritical().noquote() << "Updater: the backup" << record.backupArchive << "could not be restored:" << why;
-                // Kept for the next start or for service.
-                return true;
+            QString restoreFailure;
+            if (!describedBackup(record.backupArchive).restore(&restoreFailure)) {
+                *why = QStringLiteral("the backup %1 could not be restored: %2").arg(record.backupArchive, restoreFailure);
+                return Recovery::Failed;
             }
         }
-        UpdateResultFile::write(record.resultFile, record.firstLine, false);
+        UpdateResultFile::write(record.resultFile, record.firstLine, int(Outcome::Failed));
     } else if (!record.resultFile.isEmpty() && !QFileInfo::exists(record.resultFile)) {
-        UpdateResultFile::write(record.resultFile, record.firstLine, record.outcome == 1);
+        UpdateResultFile::write(record.resultFile, record.firstLine, record.outcome);
     }
     removeLeftovers();
-    return cutShort;
+    return rollBack ? Recovery::RolledBack : Recovery::Nothing;
 }
 
 } // namespace Kt7Util

@@ -16,8 +16,33 @@ namespace Kt7Util {
 class UpdateJournal
 {
 public:
+    // What a start found.
+    enum class Recovery {
+        // No record, or one whose run had ended and that is now cleared.
+        Nothing,
+        // A run cut short (or whose rollback had failed) is rolled back and reported failed.
+        RolledBack,
+        // The record is kept as it was: it names paths that are not its own,
+        // or its backup could not be restored. No update may run until it is
+        // recovered; each start tries again.
+        Failed,
+    };
+    // The outcomes the result file can carry.
+    enum class Outcome { Failed = 0, Succeeded = 1, RollbackFailed = 2 };
+
     static QString recordPath();
     static QString backupFolder();
+    // The one result file a recovery writes.
+    static QString resultPath();
+    // The record, its lock and the backup folder: no backup may hold them
+    // and no step may remove them.
+    static QStringList ownPaths();
+    // True when path is one of the given paths or lies inside one, or, with
+    // holding, when it is a folder that holds one; links are resolved.
+    static bool overlaps(const QString& path, const QStringList& guarded, bool holding);
+    // Where a step stages what it installs into folder; the only temporary
+    // paths a recovery removes.
+    static QString stagingPath(const QString& folder, const QString& purpose);
 
     // Writes the record; false when it cannot be written (then nothing may change).
     bool begin(const QString& resultFile, const QStringList& firstLine);
@@ -31,15 +56,18 @@ public:
     bool addTemporary(const QString& path);
     bool dropTemporary(const QString& path);
 
-    // Records the outcome, writes the result file and removes the backup
-    // copy and the record; false when the result file was not written.
-    bool finish(bool succeeded);
+    // Records the outcome and writes the result file; false when the result
+    // file was not written. The backup copy and the record are removed,
+    // except after a failed rollback: then the next start restores the backup.
+    bool finish(Outcome outcome);
+    bool finish(bool succeeded) { return finish(succeeded ? Outcome::Succeeded : Outcome::Failed); }
 
-    // At start: true when an update was cut short (no updater holds the
-    // record's lock any more); its temporary paths are
-    // removed, its backup restored and a failed outcome written. A record
-    // that already holds an outcome is only completed and removed.
-    static bool recover();
+    // At start, when no updater holds the record's lock any more: an update
+    // cut short, or whose rollback failed, has its staging paths removed, its
+    // backup restored and a failed outcome written. A record that already
+    // holds an outcome is only completed and removed. why: the reason of a
+    // failed recovery.
+    static Recovery recover(QString* why = nullptr);
 
     UpdateJournal() = default;
     ~UpdateJournal();
@@ -49,7 +77,7 @@ public:
 private:
     bool save() const;
     static void removeLeftovers();
-    static bool recoverLocked();
+    static Recovery recoverLocked(QString* why);
     // An exclusive lock that lives as long as the process holding it.
     static int lock(bool wait);
     static void unlock(int& fd);

@@ -383,8 +383,16 @@ QString ExportHandling::resultFilePath() const
 bool ExportHandling::isUpdatePerformed()
 {
     // An update cut short by a power cut is rolled back and reported as a failed one.
-    Kt7Util::UpdateJournal::recover();
+    m_updateBlocked = recoverUpdate();
     return QFileInfo::exists(resultFilePath());
+}
+
+QString ExportHandling::recoverUpdate()
+{
+    QString why;
+    if (Kt7Util::UpdateJournal::recover(&why) != Kt7Util::UpdateJournal::Recovery::Failed)
+        return QString();
+    return QStringLiteral("An earlier update could not be rolled back (%1). No update can run; call service.").arg(why);
 }
 
 int ExportHandling::updateResult(QString& version)

@@ -75,7 +75,12 @@ public:
     bool ReadUpdateFirstRow(const QString& path, QString& version);
     bool ReadUpdateSecondRow(const QString& path, int& code);
     bool executeUpdate(const QString& language, const QString& resultFile);
+    // Recovers an update left over first (see updateBlocked).
     bool isUpdatePerformed();
+    // Recovers an update left over; why no update can run, empty when one can.
+    QString recoverUpdate();
+    // What the last isUpdatePerformed found in the way of updates.
+    QString updateBlocked() const { return m_updateBlocked; }
     // 1 success, 0 failure, -1 unreadable; the result file is deleted.
     int updateResult(QString& version);
 
@@ -109,6 +114,7 @@ private:
     Services::UpdateImport m_update;
     FreeSpace m_freeSpace;
     int m_toolTimeoutMs;
+    QString m_updateBlocked;
 };
 
 #endif // EXPORTHANDLING_H

@@ -169,7 +169,8 @@ void MainWindow::finishRun(bool rollbackFailed)
     m_running = false;
     // Written before the OK button shows and before any end, so that the
     // instrument program never starts ahead of the file.
-    m_update.journal().finish(!m_failed);
+    using Outcome = Kt7Util::UpdateJournal::Outcome;
+    m_update.journal().finish(!m_failed ? Outcome::Succeeded : rollbackFailed ? Outcome::RollbackFailed : Outcome::Failed);
     const bool failed = m_failed;
     const QString step = failed ? (rollbackFailed ? QCoreApplication::translate("MainWindow", "Rollback failed") : QString())
                                 : QCoreApplication::translate("MainWindow", "%1 %2 successfully done ...").arg(m_update.packageName(), m_update.packageVersion());

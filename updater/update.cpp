@@ -295,6 +295,14 @@ bool Update::backup(QStringList fields)
     if (archive.isEmpty())
         return fail(QStringLiteral("backup names no archive"));
     const QStringList roots = ScriptWords::systemPaths(fields.at(2), m_applicationFolder);
+    // The backup must never hold the record, its own copy or the package:
+    // a rollback would remove or overwrite them.
+    for (const QString& root : roots) {
+        if (Kt7Util::UpdateJournal::overlaps(root, guardedPaths(), true))
+            return fail(QStringLiteral("%1 holds the update's own files").arg(root));
+    }
+    if (!isOutsideOwnFiles(archive.first()))
+        return false;
     const Kt7Util::UpdateBackup snapshot =
         Kt7Util::UpdateBackup::snapshot(absolutePath(archive.first()), roots, ScriptWords::root());
     if (!execCmd(QStringLiteral("tar"), QStringList{QStringLiteral("cpjf")} + archive
@@ -317,6 +325,9 @@ bool Update::rollback(QStringList fields)
     // update added there goes before the archive is extracted.
     if (!hasFields(fields, 2))
         return false;
+    QString why;
+    if (!m_backup.hasRoom(&why))
+        return fail(why);
     const bool removed = m_backup.removeAdded();
     const bool extracted = execCmd(QStringLiteral("tar"), m_backup.extractArguments());
     return extracted && (removed || fail(QStringLiteral("what the update added could not all be removed")));
@@ -344,8 +355,18 @@ bool Update::mkdir(QStringList fields)
 
 bool Update::rm(QStringList fields)
 {
-    return hasFields(fields, 2)
-           && execCmd(QStringLiteral("rm"), QStringList{QStringLiteral("-rf")} + words(fields.at(1)));
+    if (!hasFields(fields, 2))
+        return false;
+    const QStringList paths = words(fields.at(1));
+    // Files inside the package folder may go, the folder itself may not.
+    for (const QString& path : paths) {
+        const QString absolute = absolutePath(path);
+        if (!path.startsWith(QLatin1Char('-'))
+            && (Kt7Util::UpdateJournal::overlaps(absolute, Kt7Util::UpdateJournal::ownPaths(), true)
+                || Kt7Util::UpdateJournal::overlaps(m_applicationFolder, {absolute}, false)))
+            return fail(QStringLiteral("%1 holds the update's own files").arg(path));
+    }
+    return execCmd(QStringLiteral("rm"), QStringList{QStringLiteral("-rf")} + paths);
 }
 
 bool Update::ln(QStringList fields)
@@ -380,7 +401,7 @@ bool Update::copy(QStringList fields)
     if (last == 0 || !QFileInfo(folder).isDir())
         return execCmd(QStringLiteral("cp"), arguments);
     return installStaged(folder, QStringLiteral("copy"), QStringLiteral("cp"), arguments, last,
-                         intoFolder ? QString() : QFileInfo(destination).fileName(), true);
+                         intoFolder ? QString() : QFileInfo(destination).fileName(), StagedInstall::Style::Copy);
 }
 
 bool Update::unpack(QStringList fields)
@@ -399,12 +420,12 @@ bool Update::unpack(QStringList fields)
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
         return execCmd(QStringLiteral("tar"), arguments);
     return installStaged(folder, QStringLiteral("unpack"), QStringLiteral("tar"), arguments, folderArgument,
-                         QString(), false);
+                         QString(), StagedInstall::Style::Unpack);
 }
 
 bool Update::installStaged(const QString& folder, const QString& purpose, const QString& program,
                            const QStringList& arguments, int stagingArgument, const QString& stagingName,
-                           bool keepModes)
+                           StagedInstall::Style style)
 {
     const QString staging = StagedInstall::stagingFolder(folder, purpose);
     if (!m_journal.addTemporary(staging))
@@ -415,7 +436,7 @@ bool Update::installStaged(const QString& folder, const QString& purpose, const 
     staged[stagingArgument] = stagingName.isEmpty() ? staging : staging + QLatin1Char('/') + stagingName;
     QString why;
     bool ok = execCmd(program, staged);
-    if (ok && !StagedInstall::moveInto(staging, folder, keepModes, &why))
+    if (ok && !StagedInstall::moveInto(staging, folder, style, &why))
         ok = fail(why);
     StagedInstall::remove(staging);
     m_journal.dropTemporary(staging);
@@ -424,9 +445,13 @@ bool Update::installStaged(const QString& folder, const QString& purpose, const 
 
 bool Update::pack(QStringList fields)
 {
-    return hasFields(fields, 3)
-           && execCmd(QStringLiteral("tar"), QStringList{QStringLiteral("cpjf")} + words(fields.at(1))
-                                                 + ScriptWords::archiveMembers(fields.at(2), m_applicationFolder));
+    if (!hasFields(fields, 3))
+        return false;
+    const QStringList archive = words(fields.at(1));
+    if (!archive.isEmpty() && !isOutsideOwnFiles(archive.first()))
+        return false;
+    return execCmd(QStringLiteral("tar"), QStringList{QStringLiteral("cpjf")} + archive
+                                              + ScriptWords::archiveMembers(fields.at(2), m_applicationFolder));
 }
 
 bool Update::bootlogo(QStringList fields)
@@ -505,6 +530,17 @@ QStringList Update::words(const QString& field) const
 QString Update::absolutePath(const QString& word) const
 {
     return QDir(m_applicationFolder).absoluteFilePath(word);
+}
+
+bool Update::isOutsideOwnFiles(const QString& word)
+{
+    return !Kt7Util::UpdateJournal::overlaps(absolutePath(word), Kt7Util::UpdateJournal::ownPaths(), false)
+           || fail(QStringLiteral("%1 lies among the update's own files").arg(word));
+}
+
+QStringList Update::guardedPaths() const
+{
+    return Kt7Util::UpdateJournal::ownPaths() << m_applicationFolder;
 }
 
 bool Update::fail(const QString& details)

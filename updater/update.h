@@ -10,6 +10,7 @@
 #include "common/updatebackup.h"
 #include "common/updatejournal.h"
 #include "updater/command.h"
+#include "updater/stagedinstall.h"
 
 namespace Updater {
 
@@ -96,11 +97,16 @@ private:
     static bool startDetached(const QStringList& arguments);
     bool fail(const QString& details);
     QString absolutePath(const QString& word) const;
+    // What no step may remove and no backup may hold: the record, the backup
+    // copy and the package folder.
+    QStringList guardedPaths() const;
+    // False, failing the step, when a file a step writes would be the record or lie in the backup folder.
+    bool isOutsideOwnFiles(const QString& word);
     // Runs a tool that writes into a staging folder inside folder, then moves
     // what it wrote into folder; stagingArgument is replaced by the staging path.
     bool installStaged(const QString& folder, const QString& purpose, const QString& program,
                        const QStringList& arguments, int stagingArgument, const QString& stagingName,
-                       bool keepModes);
+                       StagedInstall::Style style);
 
     QString m_applicationFolder;
     int m_currentLine = 0;

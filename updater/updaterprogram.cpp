@@ -26,10 +26,10 @@ constexpr int kStopStageArguments = 3;
 int UpdaterProgram::run(int& argc, char** argv)
 {
     if (argc - 1 == kStopStageArguments) {
-        // The stop stage shows no window, so it needs no display.
+        // The stop stage shows no window, so it needs no display. It always
+        // stops the instrument program: a run left over is recovered by the
+        // window stage, with nothing running from the files it restores.
         QCoreApplication application(argc, argv);
-        if (recoverCutShortUpdate())
-            return -1;
         const QStringList arguments = QCoreApplication::arguments();
         return StopStage(arguments.at(1), arguments.at(2), QCoreApplication::applicationFilePath()).run();
     }
@@ -51,10 +51,20 @@ int UpdaterProgram::run(int& argc, char** argv)
 
 bool UpdaterProgram::recoverCutShortUpdate()
 {
-    if (!Kt7Util::UpdateJournal::recover())
+    QString why;
+    switch (Kt7Util::UpdateJournal::recover(&why)) {
+    case Kt7Util::UpdateJournal::Recovery::Nothing:
         return false;
-    // The run that was cut short had stopped the instrument program; it
-    // reports the failed update when it is running again.
+    case Kt7Util::UpdateJournal::Recovery::RolledBack:
+        qCritical().noquote() << "Updater: an earlier update was cut short and is rolled back; this update does not run,"
+                                 " start it again";
+        break;
+    case Kt7Util::UpdateJournal::Recovery::Failed:
+        qCritical().noquote() << "Updater: this update cannot run: an earlier update could not be rolled back:" << why;
+        break;
+    }
+    // The instrument program, running again, reports the earlier update's
+    // outcome, or why no update can run.
     Update::startService();
     return true;
 }

@@ -20,8 +20,9 @@ public:
     static int run(int& argc, char** argv);
 
     // Rolls back an update that a power cut or a kill ended before its
-    // outcome was written, and starts the instrument program again; true
-    // when there was one, and then nothing else runs.
+    // outcome was written (or whose rollback failed), and starts the
+    // instrument program again; true when there was one, rolled back or
+    // not, and then no update runs.
     static bool recoverCutShortUpdate();
 
     // Loads "Updater_<language>.qm" from the working directory into the

@@ -348,9 +348,9 @@ void TestUpdateImport::cutShortUpdateRolledBackAtStart()
         QVERIFY(journal.keepBackup(
             Kt7Util::UpdateBackup::snapshot(archive, {sys(QStringLiteral("/opt/Device/isw"))}, root.root()), &kept));
         QVERIFY(QFile::remove(archive));
-        const QString staging = sys(QStringLiteral("/opt/Device/isw/bin/.staging"));
+        const QString staging = sys(QStringLiteral("/opt/Device/isw/bin/.kt7staging-copy"));
         QVERIFY(journal.addTemporary(staging));
-        QVERIFY(root.writeFile(QStringLiteral("/opt/Device/isw/bin/.staging/KT7Main"), "half a new progr"));
+        QVERIFY(root.writeFile(QStringLiteral("/opt/Device/isw/bin/.kt7staging-copy/KT7Main"), "half a new progr"));
         QVERIFY(root.writeFile(QStringLiteral("/opt/Device/isw/lib/libnew.so"), "new library"));
         QVERIFY(root.writeFile(QStringLiteral("/opt/Device/isw/bin/KT7Main"), "new program"));
     }

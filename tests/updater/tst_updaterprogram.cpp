@@ -24,6 +24,7 @@ using KT7Test::processesOf;
 
 const char kStartScript[] = "/opt/Device/isw/bin/start_updater.sh";
 const char kServiceUnit[] = "/lib/systemd/system/kt7updater.service";
+const char kResultFile[] = "/opt/Device/tmp/updateResult.cfg";
 // A sanitizer build on a loaded machine takes its time.
 constexpr int kProgramWaitMs = 120000;
 
@@ -160,6 +161,11 @@ private slots:
     void windowStageArguments();
     void cutShortUpdateRollsBack_data();
     void cutShortUpdateRollsBack();
+    void failedRollbackIsKeptAndRetried_data();
+    void failedRollbackIsKeptAndRetried();
+    void foreignRecordIsKept_data();
+    void foreignRecordIsKept();
+    void stopStageStopsWithARecordLeftOver();
 };
 
 void TestUpdaterProgram::stopStage_data()
@@ -353,6 +359,7 @@ void TestUpdaterProgram::cutShortUpdateRollsBack()
     std::signal(SIGPIPE, SIG_IGN);
 
     const KT7Test::TestSysroot sysroot;
+    const QString resultPath = sysroot.path(kResultFile);
     QVERIFY(sysroot.writeFile("/opt/Device/isw/bin/KT7Main", "old program"));
     QVERIFY(QFile::setPermissions(sysroot.path("/opt/Device/isw/bin/KT7Main"),
                                   QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
@@ -403,7 +410,7 @@ void TestUpdaterProgram::cutShortUpdateRollsBack()
     GroupProcess updater;
     updater.setProcessChannelMode(QProcess::ForwardedChannels);
     updater.setWorkingDirectory(package.path());
-    updater.start(package.program(), {"English", package.resultPath()});
+    updater.start(package.program(), {"English", resultPath});
     QVERIFY(updater.waitForStarted(kProgramWaitMs));
     // The chosen point: the updater waits there for bytes that never come.
     if (point == QLatin1String("copy")) {
@@ -419,24 +426,181 @@ void TestUpdaterProgram::cutShortUpdateRollsBack()
     QCOMPARE(::kill(-pid_t(updater.processId()), SIGKILL), 0);
     QVERIFY(updater.waitForFinished(kProgramWaitMs));
     feed.reset();
-    QVERIFY(!QFileInfo::exists(package.resultPath()));
+    QVERIFY(!QFileInfo::exists(resultPath));
 
     // Started again, the updater finds the run cut short, rolls it back and
     // reports it failed instead of running the script.
     tools.clearCalls();
     QByteArray output;
-    QCOMPARE(package.run({"English", package.resultPath()}, &output), 255);
+    QCOMPARE(package.run({"English", resultPath}, &output), 255);
     QVERIFY2(output.contains("cut short"), output.constData());
-    QCOMPARE(package.readFile(QStringLiteral("updateResult.cfg")), QByteArray("version;KT7;4.0\n0\n"));
+    QCOMPARE(sysroot.readFile(kResultFile), QByteArray("version;KT7;4.0\n0\n"));
+    QVERIFY(QFile::remove(resultPath));
     QCOMPARE(sysroot.tree(), before);
     QCOMPARE(joined(tools.calls(QStringLiteral("systemctl"))), QStringList{"start kt7"});
 
     // Nothing is left to recover a second time.
-    QVERIFY(QFile::remove(package.resultPath()));
     QVERIFY(package.writeScript("version;KT7;4.1\nautoreset;1\n"));
-    QCOMPARE(package.run({"English", package.resultPath()}), 0);
-    QCOMPARE(package.readFile(QStringLiteral("updateResult.cfg")), QByteArray("version;KT7;4.1\n1\n"));
+    QCOMPARE(package.run({"English", resultPath}), 0);
+    QCOMPARE(sysroot.readFile(kResultFile), QByteArray("version;KT7;4.1\n1\n"));
+    QVERIFY(QFile::remove(resultPath));
     QCOMPARE(sysroot.tree(), before);
+}
+
+void TestUpdaterProgram::failedRollbackIsKeptAndRetried_data()
+{
+    QTest::addColumn<bool>("roomShort");
+    QTest::newRow("backup damaged") << false;
+    QTest::newRow("backup whole, too little room") << true;
+}
+
+void TestUpdaterProgram::failedRollbackIsKeptAndRetried()
+{
+    QFETCH(bool, roomShort);
+    const KT7Test::TestSysroot sysroot;
+    const QString resultPath = sysroot.path(kResultFile);
+    const QString archive = sysroot.path("/opt/Device/tmp/updateBackup/backup1.tar.bz2");
+    const QString description = archive + ".entries";
+    QVERIFY(sysroot.writeFile("/opt/Device/isw/bin/KT7Main", "old program"));
+    QVERIFY(sysroot.mkpath("/opt/Device/tmp"));
+    const QMap<QString, QByteArray> before = sysroot.tree();
+    KT7Test::FakeTools tools;
+    QVERIFY(tools.isValid());
+    UpdaterPackage package;
+    QVERIFY(package.install());
+    QVERIFY(package.writeFile("files/KT7Main", "new program"));
+    // The step before the failing one damages the backup copy, keeping a good one aside.
+    QVERIFY(package.writeScript("version;KT7;5.0\nautoreset;1\nbackup;isw.tar.bz2;/opt/Device/isw\n"
+                                "copy;files/KT7Main;/opt/Device/isw/bin/\n"
+                                "execshell;cp /opt/Device/tmp/updateBackup/backup1.tar.bz2 /opt/aside"
+                                " && : > /opt/Device/tmp/updateBackup/backup1.tar.bz2\n"
+                                "execshell;exit 2\n"));
+
+    QByteArray runOutput;
+    QCOMPARE(package.run({"English", resultPath}, &runOutput), 255);
+    QVERIFY2(runOutput.contains("rollback failed"), runOutput.constData());
+    QCOMPARE(sysroot.readFile(kResultFile), QByteArray("version;KT7;5.0\n2\n"));
+    QVERIFY(QFile::remove(resultPath));
+    QVERIFY(sysroot.exists("/opt/Device/tmp/updateInProgress.cfg"));
+    QCOMPARE(sysroot.readFile("/opt/Device/isw/bin/KT7Main"), QByteArray("new program"));
+
+    // The next start tries again and still cannot: nothing changes, no update runs.
+    if (roomShort) {
+        QVERIFY(QFile::remove(archive));
+        QVERIFY(QFile::copy(sysroot.path("/opt/aside"), archive));
+        QVERIFY(QFile::copy(description, sysroot.path("/opt/aside.entries")));
+        QString text = QString::fromUtf8(sysroot.readFile("/opt/Device/tmp/updateBackup/backup1.tar.bz2.entries"));
+        QVERIFY(text.contains(QRegularExpression("size\t[0-9]+ ")));
+        text.replace(QRegularExpression("size\t[0-9]+ "), "size\t" + QString::number(Q_INT64_C(1) << 60) + ' ');
+        QVERIFY(QFile::remove(description));
+        QVERIFY(sysroot.writeFile("/opt/Device/tmp/updateBackup/backup1.tar.bz2.entries", text.toUtf8()));
+    }
+    const QMap<QString, QByteArray> kept = sysroot.tree();
+    tools.clearCalls();
+    QByteArray output;
+    QCOMPARE(package.run({"English", resultPath}, &output), 255);
+    QVERIFY2(output.contains("cannot run"), output.constData());
+    QVERIFY2(output.contains(roomShort ? "free" : "could not be restored"), output.constData());
+    QCOMPARE(sysroot.tree(), kept);
+    QCOMPARE(joined(tools.calls(QStringLiteral("systemctl"))), QStringList{"start kt7"});
+
+    // Once it can, a start rolls the update back and reports it failed.
+    const QString mended = roomShort ? description : archive;
+    QVERIFY(QFile::remove(mended));
+    QVERIFY(QFile::rename(sysroot.path(roomShort ? "/opt/aside.entries" : "/opt/aside"), mended));
+    QCOMPARE(package.run({"English", resultPath}), 255);
+    QCOMPARE(sysroot.readFile(kResultFile), QByteArray("version;KT7;5.0\n0\n"));
+    QVERIFY(QFile::remove(resultPath));
+    QFile::remove(sysroot.path("/opt/aside"));
+    QCOMPARE(sysroot.tree(), before);
+}
+
+void TestUpdaterProgram::foreignRecordIsKept_data()
+{
+    // "@" stands for the instrument's root.
+    QTest::addColumn<QByteArray>("lines");
+    QTest::addColumn<QByteArray>("description");
+    QTest::newRow("temporary naming the program")
+        << QByteArray("temporary\t@/opt/Device/isw\n") << QByteArray();
+    QTest::newRow("temporary climbing out of a folder")
+        << QByteArray("temporary\t@/opt/Device/isw/.kt7staging-copy/../bin\n") << QByteArray();
+    QTest::newRow("result naming a settings file")
+        << QByteArray("result\t@/opt/Device/isw/settings/system.ini\n") << QByteArray();
+    QTest::newRow("backup outside the backup folder")
+        << QByteArray("backup\t@/opt/Device/isw/other.tar.bz2\n")
+        << QByteArray("extract\t@\nroot\t@/opt/Device/isw\n");
+    QTest::newRow("backup covering the record")
+        << QByteArray("backup\t@/opt/Device/tmp/updateBackup/backup1.tar.bz2\n")
+        << QByteArray("extract\t@\nroot\t@/opt/Device\n");
+}
+
+void TestUpdaterProgram::foreignRecordIsKept()
+{
+    QFETCH(QByteArray, lines);
+    QFETCH(QByteArray, description);
+    const KT7Test::TestSysroot sysroot;
+    const QByteArray root = QFile::encodeName(sysroot.root());
+    QVERIFY(sysroot.writeFile("/opt/Device/isw/bin/KT7Main", "installed program"));
+    QVERIFY(sysroot.writeFile("/opt/Device/isw/settings/system.ini", "[System]\nSerial=7\n"));
+    QByteArray record = lines.contains("result\t") ? QByteArray() : "result\t@" + QByteArray(kResultFile) + '\n';
+    record += "firstline\tversion;Old;1\n" + lines;
+    QVERIFY(sysroot.writeFile("/opt/Device/tmp/updateInProgress.cfg", record.replace('@', root)));
+    if (!description.isNull()) {
+        const QByteArray archive = lines.mid(lines.indexOf('@') + 1).trimmed();
+        QVERIFY(sysroot.writeFile(archive + ".entries", description.replace('@', root)));
+    }
+    const QMap<QString, QByteArray> before = sysroot.tree();
+    KT7Test::FakeTools tools;
+    QVERIFY(tools.isValid());
+    UpdaterPackage package;
+    QVERIFY(package.install());
+    QVERIFY(package.writeFile("files/KT7Main", "new program"));
+    QVERIFY(package.writeScript("version;KT7;6\ncopy;files/KT7Main;/opt/Device/isw/bin/\n"));
+
+    QByteArray output;
+    QCOMPARE(package.run({"English", sysroot.path(kResultFile)}, &output), 255);
+    QCOMPARE(sysroot.tree(), before);
+    QVERIFY2(output.contains("not the updater's"), output.constData());
+    QCOMPARE(joined(tools.calls(QStringLiteral("systemctl"))), QStringList{"start kt7"});
+}
+
+void TestUpdaterProgram::stopStageStopsWithARecordLeftOver()
+{
+    const KT7Test::TestSysroot sysroot;
+    QVERIFY(sysroot.writeFile(kStartScript, "#!/bin/sh\nKT7Main || exit 1\n"));
+    QVERIFY(sysroot.writeFile("/opt/Device/isw/bin/KT7Main", "old program"));
+    QVERIFY(sysroot.mkpath("/opt/Device/tmp"));
+    const QMap<QString, QByteArray> before = sysroot.tree();
+    // An update cut short while it staged a file.
+    QVERIFY(sysroot.writeFile("/opt/Device/isw/bin/.kt7staging-copy/KT7Main", "half a new"));
+    QVERIFY(sysroot.writeFile("/opt/Device/tmp/updateInProgress.cfg",
+                              "result\t" + QFile::encodeName(sysroot.path(kResultFile)) + "\nfirstline\tversion;Old;1\n"
+                              "temporary\t" + QFile::encodeName(sysroot.path("/opt/Device/isw/bin/.kt7staging-copy")) + '\n'));
+    QProcess running;
+    running.start(QStringLiteral("sleep"), {QStringLiteral("600")});
+    QVERIFY(running.waitForStarted());
+    KT7Test::FakeTools tools;
+    QVERIFY(tools.addTool(QStringLiteral("pidof")));
+    QVERIFY(tools.isValid());
+    tools.setOutput(QStringLiteral("pidof"), QByteArray::number(running.processId()) + '\n');
+    UpdaterPackage package;
+    QVERIFY(package.install());
+    QVERIFY(package.writeFile("files/KT7Main", "new program"));
+    QVERIFY(package.writeScript("version;New;2\ncopy;files/KT7Main;/opt/Device/isw/bin/\n"));
+
+    // The two stages as the instrument program's shell runs them.
+    QByteArray output;
+    QCOMPARE(package.run({"English", sysroot.path(kResultFile), "-qws"}, &output), 0);
+    QVERIFY2(output.contains("true isw is stopped."), output.constData());
+    QVERIFY(running.waitForFinished(kProgramWaitMs));
+    QCOMPARE(package.run({"English", sysroot.path(kResultFile)}, &output), 255);
+    QVERIFY2(output.contains("does not run"), output.constData());
+
+    // The earlier update is reported failed; the new one did not install.
+    QCOMPARE(sysroot.readFile(kResultFile), QByteArray("version;Old;1\n0\n"));
+    QVERIFY(QFile::remove(sysroot.path(kResultFile)));
+    QCOMPARE(sysroot.tree(), before);
+    QCOMPARE(joined(tools.calls(QStringLiteral("systemctl"))), QStringList{"start kt7"});
 }
 
 QTEST_MAIN(TestUpdaterProgram)

@@ -290,9 +290,9 @@ void TestUpdaterWindow::run_data()
         << "result.cfg" << true << "KT7 3.1" << execshellFailed << "" << kRed << 4 << 2
         << QByteArray("version;KT7;3.1\n0\n") << restart << 10 << -1 << "4-failed-with-rollback";
     QTest::newRow("rollback fails") << QByteArray("version;KT7;3.2\nbackup;isw.tar.bz2;/opt/Device/isw\n"
-                                                  "rm;isw.tar.bz2 /opt/Device/tmp/updateBackup\nexecshell;exit 2\n")
+                                                  "execshell;: > /opt/Device/tmp/updateBackup/backup1.tar.bz2\nexecshell;exit 2\n")
                                     << "result.cfg" << true << "KT7 3.2" << execshellFailed << "Rollback failed"
-                                    << kRed << 3 << 2 << QByteArray("version;KT7;3.2\n0\n") << restart << 10 << -1
+                                    << kRed << 3 << 2 << QByteArray("version;KT7;3.2\n2\n") << restart << 10 << -1
                                     << "";
     QTest::newRow("reset 7, failing step") << QByteArray("version;KT7;4\nreset;7\nexecshell;false\n") << "result.cfg"
                                            << true << "KT7 4" << execshellFailed << "" << kRed << 2 << 1
@@ -376,7 +376,17 @@ void TestUpdaterWindow::run()
     QVERIFY(!QFileInfo::exists(package.filePath("never")));
     if (script.contains("backup")) {
         QVERIFY(watch.steps.contains(QStringLiteral("Rollback started")));
-        QCOMPARE(sysroot.tree(), before);
+        QMap<QString, QByteArray> after = sysroot.tree();
+        if (step == QLatin1String("Rollback failed")) {
+            // Record and backup stay for the next start to restore.
+            QVERIFY(after.contains("opt/Device/tmp/updateInProgress.cfg"));
+            QVERIFY(after.contains("opt/Device/tmp/updateBackup/backup1.tar.bz2.entries"));
+            for (const QString& own : after.keys()) {
+                if (own.startsWith("opt/Device/tmp/update"))
+                    after.remove(own);
+            }
+        }
+        QCOMPARE(after, before);
     } else {
         QVERIFY(!watch.steps.contains(QStringLiteral("Rollback started")));
     }

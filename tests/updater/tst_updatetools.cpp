@@ -8,6 +8,9 @@
 #include "tests/updater/runallsteps.h"
 #include "updater/update.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using Updater::Update;
 
 namespace {
@@ -19,6 +22,13 @@ const QFileDevice::Permissions kMode640 = QFileDevice::ReadOwner | QFileDevice::
 const QFileDevice::Permissions kMode755 = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
                                           | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
                                           | QFileDevice::ExeOther;
+
+struct stat statusOf(const QString& path)
+{
+    struct stat status = {};
+    ::lstat(QFile::encodeName(path).constData(), &status);
+    return status;
+}
 
 QFileDevice::Permissions modeOf(const QString& path)
 {
@@ -55,6 +65,11 @@ private slots:
     void backupAndRollbackRestoreTheTree();
     void laterFailedBackupKeepsTheFirst_data();
     void laterFailedBackupKeepsTheFirst();
+    void ownFilesStayOutOfBackupAndRemoval_data();
+    void ownFilesStayOutOfBackupAndRemoval();
+    void copyKeepsWhatCpKept_data();
+    void copyKeepsWhatCpKept();
+    void unpackReplacesLinkInTheWayOfAFolder();
 };
 
 void TestUpdateTools::mkdirMakesEveryFolder()
@@ -283,6 +298,128 @@ void TestUpdateTools::laterFailedBackupKeepsTheFirst()
     QCOMPARE(update.armedRollback().arguments, (QStringList{"backup", "first.tar.bz2", "/opt/Device/isw"}));
     QVERIFY(update.ExecuteRollback());
     QCOMPARE(sysroot.tree(), before);
+}
+
+void TestUpdateTools::ownFilesStayOutOfBackupAndRemoval_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::newRow("backup of the folder holding the record") << QByteArray("backup;all.tar.bz2;/opt/Device");
+    QTest::newRow("backup of the record's folder") << QByteArray("backup;all.tar.bz2;/opt/Device/tmp");
+    QTest::newRow("backup of the backup folder") << QByteArray("backup;all.tar.bz2;/opt/Device/tmp/updateBackup");
+    QTest::newRow("backup through a link to it") << QByteArray("backup;all.tar.bz2;/opt/alias");
+    QTest::newRow("backup written over the record")
+        << QByteArray("backup;/opt/Device/tmp/updateInProgress.cfg;/opt/Device/isw");
+    QTest::newRow("archive packed over the record") << QByteArray("pack;/opt/Device/tmp/updateInProgress.cfg;files");
+    QTest::newRow("copy onto the record") << QByteArray("copy;files/KT7Main;/opt/Device/tmp/updateInProgress.cfg");
+    QTest::newRow("unpack into the backup folder") << QByteArray("unpack;own.tar.bz2;/opt/Device");
+    QTest::newRow("removal of the backup") << QByteArray("rm;/opt/Device/tmp/updateBackup");
+    QTest::newRow("removal of a folder holding it") << QByteArray("rm;/opt/Device/isw/../tmp");
+    QTest::newRow("removal of the package folder") << QByteArray("rm;../@package");
+}
+
+void TestUpdateTools::ownFilesStayOutOfBackupAndRemoval()
+{
+    QFETCH(QByteArray, line);
+    const KT7Test::TestSysroot sysroot;
+    const KT7Test::PackageFolder package;
+    line.replace("@package", QFile::encodeName(QFileInfo(package.path()).fileName()));
+    QVERIFY(sysroot.writeFile("/opt/Device/isw/bin/KT7Main", "old program"));
+    QVERIFY(sysroot.mkpath("/opt/Device/tmp"));
+    QVERIFY(QFile::link(sysroot.path("/opt/Device"), sysroot.path("/opt/alias")));
+    QVERIFY(package.writeFile("files/KT7Main", "new program"));
+    const KT7Test::PackageFolder own;
+    QVERIFY(own.writeFile("tmp/updateBackup/backup1.tar.bz2", "not a backup"));
+    QCOMPARE(QProcess::execute("tar", {"cjf", package.filePath("own.tar.bz2"), "-C", own.path(), "tmp"}), 0);
+    Update update(package.path());
+    QVERIFY(update.journal().begin(sysroot.path("/opt/Device/tmp/updateResult.cfg"), {"version", "P", "2"}));
+    QCOMPARE(runScript(package, update, "backup;isw.tar.bz2;/opt/Device/isw\n"), QList<bool>{true});
+    const QMap<QString, QByteArray> before = sysroot.tree();
+
+    QCOMPARE(runScript(package, update, line + "\ncopy;files/KT7Main;/opt/Device/isw/bin/\n"), (QList<bool>{false, true}));
+    QCOMPARE(update.armedRollback().arguments, (QStringList{"backup", "isw.tar.bz2", "/opt/Device/isw"}));
+    QVERIFY(update.ExecuteRollback());
+    QCOMPARE(sysroot.tree(), before);
+    QVERIFY(QFileInfo::exists(package.filePath("update.cfg")));
+    QVERIFY(update.journal().finish(false));
+}
+
+void TestUpdateTools::copyKeepsWhatCpKept_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("succeeds");
+    QTest::newRow("link to the program: its target replaced") << "link" << true;
+    QTest::newRow("another owner and mode") << "owner" << true;
+    QTest::newRow("a second hard link") << "hardlink" << true;
+    QTest::newRow("a link to nothing") << "dangling" << false;
+}
+
+void TestUpdateTools::copyKeepsWhatCpKept()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, succeeds);
+    const KT7Test::TestSysroot sysroot;
+    const QString target = sysroot.path("/opt/Device/isw/bin/KT7Main-1");
+    const QString destination = sysroot.path("/opt/Device/isw/bin/KT7Main");
+    QVERIFY(sysroot.writeFile("/opt/Device/isw/bin/KT7Main-1", "old program"));
+    QVERIFY(QFile::setPermissions(target, kMode755));
+    if (kind == QLatin1String("owner")) {
+        QVERIFY(QFile::rename(target, destination));
+        QCOMPARE(::chown(QFile::encodeName(destination).constData(), 4321, 765), 0);
+        QVERIFY(QFile::setPermissions(destination, kMode640));
+    } else if (kind == QLatin1String("hardlink")) {
+        QCOMPARE(::link(QFile::encodeName(target).constData(), QFile::encodeName(destination).constData()), 0);
+    } else {
+        QVERIFY(QFile::link(kind == QLatin1String("link") ? "KT7Main-1" : "KT7Main-0", destination));
+    }
+    const struct stat old = statusOf(destination);
+    const QMap<QString, QByteArray> before = sysroot.tree();
+    const KT7Test::PackageFolder package;
+    QVERIFY(package.writeFile("files/KT7Main", "new program"));
+    QVERIFY(QFile::setPermissions(package.filePath("files/KT7Main"), kMode640));
+    Update update(package.path());
+
+    QCOMPARE(runScript(package, update, "copy;files/KT7Main;/opt/Device/isw/bin/\n"), QList<bool>{succeeds});
+    if (!succeeds) {
+        QCOMPARE(sysroot.tree(), before);
+        return;
+    }
+    const struct stat now = statusOf(destination);
+    QCOMPARE(now.st_mode, old.st_mode);
+    QCOMPARE(now.st_uid, old.st_uid);
+    QCOMPARE(now.st_gid, old.st_gid);
+    QCOMPARE(sysroot.readFile("/opt/Device/isw/bin/KT7Main"), QByteArray("new program"));
+    if (kind != QLatin1String("owner")) {
+        QCOMPARE(sysroot.readFile("/opt/Device/isw/bin/KT7Main-1"), QByteArray("new program"));
+        QCOMPARE(modeOf(target), kMode755);
+    }
+    QCOMPARE(QDir(sysroot.path("/opt/Device/isw/bin")).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).size(),
+             kind == QLatin1String("owner") ? 1 : 2);
+}
+
+void TestUpdateTools::unpackReplacesLinkInTheWayOfAFolder()
+{
+    const KT7Test::TestSysroot sysroot;
+    QVERIFY(sysroot.writeFile("/opt/Device/isw/bin/KT7Main", "old program"));
+    QVERIFY(sysroot.writeFile("/opt/outside/keep.txt", "outside"));
+    QVERIFY(QFile::link(sysroot.path("/opt/outside"), sysroot.path("/opt/Device/isw/share")));
+    const QMap<QString, QByteArray> before = sysroot.tree();
+    const KT7Test::PackageFolder content;
+    QVERIFY(content.writeFile("share/data.bin", "new data"));
+    const KT7Test::PackageFolder package;
+    QCOMPARE(QProcess::execute("tar", {"cjf", package.filePath("app.tar.bz2"), "-C", content.path(), "share"}), 0);
+    Update update(package.path());
+
+    QCOMPARE(runScript(package, update,
+                       "backup;isw.tar.bz2;/opt/Device/isw\nunpack;app.tar.bz2;/opt/Device/isw\nexecshell;exit 3\n"),
+             (QList<bool>{true, true, false}));
+    // Nothing reaches the folder the link named; the link made way for the folder.
+    QCOMPARE(KT7Test::folderTree(sysroot.path("/opt/outside")), (QMap<QString, QByteArray>{{"keep.txt", "outside"}}));
+    QVERIFY(!QFileInfo(sysroot.path("/opt/Device/isw/share")).isSymLink());
+    QCOMPARE(sysroot.readFile("/opt/Device/isw/share/data.bin"), QByteArray("new data"));
+
+    QVERIFY(update.ExecuteRollback());
+    QCOMPARE(sysroot.tree(), before);
+    QVERIFY(QFileInfo(sysroot.path("/opt/Device/isw/share")).isSymLink());
 }
 
 QTEST_GUILESS_MAIN(TestUpdateTools)

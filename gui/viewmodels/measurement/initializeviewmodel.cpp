@@ -94,7 +94,15 @@ void InitializeViewModel::reportUpdate()
 {
     ExportHandling* exportHandling = m_context->exportHandling();
     NotificationHandler* handler = ContextAccess::notificationHandler(m_context);
-    if (!exportHandling || !handler || !exportHandling->isUpdatePerformed())
+    if (!exportHandling || !handler)
+        return;
+    const bool performed = exportHandling->isUpdatePerformed();
+    if (!exportHandling->updateBlocked().isEmpty()) {
+        Notification blocked;
+        blocked.setInformation(exportHandling->updateBlocked());
+        handler->getNotification(blocked, kUpdateError);
+    }
+    if (!performed)
         return;
     QString version;
     Notification report;

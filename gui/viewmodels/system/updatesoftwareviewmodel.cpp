@@ -246,10 +246,11 @@ void UpdateSoftwareViewModel::askOrRefuse(bool prepared, const QString& version)
     emitNotification(question);
 }
 
-void UpdateSoftwareViewModel::refuse(int number, const QString& argument)
+void UpdateSoftwareViewModel::refuse(int number, const QString& argument, const QString& information)
 {
     if (NotificationHandler* handler = ContextAccess::notificationHandler(m_context)) {
         Notification notification;
+        notification.setInformation(information);
         if (argument.isEmpty())
             handler->getNotification(notification, number);
         else
@@ -270,6 +271,11 @@ void UpdateSoftwareViewModel::onStartUpdate()
     ExportHandling* handling = m_context ? m_context->exportHandling() : nullptr;
     if (!handling || !ContextAccess::services(m_context))
         return;
+    const QString blocked = handling->recoverUpdate();
+    if (!blocked.isEmpty()) {
+        refuse(kUpdateError, QString(), blocked);
+        return;
+    }
     qCritical().noquote() << "Update is running.....";
     if (!handling->executeUpdate(QLatin1String(kUpdaterLanguage), QLatin1String(kUpdateResultPath)))
         refuse(kUpdateError);

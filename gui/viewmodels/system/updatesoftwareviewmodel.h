@@ -72,7 +72,7 @@ private:
     void mountStick();
     // Asks 2028 with the package's version, or reports 2027 and leaves.
     void askOrRefuse(bool prepared, const QString& version);
-    void refuse(int number, const QString& argument = QString());
+    void refuse(int number, const QString& argument = QString(), const QString& information = QString());
     void emitNotification(const Notification& notification);
 
     // A child of the screen, so that whether it still polls can be seen from outside.

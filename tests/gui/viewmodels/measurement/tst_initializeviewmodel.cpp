@@ -80,6 +80,7 @@ private slots:
     void checkNotStarted();
     void updateReport_data();
     void updateReport();
+    void recordLeftOverIsReported();
     void cassetteChecks_data();
     void cassetteChecks();
     void sshStop_data();
@@ -219,6 +220,26 @@ void TestInitializeViewModel::updateReport()
     }
     QCOMPARE(startUp.loggedNumbers(), (QList<int>{5001, number}));
     QCOMPARE(rows.last().action, header);
+}
+
+void TestInitializeViewModel::recordLeftOverIsReported()
+{
+    StartUp startUp(context());
+    const KT7Test::TestSysroot& root = startUp.context.root();
+    const QString record = QStringLiteral("/opt/Device/tmp/updateInProgress.cfg");
+    QVERIFY(root.writeFile(QStringLiteral("/opt/Device/isw/bin/KT7Main"), "installed program"));
+    // A record naming the program as a temporary path is not followed.
+    QVERIFY(root.writeFile(record, "result\t" + QFile::encodeName(root.path(kUpdateResult)) + "\ntemporary\t"
+                                       + QFile::encodeName(root.path(QStringLiteral("/opt/Device/isw"))) + '\n'));
+
+    startUp.viewModel.init(&startUp.context);
+
+    QCOMPARE(startUp.loggedNumbers(), (QList<int>{5001, 2027}));
+    QVERIFY2(startUp.context.eventLog().last().info.contains(QStringLiteral("could not be rolled back")),
+             qPrintable(startUp.context.eventLog().last().info));
+    QVERIFY(root.exists(record));
+    QCOMPARE(root.readFile(QStringLiteral("/opt/Device/isw/bin/KT7Main")), QByteArray("installed program"));
+    QVERIFY(!root.exists(kUpdateResult));
 }
 
 void TestInitializeViewModel::cassetteChecks_data()

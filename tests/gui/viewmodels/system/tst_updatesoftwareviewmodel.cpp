@@ -573,13 +573,16 @@ void TestUpdateSoftwareViewModel::leavingDuringTheCopy()
 void TestUpdateSoftwareViewModel::answeredYes_data()
 {
     QTest::addColumn<bool>("withUpdater");
-    QTest::newRow("stand-in updater") << true;
-    QTest::newRow("no updater") << false;
+    QTest::addColumn<bool>("recordLeftOver");
+    QTest::newRow("stand-in updater") << true << false;
+    QTest::newRow("no updater") << false << false;
+    QTest::newRow("a record left over that cannot be recovered") << true << true;
 }
 
 void TestUpdateSoftwareViewModel::answeredYes()
 {
     QFETCH(bool, withUpdater);
+    QFETCH(bool, recordLeftOver);
 
     QVERIFY(putOnStick(QStringLiteral("install/") + kPackageName,
                        withUpdater ? m_packages[Stick::Good] : m_withoutUpdater));
@@ -588,9 +591,25 @@ void TestUpdateSoftwareViewModel::answeredYes()
     QVERIFY(tickUntilShown());
     QCOMPARE(shownNumber(), 2028);
 
+    const KT7Test::TestSysroot& root = context().root();
+    const QString record = QStringLiteral("/opt/Device/tmp/updateInProgress.cfg");
+    if (recordLeftOver)
+        QVERIFY(root.writeFile(record, "result\t" + QFile::encodeName(root.path(kResultFile)) + "\ntemporary\t"
+                                           + QFile::encodeName(root.path(QStringLiteral("/opt/Device/isw"))) + '\n'));
     KT7Test::LogCapture log;
     emit m_model->startUpdate();
-    QCOMPARE(log.count(QtCriticalMsg, QStringLiteral("Update is running.....")), 1);
+    QCOMPARE(log.count(QtCriticalMsg, QStringLiteral("Update is running.....")), recordLeftOver ? 0 : 1);
+    if (recordLeftOver) {
+        // The operator learns why, and the record stays for service.
+        QCOMPARE(shownNumber(), 2027);
+        QVERIFY2(m_shown->last().at(4).toString().contains(QStringLiteral("could not be rolled back")),
+                 qPrintable(m_shown->last().at(4).toString()));
+        QCOMPARE(loggedNumber(), 2027);
+        QCOMPARE(m_back->count(), 1);
+        QVERIFY(root.exists(record));
+        QVERIFY(!root.exists(QStringLiteral("/opt/Device/tmp/updater-arguments")));
+        return;
+    }
     if (!withUpdater) {
         QCOMPARE(m_shown->count(), 2);
         QCOMPARE(shownNumber(), 2027);
@@ -598,7 +617,6 @@ void TestUpdateSoftwareViewModel::answeredYes()
         QCOMPARE(m_back->count(), 1);
         return;
     }
-    const KT7Test::TestSysroot& root = context().root();
     QTRY_VERIFY_WITH_TIMEOUT(root.exists(kResultFile), kWait);
     QCOMPARE(root.readFile(QStringLiteral("/opt/Device/tmp/updater-arguments")),
              "English\n" + QFile::encodeName(root.path(kResultFile)) + "\n-qws\n");
