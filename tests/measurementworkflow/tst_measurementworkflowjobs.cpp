@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include <QSemaphore>
 #include <stdexcept>
 
 #include "common/kt7settings.h"
@@ -8,6 +9,9 @@
 #include "tests/measurementworkflow/workerchecks.h"
 #include "tests/measurementworkflow/workflowrig.h"
 #include "tests/support/measurement/checkbench.h"
+#include "tests/support/logcapture.h"
+#include "tests/support/measurement/cameraholder.h"
+#include "tests/support/statewait.h"
 #include "tests/support/stubservicecollection.h"
 
 using namespace KT7Test;
@@ -58,6 +62,10 @@ private slots:
     void remoteRun();
     void remoteRunWithoutScans();
     void remoteRunStopped();
+    void stopRightAfterTheHandOver_data();
+    void stopRightAfterTheHandOver();
+    void stopWhileAStudioMessageHoldsTheCamera_data();
+    void stopWhileAStudioMessageHoldsTheCamera();
     void exceptions_data();
     void exceptions();
 };
@@ -255,6 +263,88 @@ void TestMeasurementWorkflowJobs::remoteRunStopped()
     QCOMPARE(state(), int(InstrumentStatus::DeviceError));
     QVERIFY(rig.workflow->runInfo());
     QCOMPARE(rig.workflow->runInfo()->runData()->userId(), QStringLiteral("EXTERNAL"));
+}
+
+void TestMeasurementWorkflowJobs::stopRightAfterTheHandOver_data()
+{
+    QTest::addColumn<QString>("job");
+
+    QTest::newRow("screen run, stopped") << "screen";
+    QTest::newRow("remote run, stopped") << "remote";
+    QTest::newRow("method card, cancelled") << "card";
+}
+
+// A stop that comes after the job was handed over but before the worker
+// took it ends that job before its first capture.
+void TestMeasurementWorkflowJobs::stopRightAfterTheHandOver()
+{
+    QFETCH(QString, job);
+
+    const Method method = MeasurementFixture::method(1);
+    WorkflowRig rig(method);
+    QVERIFY(rig.initialised);
+    QSemaphore held;
+    QSemaphore released;
+    QVERIFY(QMetaObject::invokeMethod(
+        rig.workflow->worker(), [&] { held.release(); released.acquire(); }, Qt::QueuedConnection));
+    QVERIFY(held.tryAcquire(1, kStateWaitMs));
+    rig.fixture.instrument()->clearFrameStates();
+
+    if (job == QLatin1String("screen")) {
+        QVERIFY(rig.workflow->startRun());
+        rig.workflow->stopMeasurement();
+    } else if (job == QLatin1String("remote")) {
+        QVERIFY(rig.workflow->startMeasurement(&method, 1));
+        rig.workflow->stopMeasurement();
+    } else {
+        QVERIFY(rig.workflow->readMethodFromBarcodeCard(QStringLiteral("reader")));
+        rig.workflow->readMethodFromBarcodeCardCanceled();
+    }
+    released.release();
+    QVERIFY(rig.recorder.waitFor(kProcessFinished));
+
+    QCOMPARE(rig.recorder.events(kProcessFinished).at(0).first.toBool(), false);
+    QVERIFY(rig.fixture.instrument()->frameStates().empty());
+    QCOMPARE(rig.recorder.count(QStringLiteral("newJsonResult")), 0);
+    QCOMPARE(rig.fixture.storedRuns(), 0);
+}
+
+void TestMeasurementWorkflowJobs::stopWhileAStudioMessageHoldsTheCamera_data()
+{
+    QTest::addColumn<QString>("job");
+
+    QTest::newRow("remote run, stopped") << "remote";
+    QTest::newRow("method card, cancelled") << "card";
+}
+
+// A job waiting for the camera ends at the stop, not when the studio's
+// message lets the camera go.
+void TestMeasurementWorkflowJobs::stopWhileAStudioMessageHoldsTheCamera()
+{
+    QFETCH(QString, job);
+
+    const Method method = MeasurementFixture::method(1);
+    WorkflowRig rig(method);
+    QVERIFY(rig.initialised);
+    CameraHolder studio;
+    QVERIFY(studio.hold());
+    LogCapture log;
+    const bool remote = job == QLatin1String("remote");
+    QVERIFY(remote ? rig.workflow->startMeasurement(&method, 1)
+                   : rig.workflow->readMethodFromBarcodeCard(QStringLiteral("reader")));
+    QVERIFY(QTest::qWaitFor([&log] { return log.count(QtInfoMsg, QStringLiteral("camera is in use")) > 0; },
+                            kStateWaitMs));
+    if (remote)
+        rig.workflow->stopMeasurement();
+    else
+        rig.workflow->readMethodFromBarcodeCardCanceled();
+    QVERIFY(rig.recorder.waitFor(kProcessFinished, 1, kStateWaitMs));
+    QCOMPARE(rig.recorder.events(kProcessFinished).at(0).first.toBool(), false);
+    studio.release();
+    // The instrument is free for the next job.
+    setState(InstrumentStatus::DeviceReady);
+    QVERIFY(rig.workflow->startCalibration());
+    QVERIFY(rig.recorder.waitFor(kCalibrationFinished));
 }
 
 void TestMeasurementWorkflowJobs::exceptions_data()
