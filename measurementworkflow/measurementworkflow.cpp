@@ -156,6 +156,14 @@ bool MeasurementWorkflow::isMeasurementResourcesFree()
     return false;
 }
 
+bool MeasurementWorkflow::cameraHeldByAStudioMessage() const
+{
+    // While the instrument measures, the holder is the worker's own job.
+    const InstrumentStatus* status = m_services ? m_services->iswStatus() : nullptr;
+    const bool measuring = status && status->state() == InstrumentStatus::DeviceMeasuring;
+    return !measuring && !CameraClaim::isFree();
+}
+
 void MeasurementWorkflow::onInstrumentStatus(const KT7ErrorInfo& error)
 {
     logRecord("MeasurementWorkflow: refused", error);
@@ -197,9 +205,9 @@ bool MeasurementWorkflow::startRun()
         const Method* method = m_dataModel->currentMethod();
         if (!method->methodInfo().isExpiryDateValid()) {
             refuse(MsgNo::ExpiryDateNotValid, method->methodInfo().expiryDate());
-        } else if (!CameraClaim::isFree()) {
-            // A studio message may keep it for many minutes, far beyond the
-            // incubation of the cassette going in now.
+        } else if (cameraHeldByAStudioMessage()) {
+            // It may keep it for many minutes, far beyond the incubation of
+            // the cassette going in now.
             refuse(MsgNo::CameraBusy);
         } else if (isMeasurementResourcesFree()) {
             m_shared->setMethod(method);

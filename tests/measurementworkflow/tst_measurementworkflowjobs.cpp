@@ -45,6 +45,26 @@ struct CalibrationRig
     bool initialised = false;
 };
 
+// The job of a row: "screen" a run started on the screen, "remote" a remote
+// run, "card" the reading of a method card.
+bool startJob(WorkflowRig& rig, const QString& job, const Method& method)
+{
+    if (job == QLatin1String("screen"))
+        return rig.workflow->startRun();
+    if (job == QLatin1String("remote"))
+        return rig.workflow->startMeasurement(&method, 1);
+    return rig.workflow->readMethodFromBarcodeCard(QStringLiteral("reader"));
+}
+
+// The operator's stop of that job; a card reading is cancelled.
+void stopJob(WorkflowRig& rig, const QString& job)
+{
+    if (job == QLatin1String("card"))
+        rig.workflow->readMethodFromBarcodeCardCanceled();
+    else
+        rig.workflow->stopMeasurement();
+}
+
 } // namespace
 
 // The worker's remote run and start-up check, started through the facade.
@@ -290,16 +310,8 @@ void TestMeasurementWorkflowJobs::stopRightAfterTheHandOver()
     QVERIFY(held.tryAcquire(1, kStateWaitMs));
     rig.fixture.instrument()->clearFrameStates();
 
-    if (job == QLatin1String("screen")) {
-        QVERIFY(rig.workflow->startRun());
-        rig.workflow->stopMeasurement();
-    } else if (job == QLatin1String("remote")) {
-        QVERIFY(rig.workflow->startMeasurement(&method, 1));
-        rig.workflow->stopMeasurement();
-    } else {
-        QVERIFY(rig.workflow->readMethodFromBarcodeCard(QStringLiteral("reader")));
-        rig.workflow->readMethodFromBarcodeCardCanceled();
-    }
+    QVERIFY(startJob(rig, job, method));
+    stopJob(rig, job);
     released.release();
     QVERIFY(rig.recorder.waitFor(kProcessFinished));
 
@@ -329,15 +341,10 @@ void TestMeasurementWorkflowJobs::stopWhileAStudioMessageHoldsTheCamera()
     CameraHolder studio;
     QVERIFY(studio.hold());
     LogCapture log;
-    const bool remote = job == QLatin1String("remote");
-    QVERIFY(remote ? rig.workflow->startMeasurement(&method, 1)
-                   : rig.workflow->readMethodFromBarcodeCard(QStringLiteral("reader")));
+    QVERIFY(startJob(rig, job, method));
     QVERIFY(QTest::qWaitFor([&log] { return log.count(QtInfoMsg, QStringLiteral("camera is in use")) > 0; },
                             kStateWaitMs));
-    if (remote)
-        rig.workflow->stopMeasurement();
-    else
-        rig.workflow->readMethodFromBarcodeCardCanceled();
+    stopJob(rig, job);
     QVERIFY(rig.recorder.waitFor(kProcessFinished, 1, kStateWaitMs));
     QCOMPARE(rig.recorder.events(kProcessFinished).at(0).first.toBool(), false);
     studio.release();

@@ -1,6 +1,9 @@
 #include <QtTest>
 
+#include "common/contextbase.h"
+#include "common/instrumentrunnumber.h"
 #include "common/instrumentstatus.h"
+#include "common/servicecollectionbase.h"
 #include "gui/controller/screencontroller.h"
 #include "gui/shell/notificationviewmodel.h"
 #include "tests/gui/walks/walkkit.h"
@@ -38,6 +41,10 @@ void TestWalkBusy::busy()
 void TestWalkBusy::steps(Walk& walk)
 {
     QVERIFY2(walk.storeTests(), qPrintable(walk.problem()));
+    // The run data count no runs yet.
+    InstrumentRunnumber* runnumber = walk.context().services()->runnumber();
+    QVERIFY(runnumber);
+    QVERIFY(runnumber->runnumber() >= 0 || runnumber->create(0));
     QVERIFY2(walk.logIn(), qPrintable(walk.problem()));
     QVERIFY2(walk.tapTo("startButton", "SelectTest"), qPrintable(walk.problem()));
     KT7_TAP(walk.driver(), "productTile0");
@@ -50,7 +57,8 @@ void TestWalkBusy::steps(Walk& walk)
     QVERIFY(studio.hold());
     QVERIFY2(walk.tapTo("startButton", "Notification"), qPrintable(walk.problem()));
     const NotificationViewModel* shown = walk.parts().controller.getNotificationViewModel();
-    QCOMPARE(shown->getId(), kReaderBusy);
+    QVERIFY2(shown->getId() == kReaderBusy,
+             qPrintable(QStringLiteral("%1 %2: %3").arg(shown->getId()).arg(shown->getHeader(), shown->getDescription())));
     QCOMPARE(shown->getHeader(), QStringLiteral("Reader busy"));
     QVERIFY(InstrumentStatus().state() != InstrumentStatus::DeviceMeasuring);
     studio.release();
