@@ -7,7 +7,6 @@
 #include <opencv2/core.hpp>
 
 #include "camera/imageprocessingworkflowerrors.h"
-#include "common/cameralock.h"
 #include "common/settings_image_processing.h"
 #include "imageanalysis/image_processing.h"
 #include "imageprocessingworkflow/calibration/checkdrawercommand.h"
@@ -22,6 +21,7 @@
 #include "imageprocessingworkflow/framework/jsoncommandhandler.h"
 #include "imageprocessingworkflow/framework/jsoncommandparser.h"
 #include "imageprocessingworkflow/framework/utility.h"
+#include "measurementworkflow/cameraclaim.h"
 
 using namespace KT7ImgProcWorkflow;
 
@@ -41,6 +41,16 @@ bool notStopped(const ImageProcessingWrapper::StopPoll& stopPoll)
 bool mayContinue(const ImageProcessingWrapper::StopPoll& stopPoll)
 {
     return stopPoll() == MeasurementSharedData::StepContinue;
+}
+
+CameraClaim::Cancelled unlessContinuing(const ImageProcessingWrapper::StopPoll& stopPoll)
+{
+    return [&stopPoll] { return !mayContinue(stopPoll); };
+}
+
+CameraClaim::Cancelled unlessNotStopped(const ImageProcessingWrapper::StopPoll& stopPoll)
+{
+    return [&stopPoll] { return !notStopped(stopPoll); };
 }
 
 bool succeeded(const AbstractCommand& command)
@@ -63,6 +73,11 @@ QList<QString> toList(const std::vector<QString>& texts)
 ImageProcessingWrapper::ImageProcessingWrapper() = default;
 
 ImageProcessingWrapper::~ImageProcessingWrapper() = default;
+
+CameraClaim::Cancelled ImageProcessingWrapper::cancelledTask()
+{
+    return [this] { return !m_workflowControl.continueWithTask(); };
+}
 
 Global::Color ImageProcessingWrapper::barcodeColor() const
 {
@@ -102,7 +117,9 @@ bool ImageProcessingWrapper::executeCommand(bool& ok, KT7ErrorInfo& error, Abstr
 {
     if (!command || stopPoll() != MeasurementSharedData::StepContinue)
         return false;
-    const Kt7Util::CameraLock lock;
+    const CameraClaim camera(unlessContinuing(stopPoll));
+    if (!camera.held())
+        return false;
     command->setWorkflowControl(&m_workflowControl);
     ok = command->execute(m_pipeline);
     if (succeeded(*command))
@@ -162,7 +179,9 @@ bool ImageProcessingWrapper::executeIpm(const QString& ipmText, PeakCurveList* c
                                         KT7ErrorInfo& error, const StopPoll&, const ErrorCallback& errorCallback)
 {
     qDebug() << "ImageProcessingWrapper::executeIpm: start";
-    const Kt7Util::CameraLock lock;
+    const CameraClaim camera(cancelledTask());
+    if (!camera.held())
+        return false;
     // The curves handed out are this IPM's own, never an earlier one's.
     m_pipeline.reset<CalculatePeakCurveCommand::Result>();
     JsonCommandHandler handler(m_pipeline);
@@ -201,8 +220,8 @@ bool ImageProcessingWrapper::scanCuveList(const QString& ipmText, PeakCurveList&
                                           KT7ErrorInfo& error, const StopPoll& stopPoll,
                                           const ErrorCallback& errorCallback)
 {
-    const Kt7Util::CameraLock lock;
-    if (!executeIpm(ipmText, &curves, &png, error, stopPoll, errorCallback))
+    const CameraClaim camera(cancelledTask());
+    if (!camera.held() || !executeIpm(ipmText, &curves, &png, error, stopPoll, errorCallback))
         return false;
     const std::unique_ptr<AbstractCommand> linearity = createCommand(LinearityCheck, error, errorCallback);
     if (!linearity)
@@ -229,7 +248,9 @@ bool ImageProcessingWrapper::scanCuveList(const QString& ipmText, PeakCurveList&
 
 bool ImageProcessingWrapper::calibrationCheck(KT7ErrorInfo& error, const ErrorCallback& errorCallback)
 {
-    const Kt7Util::CameraLock lock;
+    const CameraClaim camera(cancelledTask());
+    if (!camera.held())
+        return false;
     const std::unique_ptr<AbstractCommand> check = createCommand(InitializationCheck, error, errorCallback);
     if (!check)
         return false;
@@ -246,7 +267,7 @@ bool ImageProcessingWrapper::calibrationCheck(KT7ErrorInfo& error, const ErrorCa
 
 bool ImageProcessingWrapper::barcodeList(QList<QString>& barcodeTexts, KT7ErrorInfo& error, const StopPoll& stopPoll)
 {
-    const Kt7Util::CameraLock lock;
+    const CameraClaim camera(unlessNotStopped(stopPoll));
     qDebug() << "ImageProcessingWrapper::barcodeList: start find barcode capture image";
     CaptureImageCommand capture(true, true);
     capture.setWorkflowControl(&m_workflowControl);
@@ -254,7 +275,7 @@ bool ImageProcessingWrapper::barcodeList(QList<QString>& barcodeTexts, KT7ErrorI
 
     bool result = false;
     bool captured = false;
-    if (notStopped(stopPoll)) {
+    if (camera.held() && notStopped(stopPoll)) {
         m_pipeline.clear();
         captured = capture.execute(m_pipeline);
     }
@@ -316,7 +337,9 @@ bool ImageProcessingWrapper::cassetteOrientationCheck(bool& orientationOk, QList
         methods.push_back(std::move(method));
     }
 
-    const Kt7Util::CameraLock lock;
+    const CameraClaim camera(unlessContinuing(stopPoll));
+    if (!camera.held())
+        return false;
     qDebug() << "ImageProcessingWrapper::cassetteOrientationCheck: start capture image";
     CaptureImageCommand capture(true, true);
     capture.setColor(barcodeColor());
@@ -385,13 +408,13 @@ bool ImageProcessingWrapper::cassetteOrientationCheck(bool& orientationOk, QList
 bool ImageProcessingWrapper::drawerDetection(bool& drawerInserted, KT7ErrorInfo& error, const QDeadlineTimer& deadline,
                                              const StopPoll& stopPoll, bool useGrayValueTarget)
 {
-    const Kt7Util::CameraLock lock;
+    const CameraClaim camera(unlessContinuing(stopPoll));
     CaptureImageCommand capture(useGrayValueTarget, true);
     capture.setWorkflowControl(&m_workflowControl);
     capture.setColor(drawerColor());
 
     bool result = false;
-    if (mayContinue(stopPoll)) {
+    if (camera.held() && mayContinue(stopPoll)) {
         m_pipeline.clear();
         result = capture.execute(m_pipeline);
     }

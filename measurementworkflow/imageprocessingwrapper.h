@@ -15,6 +15,7 @@
 #include "common/kt7errorinfo.h"
 #include "imageprocessingworkflow/commands/identifiablepeakcurves.h"
 #include "imageprocessingworkflow/framework/pipelinecontext.h"
+#include "measurementworkflow/cameraclaim.h"
 #include "measurementworkflow/measurementshareddata.h"
 #include "measurementworkflow/measurementworkflowerrormsgtable.h"
 
@@ -28,7 +29,9 @@ class AbstractCommand;
 // IPMs and the drawer, orientation, barcode, linearity and start-up checks on
 // a pipeline of its own and turns their outcome into a result and an error
 // record. Every operation holds the camera lock from start to end, so a
-// studio message never runs between a capture and the commands that read it.
+// studio message never runs between a capture and the commands that read it;
+// an operation that waits for a studio message to free the camera gives up
+// (false, as when stopped) once its poll or the cancel object says stop.
 // Called from the worker thread only; the cancel object is driven from any
 // thread through the shared data.
 class ImageProcessingWrapper
@@ -84,6 +87,9 @@ public:
     // One capture with the drawer test and the drawer command on it.
     bool drawerDetection(bool& drawerInserted, KT7ErrorInfo& error, const QDeadlineTimer& deadline,
                          const StopPoll& stopPoll, bool useGrayValueTarget);
+
+    // For a claim of the camera that the cancel object ends.
+    CameraClaim::Cancelled cancelledTask();
 
 private:
     Global::Color barcodeColor() const;

@@ -88,6 +88,14 @@ void MeasurementSharedData::setMeasurementError()
     setFlagError(m_stopMeasurement, "setMeasurementError");
 }
 
+void MeasurementSharedData::clearForNextJob()
+{
+    setStopCassetteDetection(StepContinue);
+    setEndIncubation(StepContinue);
+    setStopMeasurement(StepContinue);
+    setStopMethodBarcodeDetection(StepContinue);
+}
+
 MeasurementSharedData::ProcessStepExit MeasurementSharedData::getStopMethodBarcodeDetection() const
 {
     return static_cast<ProcessStepExit>(m_stopMethodBarcodeDetection.value());

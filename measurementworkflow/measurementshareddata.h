@@ -73,6 +73,11 @@ public:
     void setStopMeasurement(ProcessStepExit value);
     void setMeasurementError();
 
+    // Every flag back to 0 for the next job. Called by whoever hands the job
+    // over, before it does: a stop, skip or cancel sent after the hand-over
+    // then reaches the job, however late the worker takes it.
+    void clearForNextJob();
+
     ProcessStepExit getStopMethodBarcodeDetection() const;
     void setStopMethodBarcodeDetection(ProcessStepExit value);
     void setStopMethodBarcodeDetectionError();

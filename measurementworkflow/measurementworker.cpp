@@ -21,6 +21,7 @@
 #include "datahandling/model/runinfo.h"
 #include "datahandling/model/protocol11.h"
 #include "datahandling/protocol/protocolhandling.h"
+#include "measurementworkflow/cameraclaim.h"
 #include "measurementworkflow/imageprocessingwrapper.h"
 #include "measurementworkflow/measurementclock.h"
 #include "measurementworkflow/measurementworkflow_global.h"
@@ -182,10 +183,8 @@ void MeasurementWorker::initMeasurementRun(const QVariant& runData, const Method
         qCritical() << "data not initialized";
     }
     m_run->setMethod(&method);
+    m_readingWindow.reset();
     resetError();
-    m_shared.setStopCassetteDetection(MeasurementSharedData::StepContinue);
-    m_shared.setEndIncubation(MeasurementSharedData::StepContinue);
-    m_shared.setStopMeasurement(MeasurementSharedData::StepContinue);
 }
 
 void MeasurementWorker::processMeasurementRun(const QVariant& data, bool checkCassetteBarcode)
@@ -385,6 +384,7 @@ bool MeasurementWorker::processMeasurement(bool checkCassetteBarcode)
             continue;
         }
         qint64 remainingMs = 0;
+        const bool switchedOff = sample.isIncubationSwitchOffAllowed() && m_run->runData()->incuTimeSwitchOff();
         if (!processIncubation(remainingMs, sample.incuTime(), sample.isIncubationSwitchOffAllowed(),
                                m_run->runData()->incuTimeSwitchOff())) {
             emit incubationReady(false);
@@ -392,10 +392,19 @@ bool MeasurementWorker::processMeasurement(bool checkCassetteBarcode)
             qCritical() << "error at rawdata retrieval";
             return false;
         }
+        // A switched-off incubation took place before the run; a wait with
+        // nothing left ended when the run passed the sample's time.
+        const qint64 incubationEndedAgo =
+            switchedOff ? runElapsed() : std::max<qint64>(0, runElapsed() - qint64(sample.incuTime()) * 1000);
+        m_readingWindow.incubationEnded(m_time->now(), incubationEndedAgo);
         if (last) {
             emit incubationReady(true);
             readyEmitted = true;
         }
+        // From here to the image the sample is not left to a studio message.
+        const CameraClaim camera(m_wrapper->cancelledTask());
+        if (!camera.held())
+            return false;
         if (remainingMs >= RepeatChecksAfterMs) {
             QList<QList<QString>> barcodes;
             if (!cassetteCheck(barcodes, checkCassetteBarcode)
@@ -405,10 +414,13 @@ bool MeasurementWorker::processMeasurement(bool checkCassetteBarcode)
                 return false;
             }
         }
+        if (readingTooLate(sample))
+            return false;
         // A warning already reported is not carried to the next sample.
         if (m_error->severity() == Global::SeverityWarning)
             resetError();
         result = processRawDataRetrieval(method.scanList(), method.sampleList().at(i));
+        m_readingWindow.readingEnded(m_time->now());
         measured = true;
         if (!result) {
             qCritical() << "error at rawdata retrieval";
@@ -416,6 +428,19 @@ bool MeasurementWorker::processMeasurement(bool checkCassetteBarcode)
         }
     }
     return measured && result;
+}
+
+bool MeasurementWorker::readingTooLate(const MethodSampleList& sample)
+{
+    const qint64 now = m_time->now();
+    if (m_readingWindow.lateByMs(now) == 0)
+        return false;
+    m_errorTable.error(m_error.get(), Msg::ReadingTooLate, sample.sampleName(),
+                       QString::number(m_readingWindow.delayMs(now) / 1000),
+                       QString::number(ReadingWindow::AllowedDelayMs / 1000));
+    qCritical().noquote() << m_error->text();
+    m_shared.setMeasurementError();
+    return true;
 }
 
 bool MeasurementWorker::processIncubation(qint64& remainingMs, int incuTime, bool sampleSwitchOff, bool runSwitchOff)
@@ -571,8 +596,6 @@ void MeasurementWorker::startRawDataRetieval(const QVariant& data, int measureme
 
 void MeasurementWorker::processCalibrationCheck(bool enabled)
 {
-    // Not cancelled by the stop of an earlier run.
-    m_shared.setStopMeasurement(MeasurementSharedData::StepContinue);
     bool passed = true;
     if (enabled) {
         try {
@@ -600,7 +623,6 @@ void MeasurementWorker::processMethodBarcodeCardDetection(const QString& userId)
     // The card has just been put in; the drawer settles first.
     QThread::msleep(100);
     qInfo() << "MeasurementWorker::processMethodBarcodeCardDetection: start";
-    m_shared.setStopMethodBarcodeDetection(MeasurementSharedData::StepContinue);
     Method method;
     bool success = false;
     try {

@@ -15,6 +15,7 @@
 #include "ktmath/evaluation.h"
 #include "measurementworkflow/measurementshareddata.h"
 #include "measurementworkflow/measurementworkflowerrormsgtable.h"
+#include "measurementworkflow/readingwindow.h"
 
 class ImageProcessingWrapper;
 class MeasurementClock;
@@ -28,7 +29,8 @@ class RunInfo;
 // Carries out the long measurement jobs on a thread of its own: the facade
 // initialises it on the main thread, moves it to its thread and from then
 // on reaches it through queued signals only. A job blocks the thread until
-// it ends; skips and stops arrive through the shared data.
+// it ends; skips and stops arrive through the shared data, whose flags the
+// caller clears before it hands a job over (never the worker as it starts).
 class MeasurementWorker : public QObject
 {
     Q_OBJECT
@@ -95,6 +97,9 @@ private:
     bool setBarcodeProt11(const QList<QList<QString>>& barcodes, Method& method);
     bool processMeasurement(bool checkCassetteBarcode);
     bool processIncubation(qint64& remainingMs, int incuTime, bool sampleSwitchOff, bool runSwitchOff);
+    // True, with the error recorded, when a reading that starts now comes
+    // later after the sample's incubation than its window allows.
+    bool readingTooLate(const MethodSampleList& sample);
     bool processRawDataRetrieval(const QList<MethodScanList>& scans, const MethodSampleList& sample);
     bool processResultEvaluation();
     bool createResult();
@@ -123,6 +128,7 @@ private:
     std::unique_ptr<RawDataRetrieval> m_rawData;
     MeasurementClock* m_time;
     qint64 m_runStart = 0;
+    ReadingWindow m_readingWindow;
     int m_remainingIncubation = 0;
     WorkstepHook m_workstepHook;
     Clock m_clock;

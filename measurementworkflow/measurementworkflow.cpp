@@ -12,6 +12,7 @@
 #include "common/settingsdevice.h"
 #include "datahandling/model/method.h"
 #include "datahandling/model/runinfo.h"
+#include "measurementworkflow/cameraclaim.h"
 #include "measurementworkflow/measurementclock.h"
 #include "measurementworkflow/measurementshareddata.h"
 #include "measurementworkflow/measurementworkflow_global.h"
@@ -155,6 +156,14 @@ bool MeasurementWorkflow::isMeasurementResourcesFree()
     return false;
 }
 
+bool MeasurementWorkflow::cameraHeldByAStudioMessage() const
+{
+    // While the instrument measures, the holder is the worker's own job.
+    const InstrumentStatus* status = m_services ? m_services->iswStatus() : nullptr;
+    const bool measuring = status && status->state() == InstrumentStatus::DeviceMeasuring;
+    return !measuring && !CameraClaim::isFree();
+}
+
 void MeasurementWorkflow::onInstrumentStatus(const KT7ErrorInfo& error)
 {
     logRecord("MeasurementWorkflow: refused", error);
@@ -196,9 +205,14 @@ bool MeasurementWorkflow::startRun()
         const Method* method = m_dataModel->currentMethod();
         if (!method->methodInfo().isExpiryDateValid()) {
             refuse(MsgNo::ExpiryDateNotValid, method->methodInfo().expiryDate());
+        } else if (cameraHeldByAStudioMessage()) {
+            // It may keep it for many minutes, far beyond the incubation of
+            // the cassette going in now.
+            refuse(MsgNo::CameraBusy);
         } else if (isMeasurementResourcesFree()) {
             m_shared->setMethod(method);
             const bool checkBarcode = settings->settingsDevice() && settings->settingsDevice()->getCheckCassetteBarcode();
+            m_shared->clearForNextJob();
             emit startMeasurementRun(data, checkBarcode);
             result = true;
         }
@@ -223,6 +237,7 @@ bool MeasurementWorkflow::startMeasurement(const Method* method, int measurement
     if (!free)
         return false;
     m_shared->setMethod(method);
+    m_shared->clearForNextJob();
     emit startRawDataRetieval(data, measurementMode);
     return true;
 }
@@ -244,6 +259,7 @@ bool MeasurementWorkflow::readMethodFromBarcodeCard(const QString& userId)
 {
     if (!isMeasurementResourcesFree())
         return false;
+    m_shared->clearForNextJob();
     emit startMethodBarcodeCardDetectionStep(userId);
     return true;
 }
@@ -335,6 +351,8 @@ bool MeasurementWorkflow::startCalibration()
     qInfo() << "--- Init Check On Start Up aktiviert ---";
     const KT7Settings* settings = m_services->settings();
     const bool enabled = settings && settings->settingsDevice() && settings->settingsDevice()->getInitCheckOnStartUp();
+    // Not cancelled by the stop of an earlier run.
+    m_shared->clearForNextJob();
     emit startCalibrationCheck(enabled);
     return true;
 }

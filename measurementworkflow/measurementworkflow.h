@@ -89,6 +89,7 @@ private:
     using MsgNo = MeasurementWorkflowErrorMsgTable::MsgNo;
 
     bool isMeasurementResourcesFree();
+    bool cameraHeldByAStudioMessage() const;
     bool prepareDataForCurrentRun(QVariant& data, const RunData* runData, const QString& userId);
     void onInstrumentStatus(const KT7ErrorInfo& error);
     // Fills the last error with the module's message and reports it.

@@ -24,6 +24,9 @@ const ErrorMessageTableBase::MsgTable MeasurementWorkflowErrorMsgTable::mMsgTabl
     {LinearityCheckFailed, "Linearity check failed"},
     {ExpiryDateNotValid, "Expiry Date %1 is not valid."},
     {MethodDataNotAvailable, "Method data (%1) is not available"},
+    {ReadingTooLate,
+     "Sample %1 was read %2 s after the end of its incubation, later than the %3 s allowed: the result is not valid"},
+    {CameraBusy, "The camera is in use by the studio software; the measurement can not be started now"},
 };
 
 const int MeasurementWorkflowErrorMsgTable::mMsgTableSize = sizeof(mMsgTable) / sizeof(mMsgTable[0]);

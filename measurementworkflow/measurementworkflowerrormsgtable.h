@@ -30,7 +30,9 @@ public:
         OrientationCommandNotAvailable = 17,
         LinearityCheckFailed = 18,
         ExpiryDateNotValid = 19,
-        MethodDataNotAvailable = 20
+        MethodDataNotAvailable = 20,
+        ReadingTooLate = 21,
+        CameraBusy = 22
     };
 
     MeasurementWorkflowErrorMsgTable();

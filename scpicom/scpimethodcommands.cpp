@@ -7,8 +7,10 @@
 #include "scpicom/scpicom.h"
 #include "scpicom/scpierrornotice.h"
 #include "scpicom/scpievaluationcommands.h"
+#include "scpicom/scpimethodbounds.h"
 #include "scpicom/scpifinalevalcommands.h"
 #include "scpicom/scpimethodeditor.h"
+#include "scpicom/scpimethodfields.h"
 #include "scpicom/scpimethodinfocommands.h"
 #include "scpicom/scpimethodstorage.h"
 #include "scpicom/scpiparametercommands.h"
@@ -88,23 +90,36 @@ void query(ScpiCom& scpi, unsigned index, std::shared_ptr<C> commands, EntryQuer
 
 using Editor = std::shared_ptr<ScpiMethodEditor>;
 
-// A change of the method under edit, refused for all but its editor.
-void change(ScpiCom& scpi, unsigned index, const Editor& editor, const ScpiCom::Operation& operation)
+// A change of the method under edit, refused for all but its editor and
+// beyond the bounds (maxPosition: the list's, for the command's position).
+// A refusal says why; any other answer is exactly "Ok:" or "Err:".
+void change(ScpiCom& scpi, unsigned index, const Editor& editor, const ScpiCom::Operation& operation,
+            long long maxPosition = ScpiMethodBounds::MaxEntries)
 {
     ScpiCom* dispatcher = &scpi;
-    scpi.setOperation(index, Form::Status, [=](const ScpiCommand& command, QString& answer) {
-        return editor->mayEdit(dispatcher->caller()) && operation(command, answer);
+    scpi.setOperation(index, Form::Prefixed, [=](const ScpiCommand& command, QString& answer) {
+        QString reason = ScpiMethodBounds::refusal(command.numericSuffix, maxPosition,
+                                                   ScpiMethodFields(firstParameter(command)));
+        if (reason.isEmpty() && editor->mayEdit(dispatcher->caller(), reason)) {
+            QString unused;
+            return operation(command, unused);
+        }
+        answer = reason;
+        return false;
     });
 }
 
 template<typename C>
 void setting(ScpiCom& scpi, const Editor& editor, unsigned index, std::shared_ptr<C> commands,
-             EntrySetting<C> operation)
+             EntrySetting<C> operation, long long maxPosition = ScpiMethodBounds::MaxEntries)
 {
     ScpiCom* dispatcher = &scpi;
-    change(scpi, index, editor, [=](const ScpiCommand& command, QString&) {
-        return ((*commands).*operation)(suffix(command), firstParameter(command), *dispatcher->activeMethod());
-    });
+    change(
+        scpi, index, editor,
+        [=](const ScpiCommand& command, QString&) {
+            return ((*commands).*operation)(suffix(command), firstParameter(command), *dispatcher->activeMethod());
+        },
+        maxPosition);
 }
 
 template<typename C>
@@ -190,7 +205,7 @@ void installEntries(ScpiCom& scpi, const Editor& editor)
     using F = ScpiFinalEvalCommands;
     const auto rows = std::make_shared<F>();
     query(scpi, FinalEvalQuery, rows, &F::finalEvaluation);
-    setting(scpi, editor, FinalEval, rows, &F::setFinalEvaluation);
+    setting(scpi, editor, FinalEval, rows, &F::setFinalEvaluation, ScpiMethodBounds::MaxEvaluationRows);
 }
 
 void installStorage(ScpiCom& scpi, const Editor& editor)
@@ -217,7 +232,7 @@ void installStorage(ScpiCom& scpi, const Editor& editor)
 
 void ScpiMethodCommands::registerOn(ScpiCom& scpi)
 {
-    const auto editor = std::make_shared<ScpiMethodEditor>();
+    const auto editor = std::make_shared<ScpiMethodEditor>(scpi.methodUnderEdit());
     installInfo(scpi, editor);
     installEntries(scpi, editor);
     installStorage(scpi, editor);

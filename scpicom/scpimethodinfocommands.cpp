@@ -78,14 +78,15 @@ bool ScpiMethodInfoCommands::setParamListCount(const QString& value, Method& met
 
 bool ScpiMethodInfoCommands::setFinalEvalCount(const QString& value, Method& method) const
 {
-    return setDeclared(value, method.methodInfo(), &MethodInfo::setEvalCount);
+    return setDeclared(value, method.methodInfo(), &MethodInfo::setEvalCount, ScpiMethodBounds::MaxEvaluationRows);
 }
 
-bool ScpiMethodInfoCommands::setDeclared(const QString& value, MethodInfo& info, void (MethodInfo::*setter)(int))
+bool ScpiMethodInfoCommands::setDeclared(const QString& value, MethodInfo& info, void (MethodInfo::*setter)(int),
+                                         int maximum)
 {
     bool ok = false;
     const int count = value.toInt(&ok, 10);
-    if (!ok || count < 1)
+    if (!ok || count < 1 || count > maximum)
         return false;
     (info.*setter)(count);
     return true;

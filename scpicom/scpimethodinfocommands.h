@@ -3,6 +3,8 @@
 
 #include <QString>
 
+#include "scpicom/scpimethodbounds.h"
+
 class Method;
 class MethodInfo;
 
@@ -21,14 +23,16 @@ public:
     bool paramListCount(QString& answer, const Method& method) const;
     bool finalEvalCount(QString& answer, const Method& method) const;
 
-    // The declared counts: a whole number from 1 on.
+    // The declared counts: a whole number from 1 to the bound of its list
+    // (ScpiMethodBounds).
     bool setScanCount(const QString& value, Method& method) const;
     bool setSampleCount(const QString& value, Method& method) const;
     bool setParamListCount(const QString& value, Method& method) const;
     bool setFinalEvalCount(const QString& value, Method& method) const;
 
 private:
-    static bool setDeclared(const QString& value, MethodInfo& info, void (MethodInfo::*setter)(int));
+    static bool setDeclared(const QString& value, MethodInfo& info, void (MethodInfo::*setter)(int),
+                            int maximum = ScpiMethodBounds::MaxEntries);
 };
 
 #endif // SCPICOM_SCPIMETHODINFOCOMMANDS_H

@@ -53,6 +53,7 @@ const NotificationTableBase::NotificationTxt NotificationTable::_msgTable[] = {
     {Global::ERRORTYPE, 2044, "USB Dongle error", "Please reconnect the USB Dongle and if the problem persists contact your sales representative"},
     {Global::ATTENTION, 2045, "Method already exists", "Newer version of method already exists and it can therefore not be saved."},
     {Global::ATTENTION, 2046, "Missing USB Dongle", "Temperature USB Dongle not found. Measurement canceled."},
+    {Global::ATTENTION, 2047, "Reader busy", "The studio software is using the camera. Start the test again when it has finished."},
     {Global::SUCCESSTYPE, 3001, "%1 \n %2", "New Test loaded successfully. Please remove barcode card from drawer."},
     {Global::SUCCESSTYPE, 3002, "Printed successfully", ""},
     {Global::SUCCESSTYPE, 3003, "%1 saved successfully", ""},
@@ -137,6 +138,8 @@ const NotificationTableBase::Error2Notification NotificationTable::_mappingTable
     {2035, Global::undefinded, "XERA10-SF-0006", 2},
     {2036, Global::undefinded, "XERA10-SF-0006", 3},
     {2046, Global::undefinded, "XERA10-SF-0009", 35},
+    {2019, Global::measurement, "XERA10-SF-0005", 21},
+    {2047, Global::undefinded, "XERA10-SF-0005", 22},
 };
 const int NotificationTable::_mappingTableSize = static_cast<int>(std::size(_mappingTable));
 

@@ -9,6 +9,7 @@
 #include "datahandling/model/runinfo.h"
 #include "measurementworkflow/measurementworkflow.h"
 #include "tests/measurementworkflow/workerchecks.h"
+#include "tests/support/measurement/cameraholder.h"
 #include "tests/support/measurement/measurementfixture.h"
 #include "tests/measurementworkflow/workflowrig.h"
 
@@ -187,6 +188,8 @@ void TestMeasurementWorkflow::refusals_data()
     QTest::newRow("start while measuring") << "startRun" << 3 << false << 6 << "started twice" << 1;
     QTest::newRow("start after an error") << "startRun" << 4 << true << 1 << "NoError" << 1;
     QTest::newRow("expired method") << "expired" << 2 << false << 19 << "2001-02-03" << 1;
+    QTest::newRow("a studio message holds the camera") << "camera held" << 2 << false << 22 << "in use by the studio"
+                                                       << 1;
     QTest::newRow("remote start without method") << "no method" << 2 << false << 5 << "Method is not set" << 0;
     QTest::newRow("no run number") << "no run number" << 2 << false << 13 << "No new run number" << 0;
     QTest::newRow("remote start without run number")
@@ -209,6 +212,9 @@ void TestMeasurementWorkflow::refusals()
     const bool runs = result || action == QLatin1String("second startRun");
     WorkflowRig rig(method, MeasurementFixture::scene(), runs ? MeasurementFixture::Simulated : MeasurementFixture::NoCamera);
     QVERIFY(rig.initialised);
+    CameraHolder studio;
+    if (action == QLatin1String("camera held"))
+        QVERIFY(studio.hold());
     rig.fixture.clock().setMode(SimulatedClock::Held);
     InstrumentRunnumber* runnumber = rig.fixture.services().runnumber();
     QVERIFY(runnumber);

@@ -17,7 +17,7 @@ void TestMeasurementWorkflowErrorMsgTable::moduleIdentity()
 {
     QCOMPARE(MeasurementWorkflowGlobal::ModuleId(), "XERA10-SF-0005");
     QCOMPARE(MeasurementWorkflowGlobal::Version(), "2.1.0");
-    QCOMPARE(MeasurementWorkflowErrorMsgTable::mMsgTableSize, 21);
+    QCOMPARE(MeasurementWorkflowErrorMsgTable::mMsgTableSize, 23);
     for (int row = 0; row < MeasurementWorkflowErrorMsgTable::mMsgTableSize; ++row)
         QCOMPARE(MeasurementWorkflowErrorMsgTable::mMsgTable[row].number, row);
 }
@@ -56,7 +56,7 @@ void TestMeasurementWorkflowErrorMsgTable::messagesWithTheirArguments()
 void TestMeasurementWorkflowErrorMsgTable::numberOutsideTheTableGivesRowZero_data()
 {
     QTest::addColumn<int>("number");
-    QTest::newRow("21") << 21;
+    QTest::newRow("23") << 23;
     QTest::newRow("-1") << -1;
     QTest::newRow("103") << 103;
 }

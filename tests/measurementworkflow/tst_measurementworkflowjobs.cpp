@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include <QSemaphore>
 #include <stdexcept>
 
 #include "common/kt7settings.h"
@@ -8,6 +9,9 @@
 #include "tests/measurementworkflow/workerchecks.h"
 #include "tests/measurementworkflow/workflowrig.h"
 #include "tests/support/measurement/checkbench.h"
+#include "tests/support/logcapture.h"
+#include "tests/support/measurement/cameraholder.h"
+#include "tests/support/statewait.h"
 #include "tests/support/stubservicecollection.h"
 
 using namespace KT7Test;
@@ -41,6 +45,26 @@ struct CalibrationRig
     bool initialised = false;
 };
 
+// The job of a row: "screen" a run started on the screen, "remote" a remote
+// run, "card" the reading of a method card.
+bool startJob(WorkflowRig& rig, const QString& job, const Method& method)
+{
+    if (job == QLatin1String("screen"))
+        return rig.workflow->startRun();
+    if (job == QLatin1String("remote"))
+        return rig.workflow->startMeasurement(&method, 1);
+    return rig.workflow->readMethodFromBarcodeCard(QStringLiteral("reader"));
+}
+
+// The operator's stop of that job; a card reading is cancelled.
+void stopJob(WorkflowRig& rig, const QString& job)
+{
+    if (job == QLatin1String("card"))
+        rig.workflow->readMethodFromBarcodeCardCanceled();
+    else
+        rig.workflow->stopMeasurement();
+}
+
 } // namespace
 
 // The worker's remote run and start-up check, started through the facade.
@@ -58,6 +82,10 @@ private slots:
     void remoteRun();
     void remoteRunWithoutScans();
     void remoteRunStopped();
+    void stopRightAfterTheHandOver_data();
+    void stopRightAfterTheHandOver();
+    void stopWhileAStudioMessageHoldsTheCamera_data();
+    void stopWhileAStudioMessageHoldsTheCamera();
     void exceptions_data();
     void exceptions();
 };
@@ -255,6 +283,75 @@ void TestMeasurementWorkflowJobs::remoteRunStopped()
     QCOMPARE(state(), int(InstrumentStatus::DeviceError));
     QVERIFY(rig.workflow->runInfo());
     QCOMPARE(rig.workflow->runInfo()->runData()->userId(), QStringLiteral("EXTERNAL"));
+}
+
+void TestMeasurementWorkflowJobs::stopRightAfterTheHandOver_data()
+{
+    QTest::addColumn<QString>("job");
+
+    QTest::newRow("screen run, stopped") << "screen";
+    QTest::newRow("remote run, stopped") << "remote";
+    QTest::newRow("method card, cancelled") << "card";
+}
+
+// A stop that comes after the job was handed over but before the worker
+// took it ends that job before its first capture.
+void TestMeasurementWorkflowJobs::stopRightAfterTheHandOver()
+{
+    QFETCH(QString, job);
+
+    const Method method = MeasurementFixture::method(1);
+    WorkflowRig rig(method);
+    QVERIFY(rig.initialised);
+    QSemaphore held;
+    QSemaphore released;
+    QVERIFY(QMetaObject::invokeMethod(
+        rig.workflow->worker(), [&] { held.release(); released.acquire(); }, Qt::QueuedConnection));
+    QVERIFY(held.tryAcquire(1, kStateWaitMs));
+    rig.fixture.instrument()->clearFrameStates();
+
+    QVERIFY(startJob(rig, job, method));
+    stopJob(rig, job);
+    released.release();
+    QVERIFY(rig.recorder.waitFor(kProcessFinished));
+
+    QCOMPARE(rig.recorder.events(kProcessFinished).at(0).first.toBool(), false);
+    QVERIFY(rig.fixture.instrument()->frameStates().empty());
+    QCOMPARE(rig.recorder.count(QStringLiteral("newJsonResult")), 0);
+    QCOMPARE(rig.fixture.storedRuns(), 0);
+}
+
+void TestMeasurementWorkflowJobs::stopWhileAStudioMessageHoldsTheCamera_data()
+{
+    QTest::addColumn<QString>("job");
+
+    QTest::newRow("remote run, stopped") << "remote";
+    QTest::newRow("method card, cancelled") << "card";
+}
+
+// A job waiting for the camera ends at the stop, not when the studio's
+// message lets the camera go.
+void TestMeasurementWorkflowJobs::stopWhileAStudioMessageHoldsTheCamera()
+{
+    QFETCH(QString, job);
+
+    const Method method = MeasurementFixture::method(1);
+    WorkflowRig rig(method);
+    QVERIFY(rig.initialised);
+    CameraHolder studio;
+    QVERIFY(studio.hold());
+    LogCapture log;
+    QVERIFY(startJob(rig, job, method));
+    QVERIFY(QTest::qWaitFor([&log] { return log.count(QtInfoMsg, QStringLiteral("camera is in use")) > 0; },
+                            kStateWaitMs));
+    stopJob(rig, job);
+    QVERIFY(rig.recorder.waitFor(kProcessFinished, 1, kStateWaitMs));
+    QCOMPARE(rig.recorder.events(kProcessFinished).at(0).first.toBool(), false);
+    studio.release();
+    // The instrument is free for the next job.
+    setState(InstrumentStatus::DeviceReady);
+    QVERIFY(rig.workflow->startCalibration());
+    QVERIFY(rig.recorder.waitFor(kCalibrationFinished));
 }
 
 void TestMeasurementWorkflowJobs::exceptions_data()

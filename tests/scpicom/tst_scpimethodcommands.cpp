@@ -5,6 +5,7 @@
 #include <QtTest>
 
 #include "scpicom/scpicom.h"
+#include "scpicom/scpimethodbounds.h"
 #include "tests/scpicom/methodservices.h"
 #include "tests/support/stubcontext.h"
 
@@ -24,6 +25,8 @@ private slots:
     void storageWithoutDatabase();
     void randomizedSetTexts();
     void randomizedCounts();
+    void bounds_data();
+    void bounds();
 
 private:
     QString run(const QString& line);
@@ -184,8 +187,13 @@ void TestScpiMethodCommands::commands_data()
         << QStringList{"METH:SCLI:COUN 2147483647", "METH:SCLI4294967295 '1'", "METH:SCLI2147483647 '1'",
                        "METH:PARAMLI4294967295:PARAM 'A;1'", "METH:FINEV4294967295 'a'", "METH:SCLI4294967295?",
                        "METH:SCLI:COUN?", "METH:PARAMLI:COUN?", "METH:FINEV:COUN?"}
-        << QStringList{"Ok:", "Err:", "Err:", "Err:", "Err:", "Err:", "Err:", "Ok:0", "Ok:0"} << 3
-        << QString("Index 2147483647 of parameter1 is out of range (0)") << error + error;
+        << QStringList{"Err:",
+                       "Err: entry 4294967295 is beyond the 100 a method may hold",
+                       "Err: entry 2147483647 is beyond the 100 a method may hold",
+                       "Err: entry 4294967295 is beyond the 100 a method may hold",
+                       "Err: entry 4294967295 is beyond the 1000 a method may hold",
+                       "Err:", "Err:", "Ok:0", "Ok:0"}
+        << 1 << QString() << none;
     QTest::newRow("a field holding the separator shifts the answer")
         << QStringList{"METH:INFO 'N\\u003bX;L;P'", "METH:INFO?"} << QStringList{"Ok:", "Ok:N;X;L"} << 1 << QString()
         << none;
@@ -391,7 +399,9 @@ void TestScpiMethodCommands::randomizedCounts()
         }
         const long long number = text.contains("E1") ? value * 10LL : value;
         for (const QString& command : declared) {
-            const QString expected = isWhole && number >= 1 ? "Ok:" : "Err:";
+            const int bound = command == QLatin1String("METH:FINEV:COUN") ? ScpiMethodBounds::MaxEvaluationRows
+                                                                          : ScpiMethodBounds::MaxEntries;
+            const QString expected = isWhole && number >= 1 && number <= bound ? "Ok:" : "Err:";
             QCOMPARE(run(command + ' ' + text), expected);
         }
         QCOMPARE(run("METH:PARAMLI1:BINLI:COUN " + text), QString(isWhole ? "Ok:" : "Err:"));
@@ -401,6 +411,66 @@ void TestScpiMethodCommands::randomizedCounts()
             QVERIFY(count == -1 || count >= 1);
         QVERIFY(method.parameterList().at(0).binList().isEmpty());
     }
+}
+
+void TestScpiMethodCommands::bounds_data()
+{
+    QTest::addColumn<QStringList>("lines"); // each answered "Ok:"
+    QTest::addColumn<QString>("refused");
+    QTest::addColumn<QString>("why"); // in the answer after "Err:"; empty: exactly "Err:"
+
+    const QString longest(ScpiMethodBounds::MaxTextLength, QLatin1Char('n'));
+    QStringList parameters;
+    QStringList rows;
+    for (int position = 1; position <= ScpiMethodBounds::MaxEntries; ++position)
+        parameters << QStringLiteral("METH:PARAMLI%1:PARAM 'T;1'").arg(position);
+    for (int position = 1; position <= ScpiMethodBounds::MaxEvaluationRows; ++position)
+        rows << QStringLiteral("METH:FINEV%1 'Pos;1'").arg(position);
+    QStringList bins;
+    for (int bin = 1; bin < ScpiMethodBounds::MaxEntries; ++bin)
+        bins << QStringLiteral("r%1").arg(bin) << QString::number(bin);
+    const QString mostBins = (bins + QStringList{"last"}).join(';');
+    const QString tooManyBins = (bins + QStringList{"r100", "100", "last"}).join(';');
+
+    QTest::newRow("method name") << QStringList{"METH:INFO '" + longest + ";L;P'"}
+                                 << "METH:INFO '" + longest + "n;L;P'" << "longer than the 256 characters";
+    QTest::newRow("sample name") << QStringList{"METH:SALI:COUN 1", "METH:SALI1 '" + longest + ";1;2.5;0;600'"}
+                                 << "METH:SALI1 '" + longest + "n;1;2.5;0;600'" << "longer than the 256 characters";
+    QTest::newRow("bin result")
+        << QStringList{"METH:PARAMLI1:PARAM 'T;1'", "METH:PARAMLI1:BINLI 'neg;1.5;" + longest + "'"}
+        << "METH:PARAMLI1:BINLI 'neg;1.5;" + longest + "n'" << "longer than the 256 characters";
+    QTest::newRow("parameters") << parameters << "METH:PARAMLI101:PARAM 'T;1'" << "entry 101 is beyond the 100";
+    QTest::newRow("bins of a parameter") << QStringList{"METH:PARAMLI1:PARAM 'T;1'", "METH:PARAMLI1:BINLI '" + mostBins + "'"}
+                                         << "METH:PARAMLI1:BINLI '" + tooManyBins + "'" << "201 fields are more";
+    QTest::newRow("evaluation rows") << rows << "METH:FINEV1001 'Pos;1'" << "entry 1001 is beyond the 1000";
+    QTest::newRow("declared scan count") << QStringList{"METH:SCLI:COUN 100"} << "METH:SCLI:COUN 101" << QString();
+    QTest::newRow("declared row count") << QStringList{"METH:FINEV:COUN 1000"} << "METH:FINEV:COUN 1001" << QString();
+}
+
+// The method under edit holds what a method may hold, and no more.
+void TestScpiMethodCommands::bounds()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(QString, refused);
+    QFETCH(QString, why);
+
+    for (const QString& line : lines)
+        QCOMPARE(run(line), QStringLiteral("Ok:"));
+    const QStringList queries{"METH:INFO?", "METH:SALI1?", "METH:PARAMLI:COUN?", "METH:PARAMLI1:BINLI?",
+                              "METH:FINEV:COUN?", "METH:SCLI:COUN?"};
+    QStringList before;
+    for (const QString& query : queries)
+        before << run(query);
+
+    const QString answer = run(refused);
+    if (why.isEmpty())
+        QCOMPARE(answer, QStringLiteral("Err:"));
+    else
+        QVERIFY2(answer.startsWith(QStringLiteral("Err: ")) && answer.contains(why), qPrintable(answer.left(200)));
+    QStringList after;
+    for (const QString& query : queries)
+        after << run(query);
+    QCOMPARE(after, before);
 }
 
 QTEST_GUILESS_MAIN(TestScpiMethodCommands)

@@ -1,3 +1,4 @@
+#include <atomic>
 #include <memory>
 
 #include <QtTest>
@@ -10,6 +11,7 @@
 #include "scpicom/scpicom.h"
 #include "scpicom/scpihandler.h"
 #include "scpicom/scpihandlerfactory.h"
+#include "scpicom/scpimethodeditor.h"
 #include "servicecollection/servicecollection.h"
 #include "tests/network/linkfixture.h"
 #include "tests/support/network/framedclient.h"
@@ -134,6 +136,8 @@ const QStringList kQueries{
     "METH:FINEV2?",
 };
 
+const QString kEditedElsewhere = QStringLiteral("Err: the method is being edited by another studio connection");
+
 } // namespace
 
 // The METHod commands over the studio link, on the service collection's
@@ -152,6 +156,8 @@ private slots:
     void deletion();
     void dataModelAppliesCardRows();
     void oneConnectionEditsTheMethodAtATime();
+    void editRightEndsAfterAnIdleTime();
+    void unsavedMethodGoesWithItsConnection();
 
 private:
     QStringList exchange(KT7Test::FramedClient& client, const QStringList& lines);
@@ -191,6 +197,7 @@ void TestScpiMethodLink::init()
 
 void TestScpiMethodLink::cleanup()
 {
+    ScpiMethodEditor::setClock(nullptr);
     m_link.reset();
     KT7Connectivity::CommandHandlerFactory::instance().setScpiHandlerFactory(nullptr);
     ScpiHandlerFactory::setScpiParser(nullptr);
@@ -367,18 +374,75 @@ void TestScpiMethodLink::oneConnectionEditsTheMethodAtATime()
     QVERIFY(a.waitForConnected());
     QVERIFY(b.waitForConnected());
     QCOMPARE(exchange(a, {"METH:INFO 'A;L1;P1'", "METH:SCLI:COUN 1"}), (QStringList{"Ok:", "Ok:"}));
-    QCOMPARE(exchange(b, {"METH:INFO 'B;L2;P2'", "METH:SCLI:COUN 3", "METH:LOAD 'x:L123:P9'", "METH:SAVE ''"}),
-             (QStringList{"Err:", "Err:", "Err:", "Err:"}));
+    const QStringList refused =
+        exchange(b, {"METH:INFO 'B;L2;P2'", "METH:SCLI:COUN 3", "METH:LOAD 'x:L123:P9'", "METH:SAVE ''"});
+    QCOMPARE(refused.size(), 4);
+    for (const QString& answer : refused)
+        QVERIFY2(answer.startsWith(kEditedElsewhere), qPrintable(answer));
     QCOMPARE(exchange(b, {"METH:INFO?"}), QStringList{"Ok:A;L1;P1"});
     QCOMPARE(m_scpi->methodUnderEdit().methodInfo().methodName(), QStringLiteral("A"));
 
     QCOMPARE(exchange(a, {"METH:SAVE ''"}), QStringList{"Ok:"});
     QCOMPARE(exchange(b, {"METH:INFO 'B;L2;P2'"}), QStringList{"Ok:"});
-    QCOMPARE(exchange(a, {"METH:INFO 'A;L3;P3'"}), QStringList{"Err:"});
+    QVERIFY(exchange(a, {"METH:INFO 'A;L3;P3'"}).value(0).startsWith(kEditedElsewhere));
 
     b.disconnectFromServer();
     QVERIFY(KT7Test::waitUntil([&] { return m_link->server.clientCount() == 1; }, 60000));
     QCOMPARE(exchange(a, {"METH:INFO 'A;L3;P3'", "METH:INFO?"}), (QStringList{"Ok:", "Ok:A;L3;P3"}));
+}
+
+// A connection that makes no change for the stated time loses the right to
+// edit to the next one that changes the method; the refusal says why and
+// for how long.
+void TestScpiMethodLink::editRightEndsAfterAnIdleTime()
+{
+    std::atomic<qint64> now {1000};
+    ScpiMethodEditor::setClock([&now] { return now.load(); });
+    const qint64 idleMs = ScpiMethodEditor::EditRightIdleMs;
+    KT7Test::FramedClient a(m_port);
+    KT7Test::FramedClient b(m_port);
+    QVERIFY(a.waitForConnected());
+    QVERIFY(b.waitForConnected());
+    QCOMPARE(exchange(a, {"METH:INFO 'A;L1;P1'", "METH:SCLI:COUN 2"}), (QStringList{"Ok:", "Ok:"}));
+
+    now += idleMs - 1000;
+    QString answer = exchange(b, {"METH:SCLI:COUN 3"}).value(0);
+    QVERIFY2(answer.startsWith(kEditedElsewhere) && answer.contains(QStringLiteral("%1 s").arg(idleMs / 1000))
+                 && answer.endsWith(QStringLiteral("(1 s left)")),
+             qPrintable(answer));
+    // A change starts the time again.
+    QCOMPARE(exchange(a, {"METH:SALI:COUN 1"}), QStringList{"Ok:"});
+    now += idleMs - 1;
+    QVERIFY(exchange(b, {"METH:SCLI:COUN 3"}).value(0).startsWith(kEditedElsewhere));
+
+    now += 1;
+    QCOMPARE(exchange(b, {"METH:SCLI:COUN 3", "METH:INFO?"}), (QStringList{"Ok:", "Ok:;;"}));
+    QCOMPARE(m_scpi->methodUnderEdit().methodInfo().scanCount(), 3);
+    QCOMPARE(m_scpi->methodUnderEdit().methodInfo().sampleCount(), -1);
+    QVERIFY(exchange(a, {"METH:INFO 'A;L3;P3'"}).value(0).startsWith(kEditedElsewhere));
+}
+
+// A method under edit that its connection leaves unsaved is dropped with
+// the connection, and the memory it took with it.
+void TestScpiMethodLink::unsavedMethodGoesWithItsConnection()
+{
+    KT7Test::FramedClient a(m_port);
+    QVERIFY(a.waitForConnected());
+    QStringList lines{"METH:INFO 'Big;L1;P1'"};
+    for (int position = 1; position <= 100; ++position)
+        lines << QStringLiteral("METH:PARAMLI%1:PARAM 'T%1;1'").arg(position)
+              << QStringLiteral("METH:PARAMLI%1:BINLI 'neg;1.5;pos'").arg(position);
+    QCOMPARE(exchange(a, lines).count("Ok:"), lines.size());
+    QCOMPARE(m_scpi->methodUnderEdit().parameterList().size(), 100);
+
+    a.disconnectFromServer();
+    QVERIFY(KT7Test::waitUntil([&] { return m_link->server.clientCount() == 0; }));
+    QVERIFY(KT7Test::waitUntil([&] { return m_scpi->methodUnderEdit().parameterList().isEmpty(); }));
+    QVERIFY(m_scpi->methodUnderEdit().methodInfo().methodName().isEmpty());
+
+    KT7Test::FramedClient b(m_port);
+    QVERIFY(b.waitForConnected());
+    QCOMPARE(exchange(b, {"METH:PARAMLI:COUN?", "METH:SCLI:COUN 1"}), (QStringList{"Ok:0", "Ok:"}));
 }
 
 QTEST_GUILESS_MAIN(TestScpiMethodLink)

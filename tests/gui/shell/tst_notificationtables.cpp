@@ -18,8 +18,8 @@ private slots:
 
 void TestNotificationTables::sizes()
 {
-    QCOMPARE(NotificationTable::_msgTableSize, 70);
-    QCOMPARE(NotificationTable::_mappingTableSize, 60);
+    QCOMPARE(NotificationTable::_msgTableSize, 71);
+    QCOMPARE(NotificationTable::_mappingTableSize, 62);
     QCOMPARE(EventLogMessageTable::_msgTableSize, 25);
     QCOMPARE(EventLogMessageTable::_mappingTableSize, 48);
 }
@@ -27,7 +27,7 @@ void TestNotificationTables::sizes()
 void TestNotificationTables::screenIds()
 {
     const QList<int> ids = NotificationTable::getNotificationIdList();
-    QCOMPARE(ids.size(), 70);
+    QCOMPARE(ids.size(), 71);
     QCOMPARE(ids.first(), 2000);
     QCOMPARE(ids.at(1), 1001);
     QCOMPARE(ids.last(), 5008);
@@ -48,6 +48,8 @@ void TestNotificationTables::screenMapping_data()
     QTest::newRow("sd card") << "XERA10-SF-0009" << 27 << 0 << 1001;
     QTest::newRow("dongle missing") << "XERA10-SF-0009" << 35 << 3 << 2046;
     QTest::newRow("remote control") << "XERA10-SF-0006" << 2 << 0 << 2035;
+    QTest::newRow("sample read too late") << "XERA10-SF-0005" << 21 << 3 << 2019;
+    QTest::newRow("camera held by the studio") << "XERA10-SF-0005" << 22 << 0 << 2047;
     QTest::newRow("unmapped") << "XERA10-SF-0009" << 12 << 3 << 2000;
 }
 

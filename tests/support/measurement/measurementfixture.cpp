@@ -175,6 +175,7 @@ void MeasurementFixture::start(const Method& method, const RunData& data, bool c
     if (!m_thread.isRunning())
         m_thread.start();
     m_worker->sharedData()->setMethod(&method);
+    m_worker->sharedData()->clearForNextJob();
     QMetaObject::invokeMethod(m_worker, "processMeasurementRun", Qt::QueuedConnection,
                               Q_ARG(QVariant, QVariant::fromValue(data)), Q_ARG(bool, checkCassetteBarcode));
 }
