@@ -11,9 +11,6 @@ namespace KT7Connectivity {
 namespace {
 
 const qint64 kReadPiece = 64 * 1024;
-// What the socket keeps unread: a slow disk holds the sender back instead
-// of filling the memory.
-const qint64 kSocketBuffer = 1024 * 1024;
 
 // The codes Qt's network access gives an HTTP error status.
 QNetworkReply::NetworkError statusCode(int status)
@@ -68,7 +65,6 @@ HostExchange::~HostExchange()
 void HostExchange::start()
 {
     m_socket = new QSslSocket(this);
-    m_socket->setReadBufferSize(kSocketBuffer);
     connect(m_socket, &QSslSocket::readyRead, this, &HostExchange::onReadyRead);
     connect(m_socket, QOverload<const QList<QSslError>&>::of(&QSslSocket::sslErrors), this,
             &HostExchange::onSslErrors);

@@ -173,7 +173,7 @@ void HttpResponseReader::chunkSizeLine()
     const QByteArray line = std::exchange(m_line, QByteArray());
     const int extension = line.indexOf(';');
     bool number = false;
-    m_remaining = line.left(extension).trimmed().toLongLong(&number, 16);
+    m_remaining = (extension < 0 ? line : line.left(extension)).trimmed().toLongLong(&number, 16);
     if (!number || m_remaining < 0) {
         fail(Failure::Malformed);
         return;

@@ -1,12 +1,14 @@
 #include "network/updatefilereceiver.h"
 
+#include <QDebug>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSaveFile>
+#include <QTemporaryFile>
+
+#include <unistd.h>
 
 #include "common/plainfilename.h"
-#include "common/savefilecommit.h"
 
 namespace KT7Connectivity {
 
@@ -15,7 +17,7 @@ namespace {
 const char kPackageSuffix[] = ".tar.bz2";
 // Where the package is written before its name is known: the name may come
 // after the content. Not a package name, so nothing takes it up.
-const char kPartName[] = ".host-download";
+const char kPartTemplate[] = ".host-download-XXXXXX";
 // No package name is longer; a longer one is refused as it is.
 const int kMaxNameBytes = 4096;
 
@@ -94,9 +96,14 @@ void UpdateFileReceiver::openFile()
 {
     if (m_file || !m_fileError.isEmpty())
         return;
-    m_file = std::make_unique<QSaveFile>(m_folder + QLatin1Char('/') + QLatin1String(kPartName));
-    if (!m_file->open(QIODevice::WriteOnly))
+    m_file = std::make_unique<QTemporaryFile>(m_folder + QLatin1Char('/') + QLatin1String(kPartTemplate));
+    if (!m_file->open()) {
         fileFailed();
+        return;
+    }
+    // Asking for the name gives the file one at once (else it would get it
+    // only when renamed), so what has arrived can be seen in the folder.
+    qInfo() << "update package arrives in" << m_file->fileName();
 }
 
 void UpdateFileReceiver::writeDecoded(const QByteArray& decoded)
@@ -113,7 +120,7 @@ void UpdateFileReceiver::writeDecoded(const QByteArray& decoded)
 void UpdateFileReceiver::fileFailed()
 {
     m_fileError = QStringList{QString::number(int(m_file->error())), m_file->errorString()};
-    // Nothing is left behind: an uncommitted save file removes its temporary file.
+    // Nothing is left behind: the part file goes with its object.
     m_file.reset();
 }
 
@@ -148,16 +155,18 @@ QStringList UpdateFileReceiver::store()
         return {QStringLiteral("invalid file content"), name};
     if (!m_fileError.isEmpty())
         return m_fileError;
-    if (!Kt7Util::SaveFileCommit::commit(*m_file)) {
+    // As a save file commits: every byte on the disk before the package has its name.
+    const QString target = m_folder + QLatin1Char('/') + name;
+    if (!m_file->flush() || ::fsync(m_file->handle()) != 0 || (QFile::exists(target) && !QFile::remove(target))) {
         fileFailed();
         return m_fileError;
     }
-    const QString part = m_folder + QLatin1Char('/') + QLatin1String(kPartName);
-    const QString target = m_folder + QLatin1Char('/') + name;
-    QFile stored(part);
-    if ((QFile::exists(target) && !QFile::remove(target)) || !stored.rename(target)) {
-        const QStringList why{QString::number(int(stored.error())), stored.errorString()};
-        QFile::remove(part);
+    // Kept from here on under its new name, and only then.
+    m_file->setAutoRemove(false);
+    if (!m_file->rename(target)) {
+        const QStringList why{QString::number(int(m_file->error())), m_file->errorString()};
+        m_file->remove();
+        m_file.reset();
         return why;
     }
     return {};

@@ -13,15 +13,16 @@
 #include "network/jsonmemberscanner.h"
 #include "network/replysink.h"
 
-class QSaveFile;
+class QTemporaryFile;
 
 namespace KT7Connectivity {
 
 // Takes the host's answer to the update download as it arrives: the
-// package's base64 text is decoded and written on the way, never held
-// whole. The package is stored under the name the answer gives only when
-// the whole answer is a JSON object, accepted by the host, with a plain
-// package name and content; otherwise nothing of it is left.
+// package's base64 text is decoded and written on the way into a part file
+// in the folder, never held whole. The part file becomes the package, under
+// the name the answer gives, only when the whole answer is a JSON object,
+// accepted by the host, with a plain package name and content, and every
+// byte is on the disk; otherwise nothing of it is left.
 //
 // What it makes of the answer is the answer without the package text: its
 // "CommandResult" and "UpdateFileName", and, when an accepted package could
@@ -60,7 +61,7 @@ private:
     Base64StreamDecoder m_decoder;
     qint64 m_written = 0;
     bool m_contentBroken = false;
-    std::unique_ptr<QSaveFile> m_file;
+    std::unique_ptr<QTemporaryFile> m_file;
     QStringList m_fileError;
 };
 
