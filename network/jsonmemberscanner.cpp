@@ -26,17 +26,6 @@ bool isWordCharacter(char c)
            || c == '.';
 }
 
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 bool isPlain(char c)
 {
     return c != '"' && c != '\\' && uchar(c) >= 0x20;
@@ -166,8 +155,9 @@ void JsonMemberScanner::read(const char* data, qint64 size)
 bool JsonMemberScanner::stringCharacter(char c, QByteArray* out)
 {
     if (m_hexDigits >= 0) {
-        const int digit = hexDigit(c);
-        if (digit < 0) {
+        bool hex = false;
+        const int digit = QByteArray(1, c).toInt(&hex, 16);
+        if (!hex || c == '+' || c == '-' || isSpace(c)) {
             m_state = State::Broken;
             return false;
         }

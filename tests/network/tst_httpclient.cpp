@@ -287,6 +287,8 @@ void TestHttpClient::replySizeLimit()
     server.setDefaultReply(reply);
     ClientFixture fx(m_certificates->pfxWithLaboratoryCa());
     QVERIFY(fx.loaded);
+    // The host writes megabytes under the sanitizers: the limit must decide, not the deadline.
+    fx.client.setResponseTimout(kWait);
     LogCapture log;
     fx.client.get(urlOf(server, QStringLiteral("/Kt7/GetUpdateFile")), limit);
     QTRY_COMPARE_WITH_TIMEOUT(fx.total(), 1, kWait);
