@@ -1,5 +1,6 @@
 #include "network/certificates.h"
 
+#include <QDateTime>
 #include <QDebug>
 #include <QFile>
 #include <QSslCertificate>
@@ -49,6 +50,40 @@ bool Certificates::loadPfxCertificate(const QString& path, const QString& passph
     m_configuration.setPeerVerifyMode(QSslSocket::VerifyPeer);
     QSslConfiguration::setDefaultConfiguration(m_configuration);
     return true;
+}
+
+void Certificates::refusal(const QList<QSslError>& errors, const QString& hostName, const NetworkErrorMsgTable& table,
+                           KT7ErrorInfo* error)
+{
+    const QSslError first = errors.value(0);
+    const QSslCertificate certificate = first.certificate();
+    switch (first.error()) {
+    case QSslError::CertificateExpired:
+        table.error(error, NetworkErrorMsgTable::HostCertificateExpired,
+                    certificate.expiryDate().toUTC().toString(Qt::ISODate));
+        return;
+    case QSslError::CertificateNotYetValid:
+        table.error(error, NetworkErrorMsgTable::HostCertificateNotYetValid,
+                    certificate.effectiveDate().toUTC().toString(Qt::ISODate));
+        return;
+    case QSslError::HostNameMismatch:
+        table.error(error, NetworkErrorMsgTable::HostCertificateWrongName, hostName);
+        return;
+    case QSslError::UnableToGetIssuerCertificate:
+    case QSslError::UnableToGetLocalIssuerCertificate:
+    case QSslError::UnableToVerifyFirstCertificate:
+    case QSslError::SelfSignedCertificate:
+    case QSslError::SelfSignedCertificateInChain:
+    case QSslError::CertificateUntrusted:
+        table.error(error, NetworkErrorMsgTable::PeerCertificateRefused);
+        return;
+    case QSslError::NoPeerCertificate:
+        table.error(error, NetworkErrorMsgTable::HostCertificateMissing);
+        return;
+    default:
+        table.error(error, NetworkErrorMsgTable::HostCertificateRefused, first.errorString());
+        return;
+    }
 }
 
 } // namespace KT7Connectivity

@@ -1,8 +1,10 @@
 #ifndef CERTIFICATES_H
 #define CERTIFICATES_H
 
+#include <QList>
 #include <QObject>
 #include <QSslConfiguration>
+#include <QSslError>
 #include <QString>
 
 class KT7ErrorInfo;
@@ -31,6 +33,13 @@ public:
     // table are both given.
     bool loadPfxCertificate(const QString& path, const QString& passphrase, KT7ErrorInfo* error,
                             NetworkErrorMsgTable* table);
+
+    // Why the host was refused, from the handshake's errors (the first one
+    // decides): its own message for an expired or not yet valid certificate,
+    // one for another name than hostName, message 5 when no trusted CA
+    // vouches for it, and the TLS layer's text for any other cause.
+    static void refusal(const QList<QSslError>& errors, const QString& hostName, const NetworkErrorMsgTable& table,
+                        KT7ErrorInfo* error);
 
 private:
     QSslConfiguration m_configuration;

@@ -1,16 +1,16 @@
 #include "network/connecthandling.h"
 
 #include <QDebug>
+#include <QJsonArray>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QUrlQuery>
+
+#include <memory>
 
 #include "common/eventlogmsghandler.h"
 #include "common/guisettings.h"
 #include "common/kt7errorinfo.h"
 #include "common/kt7settings.h"
-#include "common/plainfilename.h"
-#include "common/savefilecommit.h"
 #include "common/servicecollectionbase.h"
 #include "common/settings_system.h"
 #include "common/settingsdevice.h"
@@ -18,15 +18,15 @@
 #include "datahandling/database/databaseresult.h"
 #include "datahandling/model/runinfo.h"
 #include "network/httpclient.h"
+#include "network/updatefilereceiver.h"
 
 namespace KT7Connectivity {
 
 namespace {
 
 const char kUpdateFolder[] = "/tmp";
-// A package of up to 192 MiB, in base64 inside the reply's JSON.
+// A package of up to 192 MiB, in base64 inside the reply's JSON, with its header lines.
 const qint64 kMaxUpdateReplyBytes = qint64(256) << 20;
-const char kUpdatePackageSuffix[] = ".tar.bz2";
 const int kAccepted = 100;
 
 QJsonObject replyObject(const QByteArray& data)
@@ -165,7 +165,7 @@ bool ConnectHandling::startTestConnection(KT7ErrorInfo* error)
 }
 
 bool ConnectHandling::startGet(const QString& command, const QList<QPair<QString, QString>>& query,
-                               KT7ErrorInfo* error, qint64 maxReplyBytes)
+                               KT7ErrorInfo* error, qint64 maxReplyBytes, std::shared_ptr<ReplySink> sink)
 {
     if (!m_client) {
         m_table.error(error, NetworkErrorMsgTable::NotInitialized);
@@ -177,7 +177,7 @@ bool ConnectHandling::startGet(const QString& command, const QList<QPair<QString
         items.setQueryItems(query);
         url.setQuery(items);
     }
-    m_client->get(url, maxReplyBytes);
+    m_client->get(url, maxReplyBytes, std::move(sink));
     return true;
 }
 
@@ -210,7 +210,9 @@ bool ConnectHandling::startIswDownload(KT7ErrorInfo* error)
         m_table.error(error, NetworkErrorMsgTable::NotInitialized);
         return false;
     }
-    return startGet(m_getUpdateFile, {{QStringLiteral("IswId"), device->iswId()}}, error, kMaxUpdateReplyBytes);
+    // Written into the folder as it arrives, on the client's thread.
+    return startGet(m_getUpdateFile, {{QStringLiteral("IswId"), device->iswId()}}, error, kMaxUpdateReplyBytes,
+                    std::make_shared<UpdateFileReceiver>(Kt7Util::SystemPath::resolve(QLatin1String(kUpdateFolder))));
 }
 
 void ConnectHandling::startConnectUpdateStatus()
@@ -298,7 +300,7 @@ void ConnectHandling::transmissionResult(QByteArray data, QString requestUrl, QB
         emit endIsIswUpdateAvailable(!serverError, wrap(error), data);
         break;
     case Command::GetUpdateFile: {
-        const bool stored = !serverError && !writeIswUpdate(data, &error);
+        const bool stored = !serverError && !updateNotStored(data, &error);
         qInfo() << "**** isw download finished server respond. Update stored" << stored;
         emit endIswDownload(stored, wrap(error), data);
         break;
@@ -370,33 +372,13 @@ bool ConnectHandling::updateResultDb(const QByteArray& postedBody, KT7ErrorInfo*
     return true;
 }
 
-bool ConnectHandling::writeIswUpdate(const QByteArray& data, KT7ErrorInfo* error) const
+bool ConnectHandling::updateNotStored(const QByteArray& data, KT7ErrorInfo* error) const
 {
-    const QJsonObject reply = replyObject(data);
-    const QString name = reply.value(QStringLiteral("UpdateFileName")).toString();
-    // Only an update package: "/tmp" also holds files that other parts act on.
-    const QLatin1String suffix(kUpdatePackageSuffix);
-    if (!Kt7Util::PlainFileName::isValid(name) || !name.endsWith(suffix) || name.size() == suffix.size()
-        || name.startsWith(QLatin1Char('.'))) {
-        m_table.error(error, NetworkErrorMsgTable::UpdateNotSaved, QStringLiteral("invalid file name"),
-                      QStringLiteral("\"%1\"").arg(name));
-        return true;
-    }
-    const QByteArray::FromBase64Result content =
-        QByteArray::fromBase64Encoding(reply.value(QStringLiteral("UpdateFileContent")).toString().toUtf8(),
-                                       QByteArray::AbortOnBase64DecodingErrors);
-    if (!content || content.decoded.isEmpty()) {
-        m_table.error(error, NetworkErrorMsgTable::UpdateNotSaved, QStringLiteral("invalid file content"), name);
-        return true;
-    }
-    QSaveFile file(Kt7Util::SystemPath::resolve(QLatin1String(kUpdateFolder)) + QLatin1Char('/') + name);
-    if (!file.open(QIODevice::WriteOnly) || file.write(content.decoded) != content.decoded.size()
-        || !Kt7Util::SaveFileCommit::commit(file)) {
-        // Nothing is left behind: an uncommitted save file removes its temporary file.
-        m_table.error(error, NetworkErrorMsgTable::UpdateNotSaved, int(file.error()), file.errorString());
-        return true;
-    }
-    return false;
+    const QJsonArray why = replyObject(data).value(QLatin1String(UpdateFileReceiver::kNotStored)).toArray();
+    if (why.isEmpty())
+        return false;
+    m_table.error(error, NetworkErrorMsgTable::UpdateNotSaved, why.at(0).toString(), why.at(1).toString());
+    return true;
 }
 
 } // namespace KT7Connectivity

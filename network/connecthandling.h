@@ -11,6 +11,8 @@
 #include <QUrl>
 #include <QVariant>
 
+#include <memory>
+
 #include "network/networkerrormsgtable.h"
 
 class KT7ErrorInfo;
@@ -20,6 +22,7 @@ class SettingsDevice;
 namespace KT7Connectivity {
 
 class HttpClient;
+class ReplySink;
 
 // The instrument's client of the laboratory host: connection test, result
 // upload with the queue of results the host has not accepted yet, the
@@ -79,14 +82,14 @@ private:
     const SettingsDevice* deviceSettings() const;
     // Sends a GET of the command with the query; message 4 without a client.
     bool startGet(const QString& command, const QList<QPair<QString, QString>>& query, KT7ErrorInfo* error,
-                  qint64 maxReplyBytes);
+                  qint64 maxReplyBytes, std::shared_ptr<ReplySink> sink = nullptr);
     void sendNextQueuedResult();
     void reportUnreadable(const QList<int>& runNumbers, const KT7ErrorInfo& why);
     // True for anything but a "CommandResult" of 100; the record then holds the refusal.
     bool internalConnectServerError(const QByteArray& data, KT7ErrorInfo* error) const;
     bool updateResultDb(const QByteArray& postedBody, KT7ErrorInfo* error, bool accepted);
-    // True on failure, with message 17 in the record.
-    bool writeIswUpdate(const QByteArray& data, KT7ErrorInfo* error) const;
+    // True when the accepted package could not be stored, with message 17 in the record.
+    bool updateNotStored(const QByteArray& data, KT7ErrorInfo* error) const;
 
     const QString m_isServerOnline;
     const QString m_storeResultData;

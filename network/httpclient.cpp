@@ -1,50 +1,44 @@
 #include "network/httpclient.h"
 
-#include <QAuthenticator>
 #include <QDebug>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 #include "common/kt7errorinfo.h"
 #include "common/kt7settings.h"
 #include "common/servicecollectionbase.h"
 #include "common/settings_system.h"
+#include "network/exchangerunner.h"
+#include "network/hostexchange.h"
+#include "network/replybuffer.h"
 
 namespace KT7Connectivity {
 
-namespace {
-
-QString requestUrl(const QNetworkReply* reply)
-{
-    return reply->request().url().toString();
-}
-
-} // namespace
-
 HttpClient::HttpClient(QObject* parent)
     : QObject(parent)
+    , m_runner(new ExchangeRunner)
 {
     qRegisterMetaType<KT7ErrorInfo>("KT7ErrorInfo");
-    connect(&m_manager, &QNetworkAccessManager::finished, this, &HttpClient::_finished);
-    connect(&m_manager, &QNetworkAccessManager::authenticationRequired, this,
-            &HttpClient::_authenticationRequired);
-    connect(&m_manager, &QNetworkAccessManager::encrypted, this, &HttpClient::_encrypted);
-    connect(&m_manager, &QNetworkAccessManager::sslErrors, this, &HttpClient::_sslErrors);
+    m_runner->moveToThread(&m_thread);
+    connect(m_runner, &ExchangeRunner::ended, this, &HttpClient::onEnded);
+    m_thread.setObjectName(QStringLiteral("host link"));
+    m_thread.start();
 }
 
 HttpClient::~HttpClient()
 {
-    // An abort finishes its reply at once: nothing may reach the handlers now.
-    m_manager.disconnect(this);
+    // What the thread still reports is dropped; its requests end without a signal.
+    m_runner->disconnect(this);
     qInfo() << "abort" << m_pending.size() << "pending requests";
-    while (!m_pending.empty()) {
-        QNetworkReply* const reply = m_pending.back().reply;
-        m_pending.pop_back();
-        reply->abort();
-    }
+    m_pending.clear();
+    ExchangeRunner* const runner = m_runner;
+    QMetaObject::invokeMethod(
+        runner, [runner]() { runner->cancelAll(); }, Qt::BlockingQueuedConnection);
+    m_thread.quit();
+    m_thread.wait();
+    delete m_runner;
 }
 
 bool HttpClient::init(ServiceCollectionBase* services, KT7ErrorInfo* error)
@@ -70,14 +64,6 @@ bool HttpClient::isConfiguredSsl() const
     return !m_certificates.getSslConf()->localCertificateChain().isEmpty();
 }
 
-QNetworkRequest HttpClient::request(const QUrl& url) const
-{
-    QNetworkRequest request(url);
-    if (m_sslEnabled)
-        request.setSslConfiguration(*m_certificates.getSslConf());
-    return request;
-}
-
 bool HttpClient::refusedWithoutCertificate(const QUrl& url)
 {
     if (isConfiguredSsl())
@@ -92,11 +78,11 @@ bool HttpClient::refusedWithoutCertificate(const QUrl& url)
     return true;
 }
 
-void HttpClient::get(const QUrl& url, qint64 maxReplyBytes)
+void HttpClient::get(const QUrl& url, qint64 maxReplyBytes, std::shared_ptr<ReplySink> sink)
 {
     if (refusedWithoutCertificate(url))
         return;
-    track(m_manager.get(request(url)), QByteArray(), maxReplyBytes);
+    send(url, "GET", QByteArray(), maxReplyBytes, std::move(sink));
     qInfo() << "get" << url.toString() << m_pending.size() << "pending";
 }
 
@@ -104,109 +90,68 @@ void HttpClient::post(const QUrl& url, const QByteArray& body)
 {
     if (refusedWithoutCertificate(url))
         return;
-    QNetworkRequest postRequest = request(url);
-    postRequest.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
-    track(m_manager.post(postRequest, body), body, kDefaultMaxReplyBytes);
+    send(url, "POST", body, kDefaultMaxReplyBytes, nullptr);
     qInfo() << "post" << url.toString();
 }
 
-void HttpClient::track(QNetworkReply* reply, const QByteArray& body, qint64 maxReplyBytes)
+void HttpClient::send(const QUrl& url, const QByteArray& method, const QByteArray& body, qint64 maxReplyBytes,
+                      std::shared_ptr<ReplySink> sink)
 {
-    auto* deadline = new QTimer(reply);
+    HostExchange::Request request;
+    request.url = url;
+    request.method = method;
+    request.body = body;
+    if (method == "POST")
+        request.contentType = "application/x-www-form-urlencoded";
+    request.tls = m_sslEnabled ? *m_certificates.getSslConf() : QSslConfiguration::defaultConfiguration();
+    request.maxReplyBytes = maxReplyBytes;
+    if (!sink)
+        sink = std::make_shared<ReplyBuffer>();
+
+    const quint64 id = ++m_lastId;
+    auto* deadline = new QTimer(this);
     deadline->setSingleShot(true);
-    connect(deadline, &QTimer::timeout, this, [this, reply]() { onDeadline(reply); });
-    connect(reply, &QNetworkReply::downloadProgress, this,
-            [this, reply, maxReplyBytes](qint64 received, qint64 total) {
-                onProgress(reply, received, total, maxReplyBytes);
-            });
-    m_pending.push_back(Pending{reply, body, deadline});
+    connect(deadline, &QTimer::timeout, this, [this, id]() { onDeadline(id); });
+    m_pending.push_back(Pending{id, url.toString(), body, deadline});
     deadline->start(m_responseTimeout);
+    ExchangeRunner* const runner = m_runner;
+    QMetaObject::invokeMethod(runner, [runner, id, request, sink]() { runner->start(id, request, sink); });
 }
 
-bool HttpClient::take(QNetworkReply* reply, QByteArray* body)
+bool HttpClient::take(quint64 id, Pending* taken)
 {
-    const auto it =
-        std::find_if(m_pending.begin(), m_pending.end(), [reply](const Pending& p) { return p.reply == reply; });
+    const auto it = std::find_if(m_pending.begin(), m_pending.end(), [id](const Pending& p) { return p.id == id; });
     if (it == m_pending.end())
         return false;
-    it->deadline->stop();
-    if (body)
-        *body = it->body;
+    *taken = *it;
     m_pending.erase(it);
+    taken->deadline->stop();
+    taken->deadline->deleteLater();
     return true;
 }
 
-void HttpClient::fail(QNetworkReply* reply, const KT7ErrorInfo& error)
+void HttpClient::onEnded(quint64 id, bool ok, const QByteArray& data, const KT7ErrorInfo& error)
 {
-    if (take(reply))
-        emit transmissionError(QVariant::fromValue(error), requestUrl(reply));
-    reply->abort();
+    Pending request;
+    if (!take(id, &request))
+        return;
+    if (ok)
+        emit received(data, request.url, request.body);
+    else
+        emit transmissionError(QVariant::fromValue(error), request.url);
 }
 
-KT7ErrorInfo HttpClient::replyError(QNetworkReply* reply) const
+void HttpClient::onDeadline(quint64 id)
 {
-    KT7ErrorInfo error;
-    m_table.error(&error, NetworkErrorMsgTable::ReplyError, QStringLiteral("Network %1").arg(int(reply->error())),
-                  reply->errorString(), reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toString(),
-                  reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString());
-    return error;
-}
-
-void HttpClient::onDeadline(QNetworkReply* reply)
-{
-    qCritical() << __FILE__ << __LINE__ << "no answer in time" << requestUrl(reply);
+    Pending request;
+    if (!take(id, &request))
+        return;
+    qCritical() << __FILE__ << __LINE__ << "no answer in time" << request.url;
+    ExchangeRunner* const runner = m_runner;
+    QMetaObject::invokeMethod(runner, [runner, id]() { runner->cancel(id); });
     KT7ErrorInfo error;
     m_table.error(&error, NetworkErrorMsgTable::ReplyTimeout);
-    fail(reply, error);
-}
-
-void HttpClient::onProgress(QNetworkReply* reply, qint64 received, qint64 total, qint64 maxReplyBytes)
-{
-    // The announced length refuses a large reply before its body arrives.
-    const qint64 size = std::max(received, total);
-    if (size <= maxReplyBytes)
-        return;
-    qCritical() << __FILE__ << __LINE__ << "reply larger than" << maxReplyBytes << "bytes" << requestUrl(reply);
-    KT7ErrorInfo error;
-    m_table.error(&error, NetworkErrorMsgTable::ReplyError, QStringLiteral("reply too large"), QString::number(size),
-                  QStringLiteral("bytes, limit"), QString::number(maxReplyBytes));
-    fail(reply, error);
-}
-
-void HttpClient::_finished(QNetworkReply* reply)
-{
-    reply->deleteLater();
-    QByteArray body;
-    if (!take(reply, &body))
-        return;
-    if (reply->error() != QNetworkReply::NoError) {
-        emit transmissionError(QVariant::fromValue(replyError(reply)), requestUrl(reply));
-        return;
-    }
-    emit received(reply->readAll(), requestUrl(reply), body);
-}
-
-void HttpClient::_encrypted(QNetworkReply* reply)
-{
-    qInfo() << "TLS handshake done" << requestUrl(reply);
-}
-
-void HttpClient::_sslErrors(QNetworkReply* reply, const QList<QSslError>& errors)
-{
-    QString text;
-    for (const QSslError& error : errors)
-        text += QStringLiteral("%1 %2,").arg(int(error.error())).arg(error.errorString());
-    qCritical() << __FILE__ << __LINE__ << "host refused" << requestUrl(reply) << errors.size() << text;
-    KT7ErrorInfo error;
-    m_table.error(&error, NetworkErrorMsgTable::PeerCertificateRefused);
-    fail(reply, error);
-}
-
-void HttpClient::_authenticationRequired(QNetworkReply* reply, QAuthenticator* authenticator)
-{
-    // No credentials: the reply ends with an error.
-    qCritical() << __FILE__ << __LINE__ << "authentication required" << requestUrl(reply)
-                << authenticator->realm();
+    emit transmissionError(QVariant::fromValue(error), request.url);
 }
 
 } // namespace KT7Connectivity

@@ -2,32 +2,34 @@
 #define HTTPCLIENT_H
 
 #include <QByteArray>
-#include <QList>
-#include <QNetworkAccessManager>
 #include <QObject>
-#include <QSslError>
 #include <QString>
+#include <QThread>
 #include <QUrl>
 #include <QVariant>
 
+#include <memory>
 #include <vector>
 
 #include "network/certificates.h"
 #include "network/networkerrormsgtable.h"
 
 class KT7ErrorInfo;
-class QAuthenticator;
-class QNetworkReply;
 class QTimer;
 class ServiceCollectionBase;
 
 namespace KT7Connectivity {
 
+class ExchangeRunner;
+class ReplySink;
+
 // The HTTPS transport of the host link. Every request carries the client
 // certificate configuration and has a deadline of its own (handshake
 // included); it ends with exactly one signal: received, or
 // transmissionError with the network module's error record, after which a
-// refused or late reply is aborted. Main thread only.
+// refused or late request is ended. The requests run on a thread of the
+// client's own, so that a large answer never holds the caller's thread;
+// the client itself is used on one thread only.
 class HttpClient : public QObject
 {
     Q_OBJECT
@@ -35,7 +37,8 @@ class HttpClient : public QObject
 public:
     static constexpr int kDefaultResponseTimeout = 5000;
     // The host's answers are small JSON objects; only the update download
-    // asks for more. A larger reply is refused while it arrives.
+    // asks for more. A larger reply, header lines and body together, is
+    // refused while it arrives.
     static constexpr qint64 kDefaultMaxReplyBytes = 1 << 20;
 
     explicit HttpClient(QObject* parent = nullptr);
@@ -47,7 +50,9 @@ public:
     bool init(ServiceCollectionBase* services, KT7ErrorInfo* error);
     bool addSslCertificatePfx(const QString& path, const QString& passphrase, KT7ErrorInfo* error);
 
-    void get(const QUrl& url, qint64 maxReplyBytes = kDefaultMaxReplyBytes);
+    // With a sink, the body goes there on the client's thread as it arrives,
+    // and received carries what the sink made of it.
+    void get(const QUrl& url, qint64 maxReplyBytes = kDefaultMaxReplyBytes, std::shared_ptr<ReplySink> sink = nullptr);
     void post(const QUrl& url, const QByteArray& body);
 
     void enableSsl() { m_sslEnabled = true; }
@@ -62,41 +67,34 @@ signals:
     void received(QByteArray data, QString requestUrl, QByteArray requestData);
     void transmissionError(QVariant error, QString requestUrl);
 
-private slots:
-    void _authenticationRequired(QNetworkReply* reply, QAuthenticator* authenticator);
-    void _encrypted(QNetworkReply* reply);
-    void _finished(QNetworkReply* reply);
-    void _sslErrors(QNetworkReply* reply, const QList<QSslError>& errors);
-
 private:
     struct Pending {
-        QNetworkReply* reply;
+        quint64 id;
+        QString url;
         QByteArray body;
         QTimer* deadline;
     };
 
-    QNetworkRequest request(const QUrl& url) const;
     // Without the instrument's certificate nothing goes out: the default
     // configuration would trust every public CA. The refusal arrives as the
     // request's one transmissionError, after the call returns.
     bool refusedWithoutCertificate(const QUrl& url);
-    void track(QNetworkReply* reply, const QByteArray& body, qint64 maxReplyBytes);
-    void onProgress(QNetworkReply* reply, qint64 received, qint64 total, qint64 maxReplyBytes);
-    // Takes the reply out of the pending list; false when it was not there.
-    bool take(QNetworkReply* reply, QByteArray* body = nullptr);
-    // Ends a pending request with the error and aborts it; a reply that is
-    // no longer pending gets no second signal.
-    void fail(QNetworkReply* reply, const KT7ErrorInfo& error);
-    KT7ErrorInfo replyError(QNetworkReply* reply) const;
-    void onDeadline(QNetworkReply* reply);
+    void send(const QUrl& url, const QByteArray& method, const QByteArray& body, qint64 maxReplyBytes,
+              std::shared_ptr<ReplySink> sink);
+    // Takes the request out of the pending list; false when it was not there.
+    bool take(quint64 id, Pending* taken);
+    void onEnded(quint64 id, bool ok, const QByteArray& data, const KT7ErrorInfo& error);
+    void onDeadline(quint64 id);
 
-    QNetworkAccessManager m_manager;
     Certificates m_certificates;
     QString m_certificatePath;
     bool m_sslEnabled = true;
     int m_responseTimeout = kDefaultResponseTimeout;
     std::vector<Pending> m_pending;
+    quint64 m_lastId = 0;
     NetworkErrorMsgTable m_table;
+    QThread m_thread;
+    ExchangeRunner* m_runner;
 };
 
 } // namespace KT7Connectivity

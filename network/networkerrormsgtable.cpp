@@ -22,6 +22,11 @@ const ErrorMessageTableBase::MsgTable NetworkErrorMsgTable::mMsgTable[] = {
     {ServerError18, "Internal connect server error %1"},
     {ServerError19, "Internal connect server error %1"},
     {QueuedRunUnreadable, "Queued result of run %1 cannot be read and is passed over: %2"},
+    {HostCertificateExpired, "Host certificate expired on %1"},
+    {HostCertificateNotYetValid, "Host certificate is not valid before %1"},
+    {HostCertificateWrongName, "Host certificate is not issued for %1"},
+    {HostCertificateRefused, "Host certificate refused: %1"},
+    {HostCertificateMissing, "Host sent no certificate"},
 };
 
 const int NetworkErrorMsgTable::mMsgTableSize = sizeof(mMsgTable) / sizeof(mMsgTable[0]);

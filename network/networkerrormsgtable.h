@@ -30,7 +30,12 @@ public:
         UpdateNotSaved = 17,
         ServerError18 = 18,
         ServerError19 = 19,
-        QueuedRunUnreadable = 20
+        QueuedRunUnreadable = 20,
+        HostCertificateExpired = 21,
+        HostCertificateNotYetValid = 22,
+        HostCertificateWrongName = 23,
+        HostCertificateRefused = 24,
+        HostCertificateMissing = 25
     };
 
     NetworkErrorMsgTable();

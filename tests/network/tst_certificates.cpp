@@ -46,7 +46,11 @@ void TestCertificates::errorTable_data()
     QTest::newRow("303") << 8 << "Internal connect server error %1";
     QTest::newRow("update") << 17 << "ISW update can not be saved reason %1 %2";
     QTest::newRow("19") << 19 << "Internal connect server error %1";
-    QTest::newRow("last") << 20 << "Queued result of run %1 cannot be read and is passed over: %2";
+    QTest::newRow("queued run") << 20 << "Queued result of run %1 cannot be read and is passed over: %2";
+    QTest::newRow("expired") << 21 << "Host certificate expired on %1";
+    QTest::newRow("wrong name") << 23 << "Host certificate is not issued for %1";
+    QTest::newRow("other cause") << 24 << "Host certificate refused: %1";
+    QTest::newRow("last") << 25 << "Host sent no certificate";
 }
 
 void TestCertificates::errorTable()
@@ -54,7 +58,7 @@ void TestCertificates::errorTable()
     QFETCH(int, number);
     QFETCH(QString, text);
     const NetworkErrorMsgTable table;
-    QCOMPARE(NetworkErrorMsgTable::mMsgTableSize, 21);
+    QCOMPARE(NetworkErrorMsgTable::mMsgTableSize, 26);
     QCOMPARE(table.getMsg(number), text);
     QCOMPARE(QString::fromLatin1(NetworkInfo::ModuleId()), QStringLiteral("XERA10-SF-0006"));
     QCOMPARE(QString::fromLatin1(NetworkInfo::Version()), QStringLiteral("1.3.0"));

@@ -1,3 +1,5 @@
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonObject>
 #include <QSignalSpy>
@@ -13,6 +15,7 @@
 #include "tests/support/faketools.h"
 #include "tests/support/hosttls/hostcertificates.h"
 #include "tests/support/hosttls/hosttlsserver.h"
+#include "tests/support/hosttls/hosttlsserverthread.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/resultfixture/resultfixture.h"
 #include "tests/support/statewait.h"
@@ -44,6 +47,38 @@ using RunQueue = QList<QPair<int, int>>;
 KT7ErrorInfo errorOf(const QSignalSpy& spy, int index = 0)
 {
     return spy.at(index).at(1).value<KT7ErrorInfo>();
+}
+
+// Waits for the state while this thread runs no event loop, as a thread
+// busy with something else would; false when it does not come.
+bool comesWhileBusy(const std::function<bool()>& state)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (!state()) {
+        if (waited.hasExpired(KT7Test::kStateWaitMs))
+            return false;
+        QThread::msleep(10);
+    }
+    return true;
+}
+
+qint64 bytesIn(const QString& folder)
+{
+    qint64 total = 0;
+    for (const QFileInfo& file : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden))
+        total += file.size();
+    return total;
+}
+
+// Bytes that are no text, so that every value of a byte comes through.
+QByteArray packageBytes(int size)
+{
+    QByteArray package;
+    package.reserve(size);
+    for (int i = 0; i < size; ++i)
+        package.append(char((i * 131 + i / 977) % 256));
+    return package;
 }
 
 // The instrument in a temporary sysroot with its settings, a real result
@@ -160,6 +195,9 @@ private slots:
     void refusedUpdateDownload_data();
     void refusedUpdateDownload();
     void updateDownloadStoredAsSent();
+    void updateDownloadForms_data();
+    void updateDownloadForms();
+    void updateDownloadWrittenAsItArrives();
     void oversizedAnswerRefused();
     void urlPartsFromSettings_data();
     void urlPartsFromSettings();
@@ -529,6 +567,91 @@ void TestConnectHandling::updateDownloadStoredAsSent()
     QVERIFY(!fx.downloaded.at(1).at(0).toBool());
     QCOMPARE(errorOf(fx.downloaded, 1).number(), 14);
     QCOMPARE(fx.root.readFile(QStringLiteral("/tmp/kt7-update_2.tar.bz2")), QByteArray("old"));
+}
+
+void TestConnectHandling::updateDownloadForms_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("chunked");
+    QTest::addColumn<bool>("announceLength");
+    QTest::addColumn<int>("number");
+    const QByteArray content = packageBytes(200000).toBase64();
+    const QByteArray escaped = QByteArray(content).replace("/", "\\/");
+    QVERIFY(escaped.contains("\\/"));
+    const QByteArray nameFirst =
+        "{\"CommandResult\": 100, \"UpdateFileName\": \"kt7-update.tar.bz2\", \"UpdateFileContent\": \"" + content
+        + "\"}";
+    QTest::newRow("name before content") << nameFirst << false << true << -1;
+    QTest::newRow("in chunks") << nameFirst << true << false << -1;
+    QTest::newRow("length not announced") << nameFirst << false << false << -1;
+    QTest::newRow("escapes, nested values and more members")
+        << "\n{ \"UpdateFileContent\" : \"" + escaped
+               + "\",\n  \"Server\\\"Info\": {\"a\": [1, \"}]\", {\"b\": null}]},\n  \"UpdateFileName\": "
+                 "\"kt7\\u002dupdate.tar.bz2\", \"Flag\": true, \"CommandResult\": 1.0e2, \"ServerVersion\": \"9.9\"\n}\n"
+        << false << true << -1;
+    // No JSON object, so no "CommandResult" of 100: the host's refusal, nothing stored.
+    QTest::newRow("cut short") << nameFirst.left(nameFirst.size() - 2) << false << true << 11;
+    QTest::newRow("more after the object") << nameFirst + " {}" << false << true << 11;
+}
+
+void TestConnectHandling::updateDownloadForms()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(bool, chunked);
+    QFETCH(bool, announceLength);
+    QFETCH(int, number);
+    HostLink fx(*m_certificates);
+    QVERIFY(fx.valid);
+    HostReply reply = HostReply::json(body);
+    reply.chunked = chunked;
+    reply.announceLength = announceLength;
+    fx.server.setReply(kDownload, reply);
+    QVERIFY(fx.start());
+    const auto before = fx.root.tree();
+    LogCapture log;
+    QVERIFY(fx.link.startIswDownload(nullptr));
+    QTRY_COMPARE_WITH_TIMEOUT(fx.downloaded.count(), 1, kWait);
+    QCOMPARE(errorOf(fx.downloaded).number(), number);
+    QCOMPARE(fx.downloaded.at(0).at(0).toBool(), number == -1);
+    if (number != -1) {
+        QCOMPARE(fx.root.tree(), before);
+        return;
+    }
+    QCOMPARE(fx.root.readFile(QStringLiteral("/tmp/kt7-update.tar.bz2")), packageBytes(200000));
+    // Only the package is left in the folder.
+    QCOMPARE(QDir(fx.root.path(QStringLiteral("/tmp"))).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("kt7-update.tar.bz2")});
+}
+
+void TestConnectHandling::updateDownloadWrittenAsItArrives()
+{
+    HostLink fx(*m_certificates);
+    QVERIFY(fx.valid);
+    const QByteArray package = packageBytes(3000000);
+    HostReply reply = HostReply::updateFile(QStringLiteral("kt7-update.tar.bz2"), package);
+    reply.held = true;
+    reply.heldAfter = reply.body.size() / 3;
+    // The host has a thread of its own: this one runs no event loop below.
+    KT7Test::HostTlsServerThread host(*m_certificates, HostCertificates::TrustedServer);
+    QVERIFY(host.isListening());
+    host.run([&reply](HostTlsServer& server) { server.setReply(kDownload, reply); });
+    fx.settings.guiSettings()->setConnectPort(host.port());
+    QVERIFY(fx.start());
+    fx.link.client()->setResponseTimout(2 * kWait);
+    LogCapture log;
+    QVERIFY(fx.link.startIswDownload(nullptr));
+
+    // The first part is in the folder before the rest of the answer comes,
+    // and neither waits for this thread.
+    const QString folder = fx.root.path(QStringLiteral("/tmp"));
+    QVERIFY(comesWhileBusy([&folder]() { return bytesIn(folder) > 0; }));
+    host.run([](HostTlsServer& server) { QCOMPARE(server.releaseHeld(), 1); });
+    const QString stored = fx.root.path(QStringLiteral("/tmp/kt7-update.tar.bz2"));
+    QVERIFY(comesWhileBusy([&stored, &package]() { return QFileInfo(stored).size() == package.size(); }));
+
+    QTRY_COMPARE_WITH_TIMEOUT(fx.downloaded.count(), 1, kWait);
+    QVERIFY(fx.downloaded.at(0).at(0).toBool());
+    QCOMPARE(fx.root.readFile(QStringLiteral("/tmp/kt7-update.tar.bz2")), package);
 }
 
 void TestConnectHandling::oversizedAnswerRefused()

@@ -200,21 +200,35 @@ void TestHttpClient::eachRequestHasItsOwnDeadline()
 void TestHttpClient::refusedServer_data()
 {
     QTest::addColumn<int>("identity");
-    QTest::newRow("signed by a CA the instrument does not trust") << int(HostCertificates::OtherCaServer);
-    QTest::newRow("certificate for another address") << int(HostCertificates::OtherAddressServer);
+    QTest::addColumn<int>("number");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("signed by a CA the instrument does not trust")
+        << int(HostCertificates::OtherCaServer) << 5 << "Peer certificate does not match any local certificate";
+    QTest::newRow("certificate for another address")
+        << int(HostCertificates::OtherAddressServer) << 23 << "Host certificate is not issued for 127.0.0.1";
+    QTest::newRow("expired") << int(HostCertificates::ExpiredServer) << 21
+                             << "Host certificate expired on 2020-02-01T00:00:00Z";
+    QTest::newRow("not yet valid") << int(HostCertificates::FutureServer) << 22
+                                   << "Host certificate is not valid before 2099-01-01T00:00:00Z";
 }
 
 void TestHttpClient::refusedServer()
 {
     QFETCH(int, identity);
+    QFETCH(int, number);
+    QFETCH(QString, text);
     HostTlsServer server(*m_certificates, HostCertificates::Server(identity));
     QVERIFY(server.start());
     ClientFixture fx(m_certificates->pfxWithLaboratoryCa());
     LogCapture log;
-    fx.client.post(urlOf(server, QStringLiteral("/Kt7/StoreResultData")), "{\"RunNo\": 1}");
+    const QUrl url = urlOf(server, QStringLiteral("/Kt7/StoreResultData"));
+    fx.client.post(url, "{\"RunNo\": 1}");
     QTRY_COMPARE_WITH_TIMEOUT(fx.total(), 1, kWait);
     QCOMPARE(fx.failed.count(), 1);
-    QCOMPARE(errorOf(fx.failed).number(), 5);
+    QCOMPARE(errorOf(fx.failed).number(), number);
+    QCOMPARE(errorOf(fx.failed).text(), text);
+    QCOMPARE(errorOf(fx.failed).moduleId(), QStringLiteral("XERA10-SF-0006"));
+    QCOMPARE(fx.failed.at(0).at(1).toString(), url.toString());
     QCOMPARE(fx.client.pendingCount(), 0);
     // The request never reached the host, and no second signal follows.
     QTest::qWait(500); // short: nothing may come
@@ -235,35 +249,52 @@ void TestHttpClient::clientCertificateAccepted()
 
 void TestHttpClient::replySizeLimit_data()
 {
+    // The limit is 4096 bytes for the whole answer; its plain header lines take about 100.
     QTest::addColumn<int>("bodyBytes");
+    QTest::addColumn<qint64>("headerPadding");
     QTest::addColumn<bool>("announceLength");
+    QTest::addColumn<bool>("chunked");
     QTest::addColumn<bool>("accepted");
-    QTest::newRow("at the limit") << 4096 << true << true;
-    QTest::newRow("announced over the limit") << 4097 << true << false;
-    QTest::newRow("at the limit, length not announced") << 4096 << false << true;
+    QTest::newRow("within the limit") << 3000 << qint64(0) << true << false << true;
+    QTest::newRow("within the limit, length not announced") << 3000 << qint64(0) << false << false << true;
+    QTest::newRow("within the limit, in chunks") << 3000 << qint64(0) << false << true << true;
+    QTest::newRow("announced over the limit") << 4097 << qint64(0) << true << false << false;
+    QTest::newRow("body at the limit, header lines on top") << 4096 << qint64(0) << true << false << false;
+    QTest::newRow("header lines over the limit") << 16 << qint64(8192) << true << false << false;
     // More than a socket read takes at once: the count of received bytes has to catch it.
-    QTest::newRow("far over the limit, length not announced") << (8 << 20) << false << false;
+    QTest::newRow("header lines far over the limit") << 16 << qint64(8 << 20) << true << false << false;
+    QTest::newRow("far over the limit, length not announced") << (8 << 20) << qint64(0) << false << false << false;
+    QTest::newRow("far over the limit, in chunks") << (8 << 20) << qint64(0) << false << true << false;
 }
 
 void TestHttpClient::replySizeLimit()
 {
     QFETCH(int, bodyBytes);
+    QFETCH(qint64, headerPadding);
     QFETCH(bool, announceLength);
+    QFETCH(bool, chunked);
     QFETCH(bool, accepted);
     const int limit = 4096;
-    HostReply reply = HostReply::json(QByteArray(bodyBytes, 'x'));
+    QByteArray body;
+    for (int i = 0; i < bodyBytes; ++i)
+        body.append(char('a' + i % 26));
+    HostReply reply = HostReply::json(body);
     reply.announceLength = announceLength;
+    reply.chunked = chunked;
+    reply.headerPadding = headerPadding;
     HostTlsServer server(*m_certificates, HostCertificates::TrustedServer);
     QVERIFY(server.start());
     server.setDefaultReply(reply);
     ClientFixture fx(m_certificates->pfxWithLaboratoryCa());
     QVERIFY(fx.loaded);
+    // The host writes megabytes under the sanitizers: the limit must decide, not the deadline.
+    fx.client.setResponseTimout(kWait);
     LogCapture log;
     fx.client.get(urlOf(server, QStringLiteral("/Kt7/GetUpdateFile")), limit);
     QTRY_COMPARE_WITH_TIMEOUT(fx.total(), 1, kWait);
     QCOMPARE(fx.received.count(), accepted ? 1 : 0);
     if (accepted) {
-        QCOMPARE(fx.received.at(0).at(0).toByteArray().size(), bodyBytes);
+        QCOMPARE(fx.received.at(0).at(0).toByteArray(), body);
         return;
     }
     QCOMPARE(errorOf(fx.failed).number(), 6);

@@ -9,6 +9,10 @@ namespace {
 
 const char kServerExtensions[] = "basicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\nsubjectAltName=%1\n";
 const char kClientExtensions[] = "basicConstraints=CA:FALSE\nextendedKeyUsage=clientAuth\n";
+// The least "openssl ca" needs to sign with given dates.
+const char kCaConfig[] = "[ca]\ndefault_ca=dated\n[dated]\ndatabase=dated-index.txt\nnew_certs_dir=.\n"
+                         "serial=dated-serial\ndefault_md=sha256\npolicy=any\nunique_subject=no\n"
+                         "[any]\ncommonName=supplied\n";
 
 QString serverName(HostCertificates::Server server)
 {
@@ -19,6 +23,10 @@ QString serverName(HostCertificates::Server server)
         return QStringLiteral("otherca-server");
     case HostCertificates::OtherAddressServer:
         return QStringLiteral("otheraddress-server");
+    case HostCertificates::ExpiredServer:
+        return QStringLiteral("expired-server");
+    case HostCertificates::FutureServer:
+        return QStringLiteral("future-server");
     }
     return QString();
 }
@@ -33,6 +41,8 @@ HostCertificates::HostCertificates()
               && makeSigned("otherca-server", "other-ca", "127.0.0.1", server.arg("IP:127.0.0.1"))
               && makeSigned("otheraddress-server", "lab-ca", "host.example",
                             server.arg("IP:10.20.30.40,DNS:host.example"))
+              && makeDated("expired-server", "lab-ca", "20200101000000Z", "20200201000000Z")
+              && makeDated("future-server", "lab-ca", "20990101000000Z", "20990201000000Z")
               && makeSigned("instrument", "lab-ca", "Instrument 4711", QString::fromLatin1(kClientExtensions))
               && makePfx("instrument-ca.p12", {"lab-ca"}, false) && makePfx("instrument-alone.p12", {}, false)
               && makePfx("instrument-two.p12", {"lab-ca", "other-ca"}, false)
@@ -61,14 +71,31 @@ bool HostCertificates::makeCa(const QString& name, const QString& commonName)
 bool HostCertificates::makeSigned(const QString& name, const QString& ca, const QString& commonName,
                                   const QString& extensions)
 {
-    QFile extensionFile(m_dir.filePath(name + ".ext"));
-    if (!extensionFile.open(QIODevice::WriteOnly) || extensionFile.write(extensions.toLatin1()) < 0)
+    if (!writeFile(name + ".ext", extensions.toLatin1()))
         return false;
-    extensionFile.close();
     return run({"req", "-new", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=" + commonName, "-keyout",
                 name + ".key", "-out", name + ".csr"})
            && run({"x509", "-req", "-in", name + ".csr", "-CA", ca + ".pem", "-CAkey", ca + ".key",
                    "-CAcreateserial", "-days", "2", "-extfile", name + ".ext", "-out", name + ".pem"});
+}
+
+bool HostCertificates::writeFile(const QString& name, const QByteArray& content)
+{
+    QFile file(m_dir.filePath(name));
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+}
+
+bool HostCertificates::makeDated(const QString& name, const QString& ca, const QString& start, const QString& end)
+{
+    const QString extensions = QString::fromLatin1(kServerExtensions).arg("IP:127.0.0.1");
+    if (!writeFile(name + ".ext", extensions.toLatin1()) || !writeFile("dated.cnf", kCaConfig)
+        || (!QFile::exists(m_dir.filePath("dated-index.txt")) && !writeFile("dated-index.txt", QByteArray())))
+        return false;
+    return run({"req", "-new", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=127.0.0.1", "-keyout",
+                name + ".key", "-out", name + ".csr"})
+           && run({"ca", "-batch", "-notext", "-config", "dated.cnf", "-create_serial", "-cert", ca + ".pem",
+                   "-keyfile", ca + ".key", "-startdate", start, "-enddate", end, "-extfile", name + ".ext",
+                   "-in", name + ".csr", "-out", name + ".pem"});
 }
 
 bool HostCertificates::makePfx(const QString& name, const QStringList& further, bool legacy)

@@ -19,7 +19,9 @@ public:
     enum Server {
         TrustedServer,      // laboratory CA, for IP 127.0.0.1
         OtherCaServer,      // second CA, for IP 127.0.0.1
-        OtherAddressServer  // laboratory CA, for another address only
+        OtherAddressServer, // laboratory CA, for another address only
+        ExpiredServer,      // laboratory CA, for IP 127.0.0.1, valid in January 2020 only
+        FutureServer        // laboratory CA, for IP 127.0.0.1, valid from 2099 on
     };
 
     static const char* passphrase() { return "Kt7 host link, test 1"; }
@@ -52,6 +54,9 @@ private:
     bool run(const QStringList& arguments);
     bool makeCa(const QString& name, const QString& commonName);
     bool makeSigned(const QString& name, const QString& ca, const QString& commonName, const QString& extensions);
+    // As makeSigned, valid from start to end ("YYYYMMDDHHMMSSZ").
+    bool makeDated(const QString& name, const QString& ca, const QString& start, const QString& end);
+    bool writeFile(const QString& name, const QByteArray& content);
     bool makePfx(const QString& name, const QStringList& further, bool legacy);
     QSslCertificate certificate(const QString& name) const;
 

@@ -105,15 +105,19 @@ void HostTlsServer::readRequest(QSslSocket* socket)
     const HostReply reply = m_replies.value(request.path, m_defaultReply);
     if (reply.silent)
         return;
+    const QByteArray full = response(reply);
     if (reply.held) {
-        m_held << qMakePair(QPointer<QSslSocket>(socket), reply);
+        // The whole answer, or the header lines and the first bytes of an unchunked body.
+        const int now = reply.heldAfter > 0 ? full.size() - reply.body.size() + reply.heldAfter : 0;
+        socket->write(full.left(now));
+        m_held << qMakePair(QPointer<QSslSocket>(socket), full.mid(now));
         return;
     }
     if (reply.delay > 0) {
-        QTimer::singleShot(reply.delay, socket, [this, socket, reply]() { answer(socket, reply); });
+        QTimer::singleShot(reply.delay, socket, [this, socket, full]() { answer(socket, full); });
         return;
     }
-    answer(socket, reply);
+    answer(socket, full);
 }
 
 int HostTlsServer::releaseHeld()
@@ -129,15 +133,33 @@ int HostTlsServer::releaseHeld()
     return answered;
 }
 
-void HostTlsServer::answer(QSslSocket* socket, const HostReply& reply)
+QByteArray HostTlsServer::response(const HostReply& reply)
 {
     const QByteArray reason = reply.status == 200 ? "OK" : reply.status == 404 ? "Not Found" : "Status";
     QByteArray response = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reason + "\r\n";
     response += "Content-Type: application/json\r\n";
-    if (reply.announceLength)
+    for (qint64 padded = 0; padded < reply.headerPadding;) {
+        const QByteArray line = "X-Padding: " + QByteArray(int(qMin<qint64>(1000, reply.headerPadding - padded)), 'p')
+                                + "\r\n";
+        response += line;
+        padded += line.size();
+    }
+    if (reply.chunked)
+        response += "Transfer-Encoding: chunked\r\n";
+    else if (reply.announceLength)
         response += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
     response += "Connection: close\r\n\r\n";
-    response += reply.body;
+    if (!reply.chunked)
+        return response + reply.body;
+    for (int at = 0; at < reply.body.size(); at += 1000) {
+        const QByteArray chunk = reply.body.mid(at, 1000);
+        response += QByteArray::number(chunk.size(), 16) + ";piece\r\n" + chunk + "\r\n";
+    }
+    return response + "0\r\nX-Trailer: end\r\n\r\n";
+}
+
+void HostTlsServer::answer(QSslSocket* socket, const QByteArray& response)
+{
     socket->write(response);
     socket->disconnectFromHost();
 }

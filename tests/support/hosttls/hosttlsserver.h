@@ -33,6 +33,13 @@ struct HostReply {
     bool held = false;
     // Without it the body simply runs until the connection closes.
     bool announceLength = true;
+    // Sent in chunks of 1000 bytes instead.
+    bool chunked = false;
+    // Bytes of further header lines before the body.
+    qint64 headerPadding = 0;
+    // With held (and not chunked): the header lines and this many bytes of
+    // the body go out at once, the rest once released.
+    int heldAfter = 0;
 
     static HostReply json(const QByteArray& body, int status = 200)
     {
@@ -104,7 +111,8 @@ protected:
 
 private:
     void readRequest(QSslSocket* socket);
-    void answer(QSslSocket* socket, const HostReply& reply);
+    void answer(QSslSocket* socket, const QByteArray& response);
+    static QByteArray response(const HostReply& reply);
 
     const HostCertificates& m_certificates;
     HostCertificates::Server m_identity;
@@ -114,7 +122,8 @@ private:
     QList<HostRequest> m_requests;
     QList<QSslCertificate> m_clientCertificates;
     QMap<QSslSocket*, QByteArray> m_buffers;
-    QList<QPair<QPointer<QSslSocket>, HostReply>> m_held;
+    // Connections waiting for the rest of their answer.
+    QList<QPair<QPointer<QSslSocket>, QByteArray>> m_held;
 };
 
 } // namespace KT7Test

@@ -1,0 +1,75 @@
+#ifndef HOSTEXCHANGE_H
+#define HOSTEXCHANGE_H
+
+#include <QAbstractSocket>
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QSslConfiguration>
+#include <QSslError>
+#include <QUrl>
+
+#include <memory>
+
+#include "common/kt7errorinfo.h"
+#include "network/httpresponsereader.h"
+#include "network/networkerrormsgtable.h"
+#include "network/replysink.h"
+
+class QSslSocket;
+
+namespace KT7Connectivity {
+
+// One request to the host and its answer over a connection of its own
+// ("Connection: close"), on the thread it lives in. The answer is read in
+// pieces as it arrives and its body handed to the sink, so that a large
+// one is never held whole. Ends with exactly one ended signal.
+class HostExchange : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Request {
+        QUrl url;
+        QByteArray method;
+        QByteArray body;
+        // Sent with a body only.
+        QByteArray contentType;
+        QSslConfiguration tls;
+        qint64 maxReplyBytes = 0;
+    };
+
+    HostExchange(const Request& request, std::shared_ptr<ReplySink> sink, QObject* parent = nullptr);
+    ~HostExchange() override;
+
+    void start();
+
+signals:
+    // With ok, data is what the sink made of the body; else error says why.
+    void ended(bool ok, QByteArray data, KT7ErrorInfo error);
+
+private:
+    void onReadyRead();
+    void onSslErrors(const QList<QSslError>& errors);
+    void onSocketError(QAbstractSocket::SocketError socketError);
+    void onDisconnected();
+    void send();
+    void checkReader();
+    void succeed();
+    void fail(const KT7ErrorInfo& error);
+    // Message 6 with the code and text a reply of Qt's network access would carry.
+    KT7ErrorInfo replyError(int code, const QString& text) const;
+    KT7ErrorInfo statusError() const;
+    KT7ErrorInfo socketError(QAbstractSocket::SocketError socketError) const;
+
+    const Request m_request;
+    std::shared_ptr<ReplySink> m_sink;
+    HttpResponseReader m_reader;
+    QSslSocket* m_socket = nullptr;
+    NetworkErrorMsgTable m_table;
+    bool m_ended = false;
+};
+
+} // namespace KT7Connectivity
+
+#endif // HOSTEXCHANGE_H
