@@ -122,6 +122,8 @@ void TestScpiSettingsRanges::outOfRangeIsRefused_data()
     QTest::newRow("LED past 8 bits") << write("system", "brightnessBlue", "256");
     QTest::newRow("threshold step below 0") << write("system", "stepThFindLower", "-1");
     QTest::newRow("device type below 0") << write("device", "deviceType", "-1");
+    QTest::newRow("device type command below 0") << QStringLiteral("SYS:TYPE -1");
+    QTest::newRow("device type command past 9999") << QStringLiteral("SYS:TYPE 10000");
     QTest::newRow("compare option 2") << write("device", "cassetteBarcodeCompareOptions", "2");
     // The screens' limits.
     QTest::newRow("display brightness 9") << write("gui", "brightness", "9");
@@ -186,6 +188,8 @@ void TestScpiSettingsRanges::inRangeIsTaken_data()
                                            << query("gui", "DeviceAutoShutdownMode") << "Ok:0";
     QTest::newRow("highest port") << write("gui", "ConnectPort", "65535") << query("gui", "ConnectPort")
                                   << "Ok:65535";
+    QTest::newRow("device type command at 9999") << QStringLiteral("SYS:TYPE 9999") << QStringLiteral("SYS:TYPE?")
+                                                 << "Ok:9999";
     QTest::newRow("largest result limit") << write("device", "maxCountResult", "100000")
                                           << query("device", "maxCountResult") << "Ok:100000";
 }
