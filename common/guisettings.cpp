@@ -3,6 +3,7 @@
 #include <QDebug>
 
 #include "common/settingsinifile.h"
+#include "common/settingsrange.h"
 
 namespace {
 
@@ -31,6 +32,9 @@ const SettingsKey kGuiKeys[] = {
     {"OrientationCheckEnabled", true},
 };
 
+// The name of these settings on the studio link, where their ranges are kept.
+const char kGuiRangeObject[] = "gui";
+
 } // namespace
 
 static_assert(sizeof(kGuiKeys) / sizeof(kGuiKeys[0]) == 18, "one row per stored property");
@@ -57,12 +61,13 @@ bool GuiSettings::containsKey(const QString& key) const
 
 QVariant GuiSettings::read(Key key) const
 {
-    return Kt7Util::SettingsIniFile(m_filePath).read(kGuiKeys[key]);
+    return Kt7Util::SettingsRange::read(Kt7Util::SettingsIniFile(m_filePath), kGuiRangeObject, kGuiKeys[key]);
 }
 
 void GuiSettings::store(Key key, const QVariant& value, const Kt7Util::SourceLocation& setter) const
 {
-    Kt7Util::SettingsIniFile(m_filePath).write(kGuiKeys[key], value, setter);
+    if (Kt7Util::SettingsRange::admits(kGuiRangeObject, kGuiKeys[key].name, value, setter))
+        Kt7Util::SettingsIniFile(m_filePath).write(kGuiKeys[key], value, setter);
 }
 
 Global::TestMode GuiSettings::workflowOrderMode() const

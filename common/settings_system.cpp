@@ -15,6 +15,7 @@
 #include "common/commandchain.h"
 #include "common/networkconfiguration.h"
 #include "common/settingsinifile.h"
+#include "common/settingsrange.h"
 #include "common/systemcommand.h"
 #include "common/systempath.h"
 
@@ -36,6 +37,9 @@ const BarcodeKey kBarcodeKeys[] = {
     {"CaptureBarcode/BarcodeROI_W", 2240}, {"CaptureBarcode/BarcodeROI_H", 1400},
     {"CaptureBarcode/PrefCellSize", 9},
 };
+
+// The name of these settings on the studio link, where their ranges are kept.
+const char kSystemRangeObject[] = "system";
 
 const char kFixedTimeCaptureKey[] = "CaptureBarcode/FixedTimeCapture";
 constexpr bool kFixedTimeCaptureDefault = true;
@@ -137,7 +141,7 @@ void SettingsSystem::reloadImgProcSettings()
     const QSettings settings(m_filePath.get(), QSettings::IniFormat);
     int values[BarcodeValueCount];
     for (int i = 0; i < BarcodeValueCount; ++i)
-        values[i] = readInt(settings, kBarcodeKeys[i].key, kBarcodeKeys[i].defaultValue);
+        values[i] = Kt7Util::SettingsRange::read(settings, kSystemRangeObject, kBarcodeKeys[i].key, kBarcodeKeys[i].defaultValue);
     const bool fixedTime =
         settings.value(QLatin1String(kFixedTimeCaptureKey), kFixedTimeCaptureDefault).toBool();
 
@@ -154,6 +158,8 @@ int SettingsSystem::barcodeValue(BarcodeValue which) const
 
 void SettingsSystem::setBarcodeValue(BarcodeValue which, int value)
 {
+    if (!Kt7Util::SettingsRange::admits(kSystemRangeObject, kBarcodeKeys[which].key, value, KT7_SOURCE_LOCATION))
+        return;
     {
         QMutexLocker lock(&m_barcodeMutex);
         m_barcode[which] = value;

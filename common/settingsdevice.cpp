@@ -5,6 +5,7 @@
 
 #include "common/guisettings.h"
 #include "common/settingsinifile.h"
+#include "common/settingsrange.h"
 #include "common/systempath.h"
 
 namespace {
@@ -42,6 +43,9 @@ const SettingsKey kDeviceKeys[] = {
     {"Cassette/cassetteBarcodeCompareOptions", 0},
     {"Printer/PrinterDebugEnabled", false},
 };
+
+// The name of these settings on the studio link, where their ranges are kept.
+const char kDeviceRangeObject[] = "device";
 
 const char kLanguageVersionFile[] = "language_version.txt";
 
@@ -97,7 +101,7 @@ QString SettingsDevice::languageVersion() const { return m_languageVersion; }
 
 QVariant SettingsDevice::read(Key key) const
 {
-    return Kt7Util::SettingsIniFile(filePath()).read(kDeviceKeys[key]);
+    return Kt7Util::SettingsRange::read(Kt7Util::SettingsIniFile(filePath()), kDeviceRangeObject, kDeviceKeys[key]);
 }
 
 QString SettingsDevice::defaultPath(Key key) const
@@ -115,7 +119,8 @@ QString SettingsDevice::storedPath(Key key) const
 
 bool SettingsDevice::store(Key key, const QVariant& value, const Kt7Util::SourceLocation& setter) const
 {
-    return Kt7Util::SettingsIniFile(filePath()).write(kDeviceKeys[key], value, setter);
+    return Kt7Util::SettingsRange::admits(kDeviceRangeObject, kDeviceKeys[key].name, value, setter)
+        && Kt7Util::SettingsIniFile(filePath()).write(kDeviceKeys[key], value, setter);
 }
 
 bool SettingsDevice::storeCount(Key key, int count, const Kt7Util::SourceLocation& setter) const

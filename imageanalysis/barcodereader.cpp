@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <utility>
 
 #include <QFile>
@@ -37,6 +38,13 @@ void appendDebugLine(const QString& fileName, const QString& line)
 int borderFor(int moduleSize)
 {
     return std::max(2, 2 * moduleSize);
+}
+
+// A module of the settings, at least 1 and no larger than the region: the
+// decoder's frame is allocated two modules wide around it.
+int moduleWithin(const cv::Mat& region, std::int64_t moduleSize)
+{
+    return static_cast<int>(std::min<std::int64_t>(std::max<std::int64_t>(moduleSize, 1), std::max(region.rows, region.cols)));
 }
 
 } // namespace
@@ -176,11 +184,11 @@ bool BarcodeReader::ReadBarcode(const cv::Mat& region, const cv::RotatedRect& sq
         if (thresholdRetries < 0)
             continue;
         // The decoder's input sits in a white frame: zxing needs a quiet zone.
-        const int module = scaled ? cellSizeToBeScaled + scalingRetry : cellSize;
+        const int module = moduleWithin(rotated, scaled ? std::int64_t(cellSizeToBeScaled) + scalingRetry : cellSize);
         const int border = borderFor(module);
         cv::Size inputSize = rotated.size();
         if (scaled) {
-            const double factor = static_cast<double>(cellSizeToBeScaled + scalingRetry) / cellSize;
+            const double factor = static_cast<double>(module) / cellSize;
             inputSize = cv::Size(std::max(1, static_cast<int>(std::lround(rotated.cols * factor))),
                                  std::max(1, static_cast<int>(std::lround(rotated.rows * factor))));
         }

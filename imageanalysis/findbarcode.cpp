@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <stdexcept>
 
 #include <boost/format.hpp>
@@ -15,6 +16,14 @@ namespace KT7ImageProcessing {
 namespace {
 
 const double kMaxRatioDeviation = 0.08;
+
+// A square kernel's side from the cell size, at least 1 (below that OpenCV
+// refuses) and at most the image's longer side: the kernel is allocated at
+// its full size, and a larger one closes or opens nothing more.
+int kernelSide(const cv::Mat& image, std::int64_t side)
+{
+    return static_cast<int>(std::min<std::int64_t>(std::max<std::int64_t>(side, 1), std::max(image.rows, image.cols)));
+}
 
 } // namespace
 
@@ -85,9 +94,9 @@ std::vector<FindBarcode::Candidate> FindBarcode::findPossibleBarcodeROIs(
             }
         }
 
-        // A kernel of 1 leaves the image as it is; below that OpenCV refuses.
-        const cv::Mat closed = ImageProcessing::closeOperationWithSquareKernel(binary, std::max(cellSize / 2, 1));
-        const cv::Mat opened = ImageProcessing::openOperationWithSquareKernel(closed, std::max(2 * cellSize, 1));
+        const cv::Mat closed = ImageProcessing::closeOperationWithSquareKernel(binary, kernelSide(image, cellSize / 2));
+        const cv::Mat opened =
+            ImageProcessing::openOperationWithSquareKernel(closed, kernelSide(image, 2 * std::int64_t(cellSize)));
         ImageProcessing::ContourList contours;
         // findContours may change its input on older OpenCV versions; the
         // opened image is ours alone.

@@ -4,6 +4,7 @@
 
 #include "common/settings_system.h"
 #include "common/settingsdevice.h"
+#include "common/settingsrange.h"
 #include "scpicom/scpicontextparts.h"
 
 namespace {
@@ -81,7 +82,9 @@ bool setType(ScpiCom& scpi, const ScpiCommand& command, QString&)
 {
     SettingsDevice* device = Parts::device(scpi);
     int type = 0;
-    if (!device || !Parts::wholeNumber(command, 0, type))
+    if (!device || !Parts::wholeNumber(command, 0, type)
+        || !Kt7Util::SettingsRange::remoteRefusal(device, QStringLiteral("device"), "deviceType", QString::number(type))
+                .isEmpty())
         return false;
     device->setDeviceType(type);
     return true;

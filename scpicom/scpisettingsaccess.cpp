@@ -15,6 +15,7 @@
 #include "common/settings_system.h"
 #include "common/settingsdevice.h"
 #include "common/settingsfilepath.h"
+#include "common/settingsrange.h"
 #include "scpicom/scpicontextparts.h"
 
 namespace {
@@ -80,19 +81,6 @@ const Key kPathKeys[] = {
     {"system", "connectSSLCertificatePath"},
 };
 
-// A count limit lower than these deletes what is stored beyond it at the next
-// store; each must be a whole number in its range.
-struct CountRange
-{
-    const char* property;
-    int minimum;
-    int maximum;
-};
-const CountRange kCountRanges[] = {
-    {"maxCountResult", 100, 100000}, {"maxCountMethod", 10, 10000}, {"maxCountEventlog", 100, 100000},
-    {"maxCountDisplay", 10, 10000},  {"maxCountUser", 1, 1000},
-};
-
 bool listed(const Key* begin, const Key* end, const QString& object, const QByteArray& name)
 {
     return std::any_of(begin, end, [&](const Key& key) {
@@ -105,20 +93,6 @@ bool isPath(const QString& object, const QByteArray& name)
     return object == QLatin1String("filepath") || listed(std::begin(kPathKeys), std::end(kPathKeys), object, name);
 }
 
-bool countInRange(const QString& object, const QByteArray& name, const QString& text)
-{
-    if (object != QLatin1String("device"))
-        return true;
-    for (const CountRange& range : kCountRanges) {
-        if (name != range.property)
-            continue;
-        bool number = false;
-        const int value = text.toInt(&number);
-        return number && value >= range.minimum && value <= range.maximum;
-    }
-    return true;
-}
-
 // Why a client's write of the value is refused; empty when it is not.
 QString refusal(ScpiCom& scpi, const QString& object, const QByteArray& name, const QString& text)
 {
@@ -126,8 +100,9 @@ QString refusal(ScpiCom& scpi, const QString& object, const QByteArray& name, co
         return QStringLiteral("is not written remotely");
     if (text.size() > Parts::maxTextLength)
         return QStringLiteral("value too long");
-    if (!countInRange(object, name, text))
-        return QStringLiteral("count out of range");
+    const QString range = Kt7Util::SettingsRange::remoteRefusal(settingsObject(scpi, object), object, name, text);
+    if (!range.isEmpty())
+        return range;
     if (isPath(object, name)) {
         KT7Settings* settings = Parts::settings(scpi);
         const SettingsFilePath* paths = settings ? settings->settingsFilePath() : nullptr;

@@ -162,6 +162,12 @@ void CalculatePeakCurveCommand::smoothCurve(std::vector<double>& values, int wid
         BOOST_LOG_TRIVIAL(error) << "CalculatePeakCurveCommand: Smoothing width " << width << " is even!";
         return;
     }
+    if (static_cast<size_t>(width) > values.size()) {
+        // The kernel is allocated at that width: none wider than the curve.
+        BOOST_LOG_TRIVIAL(error) << "CalculatePeakCurveCommand: Smoothing width " << width
+                                 << " is wider than the curve of " << values.size() << " points!";
+        return;
+    }
     const cv::Mat curve = Utility::vectorTo1DMat(values);
     cv::Mat smoothed;
     cv::GaussianBlur(curve, smoothed, cv::Size(width, 1), width / 6.0, 0.0, cv::BORDER_REFLECT_101);

@@ -228,8 +228,10 @@ cv::Mat CaptureImageCommand::cropToSearchArea(const cv::Mat& image)
 {
     if (image.empty())
         return cv::Mat();
-    // A frame smaller than the configured band gives what it has.
-    const int height = std::min(std::max(CommandSettings::upperSearchAreaHeight() - 1, 0), image.rows);
+    // A frame smaller than the configured band gives what it has. Bounded
+    // before the subtraction, so that no stored number can make it wrap.
+    const int band = std::min(std::max(CommandSettings::upperSearchAreaHeight(), 1), image.rows + 1);
+    const int height = band - 1;
     return image(cv::Rect(0, 0, image.cols, height));
 }
 
@@ -249,11 +251,12 @@ cv::Mat CaptureImageCommand::smoothedSearchArea(PipelineContext& pipeline)
     const int aperture = CommandSettings::medianSmoothingAperture();
     if (aperture == 0) {
         captured.setSmoothedSearchArea(area);
-    } else if (aperture < 0 || aperture % 2 == 0) {
-        // The median filter takes odd apertures only; no search on an image
-        // smoothed some other way than configured.
+    } else if (aperture < 0 || aperture % 2 == 0 || aperture > std::max(area.rows, area.cols)) {
+        // The median filter takes odd apertures only, and one wider than the
+        // area would have the filter border it by more than the area itself;
+        // no search on an image smoothed some other way than configured.
         BOOST_LOG_TRIVIAL(error) << "CaptureImageCommand: Median smoothing aperture " << aperture
-                                 << " is not an odd positive number!";
+                                 << " is not an odd positive number within the search area!";
         return cv::Mat();
     } else {
         captured.setSmoothedSearchArea(medianBlurred(pipeline, area, aperture));

@@ -1,5 +1,7 @@
 #include "imageprocessingworkflow/commands/findbarcodecommand.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <exception>
 #include <memory>
 
@@ -34,6 +36,20 @@ const int kMinSide = 100;
 const int kMaxSide = 1500;
 const int kLibDmtxTimeoutMs = 2000;
 const double kBarcodeRotationBorder = 200.0;
+
+// The part of the window inside the frame, worked out in 64 bits so that no
+// stored corner or size can make it wrap; empty when nothing is inside.
+cv::Rect windowInFrame(const cv::Rect& window, const cv::Size& frame)
+{
+    const std::int64_t left = std::max<std::int64_t>(window.x, 0);
+    const std::int64_t top = std::max<std::int64_t>(window.y, 0);
+    const std::int64_t right = std::min<std::int64_t>(std::int64_t(window.x) + window.width, frame.width);
+    const std::int64_t bottom = std::min<std::int64_t>(std::int64_t(window.y) + window.height, frame.height);
+    if (right <= left || bottom <= top)
+        return cv::Rect();
+    return cv::Rect(static_cast<int>(left), static_cast<int>(top), static_cast<int>(right - left),
+                    static_cast<int>(bottom - top));
+}
 
 } // namespace
 
@@ -163,7 +179,7 @@ bool FindBarcodeCommand::captImgFixed(PipelineContext& pipeline, cv::Mat& image)
         BOOST_LOG_TRIVIAL(error) << "FindBarcodeCommand::captImgFixed  empty newCaptImg";
         return false;
     }
-    const cv::Mat window = capture->setSearchArea(frame, settings.barcodeWindow);
+    const cv::Mat window = capture->setSearchArea(frame, windowInFrame(settings.barcodeWindow, frame.size()));
     if (window.empty()) {
         BOOST_LOG_TRIVIAL(error) << "FindBarcodeCommand::captImgFixed  empty searchAreaImage";
         return false;

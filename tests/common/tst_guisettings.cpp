@@ -159,8 +159,8 @@ void TestGuiSettings::propertyWrites_data()
                                 << QByteArray("35") << QVariant(35);
     QTest::newRow("brightness as text") << "brightness" << QVariant("60") << "brightness"
                                         << QByteArray("60") << QVariant(60);
-    QTest::newRow("auto shutdown") << "DeviceAutoShutdownMode" << QVariant(5)
-                                   << "DeviceAutoShutdownMode" << QByteArray("5") << QVariant(5);
+    QTest::newRow("auto shutdown") << "DeviceAutoShutdownMode" << QVariant(2)
+                                   << "DeviceAutoShutdownMode" << QByteArray("2") << QVariant(2);
     QTest::newRow("log out") << "UserLogOutMode" << QVariant(false) << "UserLogOutMode"
                              << QByteArray("false") << QVariant(false);
     QTest::newRow("ssh") << "SshServiceDisabled" << QVariant(false) << "SshServiceDisabled"

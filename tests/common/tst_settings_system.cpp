@@ -191,7 +191,7 @@ void TestSettingsSystem::propertyWritesKey_data()
     QTest::newRow("stepThFindUpper") << "stepThFindUpper" << "CaptureBarcode/StepThFindUpper"
                                      << QVariant(14);
     QTest::newRow("integrationTime") << "integrationTime" << "CaptureBarcode/IntegrationTime"
-                                     << QVariant(-15);
+                                     << QVariant(15);
     QTest::newRow("brightnessRed") << "brightnessRed" << "CaptureBarcode/BrightnessRed"
                                    << QVariant(16);
     QTest::newRow("brightnessGreen") << "brightnessGreen" << "CaptureBarcode/BrightnessGreen"

@@ -1,5 +1,8 @@
 #include <QtTest>
 
+#include <limits>
+#include <utility>
+
 #include <opencv2/imgproc.hpp>
 
 #include "imageanalysis/barcodeformats.h"
@@ -77,6 +80,8 @@ private slots:
     void thresholdsAlternateAroundOtsu();
     void rescalingBringsModulesToTheScaledSize_data();
     void rescalingBringsModulesToTheScaledSize();
+    void moduleSizesBeyondTheRegion_data();
+    void moduleSizesBeyondTheRegion();
     void formatNumbersMapToZxing_data();
     void formatNumbersMapToZxing();
     void unknownFormatReadsEveryFormat();
@@ -226,6 +231,37 @@ void TestBarcodeReader::rescalingBringsModulesToTheScaledSize()
     QVERIFY(!reader.ReadBarcode(ramp(), square, text, BarcodeFormats::DataMatrix, cellSize, 1, 5, 4, false,
                                 kAlwaysGoOn));
     QCOMPARE(seen, widths);
+}
+
+void TestBarcodeReader::moduleSizesBeyondTheRegion_data()
+{
+    QTest::addColumn<int>("cellSize");
+    QTest::addColumn<int>("cellSizeToBeScaled");
+    QTest::addColumn<int>("width");
+    const int limit = std::numeric_limits<int>::max();
+    QTest::newRow("unscaled at the integer limit") << limit << limit << 202;
+    QTest::newRow("scaled to near the integer limit") << limit << limit - 1 << 1;
+}
+
+// The decoder's frame is two modules wide, a module no larger than the
+// region: nothing wraps, nothing is allocated at a setting's size.
+void TestBarcodeReader::moduleSizesBeyondTheRegion()
+{
+    QFETCH(int, cellSize);
+    QFETCH(int, cellSizeToBeScaled);
+    QFETCH(int, width);
+    std::vector<std::pair<int, int>> seen;
+    const BarcodeReader reader(BarcodeReader::Options(), [&](const cv::Mat& input, int border, unsigned char,
+                                                             std::string&) {
+        seen.emplace_back(border, input.cols);
+        return false;
+    });
+    QString text;
+    const cv::RotatedRect square(cv::Point2f(101.0f, 60), cv::Size2f(202, 120), 0.0f);
+    QVERIFY(!reader.ReadBarcode(ramp(), square, text, BarcodeFormats::DataMatrix, cellSize, 1, cellSizeToBeScaled, 4,
+                                false, kAlwaysGoOn));
+    const std::vector<std::pair<int, int>> expected(10, std::make_pair(2 * 202, width));
+    QCOMPARE(seen, expected);
 }
 
 void TestBarcodeReader::formatNumbersMapToZxing_data()

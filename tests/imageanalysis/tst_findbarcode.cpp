@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include <limits>
 #include <stdexcept>
 
 #include <opencv2/imgproc.hpp>
@@ -60,6 +61,8 @@ private slots:
     void moreThanOneChannelThrows();
     void stopAtOnceGivesNothing();
     void emptyImageGivesNothing();
+    void cellSizeFarBeyondTheImage_data();
+    void cellSizeFarBeyondTheImage();
 };
 
 void TestFindBarcode::squareAndSizeTest_data()
@@ -187,6 +190,32 @@ void TestFindBarcode::stopAtOnceGivesNothing()
 void TestFindBarcode::emptyImageGivesNothing()
 {
     QVERIFY(FindBarcode().findPossibleBarcodeROIs(cv::Mat(), 10, kAlwaysGoOn, 10, 6, 100, 1500).empty());
+}
+
+void TestFindBarcode::cellSizeFarBeyondTheImage_data()
+{
+    QTest::addColumn<int>("cellSize");
+    QTest::addColumn<int>("side");
+    // A kernel as large as the image closes it into one square; one of 1
+    // leaves the image as it is.
+    QTest::newRow("integer limit") << std::numeric_limits<int>::max() << 300;
+    QTest::newRow("2^30") << (1 << 30) << 300;
+    QTest::newRow("integer minimum") << std::numeric_limits<int>::min() << 150;
+}
+
+// The kernels stay within the image: none the square of a cell size is
+// allocated, no doubled size wraps.
+void TestFindBarcode::cellSizeFarBeyondTheImage()
+{
+    QFETCH(int, cellSize);
+    QFETCH(int, side);
+    cv::Mat image(300, 300, CV_8UC1, cv::Scalar(50));
+    image(cv::Rect(75, 75, 150, 150)).setTo(200);
+    const auto found = FindBarcode().findPossibleBarcodeROIs(image, cellSize, kAlwaysGoOn, 10, 0, 100, 1500);
+    QCOMPARE(found.size(), size_t(1));
+    const cv::Rect box = std::get<0>(found.front()).boundingRect();
+    QVERIFY2(std::abs(box.width - side) <= 2 && std::abs(box.height - side) <= 2,
+             qPrintable(QStringLiteral("%1 x %2").arg(box.width).arg(box.height)));
 }
 
 QTEST_APPLESS_MAIN(TestFindBarcode)

@@ -121,8 +121,8 @@ private slots:
     void keepsTheRequestedTypesPerArea_data();
     void keepsTheRequestedTypesPerArea();
     void curvesAreTheColumnAndRowStatistics();
-    void smoothingWidthsZeroAndOneLeaveTheValues_data();
-    void smoothingWidthsZeroAndOneLeaveTheValues();
+    void smoothingWidthsThatCannotSmoothLeaveTheValues_data();
+    void smoothingWidthsThatCannotSmoothLeaveTheValues();
     void smoothsWithTheGaussianKernel();
     void saturatedAreaFailsAfterTheEarlierAreas();
     void areaWithoutPixelsFails();
@@ -227,14 +227,16 @@ void TestCalculatePeakCurveCommand::curvesAreTheColumnAndRowStatistics()
     QCOMPARE(record.peakCurves().front().values().size(), size_t(300));
 }
 
-void TestCalculatePeakCurveCommand::smoothingWidthsZeroAndOneLeaveTheValues_data()
+void TestCalculatePeakCurveCommand::smoothingWidthsThatCannotSmoothLeaveTheValues_data()
 {
     QTest::addColumn<int>("width");
     QTest::newRow("0") << 0;
     QTest::newRow("1") << 1;
+    // The lanes are 300 pixels wide: no kernel is made wider than the curve.
+    QTest::newRow("wider than the curve") << 301;
 }
 
-void TestCalculatePeakCurveCommand::smoothingWidthsZeroAndOneLeaveTheValues()
+void TestCalculatePeakCurveCommand::smoothingWidthsThatCannotSmoothLeaveTheValues()
 {
     QFETCH(int, width);
     m_fixture->setImageProcessingValue(QStringLiteral("Measurement/SmoothingOverNeighborPixel"), width);

@@ -1,5 +1,7 @@
 #include <QtTest>
 
+#include <limits>
+
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -59,6 +61,8 @@ private slots:
     void failedCaptureLeavesNoImage();
     void onlyRunningACaptureReplacesTheResults();
     void areasAreViewsOfTheCapture();
+    void searchBandFromAStoredHeight_data();
+    void searchBandFromAStoredHeight();
     void smoothingZeroSharesThePixels();
     void smoothingReusesItsBufferOnlyWhenNothingShowsIt();
     void unusableSmoothingApertureGivesNoSearchArea_data();
@@ -259,6 +263,35 @@ void TestCaptureImageCommand::areasAreViewsOfTheCapture()
     QCOMPARE(CaptureImageCommand::cropToSearchArea(m_frame).size(), search.size());
 }
 
+void TestCaptureImageCommand::searchBandFromAStoredHeight_data()
+{
+    QTest::addColumn<qint64>("stored");
+    QTest::addColumn<int>("rows");
+    // A height the frame cannot have reads as the default band of 1490.
+    QTest::newRow("integer minimum") << qint64(std::numeric_limits<int>::min()) << 1489;
+    QTest::newRow("0") << qint64(0) << 1489;
+    QTest::newRow("one row") << qint64(1) << 0;
+    QTest::newRow("the whole frame") << qint64(1944) << 1943;
+    QTest::newRow("past the frame") << qint64(1945) << 1489;
+    QTest::newRow("integer limit") << qint64(std::numeric_limits<int>::max()) << 1489;
+}
+
+// Whatever the device settings file holds, the band is worked out inside
+// the frame and nothing wraps.
+void TestCaptureImageCommand::searchBandFromAStoredHeight()
+{
+    QFETCH(qint64, stored);
+    QFETCH(int, rows);
+    {
+        QSettings device(m_fixture->settings().settingsFilePath()->filePathDevice(), QSettings::IniFormat);
+        device.setValue(QStringLiteral("Cassette/upperSearchAreaHeight"), stored);
+    }
+    CaptureImageCommand command;
+    QVERIFY(command.execute(studioPipeline()));
+    QCOMPARE(CaptureImageCommand::searchArea(studioPipeline()).rows, rows);
+    QCOMPARE(CaptureImageCommand::cropToSearchArea(m_frame).rows, rows);
+}
+
 void TestCaptureImageCommand::smoothingZeroSharesThePixels()
 {
     CaptureImageCommand command;
@@ -300,6 +333,7 @@ void TestCaptureImageCommand::unusableSmoothingApertureGivesNoSearchArea_data()
     QTest::addColumn<int>("aperture");
     QTest::newRow("even") << 4;
     QTest::newRow("negative") << -3;
+    QTest::newRow("wider than the frame") << std::numeric_limits<int>::max();
 }
 
 void TestCaptureImageCommand::unusableSmoothingApertureGivesNoSearchArea()

@@ -239,7 +239,7 @@ void TestFindBarcodeCommand::failuresReplyCouldNotFindBarcode_data()
     QTest::newRow("no code") << "no code";
     QTest::newRow("capture fails") << "capture";
     QTest::newRow("lights fail") << "lights";
-    QTest::newRow("window outside the frame") << "window";
+    QTest::newRow("window at the frame's right edge") << "window";
     QTest::newRow("no cell sizes, no rescaling") << "cells";
 }
 
@@ -254,7 +254,7 @@ void TestFindBarcodeCommand::failuresReplyCouldNotFindBarcode()
     if (failure == QLatin1String("lights"))
         m_camera->setLightingControl(nullptr);
     if (failure == QLatin1String("window"))
-        setValue(QStringLiteral("CaptureBarcode/BarcodeROI_X"), 3000);
+        setValue(QStringLiteral("CaptureBarcode/BarcodeROI_X"), 2591);
     if (failure == QLatin1String("cells")) {
         setValue(QStringLiteral("Barcode/NumberOfRescalingRetries"), -1);
         setValue(QStringLiteral("Barcode/BarcodeCellSizes"), QString());
