@@ -129,7 +129,7 @@ void TestScpiSettingsWrite::refusedWriteChangesNothing_data()
     QTest::newRow("result database in the data folder")
         << setting("device", "resultPath", "/media/sdcard/kt/data/result/other.db");
     QTest::newRow("event log folder in the data folder") << setting("device", "path", "/media/sdcard/kt/data/");
-    QTest::newRow("language folder in the data folder") << setting("device", "languagePath", "/media/sdcard/kt/");
+    QTest::newRow("language folder in the data folder") << setting("device", "languagePath", "/media/sdcard/kt/lang");
     for (const char* key : {"filePath", "filePathDevice", "filePathSystem", "filePathHardware", "sdCardLocation",
                             "sdCardMountPoint", "sdCardTempFolder", "filePathRunnumber", "filePathCalibration",
                             "filePathGuiSettings", "folderPathMathExtension", "calibrationFolder"})
