@@ -10,7 +10,8 @@ class BacklightControl
 public:
     static constexpr int DefaultBrightness = 80;
 
-    // False when the file cannot be opened or the value is refused.
+    // False when the file cannot be opened, holds something other than a
+    // number (it is left as it is), or the value is refused.
     static bool write(const QString& path, int value);
     // The first number on the first line; DefaultBrightness when there is none.
     static int read(const QString& path);

@@ -18,7 +18,6 @@ const SettingsKey kGuiKeys[] = {
     {"SelectedLanguage", QStringLiteral("English")},
     {"SelectedLocale", QStringLiteral("en_GB")},
     {"UacActive", true},
-    {"CurrentUser", QStringLiteral("ADMIN")},
     {"IdType", int(Global::PatientId), Global::PatientId, Global::SpecimenId},
     {"brightness", 80},
     {"DeviceAutoShutdownMode", 3},
@@ -37,10 +36,11 @@ const char kGuiRangeObject[] = "gui";
 
 } // namespace
 
-static_assert(sizeof(kGuiKeys) / sizeof(kGuiKeys[0]) == 18, "one row per stored property");
+static_assert(sizeof(kGuiKeys) / sizeof(kGuiKeys[0]) == 17, "one row per stored property");
 
 GuiSettings::GuiSettings(QObject* parent)
     : QObject(parent)
+    , m_currentUser(QStringLiteral("ADMIN"))
 {
 }
 
@@ -118,8 +118,8 @@ QString GuiSettings::selectedLocale() const { return read(SelectedLocaleKey).toS
 void GuiSettings::setSelectedLocale(const QString& locale) { store(SelectedLocaleKey, locale, KT7_SOURCE_LOCATION); }
 bool GuiSettings::isUacActive() const { return read(UacActiveKey).toBool(); }
 void GuiSettings::setUacActive(bool active) { store(UacActiveKey, active, KT7_SOURCE_LOCATION); }
-QString GuiSettings::currentUser() const { return read(CurrentUserKey).toString(); }
-void GuiSettings::setCurrentUser(const QString& user) { store(CurrentUserKey, user, KT7_SOURCE_LOCATION); }
+QString GuiSettings::currentUser() const { return m_currentUser.get(); }
+void GuiSettings::setCurrentUser(const QString& user) { m_currentUser.set(user); }
 QString GuiSettings::currentRole() const { return m_currentRole; }
 void GuiSettings::setCurrentRole(const QString& role) { m_currentRole = role; }
 int GuiSettings::currentBrightness() const { return read(BrightnessKey).toInt(); }

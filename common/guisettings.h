@@ -5,6 +5,7 @@
 #include <QString>
 
 #include "common/global.h"
+#include "common/guarded.h"
 #include "common/sourcelocation.h"
 
 // The operator's preferences and the GUI-side switches ("GuiSettings.cfg").
@@ -56,6 +57,9 @@ public:
     void setSelectedLocale(const QString& locale);
     bool isUacActive() const;
     void setUacActive(bool active);
+    // The signed-in user's id: in this object's memory only (a run and an
+    // event-log row name it), "ADMIN" until a sign-in sets it. Whatever the
+    // file holds under "CurrentUser" names nobody.
     QString currentUser() const;
     void setCurrentUser(const QString& user);
     // The signed-in user's role: in this object's memory only, empty until a
@@ -94,7 +98,6 @@ private:
         SelectedLanguageKey,
         SelectedLocaleKey,
         UacActiveKey,
-        CurrentUserKey,
         IdTypeKey,
         BrightnessKey,
         DeviceAutoShutdownModeKey,
@@ -113,6 +116,8 @@ private:
     void store(Key key, const QVariant& value, const Kt7Util::SourceLocation& setter) const;
 
     QString m_filePath;
+    // Read by the measurement worker and the event log too.
+    Kt7Util::Guarded<QString> m_currentUser;
     QString m_currentRole;
 };
 

@@ -33,13 +33,17 @@ void KT7Settings::init(const QString& settingsFile, const QString& version,
         m_filePath = new SettingsFilePath();
     m_filePath->setFilePath(file);
     m_filePath->init(applicationFolder);
-    if (m_pathCheck)
-        m_filePath->checkDataFiles(m_pathCheck);
 
     if (!m_device)
         m_device = new SettingsDevice();
-    m_device->setFilePath(m_filePath->filePathDevice());
     m_device->setPathCheck(m_pathCheck);
+    // The databases the device file names are among the files the check
+    // knows; the device and GUI files follow once they are checked themselves.
+    m_device->setFilePath(m_filePath->filePathDevice());
+    m_device->init(m_filePath->sdcardFolderName(), version, moduleId, QString());
+    if (m_pathCheck)
+        m_filePath->checkDataFiles(m_pathCheck);
+    m_device->setFilePath(m_filePath->filePathDevice());
     if (!m_system)
         m_system = new SettingsSystem();
     m_system->setFilePath(m_filePath->filePathSystem());
@@ -53,6 +57,8 @@ void KT7Settings::init(const QString& settingsFile, const QString& version,
 
     m_device->init(m_filePath->sdcardFolderName(), version, moduleId, m_filePath->filePathGui());
     m_system->init();
+    if (m_pathCheck)
+        m_system->checkPaths(m_pathCheck);
     m_runnumber->init(m_filePath->filePathRunnumber());
     m_hardware->init(m_filePath->filePathHardware(), m_filePath->filePathSystem(),
                      m_filePath->filePathCalibration());

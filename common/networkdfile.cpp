@@ -32,13 +32,17 @@ QString Kt7Util::NetworkdFile::path() const
 bool Kt7Util::NetworkdFile::load()
 {
     m_lines.clear();
+    // networkd reads no other name: a file named otherwise is not one of its
+    // units, and is never written over.
+    if (!m_path.endsWith(QLatin1String(".network")))
+        return false;
     QFile file(m_path);
     if (!file.exists())
         return true;
     if (!file.open(QIODevice::ReadOnly))
         return false;
     const QByteArray content = file.readAll();
-    if (file.error() != QFileDevice::NoError)
+    if (file.error() != QFileDevice::NoError || content.contains('\0'))
         return false;
     QString text = QString::fromUtf8(content);
     if (text.endsWith(QLatin1Char('\n')))

@@ -15,7 +15,8 @@ public:
     explicit NetworkdFile(const QString& path);
 
     // Reads the file. A missing file is an empty file; false when it exists
-    // but cannot be read (then nothing may be written back over it).
+    // but cannot be read, or is no unit (its name does not end in ".network",
+    // or it holds a NUL byte): then nothing may be written back over it.
     bool load();
 
     // The last assignment of the key in the section (as networkd applies it),

@@ -136,6 +136,17 @@ void SettingsSystem::init()
     reloadImgProcSettings();
 }
 
+void SettingsSystem::checkPaths(const SettingsFilePath::PathCheck& check)
+{
+    auto checked = [&check](Kt7Util::Guarded<QString>& path, const char* factory) {
+        path.set(check(Kt7Util::SystemPath::resolve(path.get()),
+                       Kt7Util::SystemPath::resolve(QLatin1String(factory))));
+    };
+    checked(m_brightnessFilePath, kDefaultBrightnessFile);
+    checked(m_staticIpFilePath, kDefaultStaticIpFile);
+    checked(m_dhcpFilePath, kDefaultDhcpFile);
+}
+
 void SettingsSystem::reloadImgProcSettings()
 {
     const QSettings settings(m_filePath.get(), QSettings::IniFormat);

@@ -10,6 +10,7 @@
 #include <QVariant>
 
 #include "common/guarded.h"
+#include "common/settingsfilepath.h"
 
 namespace Kt7Util {
 class CommandChain;
@@ -65,6 +66,9 @@ public:
     // Reads the general keys and the barcode capture group; takes the MAC
     // address and the OS version once. Writes nothing.
     void init();
+    // Puts the backlight and network files on the paths the check gives
+    // (given the one read and the default), in memory only.
+    void checkPaths(const SettingsFilePath::PathCheck& check);
     // Re-reads the "CaptureBarcode" group into the cached values.
     void reloadImgProcSettings();
 

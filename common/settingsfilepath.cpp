@@ -67,6 +67,8 @@ void SettingsFilePath::init(const QString& applicationFolder)
         calibration = joined(m_operationDataFolder.get(), kCalibrationFile);
     }
 
+    m_factoryDevice = device;
+    m_factorySystem = system;
     m_factoryRunnumber = Kt7Util::SystemPath::resolve(runnumber);
     m_factoryHardware = Kt7Util::SystemPath::resolve(hardware);
     m_factoryCalibration = Kt7Util::SystemPath::resolve(calibration);
@@ -118,8 +120,23 @@ bool SettingsFilePath::isInDataFolders(const QString& path) const
     }
     return false;
 }
+
+QVector<SettingsFilePath::File> SettingsFilePath::files() const
+{
+    const QString self = QFileInfo(m_filePath.get()).absoluteFilePath();
+    return {{self, self},
+            {m_filePathDevice.get(), m_factoryDevice},
+            {m_filePathSystem.get(), m_factorySystem},
+            {m_filePathRunnumber.get(), m_factoryRunnumber},
+            {m_filePathHardware.get(), m_factoryHardware},
+            {m_filePathCalibration.get(), m_factoryCalibration},
+            {m_filePathGui.get(), m_factoryGui}};
+}
+
 void SettingsFilePath::checkDataFiles(const PathCheck& check)
 {
+    m_filePathDevice.set(check(m_filePathDevice.get(), m_factoryDevice));
+    m_filePathSystem.set(check(m_filePathSystem.get(), m_factorySystem));
     m_filePathRunnumber.set(check(m_filePathRunnumber.get(), m_factoryRunnumber));
     m_filePathHardware.set(check(m_filePathHardware.get(), m_factoryHardware));
     m_filePathCalibration.set(check(m_filePathCalibration.get(), m_factoryCalibration));

@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QVector>
 
 #include "common/guarded.h"
 
@@ -60,10 +61,21 @@ public:
     // SD-card data folder or the operation data folder (".." taken away first).
     bool isInDataFolders(const QString& path) const;
 
+    // A file of the instrument: the path it is used at, and the one init
+    // would give it.
+    struct File
+    {
+        QString path;
+        QString factory;
+    };
+    // This file, the other settings files and the run-number file.
+    QVector<File> files() const;
+
     // The path to use for a configured one, given the factory path.
     using PathCheck = std::function<QString(const QString& configured, const QString& factory)>;
-    // Puts the run-number, hardware, calibration and GUI settings files on
-    // the paths the check gives, in memory only: the file keeps what it names.
+    // Puts the device, system, run-number, hardware, calibration and GUI
+    // settings files on the paths the check gives, in memory only: the file
+    // keeps what it names.
     void checkDataFiles(const PathCheck& check);
 
     void setFilePathDevice(const QString& value);
@@ -100,6 +112,8 @@ private:
     Kt7Util::Guarded<QString> m_operationDataFolder;
     Kt7Util::Guarded<QString> m_sdCardTempFolder;
     // Where init would put the files that checkDataFiles checks.
+    QString m_factoryDevice;
+    QString m_factorySystem;
     QString m_factoryRunnumber;
     QString m_factoryHardware;
     QString m_factoryCalibration;

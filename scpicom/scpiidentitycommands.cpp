@@ -6,6 +6,7 @@
 #include "common/settingsdevice.h"
 #include "common/settingsrange.h"
 #include "scpicom/scpicontextparts.h"
+#include "scpicom/scpisettingsaccess.h"
 
 namespace {
 
@@ -52,12 +53,31 @@ bool writeDevice(ScpiCom& scpi, const ScpiCommand& command, QString&)
     return true;
 }
 
-bool setSerial(ScpiCom& scpi, const ScpiCommand& command, QString& text)
+// An identity text under the rules of a settings write of its property.
+template<void (SettingsDevice::*Setter)(const QString&)>
+bool writeIdentity(ScpiCom& scpi, const ScpiCommand& command, const char* property)
 {
-    const bool ok = writeDevice<&SettingsDevice::setSerialNo>(scpi, command, text);
+    const QString refused = ScpiSettingsAccess::writeRefusal(scpi, QStringLiteral("device"), property,
+                                                             command.parameters.value(0));
+    if (!refused.isEmpty()) {
+        qWarning() << "set" << property << "refused:" << refused;
+        return false;
+    }
+    QString text;
+    return writeDevice<Setter>(scpi, command, text);
+}
+
+bool setSerial(ScpiCom& scpi, const ScpiCommand& command, QString&)
+{
+    const bool ok = writeIdentity<&SettingsDevice::setSerialNo>(scpi, command, "serialNo");
     if (ok)
         qDebug().noquote() << "set serial number: " + command.parameters.value(0);
     return ok;
+}
+
+bool setId(ScpiCom& scpi, const ScpiCommand& command, QString&)
+{
+    return writeIdentity<&SettingsDevice::setDeviceId>(scpi, command, "deviceId");
 }
 
 bool linuxVersion(ScpiCom& scpi, const ScpiCommand&, QString& text)
@@ -115,7 +135,7 @@ void ScpiIdentityCommands::registerOn(ScpiCom& scpi)
     Parts::add(scpi, NameQuery, Form::Prefixed, readDevice<&SettingsDevice::deviceName>);
     Parts::add(scpi, Name, Form::Status, writeDevice<&SettingsDevice::setDeviceName>);
     Parts::add(scpi, IdQuery, Form::Prefixed, readDevice<&SettingsDevice::deviceId>);
-    Parts::add(scpi, Id, Form::Status, writeDevice<&SettingsDevice::setDeviceId>);
+    Parts::add(scpi, Id, Form::Status, setId);
     Parts::add(scpi, LinuxVersion, Form::Prefixed, linuxVersion);
     Parts::add(scpi, TypeQuery, Form::Prefixed, typeQuery);
     Parts::add(scpi, Type, Form::Status, setType);

@@ -14,7 +14,6 @@
 #include "common/settings_lighting.h"
 #include "common/settings_system.h"
 #include "common/settingsdevice.h"
-#include "common/settingsfilepath.h"
 #include "common/settingsrange.h"
 #include "scpicom/scpicontextparts.h"
 
@@ -63,22 +62,31 @@ struct Key
     const char* property;
 };
 
-// What a client may never write: these grant access or switch it off, or
-// choose the folder that code is loaded from.
+// What a client may never write: these grant access or weaken it (sign-in,
+// automatic log-off, the remote shell, the studio link, export encryption),
+// or name the signed-in user.
 const Key kRefusedKeys[] = {
-    {"gui", "CurrentRole"},
-    {"gui", "UacActive"},
-    {"gui", "SshServiceDisabled"},
-    {"device", "defaultAdminPassword"},
-    {"filepath", "folderPathMathExtension"},
+    {"gui", "CurrentRole"},        {"gui", "CurrentUser"},
+    {"gui", "UacActive"},          {"gui", "UserLogOutMode"},
+    {"gui", "SshServiceDisabled"}, {"gui", "StudioCommunicationDisabled"},
+    {"device", "encryptionActive"}, {"device", "defaultAdminPassword"},
 };
 
-// Paths: a client may point them only into the instrument's data folders.
+// Keys whose value becomes the path of a file or folder the program reads or
+// writes, besides every key of the "filepath" object: a client could name any
+// other file of the instrument with them, so none is written remotely.
 const Key kPathKeys[] = {
     {"device", "filePath"},         {"device", "methodPath"},           {"device", "resultPath"},
     {"device", "languagePath"},     {"device", "path"},                 {"system", "filePath"},
     {"system", "brightnessFilePath"}, {"system", "staticIpFilePath"},   {"system", "dhcpFilePath"},
     {"system", "connectSSLCertificatePath"},
+};
+
+// The instrument's identity: written once, when the instrument is set up. An
+// empty serial number would lift the screen's SSH and studio-link switches.
+const Key kIdentityKeys[] = {
+    {"device", "serialNo"},
+    {"device", "deviceId"},
 };
 
 bool listed(const Key* begin, const Key* end, const QString& object, const QByteArray& name)
@@ -98,17 +106,18 @@ QString refusal(ScpiCom& scpi, const QString& object, const QByteArray& name, co
 {
     if (listed(std::begin(kRefusedKeys), std::end(kRefusedKeys), object, name))
         return QStringLiteral("is not written remotely");
+    if (isPath(object, name))
+        return QStringLiteral("paths are not written remotely");
+    if (listed(std::begin(kIdentityKeys), std::end(kIdentityKeys), object, name)) {
+        const QObject* settings = settingsObject(scpi, object);
+        if (!settings || !settings->property(name.constData()).toString().isEmpty())
+            return QStringLiteral("is set already");
+    }
     if (text.size() > Parts::maxTextLength)
         return QStringLiteral("value too long");
     const QString range = Kt7Util::SettingsRange::remoteRefusal(settingsObject(scpi, object), object, name, text);
     if (!range.isEmpty())
         return range;
-    if (isPath(object, name)) {
-        KT7Settings* settings = Parts::settings(scpi);
-        const SettingsFilePath* paths = settings ? settings->settingsFilePath() : nullptr;
-        if (!paths || !paths->isInDataFolders(text))
-            return QStringLiteral("path outside the data folders");
-    }
     return QString();
 }
 
@@ -150,6 +159,12 @@ bool setting(ScpiCom& scpi, const ScpiCommand& command, QString&)
 }
 
 } // namespace
+
+QString ScpiSettingsAccess::writeRefusal(ScpiCom& scpi, const QString& object, const QByteArray& property,
+                                        const QString& text)
+{
+    return refusal(scpi, object, property, text);
+}
 
 void ScpiSettingsAccess::registerOn(ScpiCom& scpi)
 {

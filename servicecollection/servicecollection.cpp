@@ -2,6 +2,7 @@
 
 #include <QDebug>
 #include <QDir>
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QTimer>
 
@@ -198,12 +199,57 @@ void ServiceCollection::checkDatabases()
     }
 }
 
+QVector<SettingsFilePath::File> ServiceCollection::instrumentFiles() const
+{
+    const SettingsFilePath* paths = m_settings.settingsFilePath();
+    QVector<SettingsFilePath::File> files = paths ? paths->files() : QVector<SettingsFilePath::File>();
+    if (const SettingsDevice* device = m_settings.settingsDevice()) {
+        const QString eventLog = DatabaseEventLog::fileName();
+        files << SettingsFilePath::File{device->methodPath(), device->defaultMethodPath()}
+              << SettingsFilePath::File{device->resultPath(), device->defaultResultPath()}
+              << SettingsFilePath::File{device->userDbPath(), device->defaultUserDbPath()}
+              << SettingsFilePath::File{QDir(device->getEventLogPath()).filePath(eventLog),
+                                        QDir(device->defaultEventLogPath()).filePath(eventLog)};
+    }
+    return files;
+}
+
+bool ServiceCollection::namesAnotherFile(const QString& configured, const QString& factory) const
+{
+    const QString path = QDir::cleanPath(configured);
+    const QString own = QDir::cleanPath(factory);
+    // Another file configured onto the factory path is refused in its own check.
+    if (path == own)
+        return false;
+    const QString real = QFileInfo(configured).canonicalFilePath();
+    // A database's journal and write-ahead log hold part of it.
+    auto names = [&path, &real](const QString& file) {
+        const QString clean = QDir::cleanPath(file);
+        for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
+            if (path == clean + QLatin1String(suffix))
+                return true;
+        }
+        return !real.isEmpty() && real == QFileInfo(file).canonicalFilePath();
+    };
+    for (const SettingsFilePath::File& file : instrumentFiles()) {
+        if (QDir::cleanPath(file.factory) != own && (names(file.path) || names(file.factory)))
+            return true;
+    }
+    return false;
+}
+
 QString ServiceCollection::dataPath(const QString& configured, const QString& factory)
 {
-    // A path from an old or hand-edited file could truncate any file the program may write.
+    // A path from an old or hand-edited file could truncate any file the
+    // program may write: a data file stays in the data folders, and no file
+    // takes the place of another of the instrument.
     const SettingsFilePath* paths = m_settings.settingsFilePath();
-    if (paths && paths->isInDataFolders(configured))
-        return configured;
+    ServiceCollectionErrorMessageTable::MsgNo refused = ServiceCollectionErrorMessageTable::PathOutsideDataFolders;
+    if (paths && (paths->isInDataFolders(configured) || !paths->isInDataFolders(factory))) {
+        if (!namesAnotherFile(configured, factory))
+            return configured;
+        refused = ServiceCollectionErrorMessageTable::PathOfAnotherFile;
+    }
     QMutexLocker lock(&m_refusedMutex);
     // The method folder is checked on every use: one record per refused path,
     // and no message built for one already recorded.
@@ -212,7 +258,7 @@ QString ServiceCollection::dataPath(const QString& configured, const QString& fa
         return factory;
     m_refusedReported.insert(refusal);
     KT7ErrorInfo error;
-    m_messages.error(&error, ServiceCollectionErrorMessageTable::PathOutsideDataFolders, configured, factory);
+    m_messages.error(&error, refused, configured, factory);
     qCritical().noquote() << error.text();
     if (!m_refusedRecordedAtOnce) {
         m_refusedWaiting << error;

@@ -109,9 +109,15 @@ private:
     // Reports each damaged database file in the event log at once and on
     // the screen once the event loop runs, when the screens listen.
     void checkDatabases();
-    // configured when it lies in the data folders, else factory with the
-    // error recorded once (kept until the event log is open); any thread.
+    // configured when it lies in the data folders (or its factory path lies
+    // outside them) and names no other file of the instrument, else factory
+    // with the error recorded once (kept until the event log is open); any thread.
     QString dataPath(const QString& configured, const QString& factory);
+    // The settings files, the run-number file and the databases, each where
+    // it is used and where it lies from the factory.
+    QVector<SettingsFilePath::File> instrumentFiles() const;
+    // Whether configured names a file of the list other than the one whose factory path is given.
+    bool namesAnotherFile(const QString& configured, const QString& factory) const;
     // The refusals kept so far go to the event log and the last error, and
     // later ones go there at once.
     void recordRefusedPaths();

@@ -15,7 +15,8 @@ public:
         ExportToUsbFailed = 2,
         NotEnoughSpaceOnUsb = 3,
         DatabaseDamaged = 4,
-        PathOutsideDataFolders = 5
+        PathOutsideDataFolders = 5,
+        PathOfAnotherFile = 6
     };
 
     ServiceCollectionErrorMessageTable();

@@ -31,6 +31,8 @@ public:
     int maxCount() const { return _maxCount; }
     int maxCountDisplay() const { return _maxCountDisplay; }
     QString absoluteFileName() const { return m_absoluteFileName; }
+    // The name of the database file in its folder.
+    static QString fileName() { return QLatin1String(_dbName); }
     // The folder as init was given it, which may differ from the configured one.
     QString folder() const { return m_folder; }
 

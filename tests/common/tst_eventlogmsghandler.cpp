@@ -66,11 +66,13 @@ void TestEventLogMsgHandler::init()
 {
     QVERIFY(m_tools.isValid());
     m_root.reset(new KT7Test::TestSysroot);
+    // A user in the file names nobody: only a sign-in does.
     QVERIFY(m_root->writeFile(QStringLiteral("/media/sdcard/kt/cfg_user/GuiSettings.cfg"),
-                              "CurrentUser=anna\n"));
+                              "CurrentUser=mallory\n"));
     m_settings.reset(new KT7Settings);
     m_settings->init(m_root->path(QStringLiteral("/opt/Device/filepath.ini")), QString(),
                      QString(), QString());
+    m_settings->guiSettings()->setCurrentUser(QStringLiteral("anna"));
     m_services.reset(new KT7Test::StubServiceCollection(m_settings.data()));
     m_handler = new EventLogMsgHandler(m_services.data(), &m_catalogue);
     m_spy.reset(new QSignalSpy(m_handler, &EventLogMsgHandler::newEventLogNotification));

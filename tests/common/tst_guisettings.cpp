@@ -47,7 +47,8 @@ private slots:
     void failedWriteIsLogged();
     void enumerationOutOfRangeIsRefused_data();
     void enumerationOutOfRangeIsRefused();
-    void roleLivesInMemoryOnly();
+    void signInLivesInMemoryOnly_data();
+    void signInLivesInMemoryOnly();
 
 private:
     QScopedPointer<QTemporaryDir> m_dir;
@@ -150,8 +151,6 @@ void TestGuiSettings::propertyWrites_data()
                             << QByteArray("de_DE") << QVariant("de_DE");
     QTest::newRow("uac") << "UacActive" << QVariant(false) << "UacActive" << QByteArray("false")
                          << QVariant(false);
-    QTest::newRow("user") << "CurrentUser" << QVariant("OP7") << "CurrentUser"
-                          << QByteArray("OP7") << QVariant("OP7");
     // The one property whose key has another name.
     QTest::newRow("id type") << "IdTypeMode" << QVariant(1) << "IdType" << QByteArray("1")
                              << QVariant(1);
@@ -247,12 +246,12 @@ void TestGuiSettings::storedValues_data()
     QTest::newRow("bool other text") << QByteArray("[General]\nConnectDisabled=no\n")
                                      << "ConnectDisabled" << QVariant(true) << QString();
     QTest::newRow("key outside General")
-        << QByteArray("[Other]\nCurrentUser=OP1\n") << "CurrentUser" << QVariant("ADMIN")
+        << QByteArray("[Other]\nDateFormat=dd\n") << "DateFormat" << QVariant("yyyy-MM-dd")
         << QString();
     QTest::newRow("broken file")
-        << (QByteArray("\0", 1) + QByteArray("\xff[[==\n=\n[General\nCurrentUser\n"))
-        << "CurrentUser"
-        << QVariant("ADMIN") << QString();
+        << (QByteArray("\0", 1) + QByteArray("\xff[[==\n=\n[General\nDateFormat\n"))
+        << "DateFormat"
+        << QVariant("yyyy-MM-dd") << QString();
 }
 
 void TestGuiSettings::storedValues()
@@ -280,35 +279,35 @@ void TestGuiSettings::deletedFileBringsDefaultsBack()
 {
     GuiSettings settings;
     settings.init(m_path);
-    settings.setCurrentUser(QStringLiteral("OP1"));
+    settings.setDateFormat(QStringLiteral("dd.MM.yy"));
     settings.setIdType(Global::SpecimenId);
-    QCOMPARE(settings.currentUser(), QStringLiteral("OP1"));
+    QCOMPARE(settings.dateFormat(), QStringLiteral("dd.MM.yy"));
     QCOMPARE(settings.idType(), Global::SpecimenId);
 
     // The administration reset deletes the file.
     QVERIFY(QFile::remove(m_path));
-    QCOMPARE(settings.currentUser(), QStringLiteral("ADMIN"));
+    QCOMPARE(settings.dateFormat(), QStringLiteral("yyyy-MM-dd"));
     QCOMPARE(settings.idType(), Global::PatientId);
-    QVERIFY(!settings.containsKey(QStringLiteral("CurrentUser")));
+    QVERIFY(!settings.containsKey(QStringLiteral("DateFormat")));
 }
 
 void TestGuiSettings::failedWriteIsLogged()
 {
-    QVERIFY(writeTextFile(m_path, "[General]\nCurrentUser=OP1\n"));
+    QVERIFY(writeTextFile(m_path, "[General]\nDateFormat=dd.MM.yy\n"));
     GuiSettings settings;
     settings.init(m_path);
     const LogCapture log;
     {
         const KT7Test::RefusedWrites refused;
         QVERIFY(refused.isValid());
-        settings.setCurrentUser(QStringLiteral("OP2"));
+        settings.setDateFormat(QStringLiteral("yy/MM/dd"));
     }
     QCOMPARE(log.count(QtCriticalMsg), 1);
     // The setter's own file and function, and the status as Qt names it.
     QCOMPARE(log.count(QtCriticalMsg, QStringLiteral("guisettings.cpp ")), 1);
-    QCOMPARE(log.count(QtCriticalMsg, QStringLiteral("GuiSettings::setCurrentUser")), 1);
+    QCOMPARE(log.count(QtCriticalMsg, QStringLiteral("GuiSettings::setDateFormat")), 1);
     QCOMPARE(log.count(QtCriticalMsg, QStringLiteral("failed: QSettings::AccessError")), 1);
-    QCOMPARE(iniValueOnDisk(m_path, QStringLiteral("CurrentUser")), QByteArray("OP1"));
+    QCOMPARE(iniValueOnDisk(m_path, QStringLiteral("DateFormat")), QByteArray("dd.MM.yy"));
 }
 
 void TestGuiSettings::enumerationOutOfRangeIsRefused_data()
@@ -342,23 +341,37 @@ void TestGuiSettings::enumerationOutOfRangeIsRefused()
     QCOMPARE(iniValueOnDisk(m_path, key), before);
 }
 
-void TestGuiSettings::roleLivesInMemoryOnly()
+void TestGuiSettings::signInLivesInMemoryOnly_data()
 {
-    // A role in the file, as an older program or any writer of the file left it.
-    QVERIFY(KT7Test::writeTextFile(m_path, "[General]\nCurrentRole=Administrator\n"));
+    QTest::addColumn<QString>("property");
+    QTest::addColumn<QString>("inFile");
+    QTest::addColumn<QString>("initial");
+    QTest::addColumn<QString>("signedIn");
+    QTest::newRow("role") << "CurrentRole" << "Administrator" << "" << "Lab user";
+    QTest::newRow("user") << "CurrentUser" << "mallory" << "ADMIN" << "anna";
+}
+
+void TestGuiSettings::signInLivesInMemoryOnly()
+{
+    QFETCH(QString, property);
+    QFETCH(QString, inFile);
+    QFETCH(QString, initial);
+    QFETCH(QString, signedIn);
+    const QByteArray name = property.toLatin1();
+    // A value in the file, as an older program or any writer of the file left it.
+    QVERIFY(KT7Test::writeTextFile(m_path, QStringLiteral("[General]\n%1=%2\n").arg(property, inFile).toUtf8()));
     GuiSettings settings;
     settings.init(m_path);
-    QCOMPARE(settings.currentRole(), QString());
-    QCOMPARE(settings.property("CurrentRole").toString(), QString());
+    QCOMPARE(settings.property(name.constData()).toString(), initial);
 
     const QByteArray before = KT7Test::readTextFile(m_path);
-    settings.setCurrentRole(QStringLiteral("Lab user"));
-    QCOMPARE(settings.currentRole(), QStringLiteral("Lab user"));
+    QVERIFY(settings.setProperty(name.constData(), signedIn));
+    QCOMPARE(settings.property(name.constData()).toString(), signedIn);
     QCOMPARE(KT7Test::readTextFile(m_path), before);
     // Another object on the same file knows no one signed in.
     GuiSettings other;
     other.init(m_path);
-    QCOMPARE(other.currentRole(), QString());
+    QCOMPARE(other.property(name.constData()).toString(), initial);
 }
 
 QTEST_GUILESS_MAIN(TestGuiSettings)

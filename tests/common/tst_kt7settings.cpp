@@ -166,7 +166,7 @@ void TestKT7Settings::loadsTheWholeTree()
     QVERIFY(root.writeFile(QStringLiteral("/opt/op/kt7_calibration.ini"),
                            "[Lighting]\nRed=17\n[Camera]\nBLC=19\n"));
     QVERIFY(root.writeFile(QStringLiteral("/data/sd/cfg_user/GuiSettings.cfg"),
-                           "CurrentUser=anna\n"));
+                           "DateFormat=dd.MM.yy\n"));
 
     KT7Settings settings;
     initSettings(settings, root.path(QLatin1String(kSettingsFile)));
@@ -181,7 +181,7 @@ void TestKT7Settings::loadsTheWholeTree()
     QCOMPARE(settings.settingsDevice()->languageVersion(), QStringLiteral("1.4 de en"));
     QCOMPARE(settings.settingsSystem()->getStepThReadLower(), 3);
     QCOMPARE(settings.runnumber()->runnumber(), 41);
-    QCOMPARE(settings.guiSettings()->currentUser(), QStringLiteral("anna"));
+    QCOMPARE(settings.guiSettings()->dateFormat(), QStringLiteral("dd.MM.yy"));
     QCOMPARE(settings.hardwareSettings()->settingsLighting()->brightnessRed(), 17);
     QCOMPARE(settings.hardwareSettings()->settingsCalibration()->blackLevelCorrection(),
              static_cast<unsigned short>(19));

@@ -76,7 +76,12 @@ struct Fixture
     }
 };
 
+// The writers of the backlight and network files.
+enum class Writer { Backlight, StaticAddress, Dhcp };
+
 } // namespace
+
+Q_DECLARE_METATYPE(Writer)
 
 class TestSettingsSystemNetwork : public QObject
 {
@@ -105,6 +110,8 @@ private slots:
     void backlightRead();
     void backlightRoundTrip();
     void backlightWriteFailure();
+    void writerLeavesOtherFiles_data();
+    void writerLeavesOtherFiles();
 };
 
 void TestSettingsSystemNetwork::ipv4Validator_data()
@@ -505,6 +512,55 @@ void TestSettingsSystemNetwork::backlightWriteFailure()
     QVERIFY(!fx.system.setBrightnessTarget(50));
     QVERIFY(!fx.root.exists(kBacklightFile));
     QCOMPARE(fx.system.getBrightnessTarget(), BacklightControl::DefaultBrightness);
+}
+
+void TestSettingsSystemNetwork::writerLeavesOtherFiles_data()
+{
+    QTest::addColumn<Writer>("writer");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("content");
+    const QByteArray database = QByteArray("SQLite format 3\0", 16) + QByteArray(100, '\x01');
+    const QByteArray settings = "[General]\nserialNo=KT7-0042\n";
+    QTest::newRow("backlight onto a database") << Writer::Backlight << "result.db" << database;
+    QTest::newRow("backlight onto settings") << Writer::Backlight << "kt7_device.ini" << settings;
+    QTest::newRow("backlight onto a long number") << Writer::Backlight << "brightness"
+                                                  << QByteArray("12345678901234567890\n");
+    QTest::newRow("static address onto a database") << Writer::StaticAddress << "result.db" << database;
+    QTest::newRow("static address onto settings") << Writer::StaticAddress << "kt7_system.ini" << settings;
+    QTest::newRow("static address onto a database named as a unit")
+        << Writer::StaticAddress << "10-eth0.network" << database;
+    QTest::newRow("DHCP onto settings") << Writer::Dhcp << "Runnumber.cfg" << QByteArray("[General]\nRunNumber=7\n");
+    QTest::newRow("DHCP onto a database named as a unit") << Writer::Dhcp << "90-dhcp.network" << database;
+}
+
+// A backlight or network path that names a file of another kind: the write
+// fails, the file stays as it was, and no network restart follows.
+void TestSettingsSystemNetwork::writerLeavesOtherFiles()
+{
+    QFETCH(Writer, writer);
+    QFETCH(QString, name);
+    QFETCH(QByteArray, content);
+    Fixture fx;
+    QVERIFY(fx.setUp());
+    const QString path = fx.root.path(QStringLiteral("/media/sdcard/kt/data/") + name);
+    QVERIFY(KT7Test::writeTextFile(path, content));
+    switch (writer) {
+    case Writer::Backlight:
+        fx.system.setBrightnessFilePath(path);
+        QVERIFY(!fx.system.setBrightnessTarget(80));
+        break;
+    case Writer::StaticAddress:
+        fx.system.setStaticIpFilePath(path);
+        QVERIFY(!fx.system.setIpAddress(QStringLiteral("10.0.0.5"), QStringLiteral("24"), QStringLiteral("10.0.0.1")));
+        break;
+    case Writer::Dhcp:
+        fx.system.setDhcpFilePath(path);
+        QVERIFY(!fx.system.setDhcp(false));
+        break;
+    }
+    QCOMPARE(KT7Test::readTextFile(path), content);
+    QVERIFY(!fx.system.isRestartingNetworkServices());
+    QVERIFY(fx.tools.calls(QStringLiteral("systemctl")).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestSettingsSystemNetwork)

@@ -2,6 +2,7 @@
 
 #include "common/guisettings.h"
 #include "common/kt7settings.h"
+#include "common/settings_system.h"
 #include "common/settingsdevice.h"
 #include "common/settingsfilepath.h"
 #include "servicecollection/servicecollection.h"
@@ -27,6 +28,28 @@ QMap<QString, QByteArray> settingsFiles(ScpiBench& bench)
                                 paths->filePathGui(), paths->filePathHardware(), paths->filePathCalibration()})
         files.insert(path, KT7Test::readTextFile(path));
     return files;
+}
+
+// Every writable settings value a client can name, as read back (the clock aside).
+QMap<QString, QString> settingValues(ScpiBench& bench)
+{
+    KT7Settings* settings = bench.services().settings();
+    const struct {
+        const char* name;
+        const QObject* object;
+    } objects[] = {{"system", settings->settingsSystem()}, {"filepath", settings->settingsFilePath()},
+                   {"device", settings->settingsDevice()}, {"gui", settings->guiSettings()}};
+    QMap<QString, QString> values;
+    for (const auto& object : objects) {
+        const QMetaObject* meta = object.object->metaObject();
+        for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i) {
+            const QMetaProperty property = meta->property(i);
+            if (qstrcmp(property.name(), "currentTime") != 0)
+                values.insert(QStringLiteral("%1.%2").arg(QLatin1String(object.name), QLatin1String(property.name())),
+                              property.read(object.object).toString());
+        }
+    }
+    return values;
 }
 
 QString tooLong()
@@ -80,6 +103,37 @@ void TestScpiSettingsWrite::refusedWriteChangesNothing_data()
         << setting("filepath", "folderPathMathExtension", "/media/sdcard/kt/plugins");
     QTest::newRow("GUI settings file in tmp") << setting("filepath", "filePathGuiSettings", "/tmp/gui.cfg");
     QTest::newRow("data card device") << setting("filepath", "sdCardLocation", "/dev/sda");
+    // Rights, switches that weaken the instrument, and the signed-in user.
+    QTest::newRow("automatic log-off off") << setting("gui", "UserLogOutMode", "false");
+    QTest::newRow("studio link switch") << setting("gui", "StudioCommunicationDisabled", "false");
+    QTest::newRow("export encryption off") << setting("device", "encryptionActive", "false");
+    QTest::newRow("signed-in user") << setting("gui", "CurrentUser", "mallory");
+    // The identity, once set: an empty serial number lifts the SSH and studio-link switches.
+    QTest::newRow("serial number emptied") << setting("device", "serialNo", "");
+    QTest::newRow("serial number changed") << setting("device", "serialNo", "KT7-0001");
+    QTest::newRow("device id emptied") << setting("device", "deviceId", "");
+    QTest::newRow("serial number command emptied") << QStringLiteral("SYS:SER \"\"");
+    QTest::newRow("serial number command changed") << QStringLiteral("SYS:SER \"KT7-0001\"");
+    QTest::newRow("id command emptied") << QStringLiteral("SYS:ID \"\"");
+    // No path at all, not even one inside the data folders: it could name
+    // any other file of the instrument.
+    const QString resultDb = QStringLiteral("/media/sdcard/kt/data/result/result.db");
+    QTest::newRow("backlight onto the result database") << setting("system", "brightnessFilePath", resultDb);
+    QTest::newRow("static address file onto the result database") << setting("system", "staticIpFilePath", resultDb);
+    QTest::newRow("DHCP file onto the result database") << setting("system", "dhcpFilePath", resultDb);
+    QTest::newRow("certificate in the data folder")
+        << setting("system", "connectSSLCertificatePath", "/media/sdcard/kt/own.pfx");
+    QTest::newRow("system file onto the result database") << setting("system", "filePath", resultDb);
+    QTest::newRow("device file onto the result database") << setting("device", "filePath", resultDb);
+    QTest::newRow("method database onto the result database") << setting("device", "methodPath", resultDb);
+    QTest::newRow("result database in the data folder")
+        << setting("device", "resultPath", "/media/sdcard/kt/data/result/other.db");
+    QTest::newRow("event log folder in the data folder") << setting("device", "path", "/media/sdcard/kt/data/");
+    QTest::newRow("language folder in the data folder") << setting("device", "languagePath", "/media/sdcard/kt/lang");
+    for (const char* key : {"filePath", "filePathDevice", "filePathSystem", "filePathHardware", "sdCardLocation",
+                            "sdCardMountPoint", "sdCardTempFolder", "filePathRunnumber", "filePathCalibration",
+                            "filePathGuiSettings", "folderPathMathExtension", "calibrationFolder"})
+        QTest::addRow("file paths: %s", key) << setting("filepath", key, resultDb);
     // Texts past the limit.
     QTest::newRow("long name") << QStringLiteral("SYS:NAM \"%1\"").arg(tooLong());
     QTest::newRow("long serial number") << QStringLiteral("SYS:SER \"%1\"").arg(tooLong());
@@ -95,17 +149,23 @@ void TestScpiSettingsWrite::refusedWriteChangesNothing()
     QVERIFY(bench.isValid());
     GuiSettings* gui = bench.services().settings()->guiSettings();
     // Files with content of their own, so that a rewrite would show.
-    bench.services().settings()->settingsDevice()->setDeviceName(QStringLiteral("Bench 7"));
+    SettingsDevice* device = bench.services().settings()->settingsDevice();
+    device->setDeviceName(QStringLiteral("Bench 7"));
+    device->setSerialNo(QStringLiteral("KT7-0042"));
+    device->setDeviceId(QStringLiteral("7"));
     gui->setConnectPort(4711);
     const QMap<QString, QByteArray> before = settingsFiles(bench);
     QVERIFY(!before.value(bench.services().settings()->settingsFilePath()->filePathDevice()).isEmpty());
+    const QMap<QString, QString> valuesBefore = settingValues(bench);
 
     QCOMPARE(bench.ask(line).left(4), QStringLiteral("Err:"));
     const QMap<QString, QByteArray> after = settingsFiles(bench);
     for (auto it = after.constBegin(); it != after.constEnd(); ++it)
         QVERIFY2(before.value(it.key()) == it.value(), qPrintable(it.key()));
+    QCOMPARE(settingValues(bench), valuesBefore);
     QCOMPARE(gui->currentRole(), QString());
-    QCOMPARE(bench.services().settings()->settingsDevice()->getResultMaxCount(), 300);
+    QCOMPARE(gui->currentUser(), QStringLiteral("ADMIN"));
+    QCOMPARE(device->getResultMaxCount(), 300);
 }
 
 void TestScpiSettingsWrite::allowedWrite_data()
@@ -120,6 +180,9 @@ void TestScpiSettingsWrite::allowedWrite_data()
                                                    << "SYS:SETT? \"device\",\"\",\"maxCountEventlog\"" << "Ok:100";
     QTest::newRow("name at the limit") << QStringLiteral("SYS:NAM \"%1\"").arg(QString(256, QLatin1Char('n')))
                                        << "SYS:NAM?" << QStringLiteral("Ok:") + QString(256, QLatin1Char('n'));
+    // The identity of an instrument not set up yet.
+    QTest::newRow("first serial number") << QStringLiteral("SYS:SER \"KT7-0042\"") << "SYS:SER?" << "Ok:KT7-0042";
+    QTest::newRow("first device id") << setting("device", "deviceId", "7") << "SYS:ID?" << "Ok:7";
     QTest::newRow("port") << setting("gui", "ConnectPort", "4711") << "SYS:SETT? \"gui\",\"\",\"ConnectPort\""
                           << "Ok:4711";
 }

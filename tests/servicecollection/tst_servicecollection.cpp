@@ -14,6 +14,7 @@
 #include "common/kt7settings.h"
 #include "common/settings_camera.h"
 #include "common/settings_lighting.h"
+#include "common/settings_system.h"
 #include "common/settingsdevice.h"
 #include "common/settingsfilepath.h"
 #include "common/systempath.h"
@@ -163,24 +164,34 @@ bool humidityRead(KT7Test::FakeI2cBus& bus)
     return false;
 }
 
-// A key of the device settings file, written before the start.
-bool setDeviceValue(ServiceBench& bench, const QString& key, const QVariant& value)
+// A key of the settings file the function names, written before the start.
+bool setValueIn(ServiceBench& bench, QString (*fileOf)(KT7Settings&), const QString& key, const QVariant& value)
 {
-    return bench.editSettings([&key, &value](KT7Settings& settings) {
-        QSettings file(settings.settingsDevice()->filePath(), QSettings::IniFormat);
+    return bench.editSettings([fileOf, &key, &value](KT7Settings& settings) {
+        QSettings file(fileOf(settings), QSettings::IniFormat);
         file.setValue(key, value);
         file.sync();
     });
 }
 
+// A key of the device settings file, written before the start.
+bool setDeviceValue(ServiceBench& bench, const QString& key, const QVariant& value)
+{
+    return setValueIn(bench, [](KT7Settings& settings) { return settings.settingsDevice()->filePath(); }, key, value);
+}
+
 // A key of the file-path settings file, written before the start.
 bool setFilePathValue(ServiceBench& bench, const QString& key, const QString& value)
 {
-    return bench.editSettings([&key, &value](KT7Settings& settings) {
-        QSettings file(settings.settingsFilePath()->filePath(), QSettings::IniFormat);
-        file.setValue(key, value);
-        file.sync();
-    });
+    return setValueIn(bench, [](KT7Settings& settings) { return settings.settingsFilePath()->filePath(); }, key,
+                      value);
+}
+
+// A key of the system settings file, written before the start.
+bool setSystemValue(ServiceBench& bench, const QString& key, const QString& value)
+{
+    return setValueIn(bench, [](KT7Settings& settings) { return settings.settingsSystem()->filePath(); }, key,
+                      value);
 }
 
 // How many event-log entries end with the text.
@@ -200,8 +211,34 @@ int eventsEndingWith(const QString& eventLogFile, const QString& text)
     return count;
 }
 
-// The data files named in the file-path settings, and the method folder.
-enum class DataFile { Runnumber, Hardware, Calibration, Gui, MethodFolder };
+// The data files named in the file-path settings, the method folder, and
+// the system files named in the system settings.
+enum class DataFile {
+    Runnumber, Hardware, Calibration, Gui, MethodFolder, DeviceSettings, SystemSettings, Backlight, StaticNetwork,
+    DhcpNetwork
+};
+
+// Files of the instrument a path setting could name.
+enum class Target { ResultDatabase, ResultJournal, MethodDatabase, UserDatabase, EventLog, DeviceFile,
+                    FilePathFile, CalibrationFile, RunnumberFile };
+
+QString targetPath(const KT7Settings& settings, Target target)
+{
+    const SettingsDevice* device = settings.settingsDevice();
+    const SettingsFilePath* paths = settings.settingsFilePath();
+    switch (target) {
+    case Target::ResultDatabase: return device->defaultResultPath();
+    case Target::ResultJournal: return device->defaultResultPath() + QStringLiteral("-wal");
+    case Target::MethodDatabase: return device->defaultMethodPath();
+    case Target::UserDatabase: return device->defaultUserDbPath();
+    case Target::EventLog: return QDir(device->defaultEventLogPath()).filePath(QStringLiteral("logevent.db"));
+    case Target::DeviceFile: return device->filePath();
+    case Target::FilePathFile: return paths->filePath();
+    case Target::CalibrationFile: return paths->filePathCalibration();
+    case Target::RunnumberFile: return paths->filePathRunnumber();
+    }
+    return QString();
+}
 
 QByteArray contentOf(const QString& path)
 {
@@ -217,6 +254,11 @@ QString dataFilePath(const KT7Settings& settings, DataFile file)
     case DataFile::Hardware: return paths->filePathHardware();
     case DataFile::Calibration: return paths->filePathCalibration();
     case DataFile::Gui: return paths->filePathGui();
+    case DataFile::DeviceSettings: return paths->filePathDevice();
+    case DataFile::SystemSettings: return paths->filePathSystem();
+    case DataFile::Backlight: return settings.settingsSystem()->brightnessFilePath();
+    case DataFile::StaticNetwork: return settings.settingsSystem()->getStaticIpFilePath();
+    case DataFile::DhcpNetwork: return settings.settingsSystem()->getDhcpFilePath();
     case DataFile::MethodFolder: break;
     }
     return settings.settingsDevice()->folderMethod();
@@ -238,6 +280,18 @@ QByteArray writeThrough(ServiceCollection& services, DataFile file)
                    ? QByteArray("=33")
                    : QByteArray("(failed)");
     case DataFile::Gui: settings->guiSettings()->setDateFormat(QStringLiteral("yy/MM/dd")); return "yy/MM/dd";
+    case DataFile::DeviceSettings:
+        settings->settingsDevice()->setDeviceName(QStringLiteral("Bench 173"));
+        return "Bench 173";
+    case DataFile::SystemSettings:
+        return settings->settingsSystem()->setConnectSSLCertificatePassphrase(QStringLiteral("pass173"))
+                   ? QByteArray("pass173")
+                   : QByteArray("(failed)");
+    case DataFile::Backlight:
+        return settings->settingsSystem()->setBrightnessTarget(173) ? QByteArray("173") : QByteArray("(failed)");
+    case DataFile::StaticNetwork:
+    case DataFile::DhcpNetwork:
+        return settings->settingsSystem()->ResetNetworkSettings() ? QByteArray("DHCP=") : QByteArray("(failed)");
     case DataFile::MethodFolder: break;
     }
     return QByteArray();
@@ -253,6 +307,7 @@ void compareErrors(const KT7ErrorInfo& actual, const KT7ErrorInfo& expected)
 } // namespace
 
 Q_DECLARE_METATYPE(DataFile)
+Q_DECLARE_METATYPE(Target)
 
 class TestServiceCollection : public QObject
 {
@@ -275,6 +330,8 @@ private slots:
     void databasePathOutsideTheDataFolders();
     void dataFileOutsideTheDataFolders_data();
     void dataFileOutsideTheDataFolders();
+    void pathNamingAnotherFile_data();
+    void pathNamingAnotherFile();
     void powerButtonHeldRequestsQuit();
     void quitEndsBothThreads();
     void destroyedWhileThreadsWait();
@@ -700,6 +757,98 @@ void TestServiceCollection::dataFileOutsideTheDataFolders()
     QCOMPARE(services->lastError()->number(), 5);
     // Read again on every use, recorded once.
     QCOMPARE(dataFilePath(*services->settings(), file), factory);
+    const QString eventLog = services->databaseEventLog()->absoluteFileName();
+    QTRY_COMPARE_WITH_TIMEOUT(eventsEndingWith(eventLog, message), 1, KT7Test::kStateWaitMs);
+}
+
+void TestServiceCollection::pathNamingAnotherFile_data()
+{
+    QTest::addColumn<DataFile>("file");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<Target>("target");
+    const struct {
+        const char* name;
+        DataFile file;
+        const char* key;
+    } files[] = {
+        {"run number", DataFile::Runnumber, "Runnumber.cfg"},
+        {"hardware", DataFile::Hardware, "filePathHardware"},
+        {"calibration", DataFile::Calibration, "filePathCalibration"},
+        {"GUI settings", DataFile::Gui, "filePathGuiSettings"},
+        {"device settings", DataFile::DeviceSettings, "filePathDevice"},
+        {"system settings", DataFile::SystemSettings, "filePathSystem"},
+        {"backlight", DataFile::Backlight, "brightnessFilePath"},
+        {"static network", DataFile::StaticNetwork, "staticIpFilePath"},
+        {"DHCP network", DataFile::DhcpNetwork, "dhcpFilePath"},
+    };
+    const struct {
+        const char* name;
+        Target target;
+    } targets[] = {
+        {"result journal", Target::ResultJournal}, {"method database", Target::MethodDatabase},
+        {"user database", Target::UserDatabase},   {"event log", Target::EventLog},
+        {"device settings", Target::DeviceFile},   {"file-path settings", Target::FilePathFile},
+        {"calibration", Target::CalibrationFile},  {"run number", Target::RunnumberFile},
+    };
+    const KT7Test::TestShard shard = KT7Test::TestShard::current();
+    int index = 0;
+    auto row = [&](const char* fileName, DataFile file, const char* key, const char* targetName, Target target) {
+        if (shard.takes(index++))
+            QTest::addRow("%s onto the %s", fileName, targetName) << file << QString::fromLatin1(key) << target;
+    };
+    // Every file onto the result database; every other file under the
+    // backlight, and those in the data folders under the run number.
+    for (const auto& file : files)
+        row(file.name, file.file, file.key, "result database", Target::ResultDatabase);
+    for (const auto& target : targets) {
+        row("backlight", DataFile::Backlight, "brightnessFilePath", target.name, target.target);
+        if (target.target != Target::RunnumberFile && target.target != Target::DeviceFile
+            && target.target != Target::FilePathFile)
+            row("run number", DataFile::Runnumber, "Runnumber.cfg", target.name, target.target);
+    }
+}
+
+// A path in the files that names another file of the instrument (inside
+// the data folders or not): the factory file is used instead, the other
+// file keeps its kind, and the refusal is recorded.
+void TestServiceCollection::pathNamingAnotherFile()
+{
+    QFETCH(DataFile, file);
+    QFETCH(QString, key);
+    QFETCH(Target, target);
+    QString factory;
+    QString named;
+    QVERIFY(m_bench->editSettings([&](KT7Settings& settings) {
+        factory = dataFilePath(settings, file);
+        named = targetPath(settings, target);
+        InstrumentRunnumber().create(7);
+    }));
+    QVERIFY(QDir().mkpath(QFileInfo(factory).path()));
+    const bool database = target != Target::ResultJournal && named.endsWith(QLatin1String(".db"));
+    if (database) {
+        // The database there, so that it is not made anew at the start below.
+        std::unique_ptr<ServiceCollection> first = m_bench->create();
+        m_bench->init(*first);
+    }
+    const bool system = file == DataFile::Backlight || file == DataFile::StaticNetwork || file == DataFile::DhcpNetwork;
+    QVERIFY(system ? setSystemValue(*m_bench, key, named) : setFilePathValue(*m_bench, key, named));
+    const QByteArray before = contentOf(named);
+
+    ServiceCollection* services = startWithEveryDevice();
+    QVERIFY(services);
+    QCOMPARE(dataFilePath(*services->settings(), file), factory);
+    const QByteArray written = writeThrough(*services, file);
+    QVERIFY2(contentOf(factory).contains(written), written.constData());
+    if (database)
+        QVERIFY(contentOf(named).startsWith(QByteArray("SQLite format 3\0", 16)));
+    else if (target == Target::ResultJournal)
+        QVERIFY(!contentOf(named).contains(written));
+    else
+        QCOMPARE(contentOf(named), before);
+
+    const QString message = QStringLiteral("Path of another file of the instrument: %1, %2 used instead").arg(named, factory);
+    QCOMPARE(services->lastError()->text(), message);
+    QCOMPARE(services->lastError()->number(), 6);
     const QString eventLog = services->databaseEventLog()->absoluteFileName();
     QTRY_COMPARE_WITH_TIMEOUT(eventsEndingWith(eventLog, message), 1, KT7Test::kStateWaitMs);
 }
