@@ -19,6 +19,10 @@ public:
     ~JsonCommandHandlerFactory() override;
     KT7Connectivity::IJsonCommandHandler* createJsonCommandHandlerInstance() override;
 
+    // Waits for the messages of handlers that have gone (each cancelled its
+    // own), so that the camera may go after it.
+    void endMessages() { m_workers.joinAll(); }
+
     // Guarded by Kt7Util::CameraLock like every pipeline.
     PipelineContext& pipeline() { return m_pipeline; }
 

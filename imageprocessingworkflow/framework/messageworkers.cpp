@@ -13,9 +13,15 @@ MessageWorkers::MessageWorkers()
 
 MessageWorkers::~MessageWorkers()
 {
+    joinAll();
+}
+
+void MessageWorkers::joinAll()
+{
     const std::lock_guard<std::mutex> guard(m_mutex);
     for (Worker& worker : m_workers)
         worker.thread.join();
+    m_workers.clear();
 }
 
 bool MessageWorkers::start(std::function<void()> work)

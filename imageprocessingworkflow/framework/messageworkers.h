@@ -27,6 +27,8 @@ public:
     bool start(std::function<void()> work);
     // Threads that have not yet ended.
     int running() const { return m_running; }
+    // Waits for every thread to end; their messages must be cancelled.
+    void joinAll();
 
     void setMaxThreads(int maxThreads) { m_maxThreads = maxThreads; }
 
