@@ -1,5 +1,6 @@
 #include "camera/hardwarecamerainterface.h"
 
+#include <cerrno>
 #include <exception>
 #include <memory>
 #include <stdexcept>
@@ -14,6 +15,7 @@
 #include "camera/framesum.h"
 #include "camera/imageprocessingworkflowerrors.h"
 #include "camera/settingscontroller.h"
+#include "camera/workflowcontrol.h"
 #include "common/cameralock.h"
 #include "common/servicecollectionbase.h"
 #include "common/settings_calibration.h"
@@ -154,6 +156,8 @@ cv::Mat HardwareCameraInterface::getImageCapture(Global::Color color)
 cv::Mat HardwareCameraInterface::getUnmodifiedImageCapture()
 {
     Kt7Util::CameraLock lock;
+    if (cancelled())
+        return cv::Mat();
     try {
         m_lastFrame = m_sensorInterface.capture();
         Camera::pixelData_t& pixels = *m_lastFrame.pixels;
@@ -302,6 +306,8 @@ int HardwareCameraInterface::sumBurst(unsigned frames, Global::Color color, Draw
     std::string wrongSize;
     std::exception_ptr judgeFailed;
     const auto judge = [&](const unsigned char* pixels, size_t length) {
+        if (WorkflowControl::cancelledHere())
+            return ECANCELED;
         if (!wrongSize.empty())
             return 0;
         if (length != expected) {
@@ -328,6 +334,8 @@ int HardwareCameraInterface::sumBurst(unsigned frames, Global::Color color, Draw
         if (!wrongSize.empty())
             throw std::runtime_error(wrongSize);
     } catch (const std::exception& error) {
+        if (cancelled())
+            return -1;
         setError(CaptureFailed, QString::fromStdString(error.what()));
         BOOST_LOG_TRIVIAL(error) << "Error while capturing multiple images: " << error.what();
         return -1;

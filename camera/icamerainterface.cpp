@@ -13,6 +13,7 @@
 #include "camera/camerainterfacecontroller.h"
 #include "camera/colorname.h"
 #include "camera/drawercheck.h"
+#include "camera/workflowcontrol.h"
 #include "camera/flatfieldfiles.h"
 #include "camera/framesum.h"
 #include "camera/imagebounds.h"
@@ -159,6 +160,14 @@ void ICameraInterface::setError(int code, const QString& message)
     m_errorMessage = message;
 }
 
+bool ICameraInterface::cancelled()
+{
+    if (!WorkflowControl::cancelledHere())
+        return false;
+    setError(CheckCancelled, QStringLiteral("Capture cancelled!"));
+    return true;
+}
+
 cv::Mat ICameraInterface::getImageCapture(bool flatfieldCorrection, Global::Color color)
 {
     const cv::Mat frame = getImageCapture(color);
@@ -205,6 +214,8 @@ cv::Mat ICameraInterface::averageFrames(unsigned count, bool flatfieldCorrection
     FrameSum sum(camera.imageHeight(), camera.imageWidth(), count);
     const std::unique_ptr<DrawerCheck> drawer = DrawerCheck::create();
     for (unsigned i = 0; i < count; ++i) {
+        if (cancelled())
+            return cv::Mat();
         cv::Mat frame;
         if (!nextFrame(frame))
             return cv::Mat(); // the exposure control has set its error

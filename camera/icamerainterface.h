@@ -100,6 +100,9 @@ public:
 
 protected:
     void setError(int code, const QString& message);
+    // True with error 60 set when the cancel flag the thread runs under
+    // (WorkflowControl::current()) was cancelled; asked before each frame.
+    bool cancelled();
     // The image as asked for: as it is, or corrected by the generic flat
     // field; empty when the correction fails.
     cv::Mat flatfieldCorrectedIfAsked(const cv::Mat& image, bool flatfieldCorrection, Global::Color color);

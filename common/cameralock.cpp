@@ -1,18 +1,156 @@
 #include "common/cameralock.h"
 
+#include <algorithm>
+#include <condition_variable>
+#include <list>
+#include <thread>
+
 namespace Kt7Util {
 
-std::recursive_mutex& CameraLock::mutex()
+namespace {
+
+struct CameraLockState
 {
-    static std::recursive_mutex instance;
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::thread::id owner;
+    int depth = 0;
+    bool studioHolds = false;
+    int instrumentWaiting = 0;
+    // Tickets of the studio messages in the order they arrived.
+    std::list<std::uint64_t> studioLine;
+    std::uint64_t nextTicket = 0;
+
+    bool ownedHere() const { return depth > 0 && owner == std::this_thread::get_id(); }
+    void take(bool studio)
+    {
+        owner = std::this_thread::get_id();
+        depth = 1;
+        studioHolds = studio;
+    }
+    // Leaves the line; the one behind may be free to go now.
+    void leave(std::uint64_t ticket)
+    {
+        const auto place = std::find(studioLine.begin(), studioLine.end(), ticket);
+        if (place == studioLine.end())
+            return;
+        studioLine.erase(place);
+        changed.notify_all();
+    }
+};
+
+CameraLockState& state()
+{
+    static CameraLockState instance;
     return instance;
 }
 
-CameraLock::CameraLock()
-    : m_guard(mutex())
+} // namespace
+
+std::unique_ptr<CameraLock::StudioTurn> CameraLock::StudioTurn::take()
+{
+    CameraLockState& lock = state();
+    const std::lock_guard<std::mutex> guard(lock.mutex);
+    if (static_cast<int>(lock.studioLine.size()) >= MaxWaitingStudioMessages)
+        return nullptr;
+    const std::uint64_t ticket = lock.nextTicket++;
+    lock.studioLine.push_back(ticket);
+    return std::unique_ptr<StudioTurn>(new StudioTurn(ticket));
+}
+
+CameraLock::StudioTurn::StudioTurn(std::uint64_t ticket)
+    : m_ticket(ticket)
 {
 }
 
-CameraLock::~CameraLock() = default;
+CameraLock::StudioTurn::~StudioTurn()
+{
+    CameraLockState& lock = state();
+    const std::lock_guard<std::mutex> guard(lock.mutex);
+    lock.leave(m_ticket);
+}
+
+CameraLock::CameraLock()
+{
+    CameraLockState& lock = state();
+    std::unique_lock<std::mutex> guard(lock.mutex);
+    if (lock.ownedHere()) {
+        ++lock.depth;
+    } else {
+        ++lock.instrumentWaiting;
+        lock.changed.wait(guard, [&lock] { return lock.depth == 0; });
+        --lock.instrumentWaiting;
+        lock.take(false);
+    }
+    m_owns = true;
+}
+
+CameraLock::CameraLock(StudioTurn& turn, const std::function<bool()>& giveUp)
+{
+    CameraLockState& lock = state();
+    std::unique_lock<std::mutex> guard(lock.mutex);
+    bool gaveUp = false;
+    lock.changed.wait(guard, [&] {
+        gaveUp = giveUp && giveUp();
+        return gaveUp || lock.ownedHere()
+               || (lock.depth == 0 && lock.instrumentWaiting == 0 && !lock.studioLine.empty()
+                   && lock.studioLine.front() == turn.m_ticket);
+    });
+    lock.leave(turn.m_ticket);
+    if (gaveUp)
+        return;
+    if (lock.ownedHere())
+        ++lock.depth;
+    else
+        lock.take(true);
+    m_owns = true;
+}
+
+CameraLock::CameraLock(std::try_to_lock_t)
+{
+    CameraLockState& lock = state();
+    const std::lock_guard<std::mutex> guard(lock.mutex);
+    if (lock.ownedHere()) {
+        ++lock.depth;
+        m_owns = true;
+    } else if (lock.depth == 0) {
+        lock.take(false);
+        m_owns = true;
+    }
+}
+
+CameraLock::~CameraLock()
+{
+    if (!m_owns)
+        return;
+    CameraLockState& lock = state();
+    const std::lock_guard<std::mutex> guard(lock.mutex);
+    if (--lock.depth > 0)
+        return;
+    lock.owner = std::thread::id();
+    lock.studioHolds = false;
+    lock.changed.notify_all();
+}
+
+bool CameraLock::heldByStudio()
+{
+    CameraLockState& lock = state();
+    const std::lock_guard<std::mutex> guard(lock.mutex);
+    return lock.studioHolds;
+}
+
+int CameraLock::waiting()
+{
+    CameraLockState& lock = state();
+    const std::lock_guard<std::mutex> guard(lock.mutex);
+    return lock.instrumentWaiting + static_cast<int>(lock.studioLine.size());
+}
+
+void CameraLock::wake()
+{
+    CameraLockState& lock = state();
+    const std::lock_guard<std::mutex> guard(lock.mutex);
+    lock.changed.notify_all();
+}
 
 } // namespace Kt7Util

@@ -1,28 +1,70 @@
 #ifndef CAMERALOCK_H
 #define CAMERALOCK_H
 
+#include <cstdint>
+#include <functional>
+#include <memory>
 #include <mutex>
 
 namespace Kt7Util {
 
 // The one lock of the camera, the LED lighting and the optical settings.
-// The measurement worker and the studio commands on the main thread both
-// drive them; whoever runs a command or a run step that touches them holds
-// this for the whole step, and never across a wait for another thread.
-// Recursive, so a command run inside a locked message may take it again.
+// The measurement worker and the studio commands both drive them; whoever
+// runs a command or a run step that touches them holds this for the whole
+// step, and never across a wait for another thread. Recursive, so a command
+// run inside a locked message may take it again.
+//
+// The instrument's own steps (measurement runs, the start-up check) go
+// before the studio messages that wait; studio messages take it in the
+// order they arrived, and only MaxWaitingStudioMessages may wait at all.
+// The main thread never waits for it: it asks with std::try_to_lock and
+// answers busy.
 class CameraLock
 {
 public:
+    // Studio messages that may wait for the lock at the same time.
+    static constexpr int MaxWaitingStudioMessages = 4;
+
+    // A studio message's place in the line for the lock, taken when the
+    // message arrives; leaves the line when it goes.
+    class StudioTurn
+    {
+    public:
+        // None when MaxWaitingStudioMessages are in the line already.
+        static std::unique_ptr<StudioTurn> take();
+        ~StudioTurn();
+        StudioTurn(const StudioTurn&) = delete;
+        StudioTurn& operator=(const StudioTurn&) = delete;
+
+    private:
+        friend class CameraLock;
+        explicit StudioTurn(std::uint64_t ticket);
+        std::uint64_t m_ticket;
+    };
+
+    // Waits for the lock as the instrument.
     CameraLock();
+    // Waits for the turn, until giveUp (asked again at each wake()) says
+    // true; the turn has left the line either way, and ownsLock() tells
+    // whether the lock was taken.
+    CameraLock(StudioTurn& turn, const std::function<bool()>& giveUp);
+    // Takes the lock only when that needs no wait.
+    explicit CameraLock(std::try_to_lock_t);
     ~CameraLock();
     CameraLock(const CameraLock&) = delete;
     CameraLock& operator=(const CameraLock&) = delete;
 
-    // For callers that must lock without a scope (e.g. std::unique_lock).
-    static std::recursive_mutex& mutex();
+    bool ownsLock() const { return m_owns; }
+
+    // A studio message holds the camera now (asked from any thread).
+    static bool heldByStudio();
+    // Instrument steps waiting for the lock and studio messages in the line.
+    static int waiting();
+    // Has every waiting studio message ask its giveUp again.
+    static void wake();
 
 private:
-    std::lock_guard<std::recursive_mutex> m_guard;
+    bool m_owns = false;
 };
 
 } // namespace Kt7Util

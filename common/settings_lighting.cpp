@@ -1,6 +1,8 @@
 #include "common/settings_lighting.h"
 
 #include <QDebug>
+#include <QRegularExpression>
+#include <QSet>
 #include <QSettings>
 
 #include <boost/format.hpp>
@@ -15,6 +17,7 @@ namespace {
 
 const char kDefaultColorKey[] = "Lighting/DefaultColor";
 const char kCaptureProfile[] = "capture";
+const char kDefaultProfile[] = "default";
 const int kMinimumBrightness = 5;
 const int kMaximumBrightness = 255;
 
@@ -166,8 +169,35 @@ bool SettingsLighting::finalize()
     return Kt7Util::LedColors::forEach([this](Global::Color color) { return finalizeColor(color); });
 }
 
+bool SettingsLighting::acceptsProfile(const QString& profile) const
+{
+    if (profile == QLatin1String(kCaptureProfile) || profile == QLatin1String(kDefaultProfile))
+        return true;
+    // A name with separators is a profile in nested groups: each key's path
+    // up to its last part names its profile.
+    const QRegularExpression profileKey(QStringLiteral("/[a-z]+_group[0-9]+$"));
+    QSet<QString> others;
+    const QSettings settings(m_filePath, QSettings::IniFormat);
+    for (const QString& key : settings.allKeys()) {
+        const QRegularExpressionMatch match = profileKey.match(key);
+        if (!match.hasMatch())
+            continue;
+        const QString stored = key.left(match.capturedStart());
+        if (stored == profile)
+            return true;
+        if (stored != QLatin1String(kCaptureProfile) && stored != QLatin1String(kDefaultProfile))
+            others.insert(stored);
+    }
+    return others.size() < MaxProfiles;
+}
+
 bool SettingsLighting::setBrightness(Global::Color color, int group, int value, const QString& profile)
 {
+    if (!acceptsProfile(profile)) {
+        BOOST_LOG_TRIVIAL(error) << boost::format("SettingsLighting: Lighting profile %1% refused, %2% are stored")
+                                        % profile.toStdString() % MaxProfiles;
+        return false;
+    }
     return Kt7Util::SettingsIniFile(m_filePath, Kt7Util::SettingsIniFile::ProgramLog)
         .writeOrLog(profileKey(color, group, profile), value);
 }

@@ -61,7 +61,15 @@ public:
     bool finalizeBlue();
     bool finalize();
 
-    // One brightness of a lighting profile, key "<profile>/<colour>_group<n>".
+    // Lighting profiles the file may hold besides the instrument's own
+    // "default" and "capture": each store of a profile reads the whole file.
+    static constexpr int MaxProfiles = 32;
+    // The profile is stored already, is one of the instrument's own, or
+    // fewer than MaxProfiles others are stored.
+    bool acceptsProfile(const QString& profile) const;
+
+    // One brightness of a lighting profile, key "<profile>/<colour>_group<n>";
+    // false, with nothing written, for a profile acceptsProfile refuses.
     bool setBrightness(Global::Color color, int group, int value, const QString& profile);
     // A key missing from the profile "capture" gives the colour's temporary
     // brightness (and throws for another colour), in any other profile 0.

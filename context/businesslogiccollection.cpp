@@ -21,8 +21,10 @@ BusinessLogicCollection::BusinessLogicCollection(QObject* parent, NotificationTa
 
 BusinessLogicCollection::~BusinessLogicCollection()
 {
-    // A run, a code search or the start-up check may still use the camera.
+    // A run, a code search, the start-up check or a cancelled studio message
+    // may still use the camera.
     m_workflow.stopWorker();
+    m_jsonFactory.endMessages();
     KT7ImgProcWorkflow::CameraInterfaceController::instance()->removeCameraInterface(m_camera.get());
     KT7ImgProcWorkflow::SettingsController* settings = KT7ImgProcWorkflow::SettingsController::instance();
     if (settings->serviceCollectionBase() == &m_services)

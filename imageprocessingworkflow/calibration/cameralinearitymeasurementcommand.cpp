@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include <QJsonArray>
-#include <QThread>
 
 #include <boost/log/trivial.hpp>
 #include <opencv2/imgproc.hpp>
@@ -183,8 +182,8 @@ bool CameraLinearityMeasurementCommand::executeMeasurementsWithLighting(ICameraI
         BOOST_LOG_TRIVIAL(error) << errorMessage().toStdString();
         return false;
     }
-    if (m_waitAfterLightIsOn != 0)
-        QThread::msleep(m_waitAfterLightIsOn);
+    if (m_waitAfterLightIsOn != 0 && !pause(static_cast<int>(m_waitAfterLightIsOn)))
+        return false;
 
     std::vector<cv::Point2f> meanCurve, varianceCurve;
     for (quint32 point = 0; point < m_points; ++point) {

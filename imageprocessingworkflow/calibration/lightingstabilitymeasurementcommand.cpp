@@ -5,7 +5,6 @@
 #include <QDateTime>
 #include <QJsonArray>
 #include <QLocale>
-#include <QThread>
 
 #include <boost/log/trivial.hpp>
 
@@ -197,8 +196,7 @@ bool LightingStabilityMeasurementCommand::run(PipelineContext&)
         return false;
     for (int iteration = 2; iteration <= m_iterations; ++iteration) {
         camera->switchAllLightsOff();
-        QThread::msleep(m_pauseAfterIteration);
-        if (!captureImage(stream, iteration))
+        if (!pause(static_cast<int>(m_pauseAfterIteration)) || !captureImage(stream, iteration))
             return false;
     }
     stream.flush();
@@ -221,8 +219,8 @@ bool LightingStabilityMeasurementCommand::captureImage(QTextStream& stream, int 
         BOOST_LOG_TRIVIAL(error) << kStabilityLogPrefix << "Could not switch the lights on in iteration " << iteration << "!";
         return false;
     }
-    if (m_waitAfterLightOn != 0)
-        QThread::msleep(m_waitAfterLightOn);
+    if (m_waitAfterLightOn != 0 && !pause(static_cast<int>(m_waitAfterLightOn)))
+        return false;
     for (int capture = 1; capture <= m_capturesPerIteration; ++capture) {
         double mean = 0;
         if (!measure(*camera, roi, iteration, capture, mean))

@@ -3,9 +3,11 @@
 #include <limits>
 
 #include <QJsonDocument>
+#include <QThread>
 
 #include <boost/log/trivial.hpp>
 
+#include "camera/workflowcontrol.h"
 #include "common/cameralock.h"
 #include "imageprocessingworkflow/framework/jsonerrormessage.h"
 #include "imageprocessingworkflow/framework/jsonvalueconversion.h"
@@ -33,7 +35,32 @@ AbstractCommand::~AbstractCommand() = default;
 bool AbstractCommand::execute(PipelineContext& pipeline)
 {
     const Kt7Util::CameraLock lock;
+    const WorkflowControl::Scope cancel(m_workflowControl);
     return run(pipeline);
+}
+
+WorkflowControl* AbstractCommand::cancelFlag() const
+{
+    return m_workflowControl ? m_workflowControl : WorkflowControl::current();
+}
+
+bool AbstractCommand::cancelled()
+{
+    WorkflowControl* control = cancelFlag();
+    if (!control || control->continueWithTask())
+        return false;
+    setError(CheckCancelled, QStringLiteral("Command cancelled!"));
+    return true;
+}
+
+bool AbstractCommand::pause(int milliseconds)
+{
+    WorkflowControl* control = cancelFlag();
+    if (!control) {
+        QThread::msleep(static_cast<unsigned long>(qMax(0, milliseconds)));
+        return true;
+    }
+    return control->pause(milliseconds) || !cancelled();
 }
 
 qint64 AbstractCommand::estimatedWork(const QJsonObject&) const

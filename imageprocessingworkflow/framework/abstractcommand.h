@@ -37,7 +37,8 @@ public:
     explicit AbstractCommand(QObject* parent = nullptr);
     ~AbstractCommand() override;
 
-    // Runs the command on the pipeline while holding Kt7Util::CameraLock.
+    // Runs the command on the pipeline while holding Kt7Util::CameraLock,
+    // its cancel flag the thread's current one (WorkflowControl::Scope).
     // False means failure, with the error code and message set.
     bool execute(PipelineContext& pipeline);
     // Reads the request (the "JI" object); starts with commandVersionIsCompatible.
@@ -70,6 +71,11 @@ protected:
     virtual bool run(PipelineContext& pipeline) = 0;
 
     void setError(int errorCode, const QString& errorMessage);
+    // True with error 60 set when the command's cancel flag, or the one it
+    // runs under, was cancelled; loops over frames ask it at each frame.
+    bool cancelled();
+    // Waits for the time unless cancelled (then false, as cancelled()).
+    bool pause(int milliseconds);
     // For a subclass's own initial message; the code stays as it is.
     void setErrorMessage(const QString& errorMessage);
     // For an error that comes from another component than the commands.
@@ -99,6 +105,8 @@ protected:
     static qint64 requestInteger(const QJsonObject& request, const char* key, qint64 fallback);
 
 private:
+    // The command's own cancel flag, or the thread's current one; may be none.
+    WorkflowControl* cancelFlag() const;
     bool findProperty(const QJsonObject& request, const QString& key) const;
     // Present key whose value convert refuses: logged, false.
     bool readConvertedProperty(const QJsonObject& request, const QString& key,

@@ -1,319 +1,171 @@
 #include "imageprocessingworkflow/framework/jsoncommandhandler.h"
 
-#include <exception>
-#include <string>
+#include <mutex>
+#include <utility>
+#include <vector>
 
-#include <QDebug>
 #include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonParseError>
 
 #include <boost/log/trivial.hpp>
 
 #include "camera/imageprocessingworkflowerrors.h"
+#include "camera/workflowcontrol.h"
 #include "common/cameralock.h"
-#include "imageprocessingworkflow/framework/abstractcommand.h"
-#include "imageprocessingworkflow/framework/checksumedjsonmessages.h"
-#include "imageprocessingworkflow/framework/commandregistry.h"
-#include "imageprocessingworkflow/framework/jsoncommandparser.h"
 #include "imageprocessingworkflow/framework/jsonerrormessage.h"
-#include "imageprocessingworkflow/framework/pipelinecontext.h"
-#include "imageprocessingworkflow/framework/replyimages.h"
-#include "imageprocessingworkflow/framework/requestlimits.h"
+#include "imageprocessingworkflow/framework/messageworkers.h"
+#include "network/messagetype.h"
 
 namespace KT7ImgProcWorkflow {
 
-namespace {
-
-const char kCaptureClass[] = "KT7ImgProcWorkflow::CaptureImageCommand";
-const char kBarcodeSearchClass[] = "KT7ImgProcWorkflow::FindBarcodeCommand";
-const char kGenericError[] = "Generic Command Execution Error";
-
-bool isCaptureClass(const AbstractCommand* command)
+// What a message run on a worker shares with its handler.
+struct JsonCommandHandler::StudioRun
 {
-    return command->inherits(kCaptureClass);
-}
+    struct Answer
+    {
+        bool closing;
+        KT7Connectivity::MessageType type;
+        QByteArray bytes;
+    };
 
-// The message's commands as far as they can be read; false when one cannot,
-// which ends the list.
-bool decodeCommands(ChecksumedJsonMessages& messages, std::vector<DecodedCommand>& decoded)
-{
-    for (const QByteArray& serializedCommand : messages.serializedJsonMessages()) {
-        DecodedCommand command;
-        if (!JsonCommandParser::decodeJsonMessage(serializedCommand, command))
-            return false;
-        decoded.push_back(std::move(command));
-    }
-    return true;
-}
-
-struct MessageWork
-{
-    qint64 chain = 0;
-    qint64 calibration = 0;
+    WorkflowControl control;
+    KT7ErrorInfo lastError;
+    std::mutex mutex;
+    // Null once the handler has gone; guarded by mutex.
+    JsonCommandHandler* handler = nullptr;
+    // Written by the worker, read once it has ended.
+    std::vector<Answer> answers;
+    int status = StatusGenericError;
 };
-
-// What the commands' requests ask of them together; a tag without a
-// command ends the count, as it ends the message.
-MessageWork estimatedWork(const std::vector<DecodedCommand>& decoded)
-{
-    MessageWork work;
-    for (const DecodedCommand& command : decoded) {
-        const std::unique_ptr<AbstractCommand> estimator = CommandRegistry::instance().create(command.tag);
-        if (!estimator)
-            break;
-        qint64& sum = estimator->isCalibration() ? work.calibration : work.chain;
-        sum = RequestLimits::addWork(sum, estimator->estimatedWork(command.request));
-    }
-    return work;
-}
-
-} // namespace
 
 JsonCommandHandler::JsonCommandHandler(PipelineContext& pipeline, QObject* parent)
     : IJsonCommandHandler(parent)
     , m_pipeline(pipeline)
-    , m_lastError(QString::fromLatin1(WorkflowModuleId), GenericCommandExecutionError,
-                  QString::fromLatin1(kGenericError))
+    , m_lastError(QString::fromLatin1(WorkflowModuleId), GenericCommandExecutionError, JsonMessage::genericErrorText())
 {
 }
 
 JsonCommandHandler::~JsonCommandHandler()
 {
-    // A running message ends within the work a message may ask for.
-    if (m_worker.joinable())
-        m_worker.join();
+    if (!m_run)
+        return;
+    // The message ends at its next frame, or stops waiting for the camera;
+    // nobody waits for that here.
+    {
+        const std::lock_guard<std::mutex> guard(m_run->mutex);
+        m_run->handler = nullptr;
+    }
+    m_run->control.cancelTask();
+    Kt7Util::CameraLock::wake();
+}
+
+QString JsonCommandHandler::busyText()
+{
+    return QStringLiteral("Instrument busy: the camera is taken by other studio messages");
+}
+
+void JsonCommandHandler::setAsynchronous(bool asynchronous, MessageWorkers* workers)
+{
+    m_asynchronous = asynchronous;
+    m_workers = workers;
 }
 
 void JsonCommandHandler::onHandleCommand(const QByteArray& message)
 {
     if (!m_asynchronous) {
-        handleLocked(message);
+        handleHere(message);
         return;
     }
-    if (m_busy) {
-        BOOST_LOG_TRIVIAL(warning) << "JsonCommandHandler: A message arrived while one runs; it is dropped";
+    if (m_run) {
+        BOOST_LOG_TRIVIAL(warning) << "JsonCommandHandler: A message arrived while one runs; it is answered busy";
+        answerBusy(false);
         return;
     }
-    if (m_worker.joinable())
-        m_worker.join();
-    m_busy = true;
-    m_deferring = true;
-    m_deferred.clear();
-    m_worker = std::thread([this, message] {
-        handleLocked(message);
-        QMetaObject::invokeMethod(this, [this] { deliverDeferred(); }, Qt::QueuedConnection);
-    });
-}
-
-void JsonCommandHandler::deliverDeferred()
-{
-    m_worker.join();
-    m_deferring = false;
-    const std::vector<std::pair<int, QByteArray>> deferred = std::move(m_deferred);
-    m_deferred.clear();
-    m_busy = false;
-    for (const auto& entry : deferred) {
-        if (entry.first < 0)
-            emit close();
-        else
-            emit reply(static_cast<KT7Connectivity::MessageType>(entry.first), entry.second.constData(),
-                       entry.second.size());
+    if (!handOver(message)) {
+        BOOST_LOG_TRIVIAL(warning) << "JsonCommandHandler: Too many studio messages run or wait; one is answered busy";
+        answerBusy(true);
     }
 }
 
-void JsonCommandHandler::handleLocked(const QByteArray& message)
+void JsonCommandHandler::handleHere(const QByteArray& message)
 {
     // A failed message must never report the success of the one before.
     m_status = StatusGenericError;
-    m_closed = false;
     const Kt7Util::CameraLock lock;
-    try {
-        handleMessage(message);
-    } catch (const std::exception& error) {
-        const QString text = QString::fromLocal8Bit(error.what());
-        endByException(text, QStringLiteral("std::exception: %1").arg(text));
-    } catch (const std::string& error) {
-        const QString text = QString::fromStdString(error);
-        endByException(text, QStringLiteral("std::string: %1").arg(text));
-    } catch (const char* error) {
-        const QString text = QString::fromLocal8Bit(error);
-        endByException(text, QStringLiteral("char* %1").arg(text));
-    } catch (...) {
-        BOOST_LOG_TRIVIAL(error) << "Unkown exception! ";
-        qCritical() << "Unkown exception! ";
-        endByException(QString(), QStringLiteral("Unknown exception"));
-    }
+    JsonMessage run(m_pipeline, m_workflowControl, m_lastError,
+                    [this](bool closing, KT7Connectivity::MessageType type, const char* data, int32_t size) {
+                        if (closing)
+                            emit close();
+                        else
+                            emit reply(type, data, size);
+                    });
+    run.handle(message);
+    m_status = run.status();
+    m_lastError = run.lastError();
 }
 
-void JsonCommandHandler::handleMessage(const QByteArray& message)
+bool JsonCommandHandler::handOver(const QByteArray& message)
 {
-    if (message.size() > KT7Connectivity::MaxFramePayloadSize) {
-        BOOST_LOG_TRIVIAL(error) << "JsonCommandHandler: Message of " << message.size()
-                                 << " bytes is longer than the maximum of "
-                                 << KT7Connectivity::MaxFramePayloadSize << " bytes!";
-        sendErrorCode(KT7Connectivity::JsonCommandRefusedError);
-        return;
+    std::shared_ptr<Kt7Util::CameraLock::StudioTurn> turn = Kt7Util::CameraLock::StudioTurn::take();
+    if (!turn)
+        return false;
+    if (!m_workers) {
+        if (!m_ownWorkers)
+            m_ownWorkers = std::make_unique<MessageWorkers>();
+        m_workers = m_ownWorkers.get();
     }
-    QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(message, &parseError);
-    if (parseError.error != QJsonParseError::NoError) {
-        BOOST_LOG_TRIVIAL(error)
-            << "JsonCommandHandler: Could not parse json command for checksumedJsonDocumentMessage: "
-            << parseError.errorString().toStdString();
-        sendErrorCode(KT7Connectivity::JsonCommandRefusedError);
-        return;
-    }
-    // Counted before any item is converted or checksummed: a message of
-    // millions of items costs no more than its parse.
-    const QJsonValue items = document.object().value(QLatin1String("SJC"));
-    if (items.isArray() && items.toArray().size() > RequestLimits::MaxCommandsPerMessage) {
-        BOOST_LOG_TRIVIAL(error) << "JsonCommandHandler: Message of " << items.toArray().size()
-                                 << " commands; at most " << RequestLimits::MaxCommandsPerMessage << " are run!";
-        refuseCommand();
-        return;
-    }
-    // A top-level array reads as an empty object and is refused there.
-    ChecksumedJsonMessages envelope;
-    if (!envelope.fromJson(document.object())) {
-        sendErrorCode(KT7Connectivity::JsonCommandRefusedError);
-        return;
-    }
-    std::vector<DecodedCommand> decoded;
-    const bool complete = decodeCommands(envelope, decoded);
-    // Counted before any of it runs: past the budget nothing runs at all.
-    const MessageWork work = estimatedWork(decoded);
-    if (work.chain > RequestLimits::MaxWorkPerMessage) {
-        BOOST_LOG_TRIVIAL(error) << "JsonCommandHandler: Message asks for " << work.chain / RequestLimits::FramePixels
-                                 << " frame passes of work; at most "
-                                 << RequestLimits::MaxWorkPerMessage / RequestLimits::FramePixels << " are run!";
-        refuseCommand();
-        return;
-    }
-    if (work.calibration > RequestLimits::MaxCalibrationWorkPerMessage) {
-        BOOST_LOG_TRIVIAL(error) << "JsonCommandHandler: Message asks for "
-                                 << work.calibration / RequestLimits::FramePixels
-                                 << " frame passes of calibration work; at most "
-                                 << RequestLimits::MaxCalibrationWorkPerMessage / RequestLimits::FramePixels
-                                 << " are run!";
-        refuseCommand();
-        return;
-    }
-    // The reply's bytes belong to the last command: all live until it is sent.
-    std::vector<std::unique_ptr<AbstractCommand>> commands;
-    AbstractCommand* last = parseAndExecuteCommands(decoded, complete, commands);
-    if (!last)
-        return;
-    // Image replies get their PNG bytes once, in Base64, in the reply text.
-    const ReplyImages images;
-    const TcpReply reply = last->getTcpReply();
-    if (reply.size > RequestLimits::MaxReplyBytes) {
-        // The commands check their images first; this is the last guard.
-        BOOST_LOG_TRIVIAL(error) << "JsonCommandHandler: Reply of " << reply.size << " bytes is too long!";
-        m_lastError = KT7ErrorInfo(QString::fromLatin1(CommandModuleId), GenericCommandExecutionError,
-                                   QStringLiteral("Reply too long"));
-        const QByteArray errorReply =
-            JsonErrorMessage(GenericCommandExecutionError, m_lastError.text()).serialize();
-        sendReply(KT7Connectivity::JsonCommandErrorMessage, errorReply.constData(), errorReply.size());
-        sendClose();
-        return;
-    }
-    m_status = StatusSuccess;
-    sendReply(reply.type, reply.data, reply.size);
-    sendClose();
-}
-
-void JsonCommandHandler::refuseCommand()
-{
-    sendErrorCode(KT7Connectivity::JsonCommandRefusedError);
-    m_status = StatusCommandRefused;
-    m_lastError = KT7ErrorInfo(QString::fromLatin1(CommandModuleId), JsonParseError,
-                               QStringLiteral("Command could not be parsed"));
-}
-
-AbstractCommand* JsonCommandHandler::parseAndExecuteCommands(const std::vector<DecodedCommand>& decoded, bool complete,
-                                                             std::vector<std::unique_ptr<AbstractCommand>>& commands)
-{
-    JsonCommandParser parser;
-    int barcodeSearches = 0;
-    for (const DecodedCommand& request : decoded) {
-        ParsedCommand parsed = parser.parseCommand(request.request, request.tag, nullptr);
-        if (!parsed.command || !parsed.accepted) {
-            refuseCommand();
-            return nullptr;
-        }
-        if (parsed.command->inherits(kBarcodeSearchClass)
-            && ++barcodeSearches > RequestLimits::MaxBarcodeSearchesPerMessage) {
-            BOOST_LOG_TRIVIAL(error) << "JsonCommandHandler: More than " << RequestLimits::MaxBarcodeSearchesPerMessage
-                                     << " barcode search in one message!";
-            refuseCommand();
-            return nullptr;
-        }
-        commands.push_back(std::move(parsed.owned));
-        AbstractCommand* command = commands.back().get();
-        if (isCaptureClass(command)) {
-            m_pipeline.clear();
-            m_lastError = KT7ErrorInfo(QString::fromLatin1(CommandModuleId), GenericCommandExecutionError,
-                                       QString::fromLatin1(kGenericError));
-        }
-        command->setWorkflowControl(m_workflowControl);
-        if (!command->execute(m_pipeline)) {
-            BOOST_LOG_TRIVIAL(error) << "JsonCommandHandler: Command execution failed!";
-            m_lastError = command->getErrorInfo();
-            sendCommandError(command);
-            return nullptr;
-        }
-    }
-    if (!complete) {
-        refuseCommand();
-        return nullptr;
-    }
-    return commands.empty() ? nullptr : commands.back().get();
-}
-
-void JsonCommandHandler::sendErrorCode(KT7Connectivity::TcpErrorCode errorCode)
-{
-    const char code = static_cast<char>(errorCode);
-    sendReply(KT7Connectivity::ErrorCodeMessage, &code, 1);
-    sendClose();
-}
-
-void JsonCommandHandler::sendCommandError(AbstractCommand* command)
-{
-    const QByteArray errorReply = command->getJsonErrorMessage();
-    sendReply(KT7Connectivity::JsonCommandErrorMessage, errorReply.constData(), errorReply.size());
-    sendClose();
-}
-
-void JsonCommandHandler::sendReply(KT7Connectivity::MessageType type, const char* data, int32_t size)
-{
-    if (m_deferring)
-        m_deferred.emplace_back(static_cast<int>(type), QByteArray(data, size));
-    else
-        emit reply(type, data, size);
-}
-
-void JsonCommandHandler::sendClose()
-{
-    m_closed = true;
-    if (m_deferring)
-        m_deferred.emplace_back(-1, QByteArray());
-    else
-        emit close();
-}
-
-void JsonCommandHandler::endByException(const QString& logText, const QString& errorText)
-{
-    if (!logText.isNull()) {
-        BOOST_LOG_TRIVIAL(error) << "Exception: " << logText.toStdString();
-        qCritical().noquote() << "Exception: " + logText;
-    }
+    auto run = std::make_shared<StudioRun>();
+    run->handler = this;
+    run->lastError = m_lastError;
+    PipelineContext& pipeline = m_pipeline;
+    if (!m_workers->start([run, turn, &pipeline, message] { runStudioMessage(run, *turn, pipeline, message); }))
+        return false;
     m_status = StatusGenericError;
-    m_lastError = KT7ErrorInfo(QString::fromLatin1(CommandModuleId), GenericCommandExecutionError, errorText);
-    // A receiver of close that threw must not get a second one.
-    if (!m_closed)
-        sendClose();
+    m_run = std::move(run);
+    return true;
+}
+
+void JsonCommandHandler::runStudioMessage(const std::shared_ptr<StudioRun>& run,
+                                          Kt7Util::CameraLock::StudioTurn& turn, PipelineContext& pipeline,
+                                          const QByteArray& message)
+{
+    {
+        const WorkflowControl::Scope cancel(&run->control);
+        const Kt7Util::CameraLock lock(turn, [&run] { return !run->control.continueWithTask(); });
+        if (lock.ownsLock()) {
+            JsonMessage studio(pipeline, &run->control, run->lastError,
+                               [&run](bool closing, KT7Connectivity::MessageType type, const char* data, int32_t size) {
+                                   run->answers.push_back(
+                                       StudioRun::Answer{closing, type, closing ? QByteArray() : QByteArray(data, size)});
+                               });
+            studio.handle(message);
+            run->status = studio.status();
+            run->lastError = studio.lastError();
+        }
+    }
+    const std::lock_guard<std::mutex> guard(run->mutex);
+    if (JsonCommandHandler* handler = run->handler)
+        QMetaObject::invokeMethod(handler, [handler] { handler->deliverAnswers(); }, Qt::QueuedConnection);
+}
+
+void JsonCommandHandler::deliverAnswers()
+{
+    const std::shared_ptr<StudioRun> run = std::move(m_run);
+    m_status = run->status;
+    m_lastError = run->lastError;
+    for (const StudioRun::Answer& answer : run->answers) {
+        if (answer.closing)
+            emit close();
+        else
+            emit reply(answer.type, answer.bytes.constData(), answer.bytes.size());
+    }
+}
+
+void JsonCommandHandler::answerBusy(bool closing)
+{
+    const QByteArray busy = JsonErrorMessage(GenericCommandExecutionError, busyText()).serialize();
+    emit reply(KT7Connectivity::JsonCommandErrorMessage, busy.constData(), busy.size());
+    if (closing)
+        emit close();
 }
 
 void JsonCommandHandler::handleFromFile(const QString& path)

@@ -1,24 +1,19 @@
 #ifndef KT7IMGPROCWORKFLOW_JSONCOMMANDHANDLER_H
 #define KT7IMGPROCWORKFLOW_JSONCOMMANDHANDLER_H
 
-#include <atomic>
 #include <memory>
-#include <thread>
-#include <utility>
-#include <vector>
 
 #include <QByteArray>
 #include <QString>
 
+#include "common/cameralock.h"
 #include "common/kt7errorinfo.h"
+#include "imageprocessingworkflow/framework/jsonmessage.h"
 #include "network/ijsoncommandhandler.h"
-#include "network/tcperrorcode.h"
 
 namespace KT7ImgProcWorkflow {
 
-class AbstractCommand;
-class ChecksumedJsonMessages;
-struct DecodedCommand;
+class MessageWorkers;
 class PipelineContext;
 class WorkflowControl;
 
@@ -36,15 +31,23 @@ class WorkflowControl;
 // capture-class command empties before it runs.
 //
 // The studio link's handlers run asynchronously: each message runs on a
-// thread of its own and its answer is emitted from the handler's thread
-// once it ended, so that the screens and the other connections stay served
-// while a message holds the camera. A message that arrives while one runs
-// is dropped: the running one ends the connection.
+// thread of its own (MessageWorkers), waiting for the camera lock in the
+// studio's line (its turn taken on arrival), and its answer is emitted from the handler's thread once it ended, so
+// that the screens and the other connections stay served while a message
+// holds the camera. A message that cannot be taken is answered with the
+// busy error (type 21, error 2): a second one while one of the connection
+// runs or waits (no close: the first still answers), and one that finds
+// the line full (CameraLock::MaxWaitingStudioMessages; then closed). The handler's end (its
+// connection closed) cancels its message and does not wait for it.
 class JsonCommandHandler : public KT7Connectivity::IJsonCommandHandler
 {
     Q_OBJECT
 public:
-    enum Status { StatusSuccess = 1, StatusGenericError = 2, StatusCommandRefused = 50 };
+    enum Status {
+        StatusSuccess = JsonMessage::StatusSuccess,
+        StatusGenericError = JsonMessage::StatusGenericError,
+        StatusCommandRefused = JsonMessage::StatusCommandRefused
+    };
 
     // The pipeline is not owned and must outlive the handler.
     explicit JsonCommandHandler(PipelineContext& pipeline, QObject* parent = nullptr);
@@ -56,47 +59,46 @@ public:
     // other than a refused command (50).
     int status() const { return m_status; }
     KT7ErrorInfo getErrorInfo() const { return m_lastError; }
-    // Handed to every command before it runs; not owned.
+    // Handed to every command of a message run on the caller's thread; not
+    // owned. An asynchronous message has a cancel flag of its own.
     void setWorkflowControl(WorkflowControl* workflowControl) { m_workflowControl = workflowControl; }
     // The whole file as one message.
     void handleFromFile(const QString& path);
-    // Set before the first message; see the class comment.
-    void setAsynchronous(bool asynchronous) { m_asynchronous = asynchronous; }
+    // Set before the first message; see the class comment. The workers (not
+    // owned, must outlive the handler) run the messages; without them the
+    // handler keeps its own, and its end waits for its cancelled message.
+    void setAsynchronous(bool asynchronous, MessageWorkers* workers = nullptr);
     // An asynchronous message has been handed over and not yet answered.
-    bool isBusy() const { return m_busy; }
+    bool isBusy() const { return static_cast<bool>(m_run); }
 
     PipelineContext& pipeline() const { return m_pipeline; }
 
+    // The text of the busy error.
+    static QString busyText();
+
 private:
-    // The message under the camera lock, every exception caught.
-    void handleLocked(const QByteArray& message);
-    void handleMessage(const QByteArray& message);
+    struct StudioRun;
+
+    // The message under the camera lock on the caller's thread.
+    void handleHere(const QByteArray& message);
+    // Hands the message to a thread of the workers; false when none can take it.
+    bool handOver(const QByteArray& message);
+    // Runs on the worker: waits for the camera as a studio message and runs it.
+    static void runStudioMessage(const std::shared_ptr<StudioRun>& run, Kt7Util::CameraLock::StudioTurn& turn,
+                                 PipelineContext& pipeline, const QByteArray& message);
     // Emits what an asynchronous message answered, on the handler's thread.
-    void deliverDeferred();
-    // The commands run in turn; one that could not be read or parsed is
-    // refused in its turn, after the ones before it ran.
-    AbstractCommand* parseAndExecuteCommands(const std::vector<DecodedCommand>& decoded, bool complete,
-                                             std::vector<std::unique_ptr<AbstractCommand>>& commands);
-    // Type 20 with byte 31, status 50.
-    void refuseCommand();
-    void sendErrorCode(KT7Connectivity::TcpErrorCode errorCode);
-    void sendCommandError(AbstractCommand* command);
-    void sendReply(KT7Connectivity::MessageType type, const char* data, int32_t size);
-    void sendClose();
-    void endByException(const QString& logText, const QString& errorText);
+    void deliverAnswers();
+    void answerBusy(bool closing);
 
     PipelineContext& m_pipeline;
     WorkflowControl* m_workflowControl = nullptr;
     int m_status = StatusGenericError;
     KT7ErrorInfo m_lastError;
-    bool m_closed = false;
     bool m_asynchronous = false;
-    std::atomic<bool> m_busy {false};
-    // While a message runs asynchronously its replies wait here; the close
-    // is a reply of no type.
-    bool m_deferring = false;
-    std::vector<std::pair<int, QByteArray>> m_deferred;
-    std::thread m_worker;
+    MessageWorkers* m_workers = nullptr;
+    std::unique_ptr<MessageWorkers> m_ownWorkers;
+    // The message handed over and not yet answered; shared with its thread.
+    std::shared_ptr<StudioRun> m_run;
 };
 
 } // namespace KT7ImgProcWorkflow

@@ -9,7 +9,7 @@ JsonCommandHandlerFactory::~JsonCommandHandlerFactory() = default;
 KT7Connectivity::IJsonCommandHandler* JsonCommandHandlerFactory::createJsonCommandHandlerInstance()
 {
     auto* handler = new JsonCommandHandler(m_pipeline);
-    handler->setAsynchronous(true);
+    handler->setAsynchronous(true, &m_workers);
     return handler;
 }
 

@@ -167,7 +167,7 @@ void TestHardwareSettings::initWaitsForTheCameraLock()
     bool doneWhileLocked = false;
     std::unique_ptr<QThread> reloader;
     {
-        const std::lock_guard<std::recursive_mutex> step(Kt7Util::CameraLock::mutex());
+        const Kt7Util::CameraLock step;
         reloader.reset(QThread::create([&] {
             settings.init(hardware, system, calibration);
             done = true;

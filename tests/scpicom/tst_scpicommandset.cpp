@@ -1,14 +1,22 @@
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 #include <QRegularExpression>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QtTest>
 
+#include "common/cameralock.h"
 #include "common/guisettings.h"
+#include "common/hardwaresettings.h"
 #include "common/instrumentstatus.h"
 #include "common/kt7settings.h"
+#include "common/settings_lighting.h"
 #include "common/settings_system.h"
 #include "common/settingsdevice.h"
 #include "datahandling/database/databasemethod.h"
@@ -72,6 +80,58 @@ void failDevice(FakeI2cBus& bus, unsigned short address)
         bus.failCall(call, EIO, address);
 }
 
+// The camera lock held on another thread for the rest of the row (at most
+// the wait ceiling, so that a command that waits for it ends): by a step of
+// the instrument, or by a studio message in its turn.
+class HeldCamera
+{
+public:
+    explicit HeldCamera(bool studio)
+        : m_thread([this, studio] {
+            std::unique_ptr<Kt7Util::CameraLock::StudioTurn> turn;
+            if (studio)
+                turn = Kt7Util::CameraLock::StudioTurn::take();
+            std::unique_ptr<Kt7Util::CameraLock> lock;
+            if (turn)
+                lock = std::make_unique<Kt7Util::CameraLock>(*turn, std::function<bool()>());
+            else
+                lock = std::make_unique<Kt7Util::CameraLock>();
+            std::unique_lock<std::mutex> guard(m_mutex);
+            m_held = true;
+            m_changed.notify_all();
+            m_changed.wait_for(guard, std::chrono::milliseconds(KT7Test::kStateWaitMs), [this] { return m_released; });
+        })
+    {
+        std::unique_lock<std::mutex> guard(m_mutex);
+        m_changed.wait(guard, [this] { return m_held; });
+    }
+    ~HeldCamera()
+    {
+        {
+            const std::lock_guard<std::mutex> guard(m_mutex);
+            m_released = true;
+        }
+        m_changed.notify_all();
+        m_thread.join();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_held = false;
+    bool m_released = false;
+    std::thread m_thread;
+};
+
+std::unique_ptr<HeldCamera> g_heldCamera;
+
+QString storedProfiles(ScpiBench& bench)
+{
+    const QSettings file(bench.services().settings()->hardwareSettings()->settingsLighting()->filePath(),
+                         QSettings::IniFormat);
+    return file.childGroups().join(QLatin1Char(','));
+}
+
 // What holds before the command: some before the collection starts, the rest
 // on the running bench.
 struct Precondition {
@@ -110,6 +170,20 @@ QMap<QString, Precondition> preconditions()
     };
     all["on-value 255"].before = [](ScpiBench& b) { return b.ask("SYS:HARD:LIG:BRI 1,0,255") == "Ok:"; };
     all["lights on"].before = [](ScpiBench& b) { return b.ask("SYS:HARD:LIG:SO ON") == "Ok:"; };
+    all["camera held by a measurement"].before = [](ScpiBench&) {
+        g_heldCamera = std::make_unique<HeldCamera>(false);
+        return true;
+    };
+    all["camera held by a studio message"].before = [](ScpiBench&) {
+        g_heldCamera = std::make_unique<HeldCamera>(true);
+        return true;
+    };
+    all["32 profiles"].before = [](ScpiBench& b) {
+        bool ok = true;
+        for (int profile = 1; profile <= 32; ++profile)
+            ok = b.ask(QStringLiteral("SYS:CONF:LIG:STOPRO \"p%1\"").arg(profile)) == "Ok:" && ok;
+        return ok;
+    };
     all["parse error"].before = [](ScpiBench& b) { return b.ask("SYS:NOTHING?") == "Err:70"; };
     all["runs 12 13 15"].before = [](ScpiBench& b) {
         bool ok = true;
@@ -224,6 +298,23 @@ QMap<QString, Effect> effects()
         QVERIFY(o.bench.devices().bus().messages(kLedDriver).size() > o.driverMessagesBefore);
         QCOMPARE(o.bench.ask("SYS:HARD:LIG:SO?"), QString("Ok:1"));
     };
+    all["on-value unchanged"] = [](Observed& o) {
+        QCOMPARE(o.bench.devices().bus().messages(kLedDriver).size(), o.driverMessagesBefore);
+        g_heldCamera.reset();
+        const QString value = o.bench.ask("SYS:HARD:LIG:BRI? 1,0");
+        QVERIFY2(value.startsWith("Ok:") && value != "Ok:200", qPrintable(value));
+    };
+    all["driver untouched"] = [](Observed& o) {
+        QCOMPARE(o.bench.devices().bus().messages(kLedDriver).size(), o.driverMessagesBefore);
+    };
+    all["no profile stored"] = [](Observed& o) {
+        g_heldCamera.reset();
+        QVERIFY2(!storedProfiles(o.bench).contains("service"), qPrintable(storedProfiles(o.bench)));
+    };
+    all["p33 not stored"] = [](Observed& o) {
+        const QString stored = storedProfiles(o.bench);
+        QVERIFY2(!stored.contains("p33") && stored.contains("p32"), qPrintable(stored));
+    };
     all["one snapshot named"] = [](Observed& o) {
         QCOMPARE(o.snapshots.count(), 1);
         QCOMPARE(o.snapshots.first().at(0).toString(), QString("shot.png"));
@@ -287,6 +378,7 @@ class TestScpiCommandSet : public QObject
 
 private slots:
     void initTestCase();
+    void cleanup() { g_heldCamera.reset(); }
     void commands_data();
     void commands();
     void remoteRun();
@@ -361,6 +453,20 @@ void TestScpiCommandSet::commands_data()
     row("24 store default profile", "SYS:CONF:LIG:STODEFPRO", "Ok:");
     row("25 profile", "SYS:CONF:LIG:PRO \"default\"", "Ok:");
     row("26 store profile", "SYS:CONF:LIG:STOPRO \"service\"", "Ok:");
+    // The camera held elsewhere: busy at once, nothing changed.
+    row("19 camera held by a studio message", "SYS:HARD:LIG:BRI 1,0,200",
+        "Err: camera busy: a studio message runs, try again later.", "camera held by a studio message",
+        "on-value unchanged");
+    row("21 camera held by a measurement", "SYS:HARD:LIG:SO ON",
+        "Err: camera busy: a measurement runs, try again later.", "camera held by a measurement", "driver untouched");
+    row("26 camera held by a studio message", "SYS:CONF:LIG:STOPRO \"service\"",
+        "Err: camera busy: a studio message runs, try again later.", "camera held by a studio message",
+        "no profile stored");
+    // A count limit on the profiles; those stored and the instrument's own stay writable.
+    row("26 profile past the limit", "SYS:CONF:LIG:STOPRO \"p33\"",
+        "Err: too many lighting profiles: at most 32 are stored.", "32 profiles", "p33 not stored");
+    row("26 stored profile at the limit", "SYS:CONF:LIG:STOPRO \"p7\"", "Ok:", "32 profiles");
+    row("24 default profile at the limit", "SYS:CONF:LIG:STODEFPRO", "Ok:", "32 profiles");
 
     // Settings by property name; secrets have no property.
     row("28 device serial", "SYS:SETT? \"device\",\"any\",\"serialNo\"", "Ok:SN-7", "identity set");
@@ -462,6 +568,7 @@ void TestScpiCommandSet::commands()
     else
         QCOMPARE(answer, expected);
     allEffects[effect](observed);
+    g_heldCamera.reset();
 }
 
 // A remote run from its start to its curve, as the studio follows it.

@@ -1,7 +1,10 @@
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
+#include <thread>
+#include <vector>
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -11,6 +14,7 @@
 #include "common/cameralock.h"
 #include "imageprocessingworkflow/framework/jsoncommandhandler.h"
 #include "imageprocessingworkflow/framework/jsoncommandhandlerfactory.h"
+#include "imageprocessingworkflow/framework/jsonerrormessage.h"
 #include "imageprocessingworkflow/framework/pipelinecontext.h"
 #include "network/messagetype.h"
 #include "tests/support/programlogcapture.h"
@@ -131,6 +135,47 @@ QStringList pipelineNames()
 
 const QByteArray kRefused("\x1f", 1);
 
+QByteArray busyReply()
+{
+    return JsonErrorMessage(GenericCommandExecutionError, JsonCommandHandler::busyText()).serialize();
+}
+
+QStringList studioTrail(JsonCommandHandlerFactory& factory)
+{
+    const Kt7Util::CameraLock lock;
+    return ScriptedCommand::trail(factory.pipeline());
+}
+
+// The handlers of studio connections, one message each, with their answers.
+class LinkHandlers
+{
+public:
+    LinkHandlers(JsonCommandHandlerFactory& factory, int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            m_handlers.emplace_back(factory.createJsonCommandHandlerInstance());
+            m_recorders.emplace_back(std::make_unique<ReplyRecorder>(m_handlers.back().get()));
+        }
+    }
+    void send(int connection, const QString& command)
+    {
+        m_handlers.at(connection)->onHandleCommand(KT7Test::envelope({command}));
+    }
+    void close(int connection) { m_handlers.at(connection).reset(); }
+    const ReplyRecorder& recorder(int connection) const { return *m_recorders.at(connection); }
+    // Connections whose answer ended with the close.
+    int answered() const
+    {
+        return int(std::count_if(m_recorders.begin(), m_recorders.end(), [](const std::unique_ptr<ReplyRecorder>& r) {
+            return r->events.endsWith(QStringLiteral("close"));
+        }));
+    }
+
+private:
+    std::vector<std::unique_ptr<KT7Connectivity::IJsonCommandHandler>> m_handlers;
+    std::vector<std::unique_ptr<ReplyRecorder>> m_recorders;
+};
+
 } // namespace
 
 class TestJsonCommandHandler : public QObject
@@ -152,7 +197,10 @@ private slots:
     void fromFile();
     void factoryMakesUnownedHandlers();
     void linkHandlersRunOffTheCallersThread();
-    void linkHandlerDropsAMessageWhileOneRuns();
+    void linkHandlerAnswersBusyWhileOneRuns();
+    void studioMessagesWaitInABoundedLine();
+    void instrumentStepGoesBeforeWaitingStudioMessages();
+    void closedConnectionLeavesTheLine();
     void countsCommandsBeforeReadingThem_data();
     void countsCommandsBeforeReadingThem();
 
@@ -430,9 +478,9 @@ void TestJsonCommandHandler::linkHandlersRunOffTheCallersThread()
     QCOMPARE(static_cast<JsonCommandHandler*>(handler.get())->status(), 1);
 }
 
-// Every message ends its connection: one that comes while another runs is
-// not run after it.
-void TestJsonCommandHandler::linkHandlerDropsAMessageWhileOneRuns()
+// A second message while one of the connection runs is answered busy at
+// once and never run; the first still gets its answer and the close.
+void TestJsonCommandHandler::linkHandlerAnswersBusyWhileOneRuns()
 {
     JsonCommandHandlerFactory factory;
     std::unique_ptr<KT7Connectivity::IJsonCommandHandler> handler(factory.createJsonCommandHandlerInstance());
@@ -440,10 +488,84 @@ void TestJsonCommandHandler::linkHandlerDropsAMessageWhileOneRuns()
     handler->onHandleCommand(KT7Test::envelope({step(FindCassette, "held", does("hold"))}));
     const bool held = QTest::qWaitFor([] { return ScriptedCommand::holding(); }, 60000);
     handler->onHandleCommand(KT7Test::envelope({step(FindAssayArea, "second")}));
+    const QStringList whileHeld = recorder.events;
     ScriptedCommand::releaseHeld();
     QVERIFY(held);
-    QTRY_COMPARE_WITH_TIMEOUT(recorder.events, QStringList({"reply", "close"}), 60000);
-    QCOMPARE(ScriptedCommand::trail(factory.pipeline()), QStringList({"held"}));
+    QCOMPARE(whileHeld, QStringList({"reply"}));
+    QCOMPARE(recorder.replies.front().type, int(KT7Connectivity::JsonCommandErrorMessage));
+    QCOMPARE(recorder.replies.front().payload, busyReply());
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.events, QStringList({"reply", "reply", "close"}), 60000);
+    QCOMPARE(recorder.replies.at(1).payload, replyOf(FindCassette, "held"));
+    QCOMPARE(studioTrail(factory), QStringList({"held"}));
+}
+
+// Studio messages wait for the camera in the order they came, as many as
+// the line holds; the next is answered busy and closed at once.
+void TestJsonCommandHandler::studioMessagesWaitInABoundedLine()
+{
+    JsonCommandHandlerFactory factory;
+    LinkHandlers link(factory, Kt7Util::CameraLock::MaxWaitingStudioMessages + 2);
+    link.send(0, step(FindCassette, "held", does("hold")));
+    const bool held = QTest::qWaitFor([] { return ScriptedCommand::holding(); }, 60000);
+    QStringList waiting;
+    for (int i = 1; i <= Kt7Util::CameraLock::MaxWaitingStudioMessages; ++i) {
+        waiting << QStringLiteral("w%1").arg(i);
+        link.send(i, step(FindAssayArea, waiting.last()));
+    }
+    const int last = Kt7Util::CameraLock::MaxWaitingStudioMessages + 1;
+    link.send(last, step(FindAssayArea, "late"));
+    const QStringList lateWhileHeld = link.recorder(last).events;
+    const int answeredWhileHeld = link.answered();
+    ScriptedCommand::releaseHeld();
+    QVERIFY(held);
+    QCOMPARE(lateWhileHeld, QStringList({"reply", "close"}));
+    QCOMPARE(link.recorder(last).replies.front().type, int(KT7Connectivity::JsonCommandErrorMessage));
+    QCOMPARE(link.recorder(last).replies.front().payload, busyReply());
+    QCOMPARE(answeredWhileHeld, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(link.answered(), last + 1, 60000);
+    QCOMPARE(studioTrail(factory), QStringList({"held"}) + waiting);
+}
+
+// A step of the instrument (a measurement run's) that waits for the camera
+// goes before the studio messages that wait for it.
+void TestJsonCommandHandler::instrumentStepGoesBeforeWaitingStudioMessages()
+{
+    JsonCommandHandlerFactory factory;
+    LinkHandlers link(factory, 3);
+    link.send(0, step(FindCassette, "held", does("hold")));
+    const bool held = QTest::qWaitFor([] { return ScriptedCommand::holding(); }, 60000);
+    link.send(1, step(FindAssayArea, "studio 1"));
+    link.send(2, step(FindAssayArea, "studio 2"));
+    std::thread measurement([&factory] {
+        JsonCommandHandler run(factory.pipeline());
+        run.onHandleCommand(KT7Test::envelope({step(FindAssayArea, "run step")}));
+    });
+    const bool allWait = QTest::qWaitFor([] { return Kt7Util::CameraLock::waiting() == 3; }, 60000);
+    ScriptedCommand::releaseHeld();
+    measurement.join();
+    QVERIFY(held);
+    QVERIFY(allWait);
+    QTRY_COMPARE_WITH_TIMEOUT(link.answered(), 3, 60000);
+    QCOMPARE(studioTrail(factory), QStringList({"held", "run step", "studio 1", "studio 2"}));
+}
+
+// A connection closed while its message waits for the camera takes it out
+// of the line: it never runs, and the handler's end does not wait for it.
+void TestJsonCommandHandler::closedConnectionLeavesTheLine()
+{
+    JsonCommandHandlerFactory factory;
+    LinkHandlers link(factory, 3);
+    link.send(0, step(FindCassette, "held", does("hold")));
+    const bool held = QTest::qWaitFor([] { return ScriptedCommand::holding(); }, 60000);
+    link.send(1, step(FindAssayArea, "closed"));
+    link.send(2, step(FindAssayArea, "after"));
+    link.close(1);
+    const bool leftTheLine = QTest::qWaitFor([] { return Kt7Util::CameraLock::waiting() == 1; }, 60000);
+    ScriptedCommand::releaseHeld();
+    QVERIFY(held);
+    QVERIFY(leftTheLine);
+    QTRY_COMPARE_WITH_TIMEOUT(link.answered(), 2, 60000);
+    QCOMPARE(studioTrail(factory), QStringList({"held", "after"}));
 }
 
 void TestJsonCommandHandler::countsCommandsBeforeReadingThem_data()

@@ -58,6 +58,8 @@ void InstrumentBench::redraw() const
 size_t InstrumentBench::RecordingSensor::drawFrame(const v4l2_pix_format& format, unsigned sequence,
                                                   unsigned char* into, size_t size)
 {
+    if (m_hook)
+        m_hook(frameStates().size());
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
         m_states.push_back(state());

@@ -1,6 +1,7 @@
 #ifndef KT7TEST_INSTRUMENTBENCH_H
 #define KT7TEST_INSTRUMENTBENCH_H
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -42,6 +43,10 @@ public:
     // The sensor's state at each frame it delivered, in order.
     std::vector<Simulation::SensorState> frameStates() const { return m_sensor.frameStates(); }
     void clearFrameStates() { m_sensor.clearFrameStates(); }
+    // Called on the capturing thread before each frame is drawn, with the
+    // number of frames drawn before it; may hold that thread. Set while no
+    // capture runs.
+    void setFrameHook(std::function<void(size_t)> hook) { m_sensor.setFrameHook(std::move(hook)); }
     // Draws the frames delivered since the last clear once more, for a benchmark to time the
     // sensor's share of whatever took those frames.
     void redraw() const;
@@ -67,10 +72,12 @@ private:
                          size_t size) override;
         std::vector<Simulation::SensorState> frameStates() const;
         void clearFrameStates();
+        void setFrameHook(std::function<void(size_t)> hook) { m_hook = std::move(hook); }
 
     private:
         mutable std::mutex m_mutex;
         std::vector<Simulation::SensorState> m_states;
+        std::function<void(size_t)> m_hook;
     };
 
     Simulation::InstrumentModel m_model;
