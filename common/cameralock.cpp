@@ -1,6 +1,7 @@
 #include "common/cameralock.h"
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <list>
 #include <thread>
@@ -82,6 +83,31 @@ CameraLock::CameraLock()
         --lock.instrumentWaiting;
         lock.take(false);
     }
+    m_owns = true;
+}
+
+CameraLock::CameraLock(const std::function<bool()>& giveUp)
+{
+    CameraLockState& lock = state();
+    std::unique_lock<std::mutex> guard(lock.mutex);
+    if (lock.ownedHere()) {
+        ++lock.depth;
+        m_owns = true;
+        return;
+    }
+    ++lock.instrumentWaiting;
+    bool gaveUp = false;
+    while (lock.depth != 0 && !gaveUp) {
+        lock.changed.wait_for(guard, std::chrono::milliseconds(10));
+        gaveUp = lock.depth != 0 && giveUp && giveUp();
+    }
+    --lock.instrumentWaiting;
+    if (gaveUp) {
+        // The studio messages behind it may go now.
+        lock.changed.notify_all();
+        return;
+    }
+    lock.take(false);
     m_owns = true;
 }
 

@@ -44,6 +44,9 @@ public:
 
     // Waits for the lock as the instrument.
     CameraLock();
+    // The same until giveUp (asked every few milliseconds, since a stop is
+    // not told to the lock) says true; ownsLock() tells whether it was taken.
+    explicit CameraLock(const std::function<bool()>& giveUp);
     // Waits for the turn, until giveUp (asked again at each wake()) says
     // true; the turn has left the line either way, and ownsLock() tells
     // whether the lock was taken.

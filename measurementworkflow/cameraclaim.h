@@ -2,6 +2,11 @@
 #define CAMERACLAIM_H
 
 #include <functional>
+#include <memory>
+
+namespace Kt7Util {
+class CameraLock;
+}
 
 // The camera lock (Kt7Util::CameraLock) for one step of a measurement job.
 // A studio message may hold the camera for many minutes; the step then
@@ -24,6 +29,7 @@ public:
     static bool isFree();
 
 private:
+    std::unique_ptr<Kt7Util::CameraLock> m_lock;
     bool m_held = false;
 };
 

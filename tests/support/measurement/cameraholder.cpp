@@ -1,7 +1,5 @@
 #include "tests/support/measurement/cameraholder.h"
 
-#include <mutex>
-
 #include "common/cameralock.h"
 #include "tests/support/statewait.h"
 
@@ -19,7 +17,7 @@ bool CameraHolder::hold()
     if (m_thread)
         return true;
     m_thread = QThread::create([this] {
-        const std::lock_guard<std::recursive_mutex> camera(Kt7Util::CameraLock::mutex());
+        const Kt7Util::CameraLock camera;
         m_held.release();
         m_release.acquire();
     });
