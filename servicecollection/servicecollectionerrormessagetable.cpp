@@ -7,6 +7,7 @@ const ErrorMessageTableBase::MsgTable ServiceCollectionErrorMessageTable::mMsgTa
     {NotEnoughSpaceOnUsb, "Not enough space on USB device. Need about %1/%2"},
     {DatabaseDamaged, "Database %1 is damaged: %2"},
     {PathOutsideDataFolders, "Path outside the data folders: %1, %2 used instead"},
+    {NotEnoughSpaceOnSdCard, "Not enough space on the SD card for a copy of the database. Need about %1/%2"},
 };
 
 const int ServiceCollectionErrorMessageTable::mMsgTableSize = sizeof(mMsgTable) / sizeof(mMsgTable[0]);

@@ -4,8 +4,8 @@
 #include "common/errormessagetablebase.h"
 #include "servicecollection/servicecollectionglobal.h"
 
-// Messages of the service collection's module; the USB export raises rows 2
-// and 3 with this module id through an instance of its own.
+// Messages of the service collection's module; the USB export raises rows 2,
+// 3 and 6 with this module id through an instance of its own.
 class ServiceCollectionErrorMessageTable : public ErrorMessageTableBase
 {
 public:
@@ -15,7 +15,8 @@ public:
         ExportToUsbFailed = 2,
         NotEnoughSpaceOnUsb = 3,
         DatabaseDamaged = 4,
-        PathOutsideDataFolders = 5
+        PathOutsideDataFolders = 5,
+        NotEnoughSpaceOnSdCard = 6
     };
 
     ServiceCollectionErrorMessageTable();
