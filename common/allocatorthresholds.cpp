@@ -10,8 +10,10 @@ namespace {
 // takes on a 64-bit system, so a smaller one is tried where it is refused.
 constexpr int kLargestHeapBlock = 32 * 1024 * 1024;
 constexpr int kSmallestHeapBlock = 512 * 1024;
-// Free memory at the heap's top that stays: the large blocks of one run.
-constexpr int kKeptAtTop = 128 * 1024 * 1024;
+// Free memory at the heap's top that stays: the large blocks of a run's
+// result (images, their text, the result JSON), and no more, so that an idle
+// program does not hold much beyond what it uses.
+constexpr int kKeptAtTop = 32 * 1024 * 1024;
 
 } // namespace
 

@@ -1,6 +1,6 @@
 #include <QtTest>
 
-#include <sys/resource.h>
+#include <malloc.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -9,24 +9,11 @@
 
 namespace {
 
-long minorFaults()
+// The bytes the allocator holds from the system: its heaps and the blocks it mapped on their own.
+size_t heldFromSystem()
 {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_minflt;
-}
-
-// The pages first touched while a block of the size is taken and filled.
-long faultsOfFilledBlock(size_t bytes)
-{
-    const long before = minorFaults();
-    char* block = static_cast<char*>(std::malloc(bytes));
-    if (!block)
-        return -1;
-    std::memset(block, 1, bytes);
-    const long faults = minorFaults() - before;
-    std::free(block);
-    return faults;
+    const struct mallinfo2 info = mallinfo2();
+    return info.arena + info.hblkhd;
 }
 
 } // namespace
@@ -63,13 +50,24 @@ void TestAllocatorThresholds::runBuffersAreKept()
 {
     QFETCH(int, mebibytes);
     const size_t bytes = size_t(mebibytes) * 1024 * 1024;
-    const long pages = long(bytes / 4096);
-    // The first run faults its pages in.
-    QVERIFY(faultsOfFilledBlock(bytes) >= 0);
-    for (int run = 2; run <= 4; ++run) {
-        const long faults = faultsOfFilledBlock(bytes);
-        QVERIFY2(faults >= 0 && faults < pages / 10,
-                 qPrintable(QStringLiteral("run %1: %2 of %3 pages faulted in again").arg(run).arg(faults).arg(pages)));
+    for (int run = 1; run <= 3; ++run) {
+        const size_t before = heldFromSystem();
+        char* block = static_cast<char*>(std::malloc(bytes));
+        QVERIFY(block);
+        std::memset(block, run, bytes);
+        const size_t taken = heldFromSystem();
+        std::free(block);
+        const size_t after = heldFromSystem();
+        // The block's memory stays with the allocator when it is freed...
+        QVERIFY2(after >= taken, qPrintable(QStringLiteral("run %1: %2 of %3 bytes given back")
+                                                .arg(run)
+                                                .arg(taken - after)
+                                                .arg(bytes)));
+        // ...and the next run's block is that memory, not new memory.
+        if (run > 1)
+            QVERIFY2(taken == before, qPrintable(QStringLiteral("run %1: %2 bytes taken from the system again")
+                                                     .arg(run)
+                                                     .arg(taken - before)));
     }
 }
 
