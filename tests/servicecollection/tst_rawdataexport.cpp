@@ -11,6 +11,7 @@
 #include "datahandling/model/runinfo.h"
 #include "servicecollection/exporthandling.h"
 #include "servicecollection/servicecollection.h"
+#include "servicecollection/servicecollectionerrormessagetable.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/resultfixture/resultfixture.h"
 #include "tests/support/servicebench/servicebench.h"
@@ -284,7 +285,7 @@ void TestRawDataExport::roomOnTheCard()
     QCOMPARE(finished.count(), 1);
     QCOMPARE(finished.first().at(0).toBool(), false);
     const auto error = finished.first().at(1).value<KT7ErrorInfo>();
-    QCOMPARE(error.number(), 6);
+    QCOMPARE(error.number(), int(ServiceCollectionErrorMessageTable::NotEnoughSpaceOnSdCard));
     QCOMPARE(error.moduleId(), moduleId);
     QCOMPARE(error.text(), QStringLiteral("Not enough space on the SD card for a copy of the database. Need about %1/%2")
                                .arg(size + 100000000)
