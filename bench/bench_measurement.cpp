@@ -1,9 +1,13 @@
 // A whole touch-screen measurement on the simulated instrument (incubation 0, one sample) through the
 // worker on its thread, split by the worker's steps, then each step alone: drawer check, cassette
 // orientation and barcode, the sample's IPM (capture, curves, PNG) with the linearity check, the PNG
-// encoding, the evaluation and the storing of the run; and the same run from the facade's startRun
-// to its processFinished, whose difference to the worker's run is the facade's share. Aims on one
-// core: the run at most 2 s, the store at most 20 ms.
+// encoding, the evaluation, the storing of the run and its result JSON; and the same run from the
+// facade's startRun to its processFinished, whose difference to the worker's run is the facade's
+// share. The result phase (evaluation, store, result JSON) also counts the process's CPU time and
+// minor page faults: memory given back after one run and taken again by the next shows there. Aims
+// on one core: the run at most 2 s, the store at most 20 ms, the result phase at most 25 ms.
+// The allocator is set as the instrument program sets it; with KT7_BENCH_DEFAULT_ALLOCATOR set it
+// keeps the C library's own thresholds.
 #include <chrono>
 #include <cstdio>
 #include <mutex>
@@ -18,6 +22,7 @@
 #include <boost/log/trivial.hpp>
 
 #include "benchtiming.h"
+#include "common/allocatorthresholds.h"
 #include "common/instrumentrunnumber.h"
 #include "common/instrumentstatus.h"
 #include "common/hardwaresettings.h"
@@ -41,24 +46,47 @@ using Step = MeasurementSharedData::WorkstepType;
 const int kRuns = 7;
 const int kRounds = 7;
 
-// When the worker entered each step of one run.
+// When the worker entered each step of one run, with the process's CPU time and page faults then.
 struct StepLog
 {
+    struct Entry
+    {
+        Step step;
+        Clock::time_point time;
+        double cpuMs;
+        long faults;
+    };
     std::mutex mutex;
-    std::vector<std::pair<Step, Clock::time_point>> entries;
+    std::vector<Entry> entries;
+
+    void add(Step step, Clock::time_point time)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        entries.push_back({step, time, KT7Bench::processCpuMs(), KT7Bench::processMinorFaults()});
+    }
+
+    // The first entry of from and the last of to.
+    std::pair<Entry, Entry> span(Step from, Step to)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        Entry start{from, {}, 0, 0};
+        Entry end{to, {}, 0, 0};
+        bool started = false;
+        for (const auto& entry : entries) {
+            if (entry.step == from && !started) {
+                start = entry;
+                started = true;
+            }
+            if (entry.step == to)
+                end = entry;
+        }
+        return {start, end};
+    }
 
     double between(Step from, Step to)
     {
-        std::lock_guard<std::mutex> lock(mutex);
-        Clock::time_point start {};
-        Clock::time_point end {};
-        for (const auto& entry : entries) {
-            if (entry.first == from && start == Clock::time_point {})
-                start = entry.second;
-            if (entry.first == to)
-                end = entry.second;
-        }
-        return std::chrono::duration<double, std::milli>(end - start).count();
+        const auto [start, end] = span(from, to);
+        return std::chrono::duration<double, std::milli>(end.time - start.time).count();
     }
 };
 
@@ -108,6 +136,9 @@ bool facadeRuns(KT7Test::MeasurementFixture& fixture, std::vector<double>& runs,
 
 int main(int argc, char** argv)
 {
+    // As the instrument program sets its allocator at its start.
+    if (!qEnvironmentVariableIsSet("KT7_BENCH_DEFAULT_ALLOCATOR"))
+        Kt7Util::AllocatorThresholds::keepRunBuffers();
     QCoreApplication application(argc, argv);
     boost::log::core::get()->set_filter(boost::log::trivial::severity >= boost::log::trivial::fatal);
     // The worker and the commands log every step; only the figures are wanted here.
@@ -119,12 +150,9 @@ int main(int argc, char** argv)
         return 1;
     }
     StepLog log;
-    fixture.worker().setWorkstepHook([&log](Step step) {
-        std::lock_guard<std::mutex> lock(log.mutex);
-        log.entries.emplace_back(step, Clock::now());
-    });
+    fixture.worker().setWorkstepHook([&log](Step step) { log.add(step, Clock::now()); });
 
-    std::vector<double> whole, checks, sample, evaluateAndStore;
+    std::vector<double> whole, checks, sample, evaluateAndStore, resultCpu, resultFaults;
     for (int run = 1; run <= kRuns; ++run) {
         {
             std::lock_guard<std::mutex> lock(log.mutex);
@@ -139,19 +167,21 @@ int main(int argc, char** argv)
         }
         const auto end = Clock::now();
         whole.push_back(std::chrono::duration<double, std::milli>(end - start).count());
-        {
-            std::lock_guard<std::mutex> lock(log.mutex);
-            log.entries.emplace_back(MeasurementSharedData::WorkstepDone, end);
-        }
+        log.add(MeasurementSharedData::WorkstepDone, end);
         checks.push_back(log.between(MeasurementSharedData::WorkstepRunStart, MeasurementSharedData::WorkstepMeasurement));
         sample.push_back(log.between(MeasurementSharedData::WorkstepRawData, MeasurementSharedData::WorkstepEvaluation));
         evaluateAndStore.push_back(log.between(MeasurementSharedData::WorkstepEvaluation, MeasurementSharedData::WorkstepDone));
+        const auto result = log.span(MeasurementSharedData::WorkstepEvaluation, MeasurementSharedData::WorkstepDone);
+        resultCpu.push_back(result.second.cpuMs - result.first.cpuMs);
+        resultFaults.push_back(double(result.second.faults - result.first.faults));
     }
     std::printf("Whole measurement through the worker, median of %d runs:\n", kRuns);
     print("run (queued start to processReady)", median(whole));
     print("drawer, orientation and barcode checks", median(checks));
     print("sample: climate, IPM, PNG, linearity check", median(sample));
     print("evaluation, store, result JSON (to processReady)", median(evaluateAndStore));
+    print("  its CPU time, every thread", median(resultCpu));
+    std::printf("  %-48s %9.0f\n", "  its minor page faults", median(resultFaults));
 
     std::vector<double> throughFacade, startCalls;
     if (!facadeRuns(fixture, throughFacade, startCalls)) {
@@ -221,7 +251,14 @@ int main(int argc, char** argv)
               stored.runData()->setRunNumber(++runNo);
               ok = fixture.services().results().resultToDb(stored) && ok;
           }));
+    std::vector<double> jsonFaults;
+    print("result JSON (RunInfo::createJson)", KT7Bench::medianMs(kRounds, [&] {
+              const long faults = KT7Bench::processMinorFaults();
+              ok = !stored.createJson(false).isEmpty() && ok;
+              jsonFaults.push_back(double(KT7Bench::processMinorFaults() - faults));
+          }));
+    std::printf("  %-48s %9.0f\n", "  its minor page faults", median(jsonFaults));
     std::printf("PNG size %d bytes; %s\n", png.size(), ok ? "all steps succeeded" : "A STEP FAILED");
-    std::printf("Aims: run <= 2000 ms, store <= 20 ms\n");
+    std::printf("Aims: run <= 2000 ms, store <= 20 ms, result phase <= 25 ms\n");
     return ok ? 0 : 1;
 }

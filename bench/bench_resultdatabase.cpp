@@ -1,7 +1,10 @@
 // Stores 300 runs with two 1 MiB images each in a new result file, then
 // lists them and reads single runs back; prints the time per store (also
 // with the oldest run trimmed at the maximum), per list of 300 and per
-// whole-run read, and the file size.
+// whole-run read (with its minor page faults: each fresh page of a copy of
+// an image counts), and the file size.
+// The allocator is set as the instrument program sets it; with KT7_BENCH_DEFAULT_ALLOCATOR set it
+// keeps the C library's own thresholds.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -13,6 +16,8 @@
 #include <QTemporaryDir>
 #include <QSqlQuery>
 
+#include "benchtiming.h"
+#include "common/allocatorthresholds.h"
 #include "common/result.h"
 #include "common/settings_system.h"
 #include "datahandling/database/databaseresult.h"
@@ -165,14 +170,20 @@ bool measure(const char* title, const char* pragma, bool externalSensor)
     }
 
     std::vector<double> reads;
+    std::vector<double> readCpu;
+    std::vector<double> readFaults;
     for (int runNo = 1; runNo <= runs; runNo += 3) {
         RunInfo read;
+        const long faults = KT7Bench::processMinorFaults();
+        const double cpu = KT7Bench::processCpuMs();
         const auto start = Clock::now();
         if (!db.singleResultFromDb(read, runNo)) {
             std::fprintf(stderr, "read of run %d failed\n", runNo);
             return false;
         }
         reads.push_back(msSince(start));
+        readCpu.push_back(KT7Bench::processCpuMs() - cpu);
+        readFaults.push_back(double(KT7Bench::processMinorFaults() - faults));
     }
 
     // The maximum is reached: each store also deletes the oldest run.
@@ -186,6 +197,8 @@ bool measure(const char* title, const char* pragma, bool externalSensor)
     print("store at the maximum (trims one)", figures(trimmingStores), "-");
     print("list of 300 with result texts", figures(lists), "<= 10 ms");
     print("whole-run read", figures(reads), "<= 10 ms");
+    print("  its CPU time", figures(readCpu), "-");
+    std::printf("%-34s median %.0f\n", "  its minor page faults", figures(readFaults).median);
     std::printf("%-34s %.1f MiB\n\n", "file size", double(QFileInfo(path).size()) / (1024.0 * 1024.0));
     return true;
 }
@@ -194,6 +207,9 @@ bool measure(const char* title, const char* pragma, bool externalSensor)
 
 int main(int argc, char** argv)
 {
+    // As the instrument program sets its allocator at its start.
+    if (!qEnvironmentVariableIsSet("KT7_BENCH_DEFAULT_ALLOCATOR"))
+        Kt7Util::AllocatorThresholds::keepRunBuffers();
     QCoreApplication app(argc, argv);
     // The program's log lines are not figures.
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});

@@ -1,6 +1,7 @@
 #ifndef KT7BENCH_BENCHTIMING_H
 #define KT7BENCH_BENCHTIMING_H
 
+#include <sys/resource.h>
 #include <time.h>
 
 #include <algorithm>
@@ -38,6 +39,15 @@ inline double cpuMs(const std::function<void()>& step)
     const double start = processCpuMs();
     step();
     return processCpuMs() - start;
+}
+
+// The minor page faults of the process so far, every thread counted: pages
+// it touched first (fresh or given back to the system and taken again).
+inline long processMinorFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
 }
 
 // The time below which the given fraction of the times lie.

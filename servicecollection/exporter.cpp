@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
+#include <QFileInfo>
 
 #include "common/kt7settings.h"
 #include "common/servicecollectionbase.h"
@@ -11,6 +12,7 @@
 #include "datahandling/database/databaseeventlog.h"
 #include "datahandling/database/databaseresult.h"
 #include "hardware/file_compressor.h"
+#include "servicecollection/rawdataarchive.h"
 
 namespace {
 
@@ -22,6 +24,11 @@ QFileInfoList filesMatching(const QString& folder, const QString& pattern)
     return QDir(folder).entryInfoList({pattern}, QDir::Files, QDir::Name);
 }
 
+bool isDatabase(const QString& file)
+{
+    return file.endsWith(QLatin1String(".db"));
+}
+
 } // namespace
 
 Exporter::Exporter(ServiceCollectionBase* services, QObject* parent)
@@ -31,9 +38,14 @@ Exporter::Exporter(ServiceCollectionBase* services, QObject* parent)
                                                 this))
     , m_services(services)
     , m_logFolder(services->settings()->settingsSystem()->logDir())
+    , m_copyFolder(services->settings()->settingsFilePath()->sdCardTempFolder())
+    , m_freeSpace(Services::DatabaseCopy::systemFreeSpace())
+    , m_copyTimeoutMs(Services::RawDataArchive::Job().copyTimeoutMs)
 {
     connect(m_compressor, &Hardware::FileCompressor::compressionFinished, this, &Exporter::onCompressionFinished);
     connect(&m_mounter, &Hardware::USBMounter::mountingFinished, this, &Exporter::onMountingFinished);
+    // Copies a power cut or a kill left there would take the card's room for good.
+    Services::DatabaseCopy::removeLeftovers(m_copyFolder);
 }
 
 Exporter::~Exporter() = default;
@@ -76,6 +88,16 @@ QStringList Exporter::currentFiles() const
 QString Exporter::exportKind() const
 {
     return m_exportKind;
+}
+
+void Exporter::setFreeSpace(Services::DatabaseCopy::FreeSpace freeSpace)
+{
+    m_freeSpace = std::move(freeSpace);
+}
+
+void Exporter::setCopyTimeout(int milliseconds)
+{
+    m_copyTimeoutMs = milliseconds;
 }
 
 void Exporter::start(const QStringList& files, const QString& kind, bool encrypt)
@@ -131,17 +153,117 @@ void Exporter::onMountingFinished(bool success, QString mountPoint)
         m_mounter.umountUsb();
         return;
     }
+    m_mountPoint = mountPoint;
+    Services::DatabaseCopy::removeLeftovers(m_copyFolder);
+    if (!roomOnCard() || !startCopies())
+        fail();
+}
+
+bool Exporter::roomOnCard() const
+{
+    // Each file is copied by the packer, a database first by its snapshot
+    // too; the packer's archive is at most as large as its copies.
+    qint64 copied = 0;
+    qint64 snapshots = 0;
+    for (const QString& file : m_currentFiles) {
+        const qint64 size = isDatabase(file) ? Services::DatabaseCopy::sizeBound(file) : QFileInfo(file).size();
+        copied += size;
+        if (isDatabase(file))
+            snapshots += size;
+    }
+    const qint64 needed = 2 * copied + snapshots + Services::DatabaseCopy::kReserve;
+    const qint64 available = m_freeSpace(m_copyFolder);
+    if (available >= needed)
+        return true;
+    qCritical().noquote() << "Export refused: the card needs" << needed << "bytes free in" << m_copyFolder
+                          << "and has" << available;
+    return false;
+}
+
+bool Exporter::startCopies()
+{
+    dropCopies();
+    m_copyFailed = false;
+    for (const QString& file : m_currentFiles) {
+        if (isDatabase(file)) {
+            m_copies.push_back(std::make_unique<Services::DatabaseCopy>());
+            connect(m_copies.back().get(), &Services::DatabaseCopy::finished, this, &Exporter::onCopyFinished);
+        }
+    }
+    m_pendingCopies = int(m_copies.size());
+    if (m_copies.empty()) {
+        compress();
+        return true;
+    }
+    auto copy = m_copies.begin();
+    for (const QString& file : m_currentFiles) {
+        if (!isDatabase(file))
+            continue;
+        QString why;
+        if (!(*copy)->start(file, m_copyFolder, m_copyTimeoutMs, &why)) {
+            qCritical().noquote() << "Export refused:" << why;
+            return false;
+        }
+        ++copy;
+    }
+    return true;
+}
+
+void Exporter::onCopyFinished(bool ok, const QString& details)
+{
+    if (!ok) {
+        qCritical().noquote() << "Export failed:" << details;
+        m_copyFailed = true;
+        for (const auto& copy : m_copies)
+            copy->stop();
+    }
+    if (--m_pendingCopies > 0)
+        return;
+    if (m_copyFailed)
+        fail();
+    else
+        compress();
+}
+
+void Exporter::compress()
+{
+    // The packer archives the copies under the databases' own file names.
+    QStringList files;
+    auto copy = m_copies.begin();
+    for (const QString& file : m_currentFiles)
+        files << (isDatabase(file) ? (*copy++)->copyPath() : file);
     const QString name = QStringLiteral("Export%1_%2").arg(
         m_exportKind, QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_hh-mm-ss-zzz")));
     // A refused archive (one still going on) would never answer; that run
     // unmounts the stick when it ends.
-    if (!m_compressor->compressFiles(m_currentFiles, mountPoint, name, m_encrypt))
+    if (!m_compressor->compressFiles(files, m_mountPoint, name, m_encrypt)) {
+        dropCopies();
         emit exportFinished(false);
+    }
+}
+
+void Exporter::fail()
+{
+    dropCopies();
+    m_mounter.umountUsb();
+    emit exportFinished(false);
+}
+
+void Exporter::dropCopies()
+{
+    // A copy may be the one reporting: it goes once its signal is over.
+    for (auto& copy : m_copies) {
+        copy->disconnect(this);
+        copy->discard();
+        copy.release()->deleteLater();
+    }
+    m_copies.clear();
 }
 
 void Exporter::onCompressionFinished(KT7ErrorInfo errorInfo, QString outputFilePath)
 {
     Q_UNUSED(outputFilePath)
+    dropCopies();
     m_mounter.umountUsb();
     emit exportFinished(errorInfo.number() == kNoError);
 }

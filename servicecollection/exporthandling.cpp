@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QStorageInfo>
 
 #include "common/kt7settings.h"
 #include "common/plainfilename.h"
@@ -35,9 +34,6 @@ const char kRawDataName[] = "ExportRawDataAndLogs";
 // than the minimum free; a bigger one needs its own size.
 constexpr qint64 kDatabaseSizeLimit = 100000000;
 constexpr qint64 kMinimumFreeSpace = 110000000;
-// A database that holds this much beyond its images is compacted first.
-constexpr qint64 kBytesPerImage = 2000000;
-constexpr qint64 kCompactionSurplus = 80000000;
 
 bool hasQuoteOrControl(const QString& text)
 {
@@ -56,8 +52,9 @@ ExportHandling::ExportHandling(QObject* parent)
     , m_mountPoint(Kt7Util::SystemPath::resolve(QStringLiteral("/media/usb")))
     , m_updateFolderName(QStringLiteral("install"))
     , m_update(Kt7Util::SystemPath::resolve(QLatin1String(kPackageFolder)), m_updateFolderName)
-    , m_freeSpace([](const QString& folder) { return QStorageInfo(folder).bytesAvailable(); })
+    , m_freeSpace(Services::DatabaseCopy::systemFreeSpace())
     , m_toolTimeoutMs(kToolTimeoutMs)
+    , m_copyTimeoutMs(Services::RawDataArchive::Job().copyTimeoutMs)
 {
     qRegisterMetaType<KT7ErrorInfo>("KT7ErrorInfo");
     connect(&m_archive, &Services::RawDataArchive::finished, this, &ExportHandling::onExportToUSBFinished);
@@ -68,7 +65,16 @@ ExportHandling::~ExportHandling() = default;
 bool ExportHandling::init(ServiceCollectionBase* services)
 {
     m_services = services;
+    // A copy of the database that a power cut or a kill left on the card
+    // would take its room for good.
+    if (m_services && m_services->settings())
+        Services::DatabaseCopy::removeLeftovers(copyFolder());
     return true;
+}
+
+void ExportHandling::setCopyTimeout(int milliseconds)
+{
+    m_copyTimeoutMs = milliseconds;
 }
 
 void ExportHandling::setToolTimeout(int milliseconds)
@@ -245,12 +251,6 @@ bool ExportHandling::exportToUsb(const QStringList& paths, const QString& name, 
         return refuseExport(error);
     }
 
-    DataBaseResult* results = m_services->databaseResult();
-    bool counted = false;
-    const qint64 images = results->getImagesCount(&counted);
-    if (!counted)
-        return refuseExport(*results->lastError());
-
     Services::RawDataArchive::Job job;
     job.paths = paths;
     job.certificatePath = certificate;
@@ -258,12 +258,14 @@ bool ExportHandling::exportToUsb(const QStringList& paths, const QString& name, 
                       + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_hh-mm-ss-zzz"))
                       + (encrypt ? QStringLiteral(".enc") : QStringLiteral(".tar.gz"));
     if (paths.contains(database)) {
-        // The live file is never archived nor compacted: a copy of it is.
-        job.workFolder = compactionFolder();
+        // The live file is never archived: a copy of it is.
+        job.workFolder = copyFolder();
         if (job.workFolder.isEmpty())
             return refuseExport(exportError(QStringLiteral("no usable folder for a copy of the database")));
+        if (!roomForCopy(database, job.workFolder))
+            return false;
         job.database = database;
-        job.compact = size - images * kBytesPerImage > kCompactionSurplus;
+        job.copyTimeoutMs = m_copyTimeoutMs;
     }
     QString why;
     if (!m_archive.start(job, &why))
@@ -272,7 +274,19 @@ bool ExportHandling::exportToUsb(const QStringList& paths, const QString& name, 
     return true;
 }
 
-QString ExportHandling::compactionFolder() const
+bool ExportHandling::roomForCopy(const QString& database, const QString& folder)
+{
+    const qint64 needed = Services::DatabaseCopy::sizeBound(database) + Services::DatabaseCopy::kReserve;
+    const qint64 available = m_freeSpace(folder);
+    if (available >= needed)
+        return true;
+    KT7ErrorInfo error;
+    m_messages.error(&error, ServiceCollectionErrorMessageTable::NotEnoughSpaceOnSdCard, QString::number(needed),
+                     QString::number(available));
+    return refuseExport(error);
+}
+
+QString ExportHandling::copyFolder() const
 {
     const QString folder = m_services->settings()->settingsFilePath()->sdcardFolderName();
     if (!QDir::isAbsolutePath(folder) || hasQuoteOrControl(folder) || !QFileInfo(folder).isDir()) {

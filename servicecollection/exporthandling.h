@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include "common/kt7errorinfo.h"
+#include "servicecollection/databasecopy.h"
 #include "servicecollection/rawdataarchive.h"
 #include "servicecollection/servicecollectionerrormessagetable.h"
 #include "servicecollection/updateimport.h"
@@ -25,7 +26,7 @@ class ExportHandling : public QObject
     Q_OBJECT
 public:
     // The bytes available on the file system of a folder.
-    using FreeSpace = std::function<qint64(const QString& folder)>;
+    using FreeSpace = Services::DatabaseCopy::FreeSpace;
 
     explicit ExportHandling(QObject* parent = nullptr);
     ~ExportHandling() override;
@@ -88,6 +89,8 @@ public:
     void setToolTimeout(int milliseconds);
     void setUnpackTimeout(int milliseconds);
     void setFreeSpace(FreeSpace freeSpace);
+    // The longest a copy of the result database may take.
+    void setCopyTimeout(int milliseconds);
 
 signals:
     void exportFinished(bool success, KT7ErrorInfo ErrorInfo);
@@ -98,9 +101,11 @@ private slots:
 private:
     bool refuseExport(const KT7ErrorInfo& error);
     KT7ErrorInfo exportError(const QString& details) const;
-    // The folder for the database copy and its compaction, or empty when it
-    // is unusable.
-    QString compactionFolder() const;
+    // The folder for the database copy, or empty when it is unusable.
+    QString copyFolder() const;
+    // Whether the folder has room for a copy of the database and for the
+    // runs stored meanwhile; refuses the export when not.
+    bool roomForCopy(const QString& database, const QString& folder);
     QString resultFilePath() const;
     // The system settings the update import needs; null, logged, when there are none.
     const SettingsSystem* updateSettings();
@@ -115,6 +120,7 @@ private:
     FreeSpace m_freeSpace;
     int m_toolTimeoutMs;
     QString m_updateBlocked;
+    int m_copyTimeoutMs;
 };
 
 #endif // EXPORTHANDLING_H

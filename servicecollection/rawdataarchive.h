@@ -7,18 +7,21 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
-#include <QTemporaryDir>
+
+#include "servicecollection/databasecopy.h"
 
 namespace Services {
 
 // Packs files and folders into one gzip-compressed tar archive in the
 // background, optionally piped straight into an S/MIME envelope (DER,
 // AES-256-CBC) for a certificate, so that no plain archive is ever stored.
-// A database among the files is archived as a consistent copy taken with
-// SQLite's online backup, under the database's own name, and can be compacted
-// on that copy: the live file is only read, a step at a time, so the program
-// keeps writing to it meanwhile. Every run ends with exactly one finished();
-// a failed or stopped run leaves no archive and no copy.
+// A database among the files is archived as a compact, consistent copy under
+// the database's own name: one statement of SQLite copies it from a single
+// read snapshot, so the program keeps storing meanwhile (the database must be
+// in write-ahead-log mode) and the copy never starts over. The copy has a
+// time limit. Every run ends with exactly one finished(); a failed or stopped
+// run leaves no archive and no copy, and copies a killed program left behind
+// are removed at the next start.
 class RawDataArchive : public QObject
 {
     Q_OBJECT
@@ -30,10 +33,11 @@ public:
         // Empty: no encryption.
         QString certificatePath;
         // Empty: no database. Otherwise one of paths, copied into a folder of
-        // its own in workFolder, which also takes the compaction's files.
+        // its own in workFolder, which also takes SQLite's temporary files.
         QString database;
         QString workFolder;
-        bool compact = false;
+        // The copy fails when it takes longer.
+        int copyTimeoutMs = 30 * 60 * 1000;
     };
 
     explicit RawDataArchive(QObject* parent = nullptr);
@@ -52,13 +56,9 @@ signals:
     void finished(bool ok, const QString& details);
 
 private:
-    bool startSnapshot(QString* why);
-    void startCompaction();
     void startPacking();
     std::unique_ptr<QProcess> newStep(const QString& program);
-    void runDatabaseStep(QProcess* process, const QStringList& arguments, void (RawDataArchive::*ended)());
-    void onSnapshotEnded();
-    void onCompactionEnded();
+    void onSnapshotEnded(bool ok, const QString& details);
     // Moves the copy to the database's absolute path below the work folder,
     // so that it is archived under the same member name as the database.
     bool placeSnapshot();
@@ -67,16 +67,11 @@ private:
     void failStep(QProcess* process, const QString& why);
     void end(bool ok);
     void killAll();
-    // Empty when the tool succeeded; reads what is left of its output.
-    static QString describe(QProcess& process);
 
     QList<QProcess*> steps() const;
 
     Job m_job;
-    std::unique_ptr<QTemporaryDir> m_work;
-    QString m_snapshot;
-    std::unique_ptr<QProcess> m_copy;
-    std::unique_ptr<QProcess> m_compact;
+    DatabaseCopy m_copy;
     std::unique_ptr<QProcess> m_tar;
     std::unique_ptr<QProcess> m_encrypt;
     int m_pendingSteps = 0;

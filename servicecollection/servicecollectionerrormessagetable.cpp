@@ -8,6 +8,7 @@ const ErrorMessageTableBase::MsgTable ServiceCollectionErrorMessageTable::mMsgTa
     {DatabaseDamaged, "Database %1 is damaged: %2"},
     {PathOutsideDataFolders, "Path outside the data folders: %1, %2 used instead"},
     {PathOfAnotherFile, "Path of another file of the instrument: %1, %2 used instead"},
+    {NotEnoughSpaceOnSdCard, "Not enough space on the SD card for a copy of the database. Need about %1/%2"},
 };
 
 const int ServiceCollectionErrorMessageTable::mMsgTableSize = sizeof(mMsgTable) / sizeof(mMsgTable[0]);

@@ -4,8 +4,8 @@
 #include "common/errormessagetablebase.h"
 #include "servicecollection/servicecollectionglobal.h"
 
-// Messages of the service collection's module; the USB export raises rows 2
-// and 3 with this module id through an instance of its own.
+// Messages of the service collection's module; the USB export raises rows 2,
+// 3 and 6 with this module id through an instance of its own.
 class ServiceCollectionErrorMessageTable : public ErrorMessageTableBase
 {
 public:
@@ -16,7 +16,8 @@ public:
         NotEnoughSpaceOnUsb = 3,
         DatabaseDamaged = 4,
         PathOutsideDataFolders = 5,
-        PathOfAnotherFile = 6
+        PathOfAnotherFile = 6,
+        NotEnoughSpaceOnSdCard = 7
     };
 
     ServiceCollectionErrorMessageTable();

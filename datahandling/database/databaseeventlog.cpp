@@ -56,11 +56,16 @@ const char* const DatabaseEventLog::_sqlDeleteAll = "DELETE FROM eventlog ";
 const char* const DatabaseEventLog::_sqlSelect =
     "SELECT datetime, (action || ' ' || message) AS action , user, number, info FROM eventlog "
     "ORDER BY datetime DESC LIMIT %1 ";
-// A user id that a spreadsheet would take for a formula gets a "'" before
-// it, which also makes the tool quote it: it is read as text.
+// A text that a spreadsheet would take for a formula gets a "'" before it,
+// which also makes the tool quote it: it is read as text. The action holds
+// texts of peers and methods as the user column holds a person's.
+#define KT7_CSV_TEXT(column)                                                                                 \
+    "CASE WHEN substr(" column ", 1, 1) IN ('=', '+', '-', '@', char(9), char(13)) THEN '''' || " column \
+    " ELSE " column " END"
 const char* const DatabaseEventLog::_sqlSelectCsvExport =
-    "SELECT datetime, CASE WHEN substr(user, 1, 1) IN ('=', '+', '-', '@') THEN '''' || user ELSE user END AS user, "
-    "number, (action || ' ' || message) AS action FROM eventlog ORDER BY datetime DESC ";
+    "SELECT datetime, " KT7_CSV_TEXT("user") " AS user, number, " KT7_CSV_TEXT("(action || ' ' || message)")
+    " AS action FROM eventlog ORDER BY datetime DESC ";
+#undef KT7_CSV_TEXT
 
 DatabaseEventLog::DatabaseEventLog(QObject* parent)
     : QObject(parent)

@@ -141,9 +141,41 @@ bool DataBaseResult::createConnectionResult(const QString& path)
         KT7_DB_ERROR(errors(), error);
         return false;
     }
+    useWriteAheadLog();
     return createResultListDb() && createSubResultListDb() && createSampleListDb() && createRawDataListDb()
            && createResultMethodListDb() && createSingleResultView() && createSingleResultParameterView()
            && createSingleResultDetailsParameterView();
+}
+
+void DataBaseResult::useWriteAheadLog()
+{
+    QSqlDatabase db;
+    if (!open(db))
+        return;
+    QSqlQuery query(db);
+    // A file that cannot take the log keeps working as before; only copies block.
+    if (!query.exec(QStringLiteral("PRAGMA journal_mode=WAL")) || !query.next()
+        || query.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)
+        qCritical().noquote() << "Result database" << m_connections.path()
+                              << "does not use a write-ahead log:" << query.lastError().text();
+}
+
+void DataBaseResult::checkpointAfterDeletion(QSqlDatabase& db)
+{
+    // Never waits for a reader (an export's copy still needs the old pages):
+    // then a later checkpoint takes them out.
+    QSqlQuery query(db);
+    const bool read = query.exec(QStringLiteral("PRAGMA busy_timeout")) && query.next();
+    const int busyTimeoutMs = read ? query.value(0).toInt() : 0;
+    query.finish();
+    if (!read || !query.exec(QStringLiteral("PRAGMA busy_timeout=0"))) {
+        qCritical().noquote() << "No checkpoint after a deletion:" << query.lastError().text();
+        return;
+    }
+    if (!query.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")))
+        qCritical().noquote() << "Checkpoint after a deletion failed:" << query.lastError().text();
+    query.finish();
+    query.exec(QStringLiteral("PRAGMA busy_timeout=%1").arg(busyTimeoutMs));
 }
 
 bool DataBaseResult::createStep(const char* statement, bool logged, bool queryForm)
@@ -942,6 +974,7 @@ bool DataBaseResult::deleteSingleResult(int resultId, QSqlDatabase& db)
     SqlTransaction transaction(db, SqlTransaction::Lock::Immediate);
     if (!beganWrite(transaction) || !deleteRunRows(resultId, db) || !commit(transaction))
         return false;
+    checkpointAfterDeletion(db);
 
     bool ok = false;
     const int count = resultCount(&ok);
@@ -964,5 +997,8 @@ bool DataBaseResult::deleteAllResultsFromDb()
         if (!deleteStep(db, sql(statement), {}))
             return false;
     }
-    return commit(transaction);
+    if (!commit(transaction))
+        return false;
+    checkpointAfterDeletion(db);
+    return true;
 }

@@ -136,6 +136,11 @@ private:
     bool createStep(const char* statement, bool logged, bool queryForm);
     bool addColumns(const DataHandling::ResultSchema::Column* columns, int count);
     bool createView(const char* statement);
+    // Readers (an export's copy) see one snapshot without holding back the
+    // stores, and the stores never restart them. The mode stays with the file.
+    void useWriteAheadLog();
+    // Deleted runs leave the log as well as the file, where no reader still needs them.
+    void checkpointAfterDeletion(QSqlDatabase& db);
     // The run the trimming deletes next: one the host has, else the oldest.
     int resultIdToTrim(QSqlDatabase& db, bool* ok);
     void trim(QSqlDatabase& db);

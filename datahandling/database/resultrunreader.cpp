@@ -1,8 +1,11 @@
 #include "datahandling/database/resultrunreader.h"
 
+#include <QSqlDriver>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QVariant>
+
+#include <sqlite3.h>
 
 #include "datahandling/model/runinfo.h"
 
@@ -33,20 +36,31 @@ const char kParameterResults[] =
 // Every sample of the run, also one no scan names; rows written before
 // samples carried their run are found through the scans. The ids are chosen
 // first and the rows read by id in id order: an OR in the filter would copy
-// every image through a sort.
+// every image through a sort. The images are read on their own (their length
+// here does not load them).
 const char kSamples[] =
-    "SELECT samplelist.id, samplelist.sampleid, samplelist.imagedata,samplelist.temperaturetempsens,"
+    "SELECT samplelist.id, samplelist.sampleid, length(samplelist.imagedata),samplelist.temperaturetempsens,"
     "samplelist.temperatureampsens, samplelist.humidityampsens FROM samplelist WHERE samplelist.id IN"
     " (SELECT id FROM samplelist WHERE resultid = :resultid UNION SELECT rawdatalist.sampleid FROM rawdatalist"
     " WHERE rawdatalist.resultid = :scanresultid) AND (samplelist.resultid = :ownresultid OR"
     " samplelist.resultid IS NULL) ORDER BY samplelist.id";
 const char kSamplesWithExternal[] =
-    "SELECT samplelist.id, samplelist.sampleid, samplelist.imagedata,samplelist.temperaturetempsens,"
+    "SELECT samplelist.id, samplelist.sampleid, length(samplelist.imagedata),samplelist.temperaturetempsens,"
     "samplelist.temperatureampsens, samplelist.humidityampsens, samplelist.temperatureexttempsens,"
     " samplelist.unittempexttempsens FROM samplelist WHERE samplelist.id IN"
     " (SELECT id FROM samplelist WHERE resultid = :resultid UNION SELECT rawdatalist.sampleid FROM rawdatalist"
     " WHERE rawdatalist.resultid = :scanresultid) AND (samplelist.resultid = :ownresultid OR"
     " samplelist.resultid IS NULL) ORDER BY samplelist.id";
+const char kImage[] = "SELECT imagedata FROM samplelist WHERE id = :id";
+
+// The connection's SQLite handle, or null when the driver is not SQLite's.
+sqlite3* sqliteHandle(const QSqlDatabase& db)
+{
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3* const*>(handle.constData());
+}
 // A scan names the sample row it was stored with; its text is the name of
 // that sample in the run's method copy. Every scan comes back.
 const char kScans[] =
@@ -182,7 +196,10 @@ bool ResultRunReader::readSamples(int resultId, RawData& rawData)
     while (query.next()) {
         RawDataSample sample;
         sample.setSampleNo(query.value(1).toInt());
-        sample.setImage(query.value(2).toByteArray());
+        QByteArray image;
+        if (!query.value(2).isNull() && !readImage(query.value(0).toLongLong(), image))
+            return false;
+        sample.setImage(image);
         sample.setTemperature(query.value(3).toDouble());
         sample.setTemperatureAmbient(query.value(4).toDouble());
         sample.setRelativeHumidityAmbient(query.value(5).toDouble());
@@ -190,6 +207,34 @@ bool ResultRunReader::readSamples(int resultId, RawData& rawData)
             sample.setExternalTemperature(query.value(6).toDouble(), query.value(7).toString());
         rawData.samples().append(sample);
     }
+    return true;
+}
+
+bool ResultRunReader::readImage(qint64 sampleRowId, QByteArray& image)
+{
+    // Straight from the file into the image's own buffer: no copy in
+    // SQLite's or the driver's memory first.
+    sqlite3* handle = sqliteHandle(m_db);
+    sqlite3_blob* blob = nullptr;
+    if (handle && sqlite3_blob_open(handle, "main", "samplelist", "imagedata", sampleRowId, 0, &blob) == SQLITE_OK) {
+        image = QByteArray(sqlite3_blob_bytes(blob), Qt::Uninitialized);
+        const bool read = sqlite3_blob_read(blob, image.data(), image.size(), 0) == SQLITE_OK;
+        sqlite3_blob_close(blob);
+        if (read)
+            return true;
+    } else if (blob) {
+        sqlite3_blob_close(blob);
+    }
+    // A value that is neither blob nor text, or another driver: the query reads it.
+    QSqlQuery query(m_db);
+    query.setForwardOnly(true);
+    query.prepare(QString::fromLatin1(kImage));
+    query.bindValue(QStringLiteral(":id"), sampleRowId);
+    if (!query.exec() || !query.next()) {
+        KT7_DB_ERROR(m_errors, query);
+        return false;
+    }
+    image = query.value(0).toByteArray();
     return true;
 }
 

@@ -33,6 +33,7 @@ private:
     bool readParameterResults(int resultId, RunResult& result);
     bool readSamples(int resultId, RawData& rawData);
     bool readScans(int resultId, RawData& rawData);
+    bool readImage(qint64 sampleRowId, QByteArray& image);
 
     QSqlDatabase m_db;
     DatabaseErrorRecord& m_errors;

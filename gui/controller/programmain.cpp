@@ -11,6 +11,7 @@
 #include <QQuickWindow>
 #include <QSGRendererInterface>
 
+#include "common/allocatorthresholds.h"
 #include "common/contextbase.h"
 #include "common/imagepainttarget.h"
 #include "common/kt7errorinfo.h"
@@ -77,6 +78,7 @@ void connectShutdown(QGuiApplication& application, ScreenController& controller,
 
 int programMain(int& argc, char** argv, const ProgramOptions& options)
 {
+    Kt7Util::AllocatorThresholds::keepRunBuffers();
     installCrashHandlers();
     setKeyboardEnvironment();
     QLocale::setDefault(QLocale("en_GB"));

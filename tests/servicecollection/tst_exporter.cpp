@@ -4,9 +4,11 @@
 
 #include "common/settings_system.h"
 #include "common/settingsdevice.h"
+#include "common/settingsfilepath.h"
 #include "common/systemcommand.h"
 #include "servicecollection/exporter.h"
 #include "servicecollection/servicecollection.h"
+#include "tests/support/resultfixture/resultfixture.h"
 #include "tests/support/servicebench/servicebench.h"
 #include "tests/support/servicebench/settingsservices.h"
 #include "tests/support/updatepackage/exportkeys.h"
@@ -40,12 +42,17 @@ private slots:
     void mountFails();
     void packingFails();
     void databasesInUse();
+    void databaseCopiedWithItsLog();
+    void roomOnTheCard_data();
+    void roomOnTheCard();
+    void leftoverCopiesRemoved();
 
 private:
     SettingsDevice* device() { return m_services->settings()->settingsDevice(); }
     SettingsSystem* system() { return m_services->settings()->settingsSystem(); }
     QString stick() const { return m_bench->root().path(QStringLiteral("/media/usb")); }
     QStringList archivesOnStick() const { return QDir(stick()).entryList(QDir::Files); }
+    QString copyFolder() const { return m_services->settings()->settingsFilePath()->sdCardTempFolder(); }
     // Waits for the end of the export; how often umount had run when it was reported.
     bool finishedWith(bool success);
 
@@ -242,6 +249,75 @@ void TestExporter::databasesInUse()
              (QStringList{device->defaultResultPath(), logs + QStringLiteral("/a.log"), logs + QStringLiteral("/b.log"),
                           QDir::cleanPath(device->defaultEventLogPath()) + QStringLiteral("/logevent.db")}));
     QVERIFY(finishedWith(true));
+}
+
+// What the program stored last may still be in the database's log only:
+// the archive's copy holds it.
+void TestExporter::databaseCopiedWithItsLog()
+{
+    DataBaseResult* results = m_services->databaseResult();
+    for (int run = 1; run <= 3; ++run)
+        QVERIFY(results->resultToDb(KT7Test::fixtureRun(run)));
+    m_exporter->exportRawData(false);
+    QVERIFY(finishedWith(true));
+    const QStringList archives = archivesOnStick();
+    QCOMPARE(archives.size(), 1);
+    QTemporaryDir unpacked;
+    QVERIFY(unpacked.isValid());
+    QVERIFY(SystemCommand::run(QStringLiteral("tar"), {QStringLiteral("-xzf"), stick() + QLatin1Char('/') + archives.first(),
+                                                     QStringLiteral("-C"), unpacked.path()},
+                               60000)
+                .ok);
+    const QString copy = unpacked.filePath(QFileInfo(device()->resultPath()).fileName());
+    const auto count = SystemCommand::run(QStringLiteral("sqlite3"), {copy, QStringLiteral("SELECT count(*) FROM resultlist")}, 60000);
+    QCOMPARE(QString::fromUtf8(count.output).trimmed(), QStringLiteral("3"));
+    // Nothing of the copies stays on the card.
+    QCOMPARE(QDir(copyFolder()).entryList({QStringLiteral("export-*")}, QDir::Dirs), QStringList());
+}
+
+void TestExporter::roomOnTheCard_data()
+{
+    QTest::addColumn<qint64>("spare");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("room for the copies and the runs") << qint64(0) << true;
+    QTest::newRow("one byte short") << qint64(-1) << false;
+}
+
+// The result database is copied twice (its snapshot, the packer's copy) and
+// packed; 100 MB stay free for the runs stored meanwhile.
+void TestExporter::roomOnTheCard()
+{
+    QFETCH(qint64, spare);
+    QFETCH(bool, accepted);
+
+    const QString database = device()->resultPath();
+    const qint64 needed = 3 * (QFileInfo(database).size() + QFileInfo(database + QStringLiteral("-wal")).size())
+                          + 100000000;
+    QString asked;
+    m_exporter->setFreeSpace([&](const QString& folder) {
+        asked = folder;
+        return needed + spare;
+    });
+    m_exporter->exportRawData(false);
+    QVERIFY(finishedWith(accepted));
+    QCOMPARE(asked, copyFolder());
+    QCOMPARE(archivesOnStick().size(), accepted ? 1 : 0);
+    QCOMPARE(m_bench->tools().calls(umount).size(), 1);
+    QCOMPARE(QDir(copyFolder()).entryList({QStringLiteral("export-*")}, QDir::Dirs), QStringList());
+}
+
+// A power cut during an export leaves its copy on the card; the next
+// exporter removes it, and nothing else in the folder.
+void TestExporter::leftoverCopiesRemoved()
+{
+    const QString leftover = copyFolder() + QStringLiteral("/export-Ab12Cd");
+    QVERIFY(QDir().mkpath(leftover));
+    QVERIFY(KT7Test::writeBytes(leftover + QStringLiteral("/result.db"), QByteArray(4096, 'x')));
+    QVERIFY(QDir().mkpath(copyFolder() + QStringLiteral("/export-notes")));
+    m_finished.reset();
+    m_exporter.reset(new Exporter(m_services.get()));
+    QVERIFY(!QFileInfo::exists(leftover));
+    QVERIFY(QFileInfo(copyFolder() + QStringLiteral("/export-notes")).isDir());
 }
 
 QTEST_GUILESS_MAIN(TestExporter)

@@ -11,6 +11,7 @@
 #include "datahandling/model/runinfo.h"
 #include "servicecollection/exporthandling.h"
 #include "servicecollection/servicecollection.h"
+#include "servicecollection/servicecollectionerrormessagetable.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/resultfixture/resultfixture.h"
 #include "tests/support/servicebench/servicebench.h"
@@ -40,8 +41,12 @@ private slots:
 
     void space_data();
     void space();
-    void compaction_data();
-    void compaction();
+    void roomOnTheCard_data();
+    void roomOnTheCard();
+    void copyIsOneStatement();
+    void copyTimeLimit();
+    void leftoverCopiesRemoved_data();
+    void leftoverCopiesRemoved();
     void archive();
     void encryptedArchive();
     void storingDuringExport();
@@ -58,6 +63,8 @@ private:
     QString copyFolder() const { return m_services->settings()->settingsFilePath()->sdcardFolderName(); }
     // Fake tar and sqlite3; the fake sqlite3 leaves an empty copy.
     bool addDatabaseTools();
+    // The copy folders of exports in the card's folder.
+    QStringList copiesOnCard() const;
     QString sys(const QString& path) const { return m_bench->root().path(path); }
     // The open result file of the size, or gone for a negative one.
     bool useDatabaseOfSize(qint64 size);
@@ -78,6 +85,7 @@ private:
     std::unique_ptr<ServiceCollection> m_collection;
     std::unique_ptr<ExportHandling> m_handling;
     qint64 m_free = plenty;
+    qint64 m_cardFree = plenty;
 };
 
 void TestRawDataExport::initTestCase()
@@ -101,8 +109,9 @@ void TestRawDataExport::init()
     m_handling.reset(new ExportHandling);
     m_handling->init(m_services.get());
     m_free = plenty;
+    m_cardFree = plenty;
     m_handling->setFreeSpace([this](const QString& folder) {
-        return folder == m_handling->mountPoint() ? m_free : -1;
+        return folder == m_handling->mountPoint() ? m_free : folder == copyFolder() ? m_cardFree : -1;
     });
     QVERIFY(m_handling->mountUsb(QStringLiteral("/dev/sda1")));
 }
@@ -129,8 +138,13 @@ bool TestRawDataExport::addDatabaseTools()
 {
     if (!m_bench->tools().addTool(tar) || !m_bench->tools().addTool(sqlite3))
         return false;
-    m_bench->tools().setOutputFilePrefix(sqlite3, QStringLiteral(".backup '"));
+    m_bench->tools().setOutputFilePrefix(sqlite3, QStringLiteral("VACUUM INTO '"));
     return true;
+}
+
+QStringList TestRawDataExport::copiesOnCard() const
+{
+    return QDir(copyFolder()).entryList({QStringLiteral("export-*")}, QDir::Dirs | QDir::NoDotAndDotDot);
 }
 
 bool TestRawDataExport::installCertificate()
@@ -237,45 +251,137 @@ void TestRawDataExport::space()
     QVERIFY(!QFileInfo::exists(arguments.at(5)));
 }
 
-void TestRawDataExport::compaction_data()
+void TestRawDataExport::roomOnTheCard_data()
 {
     QTest::addColumn<qint64>("size");
-    QTest::addColumn<bool>("compacted");
+    QTest::addColumn<qint64>("free");
+    QTest::addColumn<bool>("accepted");
 
-    QTest::newRow("one byte over") << qint64(80000000 + 20 * 2000000 + 1) << true;
-    QTest::newRow("at the limit") << qint64(80000000 + 20 * 2000000) << false;
+    // The copy and 100 MB for the runs stored meanwhile.
+    QTest::newRow("room for the copy and the runs") << qint64(150000000) << qint64(250000000) << true;
+    QTest::newRow("room for the copy alone") << qint64(150000000) << qint64(150000000) << false;
+    QTest::newRow("one byte short") << qint64(150000000) << qint64(249999999) << false;
+    QTest::newRow("small database, little room") << qint64(1000000) << qint64(50000000) << false;
 }
 
-void TestRawDataExport::compaction()
+void TestRawDataExport::roomOnTheCard()
 {
     QFETCH(qint64, size);
-    QFETCH(bool, compacted);
+    QFETCH(qint64, free);
+    QFETCH(bool, accepted);
 
-    for (int run = 1; run <= 10; ++run)
-        QVERIFY(m_services->databaseResult()->resultToDb(KT7Test::fixtureRun(run)));
-    QCOMPARE(m_services->databaseResult()->getImagesCount(), 20);
     QVERIFY(addDatabaseTools());
     device()->setEncryptionActive(false);
-    QVERIFY(useDatabaseOfSize(size));
+    const QString database = m_services->databaseResult()->filePath();
+    QVERIFY(useDatabaseOfSize(size - QFileInfo(database + QStringLiteral("-wal")).size()));
+    m_cardFree = free;
+    QSignalSpy finished(m_handling.get(), &ExportHandling::exportFinished);
+    QCOMPARE(m_handling->exportRawData(), accepted);
+    if (accepted) {
+        QVERIFY(finished.wait(KT7Test::kStateWaitMs));
+        QCOMPARE(finished.first().at(0).toBool(), true);
+        return;
+    }
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(finished.first().at(0).toBool(), false);
+    const auto error = finished.first().at(1).value<KT7ErrorInfo>();
+    QCOMPARE(error.number(), int(ServiceCollectionErrorMessageTable::NotEnoughSpaceOnSdCard));
+    QCOMPARE(error.moduleId(), moduleId);
+    QCOMPARE(error.text(), QStringLiteral("Not enough space on the SD card for a copy of the database. Need about %1/%2")
+                               .arg(size + 100000000)
+                               .arg(free));
+    QVERIFY(m_bench->tools().calls(sqlite3).isEmpty());
+    QVERIFY(m_bench->tools().calls(tar).isEmpty());
+    QCOMPARE(copiesOnCard(), QStringList());
+}
+
+// The live file is only read, by one statement that copies one snapshot of
+// it, compacted; tar packs that copy.
+void TestRawDataExport::copyIsOneStatement()
+{
+    QVERIFY(addDatabaseTools());
+    device()->setEncryptionActive(false);
     QSignalSpy finished(m_handling.get(), &ExportHandling::exportFinished);
     QVERIFY(m_handling->exportRawData());
     QVERIFY(finished.wait(KT7Test::kStateWaitMs));
     QCOMPARE(finished.first().at(0).toBool(), true);
-    // The live file is only copied; the copy is what gets compacted.
     const QList<QStringList> calls = m_bench->tools().calls(sqlite3);
-    QCOMPARE(calls.size(), compacted ? 2 : 1);
+    QCOMPARE(calls.size(), 1);
     QCOMPARE(calls.first().mid(0, 4), (QStringList{QStringLiteral("-readonly"), QStringLiteral("-cmd"),
                                                    QStringLiteral(".timeout 60000"), device()->resultPath()}));
-    const QRegularExpressionMatch backup =
-        QRegularExpression(QStringLiteral("^\\.backup '(%1/export-[^/']+/snapshot\\.db)'$")
-                               .arg(QRegularExpression::escape(copyFolder())))
-            .match(calls.first().value(4));
-    QVERIFY2(backup.hasMatch(), qPrintable(calls.first().value(4)));
-    if (compacted)
-        QCOMPARE(calls.last(), (QStringList{backup.captured(1), QStringLiteral("VACUUM")}));
+    QVERIFY2(QRegularExpression(QStringLiteral("^VACUUM INTO '%1/export-[^/']+/%2'$")
+                                    .arg(QRegularExpression::escape(copyFolder()),
+                                         QRegularExpression::escape(QFileInfo(device()->resultPath()).fileName())))
+                 .match(calls.first().value(4))
+                 .hasMatch(),
+             qPrintable(calls.first().value(4)));
+    QCOMPARE(calls.first().size(), 5);
     const QStringList order = m_bench->tools().callOrder().filter(QRegularExpression(QStringLiteral("^(tar|sqlite3) ")));
-    QCOMPARE(order.size(), calls.size() + 1);
+    QCOMPARE(order.size(), 2);
     QVERIFY(order.last().startsWith(QLatin1String("tar ")));
+    QCOMPARE(copiesOnCard(), QStringList());
+}
+
+// A copy that does not end in time is stopped and reported; nothing of it stays.
+void TestRawDataExport::copyTimeLimit()
+{
+    QVERIFY(addDatabaseTools());
+    m_bench->tools().hold(sqlite3);
+    device()->setEncryptionActive(false);
+    m_handling->setCopyTimeout(100);
+    QSignalSpy finished(m_handling.get(), &ExportHandling::exportFinished);
+    QVERIFY(m_handling->exportRawData());
+    QVERIFY(finished.wait(KT7Test::kStateWaitMs));
+    m_bench->tools().release(sqlite3);
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(finished.first().at(0).toBool(), false);
+    const auto error = finished.first().at(1).value<KT7ErrorInfo>();
+    QCOMPARE(error.number(), 2);
+    QVERIFY2(error.text().contains(QLatin1String("took longer than")), qPrintable(error.text()));
+    QCOMPARE(m_bench->tools().callsPastHold(sqlite3), 0);
+    QVERIFY(m_bench->tools().calls(tar).isEmpty());
+    QCOMPARE(exportsOnStick(), QStringList());
+    QCOMPARE(copiesOnCard(), QStringList());
+}
+
+void TestRawDataExport::leftoverCopiesRemoved_data()
+{
+    QTest::addColumn<bool>("atStart");
+    QTest::newRow("at the program's start") << true;
+    QTest::newRow("at the next export") << false;
+}
+
+// A power cut during an export leaves its copy on the card; it is removed,
+// and nothing else in the folder is.
+void TestRawDataExport::leftoverCopiesRemoved()
+{
+    QFETCH(bool, atStart);
+
+    const QString leftover = copyFolder() + QStringLiteral("/export-Ab12Cd");
+    QVERIFY(QDir().mkpath(leftover));
+    QVERIFY(KT7Test::writeBytes(leftover + QStringLiteral("/snapshot.db"), QByteArray(4096, 'x')));
+    const QString other = copyFolder() + QStringLiteral("/export-notes");
+    QVERIFY(QDir().mkpath(other));
+    QVERIFY(KT7Test::writeBytes(copyFolder() + QStringLiteral("/export-Zz99Yy"), "a file"));
+    if (atStart) {
+        m_handling.reset(new ExportHandling);
+        m_handling->init(m_services.get());
+    } else {
+        QVERIFY(addDatabaseTools());
+        m_bench->tools().hold(sqlite3);
+        device()->setEncryptionActive(false);
+        QSignalSpy finished(m_handling.get(), &ExportHandling::exportFinished);
+        QVERIFY(m_handling->exportRawData());
+        QTRY_COMPARE_WITH_TIMEOUT(m_bench->tools().calls(sqlite3).size(), 1, KT7Test::kStateWaitMs);
+        // The running export's own copy folder stays.
+        QCOMPARE(copiesOnCard().size(), 2);
+        m_bench->tools().release(sqlite3);
+        QVERIFY(finished.wait(KT7Test::kStateWaitMs));
+        QVERIFY(finished.first().at(0).toBool());
+    }
+    QVERIFY(!QFileInfo::exists(leftover));
+    QVERIFY(QFileInfo(other).isDir());
+    QVERIFY(QFileInfo(copyFolder() + QStringLiteral("/export-Zz99Yy")).isFile());
 }
 
 void TestRawDataExport::archive()

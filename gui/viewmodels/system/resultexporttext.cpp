@@ -36,9 +36,9 @@ QString ResultExportText::field(const QString& value)
     return quote + quoted + quote + QLatin1Char(';');
 }
 
-QString ResultExportText::idField(const QString& value)
+QString ResultExportText::textField(const QString& value)
 {
-    static const QString formulaStarts = QStringLiteral("=+-@");
+    static const QString formulaStarts = QStringLiteral("=+-@\t\r");
     if (value.isEmpty() || !formulaStarts.contains(value.front()))
         return field(value);
     QString quoted = value;
@@ -57,7 +57,7 @@ QString ResultExportText::temperatureText(const QString& stored, const QString& 
 
 QString ResultExportText::serialLine() const
 {
-    return field(title(QT_TRANSLATE_NOOP("ConnectStatusViewModel", "SerialNo."))) + field(m_serialNo) + lineEnd;
+    return field(title(QT_TRANSLATE_NOOP("ConnectStatusViewModel", "SerialNo."))) + textField(m_serialNo) + lineEnd;
 }
 
 QString ResultExportText::resultTitles()
@@ -90,9 +90,9 @@ bool ResultExportText::runFields(int runNo, QString& line, QString* temperature,
     if (!found)
         return false;
     const QString date = when.date().toString(m_dateFormat) + QLatin1Char(' ') + when.time().toString(QStringLiteral("hh:mm"));
-    line = idField(userId) + field(QString::number(runNo)) + field(date)
-           + field(expiry.isValid() ? expiry.toString(m_dateFormat) : QString()) + field(productId) + field(lotId)
-           + idField(sampleId) + field(name) + field(result);
+    line = textField(userId) + field(QString::number(runNo)) + field(date)
+           + field(expiry.isValid() ? expiry.toString(m_dateFormat) : QString()) + textField(productId)
+           + textField(lotId) + textField(sampleId) + textField(name) + textField(result);
     return true;
 }
 
@@ -121,8 +121,9 @@ QString ResultExportText::rawData(const QVector<int>& runNumbers, bool externalT
                 line += field(temperatureText(temperature, unit));
             QStringList parameters;
             if (m_db->singleParameterDetailsResultsFromDb(runNo, parameters, false)) {
-                for (const QString& entry : parameters)
-                    line += field(entry);
+                // Each parameter: its name and result text, then two numbers.
+                for (int i = 0; i < parameters.size(); ++i)
+                    line += i % 4 < 2 ? textField(parameters.at(i)) : field(parameters.at(i));
                 largest = qMax(largest, parameters.size());
             }
             lines += line;

@@ -19,12 +19,14 @@ public:
     QString results(const QVector<int>& runNumbers) const;
     QString rawData(const QVector<int>& runNumbers, bool externalTemperature) const;
 
-    // The value as one CSV field, followed by ";".
+    // The value as one CSV field, followed by ";". For the program's own
+    // titles and numbers.
     static QString field(const QString& value);
-    // The same for an id typed by a person: one that a spreadsheet would
-    // take for a formula ("=", "+", "-", "@" first) is quoted with a "'"
-    // before it, so that it is read as text.
-    static QString idField(const QString& value);
+    // The same for a text that comes from a person, a method, a code or a
+    // peer: one that a spreadsheet would take for a formula ("=", "+", "-",
+    // "@", a tab or a carriage return first) is quoted with a "'" before it,
+    // so that it is read as text.
+    static QString textField(const QString& value);
     // A stored temperature as the result screen shows it: one decimal and
     // the unit, "~" when missing or impossible.
     static QString temperatureText(const QString& stored, const QString& unit);

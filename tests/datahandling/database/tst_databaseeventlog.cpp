@@ -50,8 +50,8 @@ private slots:
     void notificationFromAnotherThreadIsStored();
     void deleteAllEmptiesTheLog();
     void csvExportIntoPathWithBlankAndQuote();
-    void csvExportKeepsFormulaLikeUsersText_data();
-    void csvExportKeepsFormulaLikeUsersText();
+    void csvExportKeepsFormulaLikeTexts_data();
+    void csvExportKeepsFormulaLikeTexts();
     void csvExportFailures_data();
     void csvExportFailures();
     void csvExportOfAnEmptyLogIsTheHeader();
@@ -249,29 +249,38 @@ void TestDatabaseEventLog::csvExportIntoPathWithBlankAndQuote()
     QCOMPARE(file.readAll(), expected);
 }
 
-void TestDatabaseEventLog::csvExportKeepsFormulaLikeUsersText_data()
+void TestDatabaseEventLog::csvExportKeepsFormulaLikeTexts_data()
 {
     QTest::addColumn<QString>("user");
-    QTest::addColumn<QByteArray>("field");
-    QTest::newRow("equals") << "=1+2" << QByteArray("\"'=1+2\"");
-    QTest::newRow("plus") << "+49" << QByteArray("\"'+49\"");
-    QTest::newRow("minus") << "-5" << QByteArray("\"'-5\"");
-    QTest::newRow("at") << "@SUM(A1)" << QByteArray("\"'@SUM(A1)\"");
-    QTest::newRow("inside only") << "a=b-c" << QByteArray("a=b-c");
+    QTest::addColumn<QString>("header");
+    QTest::addColumn<QByteArray>("line");
+    const QString ok = QStringLiteral("Start");
+    QTest::newRow("user, equals") << "=1+2" << ok << QByteArray("\"'=1+2\"; 1; \"Start ok\"");
+    QTest::newRow("user, plus") << "+49" << ok << QByteArray("\"'+49\"; 1; \"Start ok\"");
+    QTest::newRow("user, minus") << "-5" << ok << QByteArray("\"'-5\"; 1; \"Start ok\"");
+    QTest::newRow("user, at") << "@SUM(A1)" << ok << QByteArray("\"'@SUM(A1)\"; 1; \"Start ok\"");
+    QTest::newRow("user, tab") << "\t=1" << ok << QByteArray("\"'\t=1\"; 1; \"Start ok\"");
+    QTest::newRow("user, carriage return") << "\r=1" << ok << QByteArray("\"'\r=1\"; 1; \"Start ok\"");
+    QTest::newRow("user, inside only") << "a=b-c" << ok << QByteArray("a=b-c; 1; \"Start ok\"");
+    QTest::newRow("action, equals") << "anna" << "=HYPERLINK(1)" << QByteArray("anna; 1; \"'=HYPERLINK(1) ok\"");
+    QTest::newRow("action, at") << "anna" << "@SUM(A1)" << QByteArray("anna; 1; \"'@SUM(A1) ok\"");
+    QTest::newRow("action, tab") << "anna" << "\t+1" << QByteArray("anna; 1; \"'\t+1 ok\"");
+    QTest::newRow("action, inside only") << "anna" << "a-b" << QByteArray("anna; 1; \"a-b ok\"");
 }
 
-void TestDatabaseEventLog::csvExportKeepsFormulaLikeUsersText()
+void TestDatabaseEventLog::csvExportKeepsFormulaLikeTexts()
 {
     QFETCH(QString, user);
-    QFETCH(QByteArray, field);
+    QFETCH(QString, header);
+    QFETCH(QByteArray, line);
     QVERIFY(m_log->init(m_dir->path(), 10, 10));
-    QVERIFY(m_log->insertEvent(makeEvent(1, QStringLiteral("Start"), QStringLiteral("ok"), user)));
+    QVERIFY(m_log->insertEvent(makeEvent(1, header, QStringLiteral("ok"), user)));
     QVERIFY(exec(QStringLiteral("UPDATE eventlog SET datetime='2026-01-01 10:00:00'")));
     const QString target = m_dir->filePath(QStringLiteral("events.csv"));
     QVERIFY(m_log->exportEventLog2Csv(target));
     QFile file(target);
     QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll(), "datetime; user; number; action\n\"2026-01-01 10:00:00\"; " + field + "; 1; \"Start ok\"\n");
+    QCOMPARE(file.readAll(), "datetime; user; number; action\n\"2026-01-01 10:00:00\"; " + line + "\n");
 }
 
 void TestDatabaseEventLog::csvExportFailures_data()

@@ -8,6 +8,8 @@
 #include "tests/support/logcapture.h"
 #include "tests/support/resultfixture/resultfixture.h"
 
+#include <sqlite3.h>
+
 using namespace KT7Test;
 
 namespace {
@@ -29,6 +31,7 @@ class TestDataBaseResultRead : public QObject
 private slots:
     void wholeRunReadGivesTheSameJson_data();
     void wholeRunReadGivesTheSameJson();
+    void imagesAreNotCopiedInsideSqlite();
     void parametersComeBackInNumberOrderWithTheirResults();
     void computedValuesKeepValidityAndText();
     void olderRowsWithoutStateComeBackValid();
@@ -51,12 +54,14 @@ void TestDataBaseResultRead::wholeRunReadGivesTheSameJson_data()
     QTest::addColumn<bool>("external");
     QTest::addColumn<int>("extraSamples");
     QTest::addColumn<bool>("samplesWithoutRun");
-    QTest::newRow("fixture") << false << 0 << false;
-    QTest::newRow("external temperature") << true << 0 << false;
-    QTest::newRow("more samples than the method") << false << 1 << false;
-    QTest::newRow("fewer samples than the method") << true << -1 << false;
-    QTest::newRow("older file: samples found through the scans") << false << 0 << true;
-    QTest::newRow("older file, external temperature") << true << 0 << true;
+    QTest::addColumn<bool>("withoutImage");
+    QTest::newRow("fixture") << false << 0 << false << false;
+    QTest::newRow("a sample without an image") << false << 0 << false << true;
+    QTest::newRow("external temperature") << true << 0 << false << false;
+    QTest::newRow("more samples than the method") << false << 1 << false << false;
+    QTest::newRow("fewer samples than the method") << true << -1 << false << false;
+    QTest::newRow("older file: samples found through the scans") << false << 0 << true << false;
+    QTest::newRow("older file, external temperature") << true << 0 << true << false;
 }
 
 void TestDataBaseResultRead::wholeRunReadGivesTheSameJson()
@@ -64,8 +69,11 @@ void TestDataBaseResultRead::wholeRunReadGivesTheSameJson()
     QFETCH(bool, external);
     QFETCH(int, extraSamples);
     QFETCH(bool, samplesWithoutRun);
+    QFETCH(bool, withoutImage);
     ResultFile file(500, external);
     RunInfo original = fixtureRun(21, 256 * 1024);
+    if (withoutImage)
+        original.rawData()->samples().first().setImage(QByteArray());
     if (extraSamples > 0) {
         RawDataSample sample = original.rawData()->samples().first();
         sample.setSampleNo(3);
@@ -91,6 +99,29 @@ void TestDataBaseResultRead::wholeRunReadGivesTheSameJson()
     QCOMPARE(actual, expected);
     QCOMPARE(read.rawData()->scans().at(0).text(), QStringLiteral("Sample 1"));
     QCOMPARE(read.methodData()->methodInfo().customized(), QStringLiteral("ward 4"));
+}
+
+// A stored image is read into its own buffer once: SQLite holds no copy of
+// it on the way, as its memory's high-water mark shows.
+void TestDataBaseResultRead::imagesAreNotCopiedInsideSqlite()
+{
+    const int imageBytes = 4 * 1024 * 1024;
+    ResultFile file;
+    QVERIFY(file.isOpen());
+    const RunInfo original = fixtureRun(30, imageBytes);
+    sqlite3_memory_highwater(1);
+    QVERIFY(file.db().resultToDb(original));
+    // The mark counts: binding the images took their size.
+    QVERIFY(sqlite3_memory_highwater(1) >= imageBytes);
+
+    // What the read takes beyond what SQLite holds already (its page cache).
+    const sqlite3_int64 held = sqlite3_memory_used();
+    RunInfo read;
+    QVERIFY(file.db().singleResultFromDb(read, 30));
+    const sqlite3_int64 taken = sqlite3_memory_highwater(0) - held;
+    QVERIFY2(taken < imageBytes, qPrintable(QStringLiteral("%1 bytes taken, %2 held").arg(taken).arg(held)));
+    QCOMPARE(read.rawData()->samples().size(), 2);
+    QCOMPARE(read.rawData()->samples().at(1).image(), original.rawData()->samples().at(1).image());
 }
 
 void TestDataBaseResultRead::parametersComeBackInNumberOrderWithTheirResults()

@@ -1,3 +1,4 @@
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QtTest>
 
@@ -58,6 +59,8 @@ private slots:
     void maximumBelowOneKeepsEveryRun_data();
     void maximumBelowOneKeepsEveryRun();
     void additionalDataOnItsOwn();
+    void writesBesideAReadSnapshot_data();
+    void writesBesideAReadSnapshot();
 };
 
 void TestDataBaseResultStore::fixtureRunWritesItsRows()
@@ -283,6 +286,56 @@ void TestDataBaseResultStore::additionalDataOnItsOwn()
     // Its own transaction is over.
     QVERIFY(exec(db, "BEGIN"));
     QVERIFY(exec(db, "ROLLBACK"));
+}
+
+void TestDataBaseResultStore::writesBesideAReadSnapshot_data()
+{
+    QTest::addColumn<QString>("write");
+    QTest::newRow("store") << "store";
+    QTest::newRow("delete one run") << "delete one";
+    QTest::newRow("delete every run") << "delete all";
+}
+
+// A reader of the file elsewhere (an export's copy) holds one snapshot for
+// as long as it reads: the program's stores and deletions go on meanwhile,
+// and the reader keeps seeing what it began with.
+void TestDataBaseResultStore::writesBesideAReadSnapshot()
+{
+    QFETCH(QString, write);
+
+    ResultFile file;
+    QVERIFY(file.isOpen());
+    QVERIFY(file.db().resultToDb(fixtureRun(1, kMiB)));
+    QVERIFY(file.db().resultToDb(fixtureRun(2, kMiB)));
+    {
+        QSqlDatabase reader = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("snapshotReader"));
+        reader.setDatabaseName(file.path());
+        reader.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        QVERIFY(reader.open());
+        QSqlQuery snapshot(reader);
+        QVERIFY(snapshot.exec(QStringLiteral("BEGIN")));
+        QCOMPARE(scalar(reader, QStringLiteral("SELECT count(*) FROM resultlist")).toInt(), 2);
+
+        bool written = false;
+        int expected = 0;
+        if (write == QLatin1String("store")) {
+            written = file.db().resultToDb(fixtureRun(3, kMiB));
+            expected = 3;
+        } else if (write == QLatin1String("delete one")) {
+            written = file.db().deleteSingleResultFromDb(1);
+            expected = 1;
+        } else {
+            written = file.db().deleteAllResultsFromDb();
+        }
+        QVERIFY2(written, qPrintable(file.db().lastError()->text()));
+        QCOMPARE(file.db().getResultsCount(), expected);
+        QCOMPARE(scalar(reader, QStringLiteral("SELECT count(*) FROM resultlist")).toInt(), 2);
+        QCOMPARE(scalar(reader, QStringLiteral("SELECT count(*) FROM samplelist")).toInt(), 4);
+        QVERIFY(snapshot.exec(QStringLiteral("COMMIT")));
+        QCOMPARE(scalar(reader, QStringLiteral("SELECT count(*) FROM resultlist")).toInt(), expected);
+        reader.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("snapshotReader"));
 }
 
 QTEST_GUILESS_MAIN(TestDataBaseResultStore)

@@ -19,10 +19,15 @@ enum class Deletion { Result, AllResults, User, AllUsers, TrimmedEvents, AllEven
 
 const QByteArray kSecret = "Zq7-secret";
 
+// The database file or the log beside it.
 bool fileHolds(const QString& path, const QByteArray& bytes)
 {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) && file.readAll().contains(bytes);
+    for (const QString& name : {path, path + QStringLiteral("-wal"), path + QStringLiteral("-journal")}) {
+        QFile file(name);
+        if (file.open(QIODevice::ReadOnly) && file.readAll().contains(bytes))
+            return true;
+    }
+    return false;
 }
 
 QVariant eventWithText(const QString& text)
@@ -37,7 +42,7 @@ QVariant eventWithText(const QString& text)
 Q_DECLARE_METATYPE(Deletion)
 
 // What was deleted, as a run, an account or an event, is gone from the
-// database file itself, not only from what queries return: a copy of the
+// database file and its log, not only from what queries return: a copy of the
 // file (an export, a stick, a returned instrument) must not give it back.
 class TestSecureDelete : public QObject
 {

@@ -45,7 +45,12 @@ bool storeRuns(KT7Test::ResultFile& file, bool external)
                             "(SELECT resultid FROM resultlist WHERE runNo=2)"));
 }
 
+// The fields that hold a text from a person, a method, a code or a peer.
+enum class TextField { User, Sample, Product, Lot, TestName, Result, Serial, ParameterName, ParameterResult };
+
 } // namespace
+
+Q_DECLARE_METATYPE(TextField)
 
 class TestResultExportText : public QObject
 {
@@ -56,8 +61,8 @@ private slots:
     void emptyList();
     void fields_data();
     void fields();
-    void formulaLikeIds_data();
-    void formulaLikeIds();
+    void formulaLikeTexts_data();
+    void formulaLikeTexts();
     void temperatures_data();
     void temperatures();
 };
@@ -126,48 +131,76 @@ void TestResultExportText::fields()
     QCOMPARE(ResultExportText::field(value), field);
 }
 
-void TestResultExportText::formulaLikeIds_data()
+void TestResultExportText::formulaLikeTexts_data()
 {
-    QTest::addColumn<QString>("userId");
-    QTest::addColumn<QString>("sampleId");
-    QTest::addColumn<QString>("userField");
-    QTest::addColumn<QString>("sampleField");
+    QTest::addColumn<TextField>("target");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("written");
 
-    QTest::newRow("equals") << "anna" << "=1+2" << "anna;" << "\"'=1+2\";";
-    QTest::newRow("plus") << "anna" << "+49 1" << "anna;" << "\"'+49 1\";";
-    QTest::newRow("minus") << "anna" << "-5" << "anna;" << "\"'-5\";";
-    QTest::newRow("at") << "anna" << "@SUM(A1)" << "anna;" << "\"'@SUM(A1)\";";
-    QTest::newRow("user id") << "=HYPERLINK(\"x\")" << "PAT-1" << "\"'=HYPERLINK(\"\"x\"\")\";" << "PAT-1;";
-    QTest::newRow("with separator") << "@a;b" << "-x;y" << "\"'@a;b\";" << "\"'-x;y\";";
-    QTest::newRow("inside only") << "a=b" << "PAT-1+2" << "a=b;" << "PAT-1+2;";
-    QTest::newRow("blank first") << "anna" << " =1" << "anna;" << " =1;";
+    QTest::newRow("sample id, equals") << TextField::Sample << "=1+2" << "\"'=1+2\";";
+    QTest::newRow("sample id, plus") << TextField::Sample << "+49 1" << "\"'+49 1\";";
+    QTest::newRow("sample id, minus") << TextField::Sample << "-5" << "\"'-5\";";
+    QTest::newRow("sample id, at") << TextField::Sample << "@SUM(A1)" << "\"'@SUM(A1)\";";
+    QTest::newRow("sample id, tab") << TextField::Sample << "\t=1+2" << "\"'\t=1+2\";";
+    QTest::newRow("sample id, carriage return") << TextField::Sample << "\r=1+2" << "\"'\r=1+2\";";
+    QTest::newRow("sample id, with separator") << TextField::Sample << "-x;y" << "\"'-x;y\";";
+    QTest::newRow("sample id, inside only") << TextField::Sample << "PAT-1+2" << "PAT-1+2;";
+    QTest::newRow("sample id, blank first") << TextField::Sample << " =1" << " =1;";
+    QTest::newRow("user id") << TextField::User << "=HYPERLINK(\"x\")" << "\"'=HYPERLINK(\"\"x\"\")\";";
+    QTest::newRow("user id, with separator") << TextField::User << "@a;b" << "\"'@a;b\";";
+    QTest::newRow("user id, tab") << TextField::User << "\t@a" << "\"'\t@a\";";
+    QTest::newRow("user id, inside only") << TextField::User << "a=b" << "a=b;";
+    QTest::newRow("serial number") << TextField::Serial << "=1+2" << "\"'=1+2\";";
+    QTest::newRow("serial number, carriage return") << TextField::Serial << "\r-1" << "\"'\r-1\";";
+    QTest::newRow("product") << TextField::Product << "+cmd|' /C calc'!A0" << "\"'+cmd|' /C calc'!A0\";";
+    QTest::newRow("lot") << TextField::Lot << "-2+3" << "\"'-2+3\";";
+    QTest::newRow("test name") << TextField::TestName << "@SUM(A1)" << "\"'@SUM(A1)\";";
+    QTest::newRow("test name, tab") << TextField::TestName << "\t=1" << "\"'\t=1\";";
+    QTest::newRow("result") << TextField::Result << "=1+2" << "\"'=1+2\";";
+    QTest::newRow("parameter name") << TextField::ParameterName << "=P1" << "\"'=P1 :\";";
+    QTest::newRow("parameter result") << TextField::ParameterResult << "-high" << "\"'-high\";";
+    QTest::newRow("parameter result, inside only") << TextField::ParameterResult << "high-" << "high-;";
 }
 
-// Both files, as a spreadsheet would read them: an id that looks like a
-// formula stays text; every other field is as before.
-void TestResultExportText::formulaLikeIds()
+// Both files, as a spreadsheet would read them: a text that looks like a
+// formula stays text, in whichever field it stands.
+void TestResultExportText::formulaLikeTexts()
 {
-    QFETCH(QString, userId);
-    QFETCH(QString, sampleId);
-    QFETCH(QString, userField);
-    QFETCH(QString, sampleField);
+    QFETCH(TextField, target);
+    QFETCH(QString, value);
+    QFETCH(QString, written);
 
     KT7Test::ResultFile file;
     QVERIFY(file.isOpen());
     RunInfo run = KT7Test::fixtureRun(4);
-    run.runData()->setUserId(userId);
-    run.runData()->setTestSampleId(sampleId);
     run.runData()->setCreateDate(QStringLiteral("2026-12-10 08:05:09"));
-    QVERIFY(file.db().resultToDb(run));
-    const ResultExportText text(&file.db(), dateFormat, serial);
-    const QStringList results = text.results({4}).split(QLatin1Char('\n'));
-    const QStringList raw = text.rawData({4}, false).split(QLatin1Char('\n'));
-    QCOMPARE(results.size(), 4);
-    QCOMPARE(raw.size(), 4);
-    for (const QString& line : {results.at(2), raw.at(2)}) {
-        QVERIFY2(line.startsWith(userField + QStringLiteral("4;10.12.2026 08:05;")), qPrintable(line));
-        QVERIFY2(line.contains(QLatin1Char(';') + sampleField), qPrintable(line));
+    MethodInfo& info = run.methodData()->methodInfo();
+    switch (target) {
+    case TextField::User: run.runData()->setUserId(value); break;
+    case TextField::Sample: run.runData()->setTestSampleId(value); break;
+    case TextField::Product: info.setProductId(value); break;
+    case TextField::Lot: info.setLotId(value); break;
+    case TextField::TestName: info.setMethodName(value); break;
+    case TextField::Result: run.resultData()->SetMethodResult(value); break;
+    case TextField::ParameterName: run.methodData()->parameterList()[0].setName(value); break;
+    case TextField::ParameterResult: run.resultData()->ParameterResult()[0].binResult = value; break;
+    case TextField::Serial: break;
     }
+    QVERIFY(file.db().resultToDb(run));
+    const ResultExportText text(&file.db(), dateFormat, target == TextField::Serial ? value : serial);
+    const QString results = text.results({4});
+    const QString raw = text.rawData({4}, false);
+    const bool onlyRaw = target == TextField::ParameterName || target == TextField::ParameterResult;
+    for (const QString& output : {results, raw}) {
+        if (onlyRaw && output == results)
+            continue;
+        // The first field of a line or one after a separator.
+        const bool found = output.startsWith(written) || output.contains(QLatin1Char('\n') + written)
+                           || output.contains(QLatin1Char(';') + written);
+        QVERIFY2(found, qPrintable(output));
+    }
+    // Nothing else changes: the run's number and date stand where they did.
+    QVERIFY2(results.contains(QStringLiteral(";4;10.12.2026 08:05;")), qPrintable(results));
 }
 
 void TestResultExportText::temperatures_data()

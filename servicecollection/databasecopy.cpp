@@ -1,0 +1,169 @@
+#include "servicecollection/databasecopy.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcessEnvironment>
+#include <QSet>
+#include <QStorageInfo>
+
+#include "servicecollection/tooloutcome.h"
+
+namespace Services {
+
+namespace {
+
+constexpr int kCopyReapTimeoutMs = 2000;
+// Each copy's folder: the prefix and six characters.
+const char kCopyFolderPrefix[] = "export-";
+const char kCopyFolderPattern[] = "export-??????";
+
+// The folders of the copies alive in this process (all on the main thread);
+// a sweep leaves them alone.
+QSet<QString>& liveCopies()
+{
+    static QSet<QString> folders;
+    return folders;
+}
+
+} // namespace
+
+DatabaseCopy::DatabaseCopy(QObject* parent)
+    : QObject(parent)
+{
+    m_limit.setSingleShot(true);
+    connect(&m_limit, &QTimer::timeout, this, &DatabaseCopy::onTimedOut);
+}
+
+DatabaseCopy::~DatabaseCopy()
+{
+    if (m_tool) {
+        m_tool->disconnect(this);
+        if (m_tool->state() != QProcess::NotRunning) {
+            m_tool->kill();
+            m_tool->waitForFinished(kCopyReapTimeoutMs);
+        }
+    }
+    discard();
+}
+
+DatabaseCopy::FreeSpace DatabaseCopy::systemFreeSpace()
+{
+    return [](const QString& folder) { return QStorageInfo(folder).bytesAvailable(); };
+}
+
+qint64 DatabaseCopy::sizeBound(const QString& database)
+{
+    return QFileInfo(database).size() + QFileInfo(database + QStringLiteral("-wal")).size();
+}
+
+void DatabaseCopy::removeLeftovers(const QString& workFolder)
+{
+    if (workFolder.isEmpty())
+        return;
+    const QFileInfoList folders =
+        QDir(workFolder).entryInfoList({QLatin1String(kCopyFolderPattern)}, QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QFileInfo& folder : folders) {
+        if (folder.isSymLink() || liveCopies().contains(folder.canonicalFilePath()))
+            continue;
+        if (QDir(folder.absoluteFilePath()).removeRecursively())
+            qInfo().noquote() << "Removed" << folder.absoluteFilePath() << "left by an earlier export";
+        else
+            qCritical().noquote() << "Could not remove" << folder.absoluteFilePath() << "left by an earlier export";
+    }
+}
+
+bool DatabaseCopy::start(const QString& database, const QString& workFolder, int timeoutMs, QString* why)
+{
+    if (isRunning()) {
+        *why = QStringLiteral("a copy of %1 is still being made").arg(m_database);
+        return false;
+    }
+    discard();
+    m_database = QFileInfo(database).absoluteFilePath();
+    m_timeoutMs = timeoutMs;
+    m_failure.clear();
+    m_folder = std::make_unique<QTemporaryDir>(workFolder + QLatin1Char('/') + QLatin1String(kCopyFolderPrefix)
+                                               + QStringLiteral("XXXXXX"));
+    m_copyPath = m_folder->filePath(QFileInfo(database).fileName());
+    // The copy's name goes into a quoted argument of the statement.
+    if (!m_folder->isValid() || m_copyPath.contains(QLatin1Char('\'')) || m_copyPath.contains(QLatin1Char('\n'))) {
+        *why = QStringLiteral("no usable folder for a copy of the database in %1").arg(workFolder);
+        discard();
+        return false;
+    }
+    liveCopies().insert(QFileInfo(m_folder->path()).canonicalFilePath());
+
+    m_tool = std::make_unique<QProcess>();
+    m_tool->setObjectName(QStringLiteral("sqlite3"));
+    // The tool's temporary files go where SQLITE_TMPDIR says.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("SQLITE_TMPDIR"), m_folder->path());
+    m_tool->setProcessEnvironment(environment);
+    connect(m_tool.get(), QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this,
+            &DatabaseCopy::onToolEnded);
+    connect(m_tool.get(), &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            onToolEnded();
+    });
+    m_limit.start(timeoutMs);
+    // Read-only: a missing database is an error, not a new empty file.
+    m_tool->start(QStringLiteral("sqlite3"), {QStringLiteral("-readonly"), QStringLiteral("-cmd"),
+                                              QStringLiteral(".timeout 60000"), m_database,
+                                              QStringLiteral("VACUUM INTO '%1'").arg(m_copyPath)});
+    return true;
+}
+
+void DatabaseCopy::stop()
+{
+    if (!isRunning())
+        return;
+    if (m_failure.isEmpty())
+        m_failure = QStringLiteral("stopped");
+    m_tool->kill();
+}
+
+bool DatabaseCopy::isRunning() const
+{
+    return m_tool && m_tool->state() != QProcess::NotRunning;
+}
+
+QString DatabaseCopy::folder() const
+{
+    return m_folder ? m_folder->path() : QString();
+}
+
+QString DatabaseCopy::copyPath() const
+{
+    return m_folder ? m_copyPath : QString();
+}
+
+void DatabaseCopy::discard()
+{
+    if (!m_folder)
+        return;
+    liveCopies().remove(QFileInfo(m_folder->path()).canonicalFilePath());
+    m_folder.reset();
+}
+
+void DatabaseCopy::onToolEnded()
+{
+    m_limit.stop();
+    const QString failure = m_failure.isEmpty() ? ToolOutcome::describe(*m_tool) : m_failure;
+    if (failure.isEmpty()) {
+        emit finished(true, QString());
+        return;
+    }
+    QFile::remove(m_copyPath);
+    emit finished(false, QStringLiteral("copying the database %1 failed: %2").arg(m_database, failure));
+}
+
+void DatabaseCopy::onTimedOut()
+{
+    if (!isRunning())
+        return;
+    m_failure = QStringLiteral("it took longer than %1 s").arg(m_timeoutMs / 1000.0);
+    m_tool->kill();
+}
+
+} // namespace Services
