@@ -90,7 +90,7 @@ void TestMessageView::listsTheCatalogueAscending()
     QVERIFY(scene()->walkTo("messageview"));
     QVERIFY(scene()->waitForScreen("MessageView"));
     const QStringList numbers = scene()->controller().getMessageViewModel()->getNotificationList()->stringList();
-    QCOMPARE(numbers.size(), 70);
+    QCOMPARE(numbers.size(), 71);
     QStringList sorted = numbers;
     std::sort(sorted.begin(), sorted.end(), [](const QString& a, const QString& b) { return a.toInt() < b.toInt(); });
     QCOMPARE(numbers, sorted);
@@ -185,7 +185,7 @@ void TestMessageView::withoutServicesNothingIsShown()
     viewModel.setNotification("2022");
     KT7Test::StubContext empty;
     viewModel.init(&empty);
-    QCOMPARE(viewModel.getNotificationList()->rowCount(), 70);
+    QCOMPARE(viewModel.getNotificationList()->rowCount(), 71);
     viewModel.setNotification("2022");
     QCOMPARE(shown.count(), 0);
 }

@@ -147,8 +147,9 @@ void TestEventListenerFilter::idleMinutes_data()
     QTest::newRow("without shutdown log-off every 10 minutes")
         << QByteArray("DeviceAutoShutdownMode=0\n") << idle(35) << QList<int>{10, 20, 30}
         << QList<int>{};
+    // Read as the default mode, which shuts down: one log-off only.
     QTest::newRow("shutdown mode outside the list")
-        << QByteArray("DeviceAutoShutdownMode=7\n") << idle(21) << QList<int>{10, 20}
+        << QByteArray("DeviceAutoShutdownMode=7\n") << idle(21) << QList<int>{10}
         << QList<int>{};
     QTest::newRow("both on: one log-off, shutdown counts on")
         << QByteArray("DeviceAutoShutdownMode=1\n") << idle(31) << QList<int>{10} << range(30, 31);

@@ -149,10 +149,10 @@ void TestAdminAreaViewModel::resetDeletesEverythingAndRestarts()
 {
     // The factory values written into copies of the same files.
     QTemporaryDir factory;
-    QVERIFY(writeFile(factory.filePath("static"), ownStatic));
-    QVERIFY(writeFile(factory.filePath("dhcp"), ownDhcp));
-    QVERIFY(NetworkConfiguration(factory.filePath("static"), factory.filePath("dhcp")).writeFactorySettings());
-    const QByteArray factoryFiles = contentOf(factory.filePath("static")) + "|" + contentOf(factory.filePath("dhcp"));
+    QVERIFY(writeFile(factory.filePath("static.network"), ownStatic));
+    QVERIFY(writeFile(factory.filePath("dhcp.network"), ownDhcp));
+    QVERIFY(NetworkConfiguration(factory.filePath("static.network"), factory.filePath("dhcp.network")).writeFactorySettings());
+    const QByteArray factoryFiles = contentOf(factory.filePath("static.network")) + "|" + contentOf(factory.filePath("dhcp.network"));
     QVERIFY(networkFiles() != factoryFiles);
 
     QSignalSpy shown(m_model.get(), &AdminAreaViewModel::showNotification);
