@@ -35,7 +35,6 @@ AbstractCommand::~AbstractCommand() = default;
 bool AbstractCommand::execute(PipelineContext& pipeline)
 {
     const Kt7Util::CameraLock lock;
-    const WorkflowControl::Scope cancel(m_workflowControl);
     return run(pipeline);
 }
 

@@ -37,8 +37,9 @@ public:
     explicit AbstractCommand(QObject* parent = nullptr);
     ~AbstractCommand() override;
 
-    // Runs the command on the pipeline while holding Kt7Util::CameraLock,
-    // its cancel flag the thread's current one (WorkflowControl::Scope).
+    // Runs the command on the pipeline while holding Kt7Util::CameraLock.
+    // Inside a studio message its captures end at the message's cancel (the
+    // thread's current WorkflowControl); a measurement stops between steps.
     // False means failure, with the error code and message set.
     bool execute(PipelineContext& pipeline);
     // Reads the request (the "JI" object); starts with commandVersionIsCompatible.
