@@ -17,11 +17,6 @@ void ExchangeRunner::start(quint64 id, const HostExchange::Request& request, std
     exchange->start();
 }
 
-void ExchangeRunner::cancel(quint64 id)
-{
-    delete m_exchanges.take(id);
-}
-
 void ExchangeRunner::cancelAll()
 {
     qDeleteAll(std::exchange(m_exchanges, {}));

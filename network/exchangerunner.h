@@ -12,8 +12,8 @@
 
 namespace KT7Connectivity {
 
-// Runs the host exchanges on its thread: starts them, cancels them and
-// reports each end with its number. Used on its own thread only.
+// Runs the host exchanges on its thread: starts them, reports each end with
+// its number and cancels those left at the end. Used on its own thread only.
 class ExchangeRunner : public QObject
 {
     Q_OBJECT
@@ -22,8 +22,7 @@ public:
     using QObject::QObject;
 
     void start(quint64 id, const HostExchange::Request& request, std::shared_ptr<ReplySink> sink);
-    // Ends the exchange without a report.
-    void cancel(quint64 id);
+    // Ends every exchange without a report.
     void cancelAll();
 
 signals:

@@ -52,6 +52,8 @@ HostExchange::HostExchange(const Request& request, std::shared_ptr<ReplySink> si
     , m_sink(std::move(sink))
     , m_reader(request.maxReplyBytes, m_sink.get())
 {
+    m_silence.setSingleShot(true);
+    connect(&m_silence, &QTimer::timeout, this, &HostExchange::onSilence);
 }
 
 HostExchange::~HostExchange()
@@ -70,6 +72,7 @@ void HostExchange::start()
             &HostExchange::onSslErrors);
     connect(m_socket, &QAbstractSocket::errorOccurred, this, &HostExchange::onSocketError);
     connect(m_socket, &QAbstractSocket::disconnected, this, &HostExchange::onDisconnected);
+    m_silence.start(m_request.silenceLimit);
     const QString host = m_request.url.host();
     if (m_request.url.scheme() == QLatin1String("http")) {
         connect(m_socket, &QAbstractSocket::connected, this, &HostExchange::send);
@@ -87,6 +90,8 @@ void HostExchange::start()
 
 void HostExchange::send()
 {
+    // The host has answered the connection: from now on it is the reply it owes.
+    m_silence.start(m_request.silenceLimit);
     QByteArray target = m_request.url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment);
     if (target.isEmpty())
         target = "/";
@@ -109,6 +114,9 @@ void HostExchange::onReadyRead()
         m_reader.read(piece.constData(), piece.size());
         checkReader();
     }
+    // Only silence counts: the time spent on what arrived does not.
+    if (!m_ended)
+        m_silence.start(m_request.silenceLimit);
 }
 
 void HostExchange::onDisconnected()
@@ -118,6 +126,15 @@ void HostExchange::onDisconnected()
     onReadyRead();
     m_reader.closed();
     checkReader();
+}
+
+void HostExchange::onSilence()
+{
+    qCritical() << __FILE__ << __LINE__ << "no answer in time" << m_request.url.toString() << m_reader.receivedBytes()
+                << "bytes received";
+    KT7ErrorInfo error;
+    m_table.error(&error, NetworkErrorMsgTable::ReplyTimeout);
+    fail(error);
 }
 
 void HostExchange::checkReader()
@@ -174,6 +191,7 @@ void HostExchange::onSocketError(QAbstractSocket::SocketError error)
 void HostExchange::succeed()
 {
     m_ended = true;
+    m_silence.stop();
     const QByteArray data = m_sink ? m_sink->finish() : QByteArray();
     m_socket->disconnect(this);
     m_socket->abort();
@@ -185,6 +203,7 @@ void HostExchange::fail(const KT7ErrorInfo& error)
     if (m_ended)
         return;
     m_ended = true;
+    m_silence.stop();
     m_socket->disconnect(this);
     m_socket->abort();
     emit ended(false, QByteArray(), error);

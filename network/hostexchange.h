@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QSslConfiguration>
 #include <QSslError>
+#include <QTimer>
 #include <QUrl>
 
 #include <memory>
@@ -23,7 +24,10 @@ namespace KT7Connectivity {
 // One request to the host and its answer over a connection of its own
 // ("Connection: close"), on the thread it lives in. The answer is read in
 // pieces as it arrives and its body handed to the sink, so that a large
-// one is never held whole. Ends with exactly one ended signal.
+// one is never held whole. The host may stay silent for the request's
+// silence limit at most: up to the handshake, then up to the first bytes of
+// the answer and between any two pieces of it; a long answer that keeps
+// coming is never cut. Ends with exactly one ended signal.
 class HostExchange : public QObject
 {
     Q_OBJECT
@@ -37,6 +41,8 @@ public:
         QByteArray contentType;
         QSslConfiguration tls;
         qint64 maxReplyBytes = 0;
+        // Milliseconds without a sign of the host before the exchange fails.
+        int silenceLimit = 0;
     };
 
     HostExchange(const Request& request, std::shared_ptr<ReplySink> sink, QObject* parent = nullptr);
@@ -53,6 +59,7 @@ private:
     void onSslErrors(const QList<QSslError>& errors);
     void onSocketError(QAbstractSocket::SocketError socketError);
     void onDisconnected();
+    void onSilence();
     void send();
     void checkReader();
     void succeed();
@@ -66,6 +73,7 @@ private:
     std::shared_ptr<ReplySink> m_sink;
     HttpResponseReader m_reader;
     QSslSocket* m_socket = nullptr;
+    QTimer m_silence;
     NetworkErrorMsgTable m_table;
     bool m_ended = false;
 };

@@ -108,12 +108,11 @@ void HttpClient::send(const QUrl& url, const QByteArray& method, const QByteArra
     if (!sink)
         sink = std::make_shared<ReplyBuffer>();
 
+    // Timed on the request's thread: that is where its bytes arrive.
+    request.silenceLimit = m_responseTimeout;
+
     const quint64 id = ++m_lastId;
-    auto* deadline = new QTimer(this);
-    deadline->setSingleShot(true);
-    connect(deadline, &QTimer::timeout, this, [this, id]() { onDeadline(id); });
-    m_pending.push_back(Pending{id, url.toString(), body, deadline});
-    deadline->start(m_responseTimeout);
+    m_pending.push_back(Pending{id, url.toString(), body});
     ExchangeRunner* const runner = m_runner;
     QMetaObject::invokeMethod(runner, [runner, id, request, sink]() { runner->start(id, request, sink); });
 }
@@ -125,8 +124,6 @@ bool HttpClient::take(quint64 id, Pending* taken)
         return false;
     *taken = *it;
     m_pending.erase(it);
-    taken->deadline->stop();
-    taken->deadline->deleteLater();
     return true;
 }
 
@@ -139,19 +136,6 @@ void HttpClient::onEnded(quint64 id, bool ok, const QByteArray& data, const KT7E
         emit received(data, request.url, request.body);
     else
         emit transmissionError(QVariant::fromValue(error), request.url);
-}
-
-void HttpClient::onDeadline(quint64 id)
-{
-    Pending request;
-    if (!take(id, &request))
-        return;
-    qCritical() << __FILE__ << __LINE__ << "no answer in time" << request.url;
-    ExchangeRunner* const runner = m_runner;
-    QMetaObject::invokeMethod(runner, [runner, id]() { runner->cancel(id); });
-    KT7ErrorInfo error;
-    m_table.error(&error, NetworkErrorMsgTable::ReplyTimeout);
-    emit transmissionError(QVariant::fromValue(error), request.url);
 }
 
 } // namespace KT7Connectivity

@@ -15,7 +15,6 @@
 #include "network/networkerrormsgtable.h"
 
 class KT7ErrorInfo;
-class QTimer;
 class ServiceCollectionBase;
 
 namespace KT7Connectivity {
@@ -24,12 +23,16 @@ class ExchangeRunner;
 class ReplySink;
 
 // The HTTPS transport of the host link. Every request carries the client
-// certificate configuration and has a deadline of its own (handshake
-// included); it ends with exactly one signal: received, or
+// certificate configuration and ends with exactly one signal: received, or
 // transmissionError with the network module's error record, after which a
-// refused or late request is ended. The requests run on a thread of the
-// client's own, so that a large answer never holds the caller's thread;
-// the client itself is used on one thread only.
+// refused or silent request is ended. The response time-out limits
+// silence, not length: each request fails with the time-out once the host
+// has given no sign of it for that long (up to the handshake, then up to
+// the first bytes of the answer and between any two pieces of it), while
+// an answer that keeps coming may take as long as it needs; its size limit
+// bounds it. The requests run on a thread of the client's own, so that a
+// large answer never holds the caller's thread; the client itself is used
+// on one thread only.
 class HttpClient : public QObject
 {
     Q_OBJECT
@@ -72,7 +75,6 @@ private:
         quint64 id;
         QString url;
         QByteArray body;
-        QTimer* deadline;
     };
 
     // Without the instrument's certificate nothing goes out: the default
@@ -84,7 +86,6 @@ private:
     // Takes the request out of the pending list; false when it was not there.
     bool take(quint64 id, Pending* taken);
     void onEnded(quint64 id, bool ok, const QByteArray& data, const KT7ErrorInfo& error);
-    void onDeadline(quint64 id);
 
     Certificates m_certificates;
     QString m_certificatePath;

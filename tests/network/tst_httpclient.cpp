@@ -61,6 +61,8 @@ private slots:
     void deadlineEndsRequestOnce_data();
     void deadlineEndsRequestOnce();
     void eachRequestHasItsOwnDeadline();
+    void deadlineLimitsSilenceNotLength_data();
+    void deadlineLimitsSilenceNotLength();
     void refusedServer_data();
     void refusedServer();
     void clientCertificateAccepted();
@@ -195,6 +197,61 @@ void TestHttpClient::eachRequestHasItsOwnDeadline()
     QCOMPARE(fx.failed.count(), 1);
     QCOMPARE(errorOf(fx.failed).number(), 7);
     QVERIFY(fx.failed.at(0).at(1).toString().endsWith(QStringLiteral("/Kt7/Silent")));
+}
+
+void TestHttpClient::deadlineLimitsSilenceNotLength_data()
+{
+    // The body comes in pieces, their pauses far shorter than the deadline,
+    // for longer than the deadline in all.
+    const int pieces = 60;
+    const int pause = 50;
+    QTest::addColumn<bool>("chunked");
+    QTest::addColumn<int>("stallAfterPieces");
+    QTest::addColumn<int>("pieces");
+    QTest::addColumn<int>("pause");
+    QTest::newRow("body keeps coming") << false << 0 << pieces << pause;
+    QTest::newRow("body keeps coming, in chunks") << true << 0 << pieces << pause;
+    QTest::newRow("host stalls in the body") << false << pieces - 10 << pieces << pause;
+}
+
+void TestHttpClient::deadlineLimitsSilenceNotLength()
+{
+    QFETCH(bool, chunked);
+    QFETCH(int, stallAfterPieces);
+    QFETCH(int, pieces);
+    QFETCH(int, pause);
+    // Long enough for a handshake on a loaded machine, far longer than a pause.
+    const int deadline = 2000;
+    QVERIFY((pieces - 1) * pause > deadline);
+    const int pieceBytes = 1000;
+    HostReply reply = HostReply::json(QByteArray(pieces * pieceBytes, 'k'));
+    reply.chunked = chunked;
+    reply.pieceBytes = pieceBytes;
+    reply.piecePause = pause;
+    reply.held = stallAfterPieces > 0;
+    reply.heldAfter = stallAfterPieces * pieceBytes;
+    HostTlsServer server(*m_certificates, HostCertificates::TrustedServer);
+    QVERIFY(server.start());
+    server.setDefaultReply(reply);
+    ClientFixture fx(m_certificates->pfxWithLaboratoryCa());
+    fx.client.setResponseTimout(deadline);
+    LogCapture log;
+    fx.client.get(urlOf(server, QStringLiteral("/Kt7/GetUpdateFile")), HttpClient::kDefaultMaxReplyBytes);
+    QTRY_COMPARE_WITH_TIMEOUT(fx.total(), 1, kWait);
+    QCOMPARE(fx.client.pendingCount(), 0);
+    if (!reply.held) {
+        QCOMPARE(fx.received.count(), 1);
+        QCOMPARE(fx.received.at(0).at(0).toByteArray(), reply.body);
+        return;
+    }
+    QCOMPARE(fx.failed.count(), 1);
+    QCOMPARE(errorOf(fx.failed).number(), 7);
+    QCOMPARE(log.count(QtCriticalMsg, QStringLiteral("no answer in time")), 1);
+    // It ran out in the stall, not while the pieces came.
+    QCOMPARE(server.heldRequests(), 1);
+    // The client has ended the exchange; nothing more follows from it.
+    QTRY_COMPARE_WITH_TIMEOUT(server.heldConnections(), 0, kWait);
+    QCOMPARE(fx.total(), 1);
 }
 
 void TestHttpClient::refusedServer_data()

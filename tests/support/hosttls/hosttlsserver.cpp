@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
 #include <utility>
 
 namespace KT7Test {
@@ -109,15 +110,31 @@ void HostTlsServer::readRequest(QSslSocket* socket)
     if (reply.held) {
         // The whole answer, or the header lines and the first bytes of an unchunked body.
         const int now = reply.heldAfter > 0 ? full.size() - reply.body.size() + reply.heldAfter : 0;
-        socket->write(full.left(now));
-        m_held << qMakePair(QPointer<QSslSocket>(socket), full.mid(now));
+        const QByteArray rest = full.mid(now);
+        writePaced(socket, full.left(now), reply,
+                   [this, socket, rest]() { m_held << qMakePair(QPointer<QSslSocket>(socket), rest); });
         return;
     }
     if (reply.delay > 0) {
         QTimer::singleShot(reply.delay, socket, [this, socket, full]() { answer(socket, full); });
         return;
     }
-    answer(socket, full);
+    writePaced(socket, full, reply, [socket]() { socket->disconnectFromHost(); });
+}
+
+void HostTlsServer::writePaced(QSslSocket* socket, const QByteArray& bytes, const HostReply& reply,
+                               const std::function<void()>& done)
+{
+    if (reply.pieceBytes <= 0 || bytes.size() <= reply.pieceBytes) {
+        socket->write(bytes);
+        done();
+        return;
+    }
+    socket->write(bytes.left(reply.pieceBytes));
+    const QByteArray rest = bytes.mid(reply.pieceBytes);
+    // Not called once the client has closed the connection.
+    QTimer::singleShot(reply.piecePause, socket,
+                       [this, socket, rest, reply, done]() { writePaced(socket, rest, reply, done); });
 }
 
 int HostTlsServer::releaseHeld()
@@ -131,6 +148,11 @@ int HostTlsServer::releaseHeld()
         ++answered;
     }
     return answered;
+}
+
+int HostTlsServer::heldConnections() const
+{
+    return int(std::count_if(m_held.begin(), m_held.end(), [](const auto& request) { return !request.first.isNull(); }));
 }
 
 QByteArray HostTlsServer::response(const HostReply& reply)

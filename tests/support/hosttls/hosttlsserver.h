@@ -14,6 +14,8 @@
 #include <QTcpServer>
 #include <QUrlQuery>
 
+#include <functional>
+
 #include "tests/support/hosttls/hostcertificates.h"
 
 class QSslSocket;
@@ -40,6 +42,11 @@ struct HostReply {
     // With held (and not chunked): the header lines and this many bytes of
     // the body go out at once, the rest once released.
     int heldAfter = 0;
+    // With it, what goes out at first (all of it, or up to heldAfter) is
+    // written in pieces of this many bytes, piecePause milliseconds apart;
+    // a held answer waits for its release once they are out.
+    int pieceBytes = 0;
+    int piecePause = 0;
 
     static HostReply json(const QByteArray& body, int status = 200)
     {
@@ -99,6 +106,10 @@ public:
     void setDefaultReply(const HostReply& reply) { m_defaultReply = reply; }
     // Answers the held requests read so far; their count.
     int releaseHeld();
+    // Requests waiting for their release, and of them those whose
+    // connection the client has not closed.
+    int heldRequests() const { return m_held.size(); }
+    int heldConnections() const;
 
     const QList<HostRequest>& requests() const { return m_requests; }
     QList<HostRequest> requests(const QString& path) const;
@@ -112,6 +123,9 @@ protected:
 private:
     void readRequest(QSslSocket* socket);
     void answer(QSslSocket* socket, const QByteArray& response);
+    // Writes the bytes as the reply paces them, then runs done.
+    void writePaced(QSslSocket* socket, const QByteArray& bytes, const HostReply& reply,
+                    const std::function<void()>& done);
     static QByteArray response(const HostReply& reply);
 
     const HostCertificates& m_certificates;
