@@ -47,6 +47,25 @@ QUrl urlOf(const HostTlsServer& server, const QString& path)
     return QUrl(QStringLiteral("https://127.0.0.1:%1%2").arg(server.port()).arg(path));
 }
 
+// A host with one answer for every request, and a client with the deadline.
+struct AnswerFixture
+{
+    AnswerFixture(const HostCertificates& certificates, const HostReply& reply, int deadline)
+        : server(certificates, HostCertificates::TrustedServer)
+        , fx(certificates.pfxWithLaboratoryCa())
+        , started(server.start())
+    {
+        server.setDefaultReply(reply);
+        fx.client.setResponseTimout(deadline);
+    }
+
+    QUrl url(const char* path) const { return urlOf(server, QString::fromLatin1(path)); }
+
+    HostTlsServer server;
+    ClientFixture fx;
+    bool started;
+};
+
 } // namespace
 
 class TestHttpClient : public QObject
@@ -163,13 +182,11 @@ void TestHttpClient::deadlineEndsRequestOnce_data()
 void TestHttpClient::deadlineEndsRequestOnce()
 {
     QFETCH(HostReply, reply);
-    HostTlsServer server(*m_certificates, HostCertificates::TrustedServer);
-    QVERIFY(server.start());
-    server.setDefaultReply(reply);
-    ClientFixture fx(m_certificates->pfxWithLaboratoryCa());
-    fx.client.setResponseTimout(kShortTimeout);
+    AnswerFixture host(*m_certificates, reply, kShortTimeout);
+    QVERIFY(host.started);
+    ClientFixture& fx = host.fx;
     LogCapture log;
-    fx.client.post(urlOf(server, QStringLiteral("/Kt7/StoreResultData")), "{}");
+    fx.client.post(host.url("/Kt7/StoreResultData"), "{}");
     QTRY_COMPARE_WITH_TIMEOUT(fx.total(), 1, kWait);
     QCOMPARE(fx.failed.count(), 1);
     QCOMPARE(errorOf(fx.failed).number(), 7);
@@ -201,27 +218,23 @@ void TestHttpClient::eachRequestHasItsOwnDeadline()
 
 void TestHttpClient::deadlineLimitsSilenceNotLength_data()
 {
-    // The body comes in pieces, their pauses far shorter than the deadline,
-    // for longer than the deadline in all.
-    const int pieces = 60;
-    const int pause = 50;
     QTest::addColumn<bool>("chunked");
     QTest::addColumn<int>("stallAfterPieces");
-    QTest::addColumn<int>("pieces");
-    QTest::addColumn<int>("pause");
-    QTest::newRow("body keeps coming") << false << 0 << pieces << pause;
-    QTest::newRow("body keeps coming, in chunks") << true << 0 << pieces << pause;
-    QTest::newRow("host stalls in the body") << false << pieces - 10 << pieces << pause;
+    QTest::newRow("body keeps coming") << false << 0;
+    QTest::newRow("body keeps coming, in chunks") << true << 0;
+    QTest::newRow("host stalls in the body") << false << 50;
 }
 
 void TestHttpClient::deadlineLimitsSilenceNotLength()
 {
     QFETCH(bool, chunked);
     QFETCH(int, stallAfterPieces);
-    QFETCH(int, pieces);
-    QFETCH(int, pause);
-    // Long enough for a handshake on a loaded machine, far longer than a pause.
+    // The body comes in pieces, for longer than the deadline in all, with
+    // pauses far shorter than it; the deadline leaves room for a handshake
+    // on a loaded machine.
     const int deadline = 2000;
+    const int pieces = 60;
+    const int pause = 50;
     QVERIFY((pieces - 1) * pause > deadline);
     const int pieceBytes = 1000;
     HostReply reply = HostReply::json(QByteArray(pieces * pieceBytes, 'k'));
@@ -230,13 +243,11 @@ void TestHttpClient::deadlineLimitsSilenceNotLength()
     reply.piecePause = pause;
     reply.held = stallAfterPieces > 0;
     reply.heldAfter = stallAfterPieces * pieceBytes;
-    HostTlsServer server(*m_certificates, HostCertificates::TrustedServer);
-    QVERIFY(server.start());
-    server.setDefaultReply(reply);
-    ClientFixture fx(m_certificates->pfxWithLaboratoryCa());
-    fx.client.setResponseTimout(deadline);
+    AnswerFixture host(*m_certificates, reply, deadline);
+    QVERIFY(host.started);
+    ClientFixture& fx = host.fx;
     LogCapture log;
-    fx.client.get(urlOf(server, QStringLiteral("/Kt7/GetUpdateFile")), HttpClient::kDefaultMaxReplyBytes);
+    fx.client.get(host.url("/Kt7/GetUpdateFile"));
     QTRY_COMPARE_WITH_TIMEOUT(fx.total(), 1, kWait);
     QCOMPARE(fx.client.pendingCount(), 0);
     if (!reply.held) {
@@ -248,9 +259,9 @@ void TestHttpClient::deadlineLimitsSilenceNotLength()
     QCOMPARE(errorOf(fx.failed).number(), 7);
     QCOMPARE(log.count(QtCriticalMsg, QStringLiteral("no answer in time")), 1);
     // It ran out in the stall, not while the pieces came.
-    QCOMPARE(server.heldRequests(), 1);
+    QCOMPARE(host.server.heldRequests(), 1);
     // The client has ended the exchange; nothing more follows from it.
-    QTRY_COMPARE_WITH_TIMEOUT(server.heldConnections(), 0, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(host.server.heldConnections(), 0, kWait);
     QCOMPARE(fx.total(), 1);
 }
 
