@@ -65,6 +65,18 @@ void stopJob(WorkflowRig& rig, const QString& job)
         rig.workflow->stopMeasurement();
 }
 
+// The rows of the jobs an operator's stop ends, the run started on the
+// screen among them or not.
+void addStoppedJobs(bool screenRun)
+{
+    QTest::addColumn<QString>("job");
+
+    if (screenRun)
+        QTest::newRow("screen run, stopped") << "screen";
+    QTest::newRow("remote run, stopped") << "remote";
+    QTest::newRow("method card, cancelled") << "card";
+}
+
 } // namespace
 
 // The worker's remote run and start-up check, started through the facade.
@@ -287,11 +299,7 @@ void TestMeasurementWorkflowJobs::remoteRunStopped()
 
 void TestMeasurementWorkflowJobs::stopRightAfterTheHandOver_data()
 {
-    QTest::addColumn<QString>("job");
-
-    QTest::newRow("screen run, stopped") << "screen";
-    QTest::newRow("remote run, stopped") << "remote";
-    QTest::newRow("method card, cancelled") << "card";
+    addStoppedJobs(true);
 }
 
 // A stop that comes after the job was handed over but before the worker
@@ -323,10 +331,7 @@ void TestMeasurementWorkflowJobs::stopRightAfterTheHandOver()
 
 void TestMeasurementWorkflowJobs::stopWhileAStudioMessageHoldsTheCamera_data()
 {
-    QTest::addColumn<QString>("job");
-
-    QTest::newRow("remote run, stopped") << "remote";
-    QTest::newRow("method card, cancelled") << "card";
+    addStoppedJobs(false);
 }
 
 // A job waiting for the camera ends at the stop, not when the studio's

@@ -32,13 +32,25 @@ quint16 startWith(LinkFixture& link, const ConnectionLimits& limits)
     return link.start();
 }
 
-quint16 startWithTimeOuts(LinkFixture& link, int idleMs, int stalledMs)
+ConnectionLimits timeOuts(int idleMs, int stalledMs)
 {
     ConnectionLimits limits;
     limits.idleTimeoutMs = idleMs;
     limits.stalledFrameTimeoutMs = stalledMs;
-    return startWith(link, limits);
+    return limits;
 }
+
+// A started link and its log from then on.
+struct LoggedLink : LinkFixture
+{
+    explicit LoggedLink(const ConnectionLimits& limits)
+        : port(startWith(*this, limits))
+    {
+    }
+
+    const quint16 port;
+    KT7Test::LogCapture log;
+};
 
 // Requests named "hold" (at work, as the record names them) and "mute" get
 // no answer, every other one is echoed.
@@ -88,16 +100,14 @@ void TestStudioLinkLimits::newConnectionAtTheCap()
     ScriptedHandlerFactory factory(holdOrEcho());
     factory.record().busyWith = "hold";
     factory.install();
-    LinkFixture link;
     ConnectionLimits limits;
     limits.maxClients = 3;
-    const quint16 port = startWith(link, limits);
-    KT7Test::LogCapture log;
+    LoggedLink link(limits);
     QSignalSpy counts(&link.server, &TcpServer::remoteControlChanged);
 
     std::vector<std::unique_ptr<FramedClient>> peers;
     for (int i = 0; i < limits.maxClients; ++i) {
-        peers.push_back(std::make_unique<FramedClient>(port));
+        peers.push_back(std::make_unique<FramedClient>(link.port));
         QVERIFY(KT7Test::waitUntil([&] { return link.server.clientCount() == i + 1; }, kWait));
     }
     if (before == "half frame") {
@@ -112,10 +122,11 @@ void TestStudioLinkLimits::newConnectionAtTheCap()
         QVERIFY(KT7Test::waitUntil([&] { return factory.record().calls("scpi") == limits.maxClients; }, kWait));
     }
 
-    FramedClient studio(port);
+    FramedClient studio(link.port);
     if (leaving < 0) {
         QVERIFY(studio.waitForClose(kWait));
-        QCOMPARE(log.count(QtCriticalMsg, QStringLiteral("Studio connection refused: 3 connections open")), 1);
+        QCOMPARE(link.log.count(QtCriticalMsg, QStringLiteral("Studio connection refused: 3 connections open")),
+                 1);
         for (auto& peer : peers)
             QVERIFY(!peer->closed());
         QCOMPARE(link.server.clientCount(), limits.maxClients);
@@ -127,8 +138,8 @@ void TestStudioLinkLimits::newConnectionAtTheCap()
     QCOMPARE(studio.answers().first().payload, QByteArray("studio"));
     for (int i = 0; i < limits.maxClients; ++i)
         QCOMPARE(peers[i]->closed(), i == leaving);
-    QCOMPARE(log.count(QtCriticalMsg, QStringLiteral("its place is given to a new connection")), 1);
-    QCOMPARE(log.count(QtCriticalMsg, QStringLiteral("Studio connection refused")), 0);
+    QCOMPARE(link.log.count(QtCriticalMsg, QStringLiteral("its place is given to a new connection")), 1);
+    QCOMPARE(link.log.count(QtCriticalMsg, QStringLiteral("Studio connection refused")), 0);
     QCOMPARE(link.server.clientCount(), limits.maxClients);
     // One in place of another is no change of the count.
     QCOMPARE(counts.count(), limits.maxClients);
@@ -209,29 +220,27 @@ void TestStudioLinkLimits::workingConnectionOutlivesTheTimeOuts()
     ScriptedHandlerFactory factory(holdOrEcho());
     factory.record().busyWith = "hold";
     factory.install();
-    LinkFixture link;
-    const quint16 port = startWithTimeOuts(link, idleMs, stalledMs);
-    KT7Test::LogCapture log;
+    LoggedLink link(timeOuts(idleMs, stalledMs));
 
-    FramedClient working(port);
+    FramedClient working(link.port);
     QVERIFY(working.waitForConnected(kWait));
     working.send(studioFrame(JsonCommandMessage, request));
     QVERIFY(working.waitUntil([&] { return factory.record().calls("json") == 1; }, kWait));
-    FramedClient other(port);
+    FramedClient other(link.port);
     QVERIFY(other.waitForConnected(kWait));
     other.send(second);
     QVERIFY(other.waitForClose(kWait));
     QVERIFY(KT7Test::waitUntil([&] { return link.server.clientCount() < 2; }, kWait));
     QCOMPARE(link.server.clientCount(), 1);
-    QCOMPARE(log.count(QtCriticalMsg, QStringLiteral("Studio connection closed: ") + secondClosed), 1);
-    QCOMPARE(log.count(QtCriticalMsg, QStringLiteral("Studio connection closed")), 1);
+    QCOMPARE(link.log.count(QtCriticalMsg, QStringLiteral("Studio connection closed: ") + secondClosed), 1);
+    QCOMPARE(link.log.count(QtCriticalMsg, QStringLiteral("Studio connection closed")), 1);
     QVERIFY(!working.closed());
 
     if (idleMs < kWait) {
         // Its message done, the connection is quiet like any other.
         factory.record().busyWith.clear();
         QVERIFY(working.waitForClose(kWait));
-        QCOMPARE(log.count(QtCriticalMsg, QStringLiteral("Studio connection closed: no request")),
+        QCOMPARE(link.log.count(QtCriticalMsg, QStringLiteral("Studio connection closed: no request")),
                  secondClosed == "no request" ? 2 : 1);
     }
 }
@@ -273,10 +282,8 @@ void TestStudioLinkLimits::nothingHandledAfterThePeerLeft()
 {
     ScriptedHandlerFactory factory;
     factory.install();
-    LinkFixture link;
-    const quint16 port = startWith(link, ConnectionLimits());
-    KT7Test::LogCapture log;
-    FramedClient client(port);
+    LoggedLink link{ConnectionLimits()};
+    FramedClient client(link.port);
     QVERIFY(client.waitForConnected(kWait));
     QVERIFY(KT7Test::waitUntil([&] { return link.server.clientCount() == 1; }, kWait));
 
@@ -288,7 +295,7 @@ void TestStudioLinkLimits::nothingHandledAfterThePeerLeft()
     client.disconnectFromServer();
     QVERIFY(KT7Test::waitUntil([&] { return link.server.clientCount() == 0; }, kWait));
     QCOMPARE(factory.record().calls(QStringLiteral("scpi")), 0);
-    QCOMPARE(log.count(QtCriticalMsg, QStringLiteral("the peer left")), 1);
+    QCOMPARE(link.log.count(QtCriticalMsg, QStringLiteral("the peer left")), 1);
 }
 
 void TestStudioLinkLimits::replyLongerThanAFrame_data()
@@ -309,10 +316,8 @@ void TestStudioLinkLimits::replyLongerThanAFrame()
     ScriptedHandlerFactory factory(
         KT7Test::HandlerScripts::reply(static_cast<MessageType>(type), QByteArray(size, 'r')));
     factory.install();
-    LinkFixture link;
-    const quint16 port = startWith(link, ConnectionLimits());
-    KT7Test::LogCapture log;
-    FramedClient client(port);
+    LoggedLink link{ConnectionLimits()};
+    FramedClient client(link.port);
     QVERIFY(client.waitForConnected(kWait));
     client.send(studioFrame(ScpiMessage, "LARGE?"));
     if (sent) {
@@ -323,7 +328,7 @@ void TestStudioLinkLimits::replyLongerThanAFrame()
     QVERIFY(client.waitForClose(kWait));
     QVERIFY(client.answers().isEmpty());
     QVERIFY(client.pending().isEmpty());
-    QCOMPARE(log.count(QtCriticalMsg, QStringLiteral("more than a frame may carry")), 1);
+    QCOMPARE(link.log.count(QtCriticalMsg, QStringLiteral("more than a frame may carry")), 1);
 }
 
 void TestStudioLinkLimits::quietConnectionClosed_data()
@@ -349,17 +354,15 @@ void TestStudioLinkLimits::quietConnectionClosed()
     QFETCH(QString, logged);
     ScriptedHandlerFactory factory;
     factory.install();
-    LinkFixture link;
-    const quint16 port = startWithTimeOuts(link, idleMs, stalledMs);
-    KT7Test::LogCapture log;
+    LoggedLink link(timeOuts(idleMs, stalledMs));
 
-    FramedClient client(port);
+    FramedClient client(link.port);
     QVERIFY(client.waitForConnected(kWait));
     if (!sent.isEmpty())
         client.send(sent);
     QVERIFY(client.waitForClose(kWait));
     QVERIFY(KT7Test::waitUntil([&] { return link.server.clientCount() == 0; }, kWait));
-    QCOMPARE(log.count(QtCriticalMsg, QStringLiteral("Studio connection closed: ") + logged), 1);
+    QCOMPARE(link.log.count(QtCriticalMsg, QStringLiteral("Studio connection closed: ") + logged), 1);
 }
 
 void TestStudioLinkLimits::requestsWaitForUnreadReplies()
@@ -405,11 +408,9 @@ void TestStudioLinkLimits::connectFloodHasFewNotices()
 {
     ScriptedHandlerFactory factory;
     factory.install();
-    LinkFixture link;
     ConnectionLimits limits;
     limits.noticeRefillMs = 400;
-    const quint16 port = startWith(link, limits);
-    KT7Test::LogCapture log;
+    LoggedLink link(limits);
     QSignalSpy counts(&link.server, &TcpServer::remoteControlChanged);
     QElapsedTimer flood;
     flood.start();
@@ -417,14 +418,14 @@ void TestStudioLinkLimits::connectFloodHasFewNotices()
     // A quick connect and close, over and over, each one counted by the server.
     constexpr int cycles = 40;
     for (int i = 0; i < cycles; ++i) {
-        auto client = std::make_unique<FramedClient>(port);
+        auto client = std::make_unique<FramedClient>(link.port);
         QVERIFY(client->waitForConnected(kWait));
         QVERIFY(KT7Test::waitUntil([&] { return link.server.clientCount() == 1; }, kWait));
         client.reset();
         QVERIFY(KT7Test::waitUntil([&] { return link.server.clientCount() == 0; }, kWait));
     }
     const qint64 floodMs = flood.elapsed();
-    QCOMPARE(log.count(QtCriticalMsg, QStringLiteral("remote control starts")), cycles);
+    QCOMPARE(link.log.count(QtCriticalMsg, QStringLiteral("remote control starts")), cycles);
 
     // The first few at once, then at most one a refill time; the last
     // announced count is the true one.
@@ -434,7 +435,8 @@ void TestStudioLinkLimits::connectFloodHasFewNotices()
              qPrintable(QStringLiteral("%1 notices, %2 allowed").arg(counts.count()).arg(allowed)));
     QVERIFY(counts.count() < 2 * cycles);
     QVERIFY(KT7Test::waitUntil(
-        [&] { return log.count(QtCriticalMsg, QStringLiteral("changes of the connection count held")) > 0; }, kWait));
+        [&] { return link.log.count(QtCriticalMsg, QStringLiteral("changes of the connection count held")) > 0; },
+        kWait));
     QCOMPARE(counts.first().first().toInt(), 1);
 }
 

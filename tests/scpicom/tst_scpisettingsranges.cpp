@@ -2,7 +2,6 @@
 
 #include <memory>
 
-#include <QDirIterator>
 #include <QMetaProperty>
 
 #include "common/guisettings.h"
@@ -28,20 +27,6 @@ QString write(const char* object, const char* property, const QString& value)
 QString query(const char* object, const char* property)
 {
     return QStringLiteral("SYS:SETT? \"%1\",\"\",\"%2\"").arg(QLatin1String(object), QLatin1String(property));
-}
-
-// The settings and configuration files below the bench's root, by path.
-// (The root holds device stand-ins that a read would wait on.)
-QMap<QString, QByteArray> configurationFiles(ScpiBench& bench)
-{
-    QMap<QString, QByteArray> files;
-    QDirIterator it(bench.bench().root().root(), {QStringLiteral("*.ini"), QStringLiteral("*.cfg")},
-                    QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        files.insert(path, KT7Test::readTextFile(path));
-    }
-    return files;
 }
 
 // The settings objects a client writes by name.
@@ -145,11 +130,11 @@ void TestScpiSettingsRanges::outOfRangeIsRefused()
     QFETCH(QString, line);
     ScpiBench& bench = *m_bench;
     KT7Settings* settings = bench.services().settings();
-    const QMap<QString, QByteArray> before = configurationFiles(bench);
+    const QMap<QString, QByteArray> before = KT7Test::configurationFiles(bench.bench().root().root());
     QVERIFY(before.size() >= 3);
 
     QCOMPARE(bench.ask(line).left(4), QStringLiteral("Err:"));
-    const QMap<QString, QByteArray> after = configurationFiles(bench);
+    const QMap<QString, QByteArray> after = KT7Test::configurationFiles(bench.bench().root().root());
     QCOMPARE(after.keys(), before.keys());
     for (auto it = after.constBegin(); it != after.constEnd(); ++it)
         QVERIFY2(before.value(it.key()) == it.value(), qPrintable(it.key()));
@@ -208,7 +193,7 @@ void TestScpiSettingsRanges::inRangeIsTaken()
 void TestScpiSettingsRanges::noNumberTakesTheIntegerLimits()
 {
     ScpiBench& bench = *m_bench;
-    const QMap<QString, QByteArray> before = configurationFiles(bench);
+    const QMap<QString, QByteArray> before = KT7Test::configurationFiles(bench.bench().root().root());
     int numbers = 0;
     for (const auto& object : linkObjects(*bench.services().settings())) {
         QVERIFY(object.second);
@@ -228,7 +213,7 @@ void TestScpiSettingsRanges::noNumberTakesTheIntegerLimits()
         }
     }
     QVERIFY(numbers >= 20);
-    QCOMPARE(configurationFiles(bench), before);
+    QCOMPARE(KT7Test::configurationFiles(bench.bench().root().root()), before);
 }
 
 QTEST_MAIN(TestScpiSettingsRanges)

@@ -19,17 +19,6 @@ QString setting(const char* object, const char* property, const QString& value)
         .arg(QLatin1String(object), QLatin1String(property), value);
 }
 
-// Every settings file of the instrument, by path.
-QMap<QString, QByteArray> settingsFiles(ScpiBench& bench)
-{
-    const SettingsFilePath* paths = bench.services().settings()->settingsFilePath();
-    QMap<QString, QByteArray> files;
-    for (const QString& path : {paths->filePath(), paths->filePathDevice(), paths->filePathSystem(),
-                                paths->filePathGui(), paths->filePathHardware(), paths->filePathCalibration()})
-        files.insert(path, KT7Test::readTextFile(path));
-    return files;
-}
-
 // Every writable settings value a client can name, as read back (the clock aside).
 QMap<QString, QString> settingValues(ScpiBench& bench)
 {
@@ -154,12 +143,12 @@ void TestScpiSettingsWrite::refusedWriteChangesNothing()
     device->setSerialNo(QStringLiteral("KT7-0042"));
     device->setDeviceId(QStringLiteral("7"));
     gui->setConnectPort(4711);
-    const QMap<QString, QByteArray> before = settingsFiles(bench);
+    const QMap<QString, QByteArray> before = KT7Test::configurationFiles(bench.bench().root().root());
     QVERIFY(!before.value(bench.services().settings()->settingsFilePath()->filePathDevice()).isEmpty());
     const QMap<QString, QString> valuesBefore = settingValues(bench);
 
     QCOMPARE(bench.ask(line).left(4), QStringLiteral("Err:"));
-    const QMap<QString, QByteArray> after = settingsFiles(bench);
+    const QMap<QString, QByteArray> after = KT7Test::configurationFiles(bench.bench().root().root());
     for (auto it = after.constBegin(); it != after.constEnd(); ++it)
         QVERIFY2(before.value(it.key()) == it.value(), qPrintable(it.key()));
     QCOMPARE(settingValues(bench), valuesBefore);

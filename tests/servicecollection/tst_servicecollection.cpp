@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <iterator>
 #include <memory>
 
 #include <QFileInfo>
@@ -217,6 +219,33 @@ enum class DataFile {
     Runnumber, Hardware, Calibration, Gui, MethodFolder, DeviceSettings, SystemSettings, Backlight, StaticNetwork,
     DhcpNetwork
 };
+
+// A data file as the rows name it, and the key of the path to it.
+struct NamedDataFile
+{
+    const char* name;
+    DataFile file;
+    const char* key;
+};
+
+const NamedDataFile kDataFiles[] = {
+    {"run number", DataFile::Runnumber, "Runnumber.cfg"},
+    {"hardware", DataFile::Hardware, "filePathHardware"},
+    {"calibration", DataFile::Calibration, "filePathCalibration"},
+    {"GUI settings", DataFile::Gui, "filePathGuiSettings"},
+    {"method folder", DataFile::MethodFolder, "methodFolder"},
+    {"device settings", DataFile::DeviceSettings, "filePathDevice"},
+    {"system settings", DataFile::SystemSettings, "filePathSystem"},
+    {"backlight", DataFile::Backlight, "brightnessFilePath"},
+    {"static network", DataFile::StaticNetwork, "staticIpFilePath"},
+    {"DHCP network", DataFile::DhcpNetwork, "dhcpFilePath"},
+};
+
+const NamedDataFile& named(DataFile file)
+{
+    return *std::find_if(std::begin(kDataFiles), std::end(kDataFiles),
+                         [file](const NamedDataFile& entry) { return entry.file == file; });
+}
 
 // Files of the instrument a path setting could name.
 enum class Target { ResultDatabase, ResultJournal, MethodDatabase, UserDatabase, EventLog, DeviceFile,
@@ -690,20 +719,11 @@ void TestServiceCollection::dataFileOutsideTheDataFolders_data()
     QTest::addColumn<DataFile>("file");
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("path");
-    const struct {
-        const char* name;
-        DataFile file;
-        const char* key;
-    } files[] = {
-        {"run number", DataFile::Runnumber, "Runnumber.cfg"},
-        {"hardware", DataFile::Hardware, "filePathHardware"},
-        {"calibration", DataFile::Calibration, "filePathCalibration"},
-        {"GUI settings", DataFile::Gui, "filePathGuiSettings"},
-        {"method folder", DataFile::MethodFolder, "methodFolder"},
-    };
     const KT7Test::TestShard shard = KT7Test::TestShard::current();
     int index = 0;
-    for (const auto& file : files) {
+    for (DataFile kind :
+         {DataFile::Runnumber, DataFile::Hardware, DataFile::Calibration, DataFile::Gui, DataFile::MethodFolder}) {
+        const NamedDataFile& file = named(kind);
         for (const auto& path : kOutsidePaths) {
             if (shard.takes(index++))
                 QTest::addRow("%s, %s", file.name, path.name)
@@ -768,21 +788,6 @@ void TestServiceCollection::pathNamingAnotherFile_data()
     QTest::addColumn<Target>("target");
     const struct {
         const char* name;
-        DataFile file;
-        const char* key;
-    } files[] = {
-        {"run number", DataFile::Runnumber, "Runnumber.cfg"},
-        {"hardware", DataFile::Hardware, "filePathHardware"},
-        {"calibration", DataFile::Calibration, "filePathCalibration"},
-        {"GUI settings", DataFile::Gui, "filePathGuiSettings"},
-        {"device settings", DataFile::DeviceSettings, "filePathDevice"},
-        {"system settings", DataFile::SystemSettings, "filePathSystem"},
-        {"backlight", DataFile::Backlight, "brightnessFilePath"},
-        {"static network", DataFile::StaticNetwork, "staticIpFilePath"},
-        {"DHCP network", DataFile::DhcpNetwork, "dhcpFilePath"},
-    };
-    const struct {
-        const char* name;
         Target target;
     } targets[] = {
         {"result journal", Target::ResultJournal}, {"method database", Target::MethodDatabase},
@@ -792,19 +797,22 @@ void TestServiceCollection::pathNamingAnotherFile_data()
     };
     const KT7Test::TestShard shard = KT7Test::TestShard::current();
     int index = 0;
-    auto row = [&](const char* fileName, DataFile file, const char* key, const char* targetName, Target target) {
+    auto row = [&](const NamedDataFile& file, const char* targetName, Target target) {
         if (shard.takes(index++))
-            QTest::addRow("%s onto the %s", fileName, targetName) << file << QString::fromLatin1(key) << target;
+            QTest::addRow("%s onto the %s", file.name, targetName) << file.file << QString::fromLatin1(file.key)
+                                                                   << target;
     };
     // Every file onto the result database; every other file under the
     // backlight, and those in the data folders under the run number.
-    for (const auto& file : files)
-        row(file.name, file.file, file.key, "result database", Target::ResultDatabase);
+    for (const NamedDataFile& file : kDataFiles) {
+        if (file.file != DataFile::MethodFolder)
+            row(file, "result database", Target::ResultDatabase);
+    }
     for (const auto& target : targets) {
-        row("backlight", DataFile::Backlight, "brightnessFilePath", target.name, target.target);
+        row(named(DataFile::Backlight), target.name, target.target);
         if (target.target != Target::RunnumberFile && target.target != Target::DeviceFile
             && target.target != Target::FilePathFile)
-            row("run number", DataFile::Runnumber, "Runnumber.cfg", target.name, target.target);
+            row(named(DataFile::Runnumber), target.name, target.target);
     }
 }
 

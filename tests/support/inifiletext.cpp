@@ -1,6 +1,7 @@
 #include "tests/support/inifiletext.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 
@@ -21,6 +22,18 @@ QByteArray readTextFile(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QMap<QString, QByteArray> configurationFiles(const QString& folder)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(folder, {QStringLiteral("*.ini"), QStringLiteral("*.cfg")}, QDir::Files | QDir::Hidden,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        files.insert(path, readTextFile(path));
+    }
+    return files;
 }
 
 QByteArray iniValueOnDisk(const QString& path, const QString& key)

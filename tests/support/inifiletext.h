@@ -2,6 +2,7 @@
 #define KT7TEST_INIFILETEXT_H
 
 #include <QByteArray>
+#include <QMap>
 #include <QString>
 
 namespace KT7Test {
@@ -10,6 +11,10 @@ namespace KT7Test {
 bool writeTextFile(const QString& path, const QByteArray& content);
 // The whole file; empty when it is missing or cannot be read.
 QByteArray readTextFile(const QString& path);
+// The text of every settings and configuration file (*.ini, *.cfg) below a
+// folder, hidden ones too, by path. Nothing else is read: a sysroot holds
+// device stand-ins that a read would wait on.
+QMap<QString, QByteArray> configurationFiles(const QString& folder);
 
 // The text of an INI key as it stands on disk ("Group/key", or "key" for the
 // section General); null when the file or the key is missing. Read without

@@ -25,6 +25,7 @@ using KT7Test::processesOf;
 const char kStartScript[] = "/opt/Device/isw/bin/start_updater.sh";
 const char kServiceUnit[] = "/lib/systemd/system/kt7updater.service";
 const char kResultFile[] = "/opt/Device/tmp/updateResult.cfg";
+const char kProgram[] = "/opt/Device/isw/bin/KT7Main";
 // A sanitizer build on a loaded machine takes its time.
 constexpr int kProgramWaitMs = 120000;
 
@@ -73,6 +74,37 @@ public:
         }
         return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     }
+};
+
+// The instrument's files under a temporary root, the destructive tools
+// faked, and a package for the built updater.
+struct UpdaterBench
+{
+    // The tools are in place and the updater is in its package.
+    bool install() const { return tools.isValid() && package.install(); }
+
+    // An installed instrument program that its owner may run.
+    bool installProgram() const
+    {
+        return sysroot.writeFile(kProgram, "old program")
+               && QFile::setPermissions(sysroot.path(kProgram),
+                                        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+
+    // Starts a sleeping child that pidof names as the instrument program:
+    // the real kill may end nothing else.
+    bool runAsProgram(QProcess& child)
+    {
+        child.start(QStringLiteral("sleep"), {QStringLiteral("600")});
+        if (!child.waitForStarted() || !tools.addTool(QStringLiteral("pidof")))
+            return false;
+        tools.setOutput(QStringLiteral("pidof"), QByteArray::number(child.processId()) + '\n');
+        return true;
+    }
+
+    const KT7Test::TestSysroot sysroot;
+    KT7Test::FakeTools tools;
+    UpdaterPackage package;
 };
 
 // A child in a process group of its own, so that killing the group takes its
@@ -197,64 +229,56 @@ void TestUpdaterProgram::stopStage()
     QFETCH(bool, byProcessIds);
     QFETCH(bool, startsAgain);
 
-    const KT7Test::TestSysroot sysroot;
-    QVERIFY(sysroot.isValid());
+    UpdaterBench bench;
+    QVERIFY(bench.sysroot.isValid());
     const QFileDevice::Permissions executable = QFileDevice::ReadOwner | QFileDevice::WriteOwner
                                                 | QFileDevice::ExeOwner | QFileDevice::ReadGroup
                                                 | QFileDevice::ExeGroup;
     if (!startScript.isNull()) {
-        QVERIFY(sysroot.writeFile(kStartScript, startScript));
-        QVERIFY(QFile::setPermissions(sysroot.path(kStartScript), executable));
+        QVERIFY(bench.sysroot.writeFile(kStartScript, startScript));
+        QVERIFY(QFile::setPermissions(bench.sysroot.path(kStartScript), executable));
     }
     if (serviceUnit)
-        QVERIFY(sysroot.writeFile(kServiceUnit, "[Service]\n"));
-    const ino_t scriptInode = inodeOf(sysroot.path(kStartScript));
+        QVERIFY(bench.sysroot.writeFile(kServiceUnit, "[Service]\n"));
+    const ino_t scriptInode = inodeOf(bench.sysroot.path(kStartScript));
 
-    // The only process pidof names: the real kill may end nothing else.
     QProcess dummy;
-    dummy.start(QStringLiteral("sleep"), {QStringLiteral("600")});
-    QVERIFY(dummy.waitForStarted());
-    KT7Test::FakeTools tools;
-    QVERIFY(tools.addTool(QStringLiteral("pidof")));
-    QVERIFY(tools.isValid());
-    tools.setOutput(QStringLiteral("pidof"), QByteArray::number(dummy.processId()) + '\n');
-
-    UpdaterPackage package;
-    QVERIFY(package.install());
-    QVERIFY(package.writeScript("version;Pkg;1.5\nautoreset;1\n"));
+    QVERIFY(bench.runAsProgram(dummy));
+    QVERIFY(bench.install());
+    QVERIFY(bench.package.writeScript("version;Pkg;1.5\nautoreset;1\n"));
 
     QByteArray output;
-    QCOMPARE(package.run({"English", package.resultPath(), "-qws"}, &output), 0);
+    QCOMPARE(bench.package.run({"English", bench.package.resultPath(), "-qws"}, &output), 0);
     QVERIFY2(output.contains("isw is stopped."), output.constData());
 
     if (byProcessIds) {
-        QCOMPARE(tools.calls(QStringLiteral("pidof")), QList<QStringList>{{"KT7Main"}});
+        QCOMPARE(bench.tools.calls(QStringLiteral("pidof")), QList<QStringList>{{"KT7Main"}});
         QVERIFY(dummy.waitForFinished(kProgramWaitMs));
         QCOMPARE(dummy.exitStatus(), QProcess::CrashExit);
     } else {
-        QVERIFY(tools.calls(QStringLiteral("pidof")).isEmpty());
+        QVERIFY(bench.tools.calls(QStringLiteral("pidof")).isEmpty());
         QCOMPARE(dummy.state(), QProcess::Running);
     }
     if (startsAgain) {
         // The window stage, on its own, runs the package's script and ends.
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(package.resultPath()), kProgramWaitMs);
-        QTRY_VERIFY_WITH_TIMEOUT(processesOf(package.program()).isEmpty(), kProgramWaitMs);
-        QCOMPARE(package.readFile(QStringLiteral("updateResult.cfg")), QByteArray("version;Pkg;1.5\n1\n"));
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(bench.package.resultPath()), kProgramWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(processesOf(bench.package.program()).isEmpty(), kProgramWaitMs);
+        QCOMPARE(bench.package.readFile(QStringLiteral("updateResult.cfg")), QByteArray("version;Pkg;1.5\n1\n"));
         QVERIFY2(output.contains("true updater is started again."), output.constData());
-        QCOMPARE(joined(tools.calls(QStringLiteral("systemctl"))), (QStringList{"stop kt7", "stop kt7"}));
+        QCOMPARE(joined(bench.tools.calls(QStringLiteral("systemctl"))), (QStringList{"stop kt7", "stop kt7"}));
     } else {
-        QCOMPARE(joined(tools.calls(QStringLiteral("systemctl"))),
+        QCOMPARE(joined(bench.tools.calls(QStringLiteral("systemctl"))),
                  byProcessIds ? QStringList() : QStringList{"stop kt7"});
         QVERIFY(!output.contains("updater is started again."));
-        QVERIFY(!QFileInfo::exists(package.resultPath()));
+        QVERIFY(!QFileInfo::exists(bench.package.resultPath()));
     }
-    QVERIFY(processesOf(package.program()).isEmpty());
+    QVERIFY(processesOf(bench.package.program()).isEmpty());
 
-    QCOMPARE(sysroot.readFile(kStartScript), repairedScript);
+    QCOMPARE(bench.sysroot.readFile(kStartScript), repairedScript);
     if (!startScript.isNull()) {
-        QCOMPARE(QFileInfo(sysroot.path(kStartScript)).permissions() & executable, executable);
+        QCOMPARE(QFileInfo(bench.sysroot.path(kStartScript)).permissions() & executable, executable);
         // A script without anything to repair is not written at all.
-        QCOMPARE(inodeOf(sysroot.path(kStartScript)) == scriptInode, repairedScript == startScript);
+        QCOMPARE(inodeOf(bench.sysroot.path(kStartScript)) == scriptInode, repairedScript == startScript);
     }
     if (dummy.state() == QProcess::Running) {
         dummy.kill();
@@ -273,21 +297,15 @@ void TestUpdaterProgram::windowStage()
 {
     QFETCH(bool, failingStep);
 
-    const KT7Test::TestSysroot sysroot;
-    QVERIFY(sysroot.writeFile("/opt/Device/isw/bin/KT7Main", "old program"));
-    QVERIFY(QFile::setPermissions(sysroot.path("/opt/Device/isw/bin/KT7Main"),
-                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
-    QVERIFY(sysroot.writeFile("/opt/Device/isw/settings/system.ini", "[System]\nSerial=7\n"));
-    QVERIFY(sysroot.mkpath("/opt/Device/tmp"));
-    QVERIFY(QFile::link("bin/KT7Main", sysroot.path("/opt/Device/isw/current")));
-    const QMap<QString, QByteArray> before = sysroot.tree();
-    KT7Test::FakeTools tools;
-    QVERIFY(tools.isValid());
-
-    UpdaterPackage package;
-    QVERIFY(package.install());
-    QVERIFY(package.writeFile("files/KT7Main", "new program"));
-    QVERIFY(package.writeFile("files/system.ini", "[System]\nSerial=8\n"));
+    UpdaterBench bench;
+    QVERIFY(bench.installProgram());
+    QVERIFY(bench.sysroot.writeFile("/opt/Device/isw/settings/system.ini", "[System]\nSerial=7\n"));
+    QVERIFY(bench.sysroot.mkpath("/opt/Device/tmp"));
+    QVERIFY(QFile::link("bin/KT7Main", bench.sysroot.path("/opt/Device/isw/current")));
+    const QMap<QString, QByteArray> before = bench.sysroot.tree();
+    QVERIFY(bench.install());
+    QVERIFY(bench.package.writeFile("files/KT7Main", "new program"));
+    QVERIFY(bench.package.writeFile("files/system.ini", "[System]\nSerial=8\n"));
     QByteArray script = "version;KT7;2.1.0\nreset;0;1\nautoreset;2\n"
                         "backup;isw.tar.bz2;/opt/Device/isw\n"
                         "copy;files/KT7Main;/opt/Device/isw/bin/\n"
@@ -295,24 +313,24 @@ void TestUpdaterProgram::windowStage()
     if (failingStep)
         script += "execshell;exit 4\n";
     script += "mkdir;/opt/Device/isw/log\n";
-    QVERIFY(package.writeScript(script));
+    QVERIFY(bench.package.writeScript(script));
 
     QByteArray output;
-    QCOMPARE(package.run({"English", package.resultPath()}, &output), failingStep ? 255 : 0);
+    QCOMPARE(bench.package.run({"English", bench.package.resultPath()}, &output), failingStep ? 255 : 0);
     // Whoever started it learns from its output that its window came up.
     QVERIFY2(output.contains("Updater: window shown\n"), output.constData());
-    QCOMPARE(package.readFile(QStringLiteral("updateResult.cfg")),
+    QCOMPARE(bench.package.readFile(QStringLiteral("updateResult.cfg")),
              QByteArray(failingStep ? "version;KT7;2.1.0\n0\n" : "version;KT7;2.1.0\n1\n"));
     if (failingStep) {
         // The archive is extracted over the tree: files the update added would stay.
-        QCOMPARE(sysroot.tree(), before);
+        QCOMPARE(bench.sysroot.tree(), before);
     } else {
-        QCOMPARE(sysroot.readFile("/opt/Device/isw/bin/KT7Main"), QByteArray("new program"));
-        QCOMPARE(sysroot.readFile("/opt/Device/isw/settings/system.ini"), QByteArray("[System]\nSerial=8\n"));
-        QVERIFY(QFileInfo(sysroot.path("/opt/Device/isw/log")).isDir());
+        QCOMPARE(bench.sysroot.readFile("/opt/Device/isw/bin/KT7Main"), QByteArray("new program"));
+        QCOMPARE(bench.sysroot.readFile("/opt/Device/isw/settings/system.ini"), QByteArray("[System]\nSerial=8\n"));
+        QVERIFY(QFileInfo(bench.sysroot.path("/opt/Device/isw/log")).isDir());
     }
-    QCOMPARE(joined(tools.calls(QStringLiteral("systemctl"))), (QStringList{"stop kt7", "start kt7"}));
-    QVERIFY(processesOf(package.program()).isEmpty());
+    QCOMPARE(joined(bench.tools.calls(QStringLiteral("systemctl"))), (QStringList{"stop kt7", "start kt7"}));
+    QVERIFY(processesOf(bench.package.program()).isEmpty());
 }
 
 void TestUpdaterProgram::windowStageArguments_data()
@@ -329,19 +347,16 @@ void TestUpdaterProgram::windowStageArguments()
     QFETCH(QStringList, arguments);
     QFETCH(bool, writesResult);
 
-    const KT7Test::TestSysroot sysroot;
-    KT7Test::FakeTools tools;
-    QVERIFY(tools.isValid());
-    UpdaterPackage package;
-    QVERIFY(package.install());
-    QVERIFY(package.writeScript("version;KT7;3\nautoreset;1\n"));
+    UpdaterBench bench;
+    QVERIFY(bench.install());
+    QVERIFY(bench.package.writeScript("version;KT7;3\nautoreset;1\n"));
 
-    QCOMPARE(package.run(arguments), 0);
+    QCOMPARE(bench.package.run(arguments), 0);
     // The window stage ran the script: it stopped the instrument program first.
-    QCOMPARE(joined(tools.calls(QStringLiteral("systemctl"))), QStringList{"stop kt7"});
-    QCOMPARE(QFileInfo::exists(package.resultPath()), writesResult);
-    QCOMPARE(QDir(package.path()).entryList(QDir::Files).size(), writesResult ? 3 : 2);
-    QVERIFY(processesOf(package.program()).isEmpty());
+    QCOMPARE(joined(bench.tools.calls(QStringLiteral("systemctl"))), QStringList{"stop kt7"});
+    QCOMPARE(QFileInfo::exists(bench.package.resultPath()), writesResult);
+    QCOMPARE(QDir(bench.package.path()).entryList(QDir::Files).size(), writesResult ? 3 : 2);
+    QVERIFY(processesOf(bench.package.program()).isEmpty());
 }
 
 void TestUpdaterProgram::cutShortUpdateRollsBack_data()
@@ -358,33 +373,27 @@ void TestUpdaterProgram::cutShortUpdateRollsBack()
     // The killed reader must not end the test through its FIFO.
     std::signal(SIGPIPE, SIG_IGN);
 
-    const KT7Test::TestSysroot sysroot;
-    const QString resultPath = sysroot.path(kResultFile);
-    QVERIFY(sysroot.writeFile("/opt/Device/isw/bin/KT7Main", "old program"));
-    QVERIFY(QFile::setPermissions(sysroot.path("/opt/Device/isw/bin/KT7Main"),
-                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
-    QVERIFY(sysroot.writeFile("/opt/Device/isw/lib/libold.so", "old library"));
-    QVERIFY(sysroot.writeFile("/opt/Device/isw/share/data.bin", "old data"));
-    QVERIFY(QFile::link("bin/KT7Main", sysroot.path("/opt/Device/isw/current")));
-    QVERIFY(sysroot.mkpath("/opt/Device/tmp"));
-    const QMap<QString, QByteArray> before = sysroot.tree();
-    KT7Test::FakeTools tools;
-    QVERIFY(tools.isValid());
-
-    UpdaterPackage package;
-    QVERIFY(package.install());
-    QVERIFY(package.writeFile("files/libnew.so", "new library"));
+    UpdaterBench bench;
+    const QString resultPath = bench.sysroot.path(kResultFile);
+    QVERIFY(bench.installProgram());
+    QVERIFY(bench.sysroot.writeFile("/opt/Device/isw/lib/libold.so", "old library"));
+    QVERIFY(bench.sysroot.writeFile("/opt/Device/isw/share/data.bin", "old data"));
+    QVERIFY(QFile::link("bin/KT7Main", bench.sysroot.path("/opt/Device/isw/current")));
+    QVERIFY(bench.sysroot.mkpath("/opt/Device/tmp"));
+    const QMap<QString, QByteArray> before = bench.sysroot.tree();
+    QVERIFY(bench.install());
+    QVERIFY(bench.package.writeFile("files/libnew.so", "new library"));
     const QByteArray program(300000, 'n');
     if (point == QLatin1String("unpack")) {
-        QVERIFY(package.writeFile("files/KT7Main", program));
+        QVERIFY(bench.package.writeFile("files/KT7Main", program));
     } else {
-        QVERIFY(QDir().mkpath(package.filePath("files")));
-        QCOMPARE(::mkfifo(QFile::encodeName(package.filePath("files/KT7Main")).constData(), 0600), 0);
+        QVERIFY(QDir().mkpath(bench.package.filePath("files")));
+        QCOMPARE(::mkfifo(QFile::encodeName(bench.package.filePath("files/KT7Main")).constData(), 0600), 0);
     }
     // The archive unpacks share/data.bin over the old one.
     const KT7Test::PackageFolder content;
     QVERIFY(content.writeFile("share/data.bin", blockyText(3000000)));
-    const QString archive = package.filePath("app.tar.bz2");
+    const QString archive = bench.package.filePath("app.tar.bz2");
     QCOMPARE(QProcess::execute("tar", {"-c", "-I", "bzip2 -1", "-f", archive + ".made", "-C", content.path(),
                                        "share"}),
              0);
@@ -395,34 +404,36 @@ void TestUpdaterProgram::cutShortUpdateRollsBack()
         packed = made.readAll();
     }
     QCOMPARE(::mkfifo(QFile::encodeName(archive).constData(), 0600), 0);
-    QVERIFY(package.writeScript("version;KT7;4.0\n"
-                                "backup;isw.tar.bz2;/opt/Device/isw\n"
-                                "copy;files/libnew.so;/opt/Device/isw/lib/\n"
-                                "copy;files/KT7Main;/opt/Device/isw/bin/\n"
-                                "unpack;app.tar.bz2;/opt/Device/isw\n"));
+    QVERIFY(bench.package.writeScript("version;KT7;4.0\n"
+                                      "backup;isw.tar.bz2;/opt/Device/isw\n"
+                                      "copy;files/libnew.so;/opt/Device/isw/lib/\n"
+                                      "copy;files/KT7Main;/opt/Device/isw/bin/\n"
+                                      "unpack;app.tar.bz2;/opt/Device/isw\n"));
 
     std::unique_ptr<FifoFeed> feed;
     if (point == QLatin1String("copy"))
-        feed.reset(new FifoFeed(package.filePath("files/KT7Main"), program.left(100000)));
+        feed.reset(new FifoFeed(bench.package.filePath("files/KT7Main"), program.left(100000)));
     else if (point == QLatin1String("unpack"))
         feed.reset(new FifoFeed(archive, packed.left(packed.size() / 2)));
 
     GroupProcess updater;
     updater.setProcessChannelMode(QProcess::ForwardedChannels);
-    updater.setWorkingDirectory(package.path());
-    updater.start(package.program(), {"English", resultPath});
+    updater.setWorkingDirectory(bench.package.path());
+    updater.start(bench.package.program(), {"English", resultPath});
     QVERIFY(updater.waitForStarted(kProgramWaitMs));
     // The chosen point: the updater waits there for bytes that never come.
     if (point == QLatin1String("copy")) {
-        QTRY_VERIFY_WITH_TIMEOUT(largestFileBelow(sysroot.path("/opt/Device/isw/bin")) >= 100000, kProgramWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(largestFileBelow(bench.sysroot.path("/opt/Device/isw/bin")) >= 100000,
+                                 kProgramWaitMs);
     } else if (point == QLatin1String("between")) {
-        QTRY_VERIFY_WITH_TIMEOUT(sysroot.exists("/opt/Device/isw/lib/libnew.so"), kProgramWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(bench.sysroot.exists("/opt/Device/isw/lib/libnew.so"), kProgramWaitMs);
     } else {
-        QTRY_COMPARE_WITH_TIMEOUT(sysroot.readFile("/opt/Device/isw/bin/KT7Main"), program, kProgramWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(bench.sysroot.readFile("/opt/Device/isw/bin/KT7Main"), program, kProgramWaitMs);
         // Part of the unpacked file is out, larger than anything installed.
-        QTRY_VERIFY_WITH_TIMEOUT(largestFileBelow(sysroot.path("/opt/Device/isw")) > program.size(), kProgramWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(largestFileBelow(bench.sysroot.path("/opt/Device/isw")) > program.size(),
+                                 kProgramWaitMs);
     }
-    QVERIFY(sysroot.tree() != before);
+    QVERIFY(bench.sysroot.tree() != before);
     QCOMPARE(::kill(-pid_t(updater.processId()), SIGKILL), 0);
     QVERIFY(updater.waitForFinished(kProgramWaitMs));
     feed.reset();
@@ -430,21 +441,21 @@ void TestUpdaterProgram::cutShortUpdateRollsBack()
 
     // Started again, the updater finds the run cut short, rolls it back and
     // reports it failed instead of running the script.
-    tools.clearCalls();
+    bench.tools.clearCalls();
     QByteArray output;
-    QCOMPARE(package.run({"English", resultPath}, &output), 255);
+    QCOMPARE(bench.package.run({"English", resultPath}, &output), 255);
     QVERIFY2(output.contains("cut short"), output.constData());
-    QCOMPARE(sysroot.readFile(kResultFile), QByteArray("version;KT7;4.0\n0\n"));
+    QCOMPARE(bench.sysroot.readFile(kResultFile), QByteArray("version;KT7;4.0\n0\n"));
     QVERIFY(QFile::remove(resultPath));
-    QCOMPARE(sysroot.tree(), before);
-    QCOMPARE(joined(tools.calls(QStringLiteral("systemctl"))), QStringList{"start kt7"});
+    QCOMPARE(bench.sysroot.tree(), before);
+    QCOMPARE(joined(bench.tools.calls(QStringLiteral("systemctl"))), QStringList{"start kt7"});
 
     // Nothing is left to recover a second time.
-    QVERIFY(package.writeScript("version;KT7;4.1\nautoreset;1\n"));
-    QCOMPARE(package.run({"English", resultPath}), 0);
-    QCOMPARE(sysroot.readFile(kResultFile), QByteArray("version;KT7;4.1\n1\n"));
+    QVERIFY(bench.package.writeScript("version;KT7;4.1\nautoreset;1\n"));
+    QCOMPARE(bench.package.run({"English", resultPath}), 0);
+    QCOMPARE(bench.sysroot.readFile(kResultFile), QByteArray("version;KT7;4.1\n1\n"));
     QVERIFY(QFile::remove(resultPath));
-    QCOMPARE(sysroot.tree(), before);
+    QCOMPARE(bench.sysroot.tree(), before);
 }
 
 void TestUpdaterProgram::failedRollbackIsKeptAndRetried_data()
@@ -457,62 +468,60 @@ void TestUpdaterProgram::failedRollbackIsKeptAndRetried_data()
 void TestUpdaterProgram::failedRollbackIsKeptAndRetried()
 {
     QFETCH(bool, roomShort);
-    const KT7Test::TestSysroot sysroot;
-    const QString resultPath = sysroot.path(kResultFile);
-    const QString archive = sysroot.path("/opt/Device/tmp/updateBackup/backup1.tar.bz2");
+    UpdaterBench bench;
+    const QString resultPath = bench.sysroot.path(kResultFile);
+    const QString archive = bench.sysroot.path("/opt/Device/tmp/updateBackup/backup1.tar.bz2");
     const QString description = archive + ".entries";
-    QVERIFY(sysroot.writeFile("/opt/Device/isw/bin/KT7Main", "old program"));
-    QVERIFY(sysroot.mkpath("/opt/Device/tmp"));
-    const QMap<QString, QByteArray> before = sysroot.tree();
-    KT7Test::FakeTools tools;
-    QVERIFY(tools.isValid());
-    UpdaterPackage package;
-    QVERIFY(package.install());
-    QVERIFY(package.writeFile("files/KT7Main", "new program"));
+    QVERIFY(bench.sysroot.writeFile("/opt/Device/isw/bin/KT7Main", "old program"));
+    QVERIFY(bench.sysroot.mkpath("/opt/Device/tmp"));
+    const QMap<QString, QByteArray> before = bench.sysroot.tree();
+    QVERIFY(bench.install());
+    QVERIFY(bench.package.writeFile("files/KT7Main", "new program"));
     // The step before the failing one damages the backup copy, keeping a good one aside.
-    QVERIFY(package.writeScript("version;KT7;5.0\nautoreset;1\nbackup;isw.tar.bz2;/opt/Device/isw\n"
-                                "copy;files/KT7Main;/opt/Device/isw/bin/\n"
-                                "execshell;cp /opt/Device/tmp/updateBackup/backup1.tar.bz2 /opt/aside"
-                                " && : > /opt/Device/tmp/updateBackup/backup1.tar.bz2\n"
-                                "execshell;exit 2\n"));
+    QVERIFY(bench.package.writeScript("version;KT7;5.0\nautoreset;1\nbackup;isw.tar.bz2;/opt/Device/isw\n"
+                                      "copy;files/KT7Main;/opt/Device/isw/bin/\n"
+                                      "execshell;cp /opt/Device/tmp/updateBackup/backup1.tar.bz2 /opt/aside"
+                                      " && : > /opt/Device/tmp/updateBackup/backup1.tar.bz2\n"
+                                      "execshell;exit 2\n"));
 
     QByteArray runOutput;
-    QCOMPARE(package.run({"English", resultPath}, &runOutput), 255);
+    QCOMPARE(bench.package.run({"English", resultPath}, &runOutput), 255);
     QVERIFY2(runOutput.contains("rollback failed"), runOutput.constData());
-    QCOMPARE(sysroot.readFile(kResultFile), QByteArray("version;KT7;5.0\n2\n"));
+    QCOMPARE(bench.sysroot.readFile(kResultFile), QByteArray("version;KT7;5.0\n2\n"));
     QVERIFY(QFile::remove(resultPath));
-    QVERIFY(sysroot.exists("/opt/Device/tmp/updateInProgress.cfg"));
-    QCOMPARE(sysroot.readFile("/opt/Device/isw/bin/KT7Main"), QByteArray("new program"));
+    QVERIFY(bench.sysroot.exists("/opt/Device/tmp/updateInProgress.cfg"));
+    QCOMPARE(bench.sysroot.readFile("/opt/Device/isw/bin/KT7Main"), QByteArray("new program"));
 
     // The next start tries again and still cannot: nothing changes, no update runs.
     if (roomShort) {
         QVERIFY(QFile::remove(archive));
-        QVERIFY(QFile::copy(sysroot.path("/opt/aside"), archive));
-        QVERIFY(QFile::copy(description, sysroot.path("/opt/aside.entries")));
-        QString text = QString::fromUtf8(sysroot.readFile("/opt/Device/tmp/updateBackup/backup1.tar.bz2.entries"));
+        QVERIFY(QFile::copy(bench.sysroot.path("/opt/aside"), archive));
+        QVERIFY(QFile::copy(description, bench.sysroot.path("/opt/aside.entries")));
+        QString text =
+            QString::fromUtf8(bench.sysroot.readFile("/opt/Device/tmp/updateBackup/backup1.tar.bz2.entries"));
         QVERIFY(text.contains(QRegularExpression("size\t[0-9]+ ")));
         text.replace(QRegularExpression("size\t[0-9]+ "), "size\t" + QString::number(Q_INT64_C(1) << 60) + ' ');
         QVERIFY(QFile::remove(description));
-        QVERIFY(sysroot.writeFile("/opt/Device/tmp/updateBackup/backup1.tar.bz2.entries", text.toUtf8()));
+        QVERIFY(bench.sysroot.writeFile("/opt/Device/tmp/updateBackup/backup1.tar.bz2.entries", text.toUtf8()));
     }
-    const QMap<QString, QByteArray> kept = sysroot.tree();
-    tools.clearCalls();
+    const QMap<QString, QByteArray> kept = bench.sysroot.tree();
+    bench.tools.clearCalls();
     QByteArray output;
-    QCOMPARE(package.run({"English", resultPath}, &output), 255);
+    QCOMPARE(bench.package.run({"English", resultPath}, &output), 255);
     QVERIFY2(output.contains("cannot run"), output.constData());
     QVERIFY2(output.contains(roomShort ? "free" : "could not be restored"), output.constData());
-    QCOMPARE(sysroot.tree(), kept);
-    QCOMPARE(joined(tools.calls(QStringLiteral("systemctl"))), QStringList{"start kt7"});
+    QCOMPARE(bench.sysroot.tree(), kept);
+    QCOMPARE(joined(bench.tools.calls(QStringLiteral("systemctl"))), QStringList{"start kt7"});
 
     // Once it can, a start rolls the update back and reports it failed.
     const QString mended = roomShort ? description : archive;
     QVERIFY(QFile::remove(mended));
-    QVERIFY(QFile::rename(sysroot.path(roomShort ? "/opt/aside.entries" : "/opt/aside"), mended));
-    QCOMPARE(package.run({"English", resultPath}), 255);
-    QCOMPARE(sysroot.readFile(kResultFile), QByteArray("version;KT7;5.0\n0\n"));
+    QVERIFY(QFile::rename(bench.sysroot.path(roomShort ? "/opt/aside.entries" : "/opt/aside"), mended));
+    QCOMPARE(bench.package.run({"English", resultPath}), 255);
+    QCOMPARE(bench.sysroot.readFile(kResultFile), QByteArray("version;KT7;5.0\n0\n"));
     QVERIFY(QFile::remove(resultPath));
-    QFile::remove(sysroot.path("/opt/aside"));
-    QCOMPARE(sysroot.tree(), before);
+    QFile::remove(bench.sysroot.path("/opt/aside"));
+    QCOMPARE(bench.sysroot.tree(), before);
 }
 
 void TestUpdaterProgram::foreignRecordIsKept_data()
@@ -538,69 +547,61 @@ void TestUpdaterProgram::foreignRecordIsKept()
 {
     QFETCH(QByteArray, lines);
     QFETCH(QByteArray, description);
-    const KT7Test::TestSysroot sysroot;
-    const QByteArray root = QFile::encodeName(sysroot.root());
-    QVERIFY(sysroot.writeFile("/opt/Device/isw/bin/KT7Main", "installed program"));
-    QVERIFY(sysroot.writeFile("/opt/Device/isw/settings/system.ini", "[System]\nSerial=7\n"));
+    UpdaterBench bench;
+    const QByteArray root = QFile::encodeName(bench.sysroot.root());
+    QVERIFY(bench.sysroot.writeFile("/opt/Device/isw/bin/KT7Main", "installed program"));
+    QVERIFY(bench.sysroot.writeFile("/opt/Device/isw/settings/system.ini", "[System]\nSerial=7\n"));
     QByteArray record = lines.contains("result\t") ? QByteArray() : "result\t@" + QByteArray(kResultFile) + '\n';
     record += "firstline\tversion;Old;1\n" + lines;
-    QVERIFY(sysroot.writeFile("/opt/Device/tmp/updateInProgress.cfg", record.replace('@', root)));
+    QVERIFY(bench.sysroot.writeFile("/opt/Device/tmp/updateInProgress.cfg", record.replace('@', root)));
     if (!description.isNull()) {
         const QByteArray archive = lines.mid(lines.indexOf('@') + 1).trimmed();
-        QVERIFY(sysroot.writeFile(archive + ".entries", description.replace('@', root)));
+        QVERIFY(bench.sysroot.writeFile(archive + ".entries", description.replace('@', root)));
     }
-    const QMap<QString, QByteArray> before = sysroot.tree();
-    KT7Test::FakeTools tools;
-    QVERIFY(tools.isValid());
-    UpdaterPackage package;
-    QVERIFY(package.install());
-    QVERIFY(package.writeFile("files/KT7Main", "new program"));
-    QVERIFY(package.writeScript("version;KT7;6\ncopy;files/KT7Main;/opt/Device/isw/bin/\n"));
+    const QMap<QString, QByteArray> before = bench.sysroot.tree();
+    QVERIFY(bench.install());
+    QVERIFY(bench.package.writeFile("files/KT7Main", "new program"));
+    QVERIFY(bench.package.writeScript("version;KT7;6\ncopy;files/KT7Main;/opt/Device/isw/bin/\n"));
 
     QByteArray output;
-    QCOMPARE(package.run({"English", sysroot.path(kResultFile)}, &output), 255);
-    QCOMPARE(sysroot.tree(), before);
+    QCOMPARE(bench.package.run({"English", bench.sysroot.path(kResultFile)}, &output), 255);
+    QCOMPARE(bench.sysroot.tree(), before);
     QVERIFY2(output.contains("not the updater's"), output.constData());
-    QCOMPARE(joined(tools.calls(QStringLiteral("systemctl"))), QStringList{"start kt7"});
+    QCOMPARE(joined(bench.tools.calls(QStringLiteral("systemctl"))), QStringList{"start kt7"});
 }
 
 void TestUpdaterProgram::stopStageStopsWithARecordLeftOver()
 {
-    const KT7Test::TestSysroot sysroot;
-    QVERIFY(sysroot.writeFile(kStartScript, "#!/bin/sh\nKT7Main || exit 1\n"));
-    QVERIFY(sysroot.writeFile("/opt/Device/isw/bin/KT7Main", "old program"));
-    QVERIFY(sysroot.mkpath("/opt/Device/tmp"));
-    const QMap<QString, QByteArray> before = sysroot.tree();
+    UpdaterBench bench;
+    QVERIFY(bench.sysroot.writeFile(kStartScript, "#!/bin/sh\nKT7Main || exit 1\n"));
+    QVERIFY(bench.sysroot.writeFile("/opt/Device/isw/bin/KT7Main", "old program"));
+    QVERIFY(bench.sysroot.mkpath("/opt/Device/tmp"));
+    const QMap<QString, QByteArray> before = bench.sysroot.tree();
     // An update cut short while it staged a file.
-    QVERIFY(sysroot.writeFile("/opt/Device/isw/bin/.kt7staging-copy/KT7Main", "half a new"));
-    QVERIFY(sysroot.writeFile("/opt/Device/tmp/updateInProgress.cfg",
-                              "result\t" + QFile::encodeName(sysroot.path(kResultFile)) + "\nfirstline\tversion;Old;1\n"
-                              "temporary\t" + QFile::encodeName(sysroot.path("/opt/Device/isw/bin/.kt7staging-copy")) + '\n'));
+    QVERIFY(bench.sysroot.writeFile("/opt/Device/isw/bin/.kt7staging-copy/KT7Main", "half a new"));
+    QVERIFY(bench.sysroot.writeFile(
+        "/opt/Device/tmp/updateInProgress.cfg",
+        "result\t" + QFile::encodeName(bench.sysroot.path(kResultFile)) + "\nfirstline\tversion;Old;1\n"
+        "temporary\t" + QFile::encodeName(bench.sysroot.path("/opt/Device/isw/bin/.kt7staging-copy")) + '\n'));
     QProcess running;
-    running.start(QStringLiteral("sleep"), {QStringLiteral("600")});
-    QVERIFY(running.waitForStarted());
-    KT7Test::FakeTools tools;
-    QVERIFY(tools.addTool(QStringLiteral("pidof")));
-    QVERIFY(tools.isValid());
-    tools.setOutput(QStringLiteral("pidof"), QByteArray::number(running.processId()) + '\n');
-    UpdaterPackage package;
-    QVERIFY(package.install());
-    QVERIFY(package.writeFile("files/KT7Main", "new program"));
-    QVERIFY(package.writeScript("version;New;2\ncopy;files/KT7Main;/opt/Device/isw/bin/\n"));
+    QVERIFY(bench.runAsProgram(running));
+    QVERIFY(bench.install());
+    QVERIFY(bench.package.writeFile("files/KT7Main", "new program"));
+    QVERIFY(bench.package.writeScript("version;New;2\ncopy;files/KT7Main;/opt/Device/isw/bin/\n"));
 
     // The two stages as the instrument program's shell runs them.
     QByteArray output;
-    QCOMPARE(package.run({"English", sysroot.path(kResultFile), "-qws"}, &output), 0);
+    QCOMPARE(bench.package.run({"English", bench.sysroot.path(kResultFile), "-qws"}, &output), 0);
     QVERIFY2(output.contains("true isw is stopped."), output.constData());
     QVERIFY(running.waitForFinished(kProgramWaitMs));
-    QCOMPARE(package.run({"English", sysroot.path(kResultFile)}, &output), 255);
+    QCOMPARE(bench.package.run({"English", bench.sysroot.path(kResultFile)}, &output), 255);
     QVERIFY2(output.contains("does not run"), output.constData());
 
     // The earlier update is reported failed; the new one did not install.
-    QCOMPARE(sysroot.readFile(kResultFile), QByteArray("version;Old;1\n0\n"));
-    QVERIFY(QFile::remove(sysroot.path(kResultFile)));
-    QCOMPARE(sysroot.tree(), before);
-    QCOMPARE(joined(tools.calls(QStringLiteral("systemctl"))), QStringList{"start kt7"});
+    QCOMPARE(bench.sysroot.readFile(kResultFile), QByteArray("version;Old;1\n0\n"));
+    QVERIFY(QFile::remove(bench.sysroot.path(kResultFile)));
+    QCOMPARE(bench.sysroot.tree(), before);
+    QCOMPARE(joined(bench.tools.calls(QStringLiteral("systemctl"))), QStringList{"start kt7"});
 }
 
 QTEST_MAIN(TestUpdaterProgram)
