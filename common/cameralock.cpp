@@ -142,6 +142,8 @@ CameraLock::CameraLock(std::try_to_lock_t)
     } else if (lock.depth == 0) {
         lock.take(false);
         m_owns = true;
+    } else {
+        m_refusedByStudio = lock.studioHolds;
     }
 }
 

@@ -51,13 +51,17 @@ public:
     // true; the turn has left the line either way, and ownsLock() tells
     // whether the lock was taken.
     CameraLock(StudioTurn& turn, const std::function<bool()>& giveUp);
-    // Takes the lock only when that needs no wait.
+    // Takes the lock only when that needs no wait; refused, it keeps who
+    // held the lock then (refusedByStudio()).
     explicit CameraLock(std::try_to_lock_t);
     ~CameraLock();
     CameraLock(const CameraLock&) = delete;
     CameraLock& operator=(const CameraLock&) = delete;
 
     bool ownsLock() const { return m_owns; }
+    // Refused by the try: a studio message held the camera at that moment.
+    // Asking heldByStudio() after the try may already see the next holder.
+    bool refusedByStudio() const { return m_refusedByStudio; }
 
     // A studio message holds the camera now (asked from any thread).
     static bool heldByStudio();
@@ -68,6 +72,7 @@ public:
 
 private:
     bool m_owns = false;
+    bool m_refusedByStudio = false;
 };
 
 } // namespace Kt7Util

@@ -62,8 +62,7 @@ public:
     {
         if (!m_lock.ownsLock())
             text = QStringLiteral(" camera busy: %1, try again later.")
-                       .arg(QLatin1String(Kt7Util::CameraLock::heldByStudio() ? "a studio message runs"
-                                                                               : "a measurement runs"));
+                       .arg(QLatin1String(m_lock.refusedByStudio() ? "a studio message runs" : "a measurement runs"));
     }
     bool taken() const { return m_lock.ownsLock(); }
 

@@ -12,6 +12,7 @@
 #include "common/settings_lighting.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/programlogcapture.h"
+#include "tests/support/statewait.h"
 
 class TestHardwareSettings : public QObject
 {
@@ -165,6 +166,7 @@ void TestHardwareSettings::initWaitsForTheCameraLock()
     HardwareSettings settings;
     std::atomic<bool> done(false);
     bool doneWhileLocked = false;
+    bool settled = false;
     std::unique_ptr<QThread> reloader;
     {
         const Kt7Util::CameraLock step;
@@ -173,10 +175,13 @@ void TestHardwareSettings::initWaitsForTheCameraLock()
             done = true;
         }));
         reloader->start();
-        QThread::msleep(200); // short: nothing may come
+        // The reload either waits in the lock or went past it.
+        settled = QTest::qWaitFor([&done] { return done || Kt7Util::CameraLock::waiting() == 1; },
+                                  KT7Test::kStateWaitMs);
         doneWhileLocked = done;
     }
-    QVERIFY(reloader->wait(10000));
+    QVERIFY(reloader->wait(KT7Test::kStateWaitMs));
+    QVERIFY(settled);
     QVERIFY(!doneWhileLocked);
     QVERIFY(done);
     QVERIFY(settings.settingsCamera());

@@ -1,8 +1,8 @@
 #include <QtTest>
 
 #include "tests/measurementworkflow/workerchecks.h"
+#include "tests/support/cameraholder.h"
 #include "tests/support/logcapture.h"
-#include "tests/support/measurement/cameraholder.h"
 #include "tests/support/measurement/measurementfixture.h"
 #include "tests/support/simcamera/instrumentbench.h"
 #include "tests/support/statewait.h"

@@ -9,7 +9,7 @@
 #include "datahandling/model/runinfo.h"
 #include "measurementworkflow/measurementworkflow.h"
 #include "tests/measurementworkflow/workerchecks.h"
-#include "tests/support/measurement/cameraholder.h"
+#include "tests/support/cameraholder.h"
 #include "tests/support/measurement/measurementfixture.h"
 #include "tests/measurementworkflow/workflowrig.h"
 

@@ -9,8 +9,8 @@
 #include "tests/measurementworkflow/workerchecks.h"
 #include "tests/measurementworkflow/workflowrig.h"
 #include "tests/support/measurement/checkbench.h"
+#include "tests/support/cameraholder.h"
 #include "tests/support/logcapture.h"
-#include "tests/support/measurement/cameraholder.h"
 #include "tests/support/statewait.h"
 #include "tests/support/stubservicecollection.h"
 

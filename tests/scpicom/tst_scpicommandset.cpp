@@ -1,17 +1,12 @@
 #include <cerrno>
-#include <chrono>
-#include <condition_variable>
 #include <functional>
 #include <memory>
-#include <mutex>
-#include <thread>
 
 #include <QRegularExpression>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QtTest>
 
-#include "common/cameralock.h"
 #include "common/guisettings.h"
 #include "common/hardwaresettings.h"
 #include "common/instrumentstatus.h"
@@ -24,12 +19,14 @@
 #include "datahandling/model/rawdata.h"
 #include "gui/shell/notificationtable.h"
 #include "servicecollection/servicecollection.h"
+#include "tests/support/cameraholder.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/network/framedclient.h"
 #include "tests/support/resultfixture/resultfixture.h"
 #include "tests/support/scpibench/scpibench.h"
 #include "tests/support/testshard.h"
 
+using KT7Test::CameraHolder;
 using KT7Test::FakeHidraw;
 using KT7Test::FakeI2cBus;
 using KT7Test::ScpiBench;
@@ -80,50 +77,14 @@ void failDevice(FakeI2cBus& bus, unsigned short address)
         bus.failCall(call, EIO, address);
 }
 
-// The camera lock held on another thread for the rest of the row (at most
-// the wait ceiling, so that a command that waits for it ends): by a step of
-// the instrument, or by a studio message in its turn.
-class HeldCamera
+// The camera lock held on another thread for the rest of the row.
+std::unique_ptr<CameraHolder> g_heldCamera;
+
+bool holdCamera(CameraHolder::As as)
 {
-public:
-    explicit HeldCamera(bool studio)
-        : m_thread([this, studio] {
-            std::unique_ptr<Kt7Util::CameraLock::StudioTurn> turn;
-            if (studio)
-                turn = Kt7Util::CameraLock::StudioTurn::take();
-            std::unique_ptr<Kt7Util::CameraLock> lock;
-            if (turn)
-                lock = std::make_unique<Kt7Util::CameraLock>(*turn, std::function<bool()>());
-            else
-                lock = std::make_unique<Kt7Util::CameraLock>();
-            std::unique_lock<std::mutex> guard(m_mutex);
-            m_held = true;
-            m_changed.notify_all();
-            m_changed.wait_for(guard, std::chrono::milliseconds(KT7Test::kStateWaitMs), [this] { return m_released; });
-        })
-    {
-        std::unique_lock<std::mutex> guard(m_mutex);
-        m_changed.wait(guard, [this] { return m_held; });
-    }
-    ~HeldCamera()
-    {
-        {
-            const std::lock_guard<std::mutex> guard(m_mutex);
-            m_released = true;
-        }
-        m_changed.notify_all();
-        m_thread.join();
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    bool m_held = false;
-    bool m_released = false;
-    std::thread m_thread;
-};
-
-std::unique_ptr<HeldCamera> g_heldCamera;
+    g_heldCamera = std::make_unique<CameraHolder>(as);
+    return g_heldCamera->hold();
+}
 
 QString storedProfiles(ScpiBench& bench)
 {
@@ -171,12 +132,10 @@ QMap<QString, Precondition> preconditions()
     all["on-value 255"].before = [](ScpiBench& b) { return b.ask("SYS:HARD:LIG:BRI 1,0,255") == "Ok:"; };
     all["lights on"].before = [](ScpiBench& b) { return b.ask("SYS:HARD:LIG:SO ON") == "Ok:"; };
     all["camera held by a measurement"].before = [](ScpiBench&) {
-        g_heldCamera = std::make_unique<HeldCamera>(false);
-        return true;
+        return holdCamera(CameraHolder::As::Instrument);
     };
     all["camera held by a studio message"].before = [](ScpiBench&) {
-        g_heldCamera = std::make_unique<HeldCamera>(true);
-        return true;
+        return holdCamera(CameraHolder::As::StudioMessage);
     };
     all["32 profiles"].before = [](ScpiBench& b) {
         bool ok = true;

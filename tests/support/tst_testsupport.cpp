@@ -1,11 +1,14 @@
 #include <memory>
+#include <vector>
 
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "common/cameralock.h"
 #include "common/systempath.h"
+#include "tests/support/cameraholder.h"
 #include "tests/support/childerrorcapture.h"
 #include "tests/support/faketools.h"
 #include "tests/support/processlist.h"
@@ -15,6 +18,7 @@
 #include "tests/support/testshard.h"
 #include "tests/support/testsysroot.h"
 
+using KT7Test::CameraHolder;
 using KT7Test::FakeTools;
 using KT7Test::TestSysroot;
 
@@ -38,6 +42,7 @@ private slots:
     void shardTakesItsPart_data();
     void shardTakesItsPart();
     void shardsTogetherTakeEveryCaseOnce();
+    void cameraHolderHoldsAsAsked();
 };
 
 namespace {
@@ -298,6 +303,28 @@ void TestTestSupport::childProcessesListsAChildUntilReaped()
     sleeper.kill();
     QVERIFY(sleeper.waitForFinished(KT7Test::kStateWaitMs));
     QCOMPARE(KT7Test::childProcesses(), QList<qint64>());
+}
+
+// As a studio message it holds in a studio message's form or not at all,
+// never as a measurement step in its place.
+void TestTestSupport::cameraHolderHoldsAsAsked()
+{
+    {
+        CameraHolder studio(CameraHolder::As::StudioMessage);
+        QVERIFY(studio.hold());
+        QVERIFY(Kt7Util::CameraLock::heldByStudio());
+    }
+    {
+        CameraHolder step(CameraHolder::As::Instrument);
+        QVERIFY(step.hold());
+        QVERIFY(!Kt7Util::CameraLock::heldByStudio());
+    }
+    std::vector<std::unique_ptr<Kt7Util::CameraLock::StudioTurn>> line;
+    for (int i = 0; i < Kt7Util::CameraLock::MaxWaitingStudioMessages; ++i)
+        line.push_back(Kt7Util::CameraLock::StudioTurn::take());
+    CameraHolder late(CameraHolder::As::StudioMessage);
+    QVERIFY(!late.hold());
+    QVERIFY(Kt7Util::CameraLock(std::try_to_lock).ownsLock());
 }
 
 QTEST_GUILESS_MAIN(TestTestSupport)

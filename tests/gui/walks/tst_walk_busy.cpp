@@ -7,7 +7,7 @@
 #include "gui/controller/screencontroller.h"
 #include "gui/shell/notificationviewmodel.h"
 #include "tests/gui/walks/walkkit.h"
-#include "tests/support/measurement/cameraholder.h"
+#include "tests/support/cameraholder.h"
 #include "tests/support/statewait.h"
 
 using KT7Test::CameraHolder;
