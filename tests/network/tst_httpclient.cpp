@@ -222,20 +222,21 @@ void TestHttpClient::deadlineLimitsSilenceNotLength_data()
     QTest::addColumn<int>("stallAfterPieces");
     QTest::newRow("body keeps coming") << false << 0;
     QTest::newRow("body keeps coming, in chunks") << true << 0;
-    QTest::newRow("host stalls in the body") << false << 50;
+    QTest::newRow("host stalls in the body") << false << 65;
 }
 
 void TestHttpClient::deadlineLimitsSilenceNotLength()
 {
     QFETCH(bool, chunked);
     QFETCH(int, stallAfterPieces);
-    // The body comes in pieces, for longer than the deadline in all, with
-    // pauses far shorter than it; the deadline leaves room for a handshake
-    // on a loaded machine.
-    const int deadline = 2000;
-    const int pieces = 60;
-    const int pause = 50;
+    // The body comes in pieces, for longer than the instrument's deadline in
+    // all, with pauses far shorter than it, so that a loaded machine cannot
+    // stretch a pause into silence; a stall comes only after the deadline.
+    const int deadline = HttpClient::kDefaultResponseTimeout;
+    const int pieces = 70;
+    const int pause = 100;
     QVERIFY((pieces - 1) * pause > deadline);
+    QVERIFY(stallAfterPieces == 0 || (stallAfterPieces - 1) * pause > deadline);
     const int pieceBytes = 1000;
     HostReply reply = HostReply::json(QByteArray(pieces * pieceBytes, 'k'));
     reply.chunked = chunked;
