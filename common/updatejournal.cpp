@@ -140,6 +140,14 @@ UpdateBackup describedBackup(const QString& archive)
     return backup;
 }
 
+// The run ended, and was rolled back where it failed: only its result and
+// the removal of the leftovers may be missing.
+bool hasFinalOutcome(const Record& record)
+{
+    return record.outcome == int(UpdateJournal::Outcome::Failed)
+           || record.outcome == int(UpdateJournal::Outcome::Succeeded);
+}
+
 // Why a record may not be followed; empty when every path it names is one
 // the updater itself makes there.
 QString refusalOf(const Record& record)
@@ -157,6 +165,10 @@ QString refusalOf(const Record& record)
     if (QDir::cleanPath(record.backupArchive) != record.backupArchive || archive.path() != UpdateJournal::backupFolder()
         || !archiveName.match(archive.fileName()).hasMatch())
         return QStringLiteral("%1 is no archive of the backup folder").arg(record.backupArchive);
+    // A run with its outcome restores nothing; a cut while its backup was
+    // removed may have taken the description already.
+    if (hasFinalOutcome(record))
+        return QString();
     const UpdateBackup backup = describedBackup(record.backupArchive);
     if (!backup.isValid())
         return QStringLiteral("the description of %1 cannot be read").arg(record.backupArchive);
@@ -323,18 +335,27 @@ bool UpdateJournal::save() const
 
 void UpdateJournal::removeLeftovers()
 {
-    QDir(backupFolder()).removeRecursively();
+    // The record first: a cut between the two leaves a backup folder that
+    // nothing names, which the next start removes, never a record whose
+    // backup is gone.
     QFile::remove(recordPath());
+    QDir(backupFolder()).removeRecursively();
 }
 
 UpdateJournal::Recovery UpdateJournal::recover(QString* why)
 {
-    if (!QFileInfo::exists(recordPath()))
+    const bool recorded = QFileInfo::exists(recordPath());
+    if (!recorded && !QFileInfo::exists(backupFolder()))
         return Recovery::Nothing;
     // A running updater holds the lock: its record is no leftover.
     int held = lock(false);
     if (held < 0)
         return Recovery::Nothing;
+    if (!recorded) {
+        QDir(backupFolder()).removeRecursively();
+        unlock(held);
+        return Recovery::Nothing;
+    }
     QString reason;
     const Recovery recovery = recoverLocked(&reason);
     unlock(held);

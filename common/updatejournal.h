@@ -65,8 +65,9 @@ public:
     // At start, when no updater holds the record's lock any more: an update
     // cut short, or whose rollback failed, has its staging paths removed, its
     // backup restored and a failed outcome written. A record that already
-    // holds an outcome is only completed and removed. why: the reason of a
-    // failed recovery.
+    // holds its final outcome is only completed and removed, its backup
+    // needed no more; a backup folder that no record names is removed.
+    // why: the reason of a failed recovery.
     static Recovery recover(QString* why = nullptr);
 
     UpdateJournal() = default;
