@@ -10,7 +10,12 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include "tests/support/faketools.h"
@@ -43,6 +48,36 @@ ino_t inodeOf(const QString& path)
     return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_ino : 0;
 }
 
+// A child that a power cut ends at its first removal of a folder: the
+// kernel kills it at that system call, before the folder goes.
+class FolderRemovalCut : public QProcess
+{
+protected:
+    void setupChildProcess() override
+    {
+        // The kill is the cut, not a crash to dump.
+        const rlimit noCore{0, 0};
+        ::setrlimit(RLIMIT_CORE, &noCore);
+        static sock_filter filter[] = {
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+#ifdef __NR_rmdir
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_rmdir, 4, 0),
+#else
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 0xffffffff, 4, 0),
+#endif
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_unlinkat, 0, 2),
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[2])),
+            BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, AT_REMOVEDIR, 1, 0),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS),
+        };
+        const sock_fprog program{sizeof(filter) / sizeof(filter[0]), filter};
+        if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0
+            || ::syscall(__NR_seccomp, SECCOMP_SET_MODE_FILTER, 0, &program) != 0)
+            ::_exit(125);
+    }
+};
+
 // An unpacked package with the built updater in it.
 class UpdaterPackage : public KT7Test::PackageFolder
 {
@@ -58,9 +93,11 @@ public:
 
     // Runs the updater in the package folder as the instrument program does;
     // the exit status, or -1 when it did not end normally in time.
-    int run(const QStringList& arguments, QByteArray* output = nullptr) const
+    // With cut, the run ends at its first removal of a folder: -2 when it did.
+    int run(const QStringList& arguments, QByteArray* output = nullptr, bool cut = false) const
     {
-        QProcess process;
+        std::unique_ptr<QProcess> started(cut ? new FolderRemovalCut : new QProcess);
+        QProcess& process = *started;
         process.setProcessChannelMode(QProcess::MergedChannels);
         process.setWorkingDirectory(path());
         process.start(program(), arguments);
@@ -72,6 +109,8 @@ public:
             process.waitForFinished();
             return -1;
         }
+        if (cut && process.exitStatus() == QProcess::CrashExit && process.exitCode() == SIGSYS)
+            return -2;
         return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     }
 };
@@ -198,6 +237,8 @@ private slots:
     void foreignRecordIsKept_data();
     void foreignRecordIsKept();
     void stopStageStopsWithARecordLeftOver();
+    void cutWhileTheBackupIsRemoved_data();
+    void cutWhileTheBackupIsRemoved();
 };
 
 void TestUpdaterProgram::stopStage_data()
@@ -602,6 +643,55 @@ void TestUpdaterProgram::stopStageStopsWithARecordLeftOver()
     QVERIFY(QFile::remove(bench.sysroot.path(kResultFile)));
     QCOMPARE(bench.sysroot.tree(), before);
     QCOMPARE(joined(bench.tools.calls(QStringLiteral("systemctl"))), QStringList{"start kt7"});
+}
+
+void TestUpdaterProgram::cutWhileTheBackupIsRemoved_data()
+{
+    QTest::addColumn<QByteArray>("lastStep");
+    QTest::addColumn<bool>("recovery");
+    QTest::addColumn<QByteArray>("result");
+    QTest::newRow("a failed update rolled back") << QByteArray("execshell;exit 2\n") << false << QByteArray("0");
+    QTest::newRow("a succeeded update") << QByteArray() << false << QByteArray("1");
+    // The updater ends mid-run; the next start rolls it back.
+    QTest::newRow("the recovery of an update cut short") << QByteArray("execshell;kill -9 $PPID\n") << true
+                                                         << QByteArray("0");
+}
+
+void TestUpdaterProgram::cutWhileTheBackupIsRemoved()
+{
+    QFETCH(QByteArray, lastStep);
+    QFETCH(bool, recovery);
+    QFETCH(QByteArray, result);
+    UpdaterBench bench;
+    const QString resultPath = bench.sysroot.path(kResultFile);
+    QVERIFY(bench.installProgram());
+    QVERIFY(bench.sysroot.mkpath("/opt/Device/tmp"));
+    QVERIFY(bench.install());
+    // No step removes a folder: the first removal is the backup's.
+    QVERIFY(bench.package.writeScript("version;KT7;7\nreset;0;1\nautoreset;2\nbackup;isw.tar.bz2;/opt/Device/isw\n"
+                                      "execshell;echo new > /opt/Device/isw/bin/KT7Main\n"
+                                      + lastStep));
+    if (recovery)
+        QCOMPARE(bench.package.run({"English", resultPath}), -1);
+    QByteArray output;
+    QCOMPARE(bench.package.run({"English", resultPath}, &output, true), -2);
+    QVERIFY2(bench.sysroot.exists("/opt/Device/tmp/updateBackup"), output.constData());
+    QCOMPARE(bench.sysroot.readFile(kResultFile), "version;KT7;7\n" + result + '\n');
+    QVERIFY(QFile::remove(resultPath));
+    const QByteArray program = result == "1" ? "new\n" : "old program";
+    QCOMPARE(bench.sysroot.readFile(kProgram), program);
+
+    // The next update runs, and no start blames the earlier one.
+    QVERIFY(bench.package.writeScript("version;KT7;8\nautoreset;1\n"));
+    QCOMPARE(bench.package.run({"English", resultPath}, &output), 0);
+    QVERIFY2(!output.contains("rolled back"), output.constData());
+    QCOMPARE(bench.sysroot.readFile(kResultFile), QByteArray("version;KT7;8\n1\n"));
+    QVERIFY(QFile::remove(resultPath));
+    QCOMPARE(bench.sysroot.tree(), (QMap<QString, QByteArray>{{"opt", "<dir>"}, {"opt/Device", "<dir>"},
+                                                              {"opt/Device/isw", "<dir>"},
+                                                              {"opt/Device/isw/bin", "<dir>"},
+                                                              {"opt/Device/isw/bin/KT7Main", program},
+                                                              {"opt/Device/tmp", "<dir>"}}));
 }
 
 QTEST_MAIN(TestUpdaterProgram)
