@@ -81,6 +81,37 @@ QStringList splitAtBlanks(const QString& field)
     return field.split(blanks, Qt::SkipEmptyParts);
 }
 
+// The members of a field for tar, which starts in the package folder; with
+// fromRoot, relative words too are archived relative to the root.
+QStringList members(const QString& field, const QString& packageFolder, bool fromRoot)
+{
+    const QString rootFolder = ScriptWords::root();
+    const QDir rootDir(rootFolder);
+    QStringList arguments;
+    QString folder = packageFolder;
+    for (const QString& word : splitAtBlanks(field)) {
+        if (word.startsWith(QLatin1Char('-'))) {
+            arguments << word;
+            continue;
+        }
+        const bool absolute = word.startsWith(QLatin1Char('/'));
+        const QString base = absolute || fromRoot ? rootFolder : packageFolder;
+        if (folder != base) {
+            arguments << QStringLiteral("-C") << base;
+            folder = base;
+        }
+        if (!absolute && !fromRoot) {
+            arguments << expandWord(word, packageFolder);
+            continue;
+        }
+        for (const QString& path : ScriptWords::systemPaths(word, packageFolder)) {
+            const QString member = rootDir.relativeFilePath(path);
+            arguments << (member.isEmpty() ? QStringLiteral(".") : member);
+        }
+    }
+    return arguments;
+}
+
 } // namespace
 
 QStringList ScriptWords::expand(const QString& field, const QString& packageFolder)
@@ -93,40 +124,22 @@ QStringList ScriptWords::expand(const QString& field, const QString& packageFold
 
 QStringList ScriptWords::archiveMembers(const QString& field, const QString& packageFolder)
 {
-    const QString rootFolder = root();
-    const QDir rootDir(rootFolder);
-    QStringList arguments;
-    // tar starts in the package folder.
-    QString folder = packageFolder;
-    for (const QString& word : splitAtBlanks(field)) {
-        if (word.startsWith(QLatin1Char('-'))) {
-            arguments << word;
-            continue;
-        }
-        const bool absolute = word.startsWith(QLatin1Char('/'));
-        const QString base = absolute ? rootFolder : packageFolder;
-        if (folder != base) {
-            arguments << QStringLiteral("-C") << base;
-            folder = base;
-        }
-        for (const QString& path : expandWord(word, packageFolder)) {
-            if (!absolute) {
-                arguments << path;
-                continue;
-            }
-            const QString member = rootDir.relativeFilePath(path);
-            arguments << (member.isEmpty() ? QStringLiteral(".") : member);
-        }
-    }
-    return arguments;
+    return members(field, packageFolder, false);
+}
+
+QStringList ScriptWords::rootMembers(const QString& field, const QString& packageFolder)
+{
+    return members(field, packageFolder, true);
 }
 
 QStringList ScriptWords::systemPaths(const QString& field, const QString& packageFolder)
 {
     QStringList paths;
     for (const QString& word : splitAtBlanks(field)) {
-        if (word.startsWith(QLatin1Char('/')))
-            paths << expandWord(word, packageFolder);
+        if (word.startsWith(QLatin1Char('-')))
+            continue;
+        for (const QString& path : expandWord(word, packageFolder))
+            paths << QDir::cleanPath(QDir(packageFolder).absoluteFilePath(path));
     }
     return paths;
 }

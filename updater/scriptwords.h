@@ -23,9 +23,13 @@ public:
     // to the package folder.
     static QStringList archiveMembers(const QString& field, const QString& packageFolder);
 
-    // The absolute words of a field as the file system names them (below
-    // the root), patterns expanded: what a backup of the field holds of the
-    // instrument.
+    // The members of a backup, which is extracted at the root: every word
+    // relative to the root, a relative one taken in the package folder first.
+    static QStringList rootMembers(const QString& field, const QString& packageFolder);
+
+    // The words of a field, options left out, as the file system names them:
+    // absolute ones below the root, relative ones in the package folder,
+    // patterns expanded, cleaned. What a backup of the field holds.
     static QStringList systemPaths(const QString& field, const QString& packageFolder);
 
     // A shell command line with its absolute paths named below the root, as

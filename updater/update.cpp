@@ -67,7 +67,7 @@ QList<Command> commandTable()
 // system, relative ones the working directory.
 QString handlerPath(const QString& field)
 {
-    return Kt7Util::SystemPath::resolve(field);
+    return field.isEmpty() ? field : QFileInfo(Kt7Util::SystemPath::resolve(field)).absoluteFilePath();
 }
 
 // Lines end at a line feed; one carriage return before it is dropped.
@@ -295,18 +295,23 @@ bool Update::backup(QStringList fields)
     if (archive.isEmpty())
         return fail(QStringLiteral("backup names no archive"));
     const QStringList roots = ScriptWords::systemPaths(fields.at(2), m_applicationFolder);
+    const QDir root(ScriptWords::root());
     // The backup must never hold the record, its own copy or the package:
-    // a rollback would remove or overwrite them.
-    for (const QString& root : roots) {
-        if (Kt7Util::UpdateJournal::overlaps(root, guardedPaths(), true))
-            return fail(QStringLiteral("%1 holds the update's own files").arg(root));
+    // a rollback would remove or overwrite them. It is extracted at the root,
+    // so it holds nothing from outside.
+    for (const QString& path : roots) {
+        if (Kt7Util::UpdateJournal::overlaps(path, guardedPaths(), true))
+            return fail(QStringLiteral("%1 holds the update's own files").arg(path));
+        const QString member = root.relativeFilePath(path);
+        if (member == QLatin1String("..") || member.startsWith(QLatin1String("../")))
+            return fail(QStringLiteral("%1 lies outside the instrument's files").arg(path));
     }
     if (!isOutsideOwnFiles(archive.first()))
         return false;
     const Kt7Util::UpdateBackup snapshot =
         Kt7Util::UpdateBackup::snapshot(absolutePath(archive.first()), roots, ScriptWords::root());
     if (!execCmd(QStringLiteral("tar"), QStringList{QStringLiteral("cpjf")} + archive
-                                            + ScriptWords::archiveMembers(fields.at(2), m_applicationFolder)))
+                                            + ScriptWords::rootMembers(fields.at(2), m_applicationFolder)))
         return false;
     Kt7Util::UpdateBackup kept;
     if (!m_journal.keepBackup(snapshot, &kept))
@@ -371,9 +376,15 @@ bool Update::rm(QStringList fields)
 
 bool Update::ln(QStringList fields)
 {
-    return hasFields(fields, 3)
-           && execCmd(QStringLiteral("ln"), QStringList{QStringLiteral("-s"), QStringLiteral("-n")}
-                                                + words(fields.at(1)) + words(fields.at(2)));
+    if (!hasFields(fields, 3))
+        return false;
+    const QStringList paths = words(fields.at(1)) + words(fields.at(2));
+    // With "-f" a link would replace the record or the backup.
+    for (const QString& path : paths) {
+        if (!path.startsWith(QLatin1Char('-')) && !isOutsideOwnFiles(path))
+            return false;
+    }
+    return execCmd(QStringLiteral("ln"), QStringList{QStringLiteral("-s"), QStringLiteral("-n")} + paths);
 }
 
 bool Update::mode(QStringList fields)
@@ -481,6 +492,8 @@ bool Update::updatekey(QStringList fields)
     // QSettings ignores an empty key: nothing would be written.
     if (key.isEmpty() || fields.at(1).isEmpty())
         return fail(QStringLiteral("no settings file or no key"));
+    if (!isOutsideOwnFiles(handlerPath(fields.at(1))))
+        return false;
     QSettings settings(handlerPath(fields.at(1)), QSettings::IniFormat);
     settings.beginGroup(group);
     settings.setValue(key, value);
@@ -497,6 +510,8 @@ bool Update::removekey(QStringList fields)
     // An empty key would make QSettings remove the whole group.
     if (parts.size() < 2 || parts.at(1).isEmpty() || fields.at(1).isEmpty())
         return fail(QStringLiteral("no settings file or no key"));
+    if (!isOutsideOwnFiles(handlerPath(fields.at(1))))
+        return false;
     QSettings settings(handlerPath(fields.at(1)), QSettings::IniFormat);
     settings.beginGroup(parts.at(0));
     settings.remove(parts.at(1));

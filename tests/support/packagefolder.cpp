@@ -4,6 +4,11 @@
 
 namespace KT7Test {
 
+PackageFolder::PackageFolder(const QString& folder)
+    : m_dir(folder + QStringLiteral("/install-XXXXXX"))
+{
+}
+
 bool PackageFolder::isValid() const
 {
     return m_dir.isValid();

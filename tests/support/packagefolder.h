@@ -12,6 +12,10 @@ namespace KT7Test {
 class PackageFolder
 {
 public:
+    PackageFolder() = default;
+    // A package unpacked inside folder (which must exist), as on the instrument.
+    explicit PackageFolder(const QString& folder);
+
     bool isValid() const;
     QString path() const;
     QString filePath(const QString& relativePath) const;

@@ -37,6 +37,17 @@ QFileDevice::Permissions modeOf(const QString& path)
            & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
 }
 
+// The instrument's files, without a package unpacked in its /tmp.
+QMap<QString, QByteArray> instrumentTree(const KT7Test::TestSysroot& sysroot)
+{
+    QMap<QString, QByteArray> tree = sysroot.tree();
+    for (const QString& path : tree.keys()) {
+        if (path == QLatin1String("tmp") || path.startsWith(QLatin1String("tmp/")))
+            tree.remove(path);
+    }
+    return tree;
+}
+
 // The outcome of each line of the script.
 QList<bool> runScript(const KT7Test::PackageFolder& package, Update& update, const QByteArray& script)
 {
@@ -62,6 +73,7 @@ private slots:
     void noCommandRuns_data();
     void noCommandRuns();
     void absolutePathsNameTheInstrument();
+    void backupAndRollbackRestoreTheTree_data();
     void backupAndRollbackRestoreTheTree();
     void laterFailedBackupKeepsTheFirst_data();
     void laterFailedBackupKeepsTheFirst();
@@ -226,8 +238,17 @@ void TestUpdateTools::absolutePathsNameTheInstrument()
              (QMap<QString, QByteArray>{{"new", "<dir>"}, {"new/a.ini", "a"}, {"new/b.ini", "b"}}));
 }
 
+void TestUpdateTools::backupAndRollbackRestoreTheTree_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::newRow("absolute") << "/opt/Device/isw";
+    // The package lies in <root>/tmp.
+    QTest::newRow("relative to the package") << "../../opt/Device/isw";
+}
+
 void TestUpdateTools::backupAndRollbackRestoreTheTree()
 {
+    QFETCH(QString, folder);
     const KT7Test::TestSysroot sysroot;
     QVERIFY(sysroot.writeFile("/opt/Device/isw/bin/KT7Main", "program"));
     QVERIFY(QFile::setPermissions(sysroot.path("/opt/Device/isw/bin/KT7Main"), kMode755));
@@ -237,12 +258,13 @@ void TestUpdateTools::backupAndRollbackRestoreTheTree()
     QVERIFY(sysroot.writeFile("/opt/Device/keep.txt", "outside the backup"));
     const QMap<QString, QByteArray> before = sysroot.tree();
 
-    const KT7Test::PackageFolder package;
+    QVERIFY(sysroot.mkpath("/tmp"));
+    const KT7Test::PackageFolder package(sysroot.path("/tmp"));
     QVERIFY(package.writeFile("new/KT7Main", "new program"));
     QVERIFY(package.writeFile("new/libnew.so", "new library"));
     QVERIFY(package.writeFile("new/plugins/imageformats/libqnew.so", "new plug-in"));
     QVERIFY(package.writeScript("version;Pkg;2\n"
-                                "backup;isw-backup.tar.bz2;/opt/Device/isw\n"
+                                "backup;isw-backup.tar.bz2;" + folder.toUtf8() + "\n"
                                 "rm;/opt/Device/isw/settings /opt/Device/isw/current\n"
                                 "copy;new/KT7Main;/opt/Device/isw/bin/KT7Main\n"
                                 "mode;640;/opt/Device/isw/bin/KT7Main\n"
@@ -262,12 +284,11 @@ void TestUpdateTools::backupAndRollbackRestoreTheTree()
     QVERIFY(failed);
     QCOMPARE(update.currentLine(), 8);
     QVERIFY(update.isRollbackArmed());
-    QCOMPARE(update.armedRollback().arguments,
-             (QStringList{"backup", "isw-backup.tar.bz2", "/opt/Device/isw"}));
-    QVERIFY(sysroot.tree() != before);
+    QCOMPARE(update.armedRollback().arguments, (QStringList{"backup", "isw-backup.tar.bz2", folder}));
+    QVERIFY(instrumentTree(sysroot) != before);
 
     QVERIFY(update.ExecuteRollback());
-    QCOMPARE(sysroot.tree(), before);
+    QCOMPARE(instrumentTree(sysroot), before);
     QCOMPARE(modeOf(sysroot.path("/opt/Device/isw/bin/KT7Main")), kMode755);
     QVERIFY(QFileInfo(sysroot.path("/opt/Device/isw/current")).isSymLink());
     QVERIFY(!QFileInfo::exists(package.filePath("never")));
@@ -315,16 +336,38 @@ void TestUpdateTools::ownFilesStayOutOfBackupAndRemoval_data()
     QTest::newRow("removal of the backup") << QByteArray("rm;/opt/Device/tmp/updateBackup");
     QTest::newRow("removal of a folder holding it") << QByteArray("rm;/opt/Device/isw/../tmp");
     QTest::newRow("removal of the package folder") << QByteArray("rm;../@package");
+    // The package lies in <root>/tmp: relative words reach the same files.
+    QTest::newRow("relative backup of the folder holding the record")
+        << QByteArray("backup;device.tar.bz2;../../opt/Device");
+    QTest::newRow("relative backup of the backup folder, beside another")
+        << QByteArray("backup;all.tar.bz2;../../opt/Device/isw ../../opt/Device/tmp/updateBackup");
+    QTest::newRow("relative backup through a link") << QByteArray("backup;all.tar.bz2;../../opt/alias/tmp");
+    QTest::newRow("relative backup of the package") << QByteArray("backup;all.tar.bz2;files");
+    QTest::newRow("relative backup written over the record")
+        << QByteArray("backup;../../opt/Device/tmp/updateInProgress.cfg;/opt/Device/isw");
+    QTest::newRow("relative archive packed over the record")
+        << QByteArray("pack;../../opt/Device/tmp/updateInProgress.cfg;files");
+    QTest::newRow("relative copy onto the record")
+        << QByteArray("copy;files/KT7Main;../../opt/Device/tmp/updateInProgress.cfg");
+    QTest::newRow("relative unpack into the backup folder") << QByteArray("unpack;own.tar.bz2;../../opt/Device");
+    QTest::newRow("relative removal of the backup") << QByteArray("rm;../../opt/Device/tmp/updateBackup");
+    QTest::newRow("link forced over the record") << QByteArray("ln;-f files/KT7Main;/opt/Device/tmp/updateInProgress.cfg");
+    QTest::newRow("relative link forced into the backup folder")
+        << QByteArray("ln;-f files/KT7Main;../../opt/Device/tmp/updateBackup/backup1.tar.bz2");
+    QTest::newRow("settings file written into the backup folder")
+        << QByteArray("updatekey;/opt/Device/tmp/updateBackup/keys.ini;Group key 1");
 }
 
 void TestUpdateTools::ownFilesStayOutOfBackupAndRemoval()
 {
     QFETCH(QByteArray, line);
     const KT7Test::TestSysroot sysroot;
-    const KT7Test::PackageFolder package;
-    line.replace("@package", QFile::encodeName(QFileInfo(package.path()).fileName()));
     QVERIFY(sysroot.writeFile("/opt/Device/isw/bin/KT7Main", "old program"));
     QVERIFY(sysroot.mkpath("/opt/Device/tmp"));
+    QVERIFY(sysroot.mkpath("/tmp"));
+    const KT7Test::PackageFolder package(sysroot.path("/tmp"));
+    QVERIFY(package.isValid());
+    line.replace("@package", QFile::encodeName(QFileInfo(package.path()).fileName()));
     QVERIFY(QFile::link(sysroot.path("/opt/Device"), sysroot.path("/opt/alias")));
     QVERIFY(package.writeFile("files/KT7Main", "new program"));
     const KT7Test::PackageFolder own;
@@ -333,12 +376,12 @@ void TestUpdateTools::ownFilesStayOutOfBackupAndRemoval()
     Update update(package.path());
     QVERIFY(update.journal().begin(sysroot.path("/opt/Device/tmp/updateResult.cfg"), {"version", "P", "2"}));
     QCOMPARE(runScript(package, update, "backup;isw.tar.bz2;/opt/Device/isw\n"), QList<bool>{true});
-    const QMap<QString, QByteArray> before = sysroot.tree();
+    const QMap<QString, QByteArray> before = instrumentTree(sysroot);
 
     QCOMPARE(runScript(package, update, line + "\ncopy;files/KT7Main;/opt/Device/isw/bin/\n"), (QList<bool>{false, true}));
     QCOMPARE(update.armedRollback().arguments, (QStringList{"backup", "isw.tar.bz2", "/opt/Device/isw"}));
     QVERIFY(update.ExecuteRollback());
-    QCOMPARE(sysroot.tree(), before);
+    QCOMPARE(instrumentTree(sysroot), before);
     QVERIFY(QFileInfo::exists(package.filePath("update.cfg")));
     QVERIFY(update.journal().finish(false));
 }
