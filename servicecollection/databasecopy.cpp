@@ -30,6 +30,7 @@ QSet<QString>& liveCopies()
 
 DatabaseCopy::DatabaseCopy(QObject* parent)
     : QObject(parent)
+    , m_freeSpace(systemFreeSpace())
 {
     m_limit.setSingleShot(true);
     connect(&m_limit, &QTimer::timeout, this, &DatabaseCopy::onTimedOut);
@@ -50,6 +51,11 @@ DatabaseCopy::~DatabaseCopy()
 DatabaseCopy::FreeSpace DatabaseCopy::systemFreeSpace()
 {
     return [](const QString& folder) { return QStorageInfo(folder).bytesAvailable(); };
+}
+
+void DatabaseCopy::setFreeSpace(FreeSpace freeSpace)
+{
+    m_freeSpace = std::move(freeSpace);
 }
 
 qint64 DatabaseCopy::sizeBound(const QString& database)
@@ -81,8 +87,10 @@ bool DatabaseCopy::start(const QString& database, const QString& workFolder, int
     }
     discard();
     m_database = QFileInfo(database).absoluteFilePath();
+    m_workFolder = workFolder;
     m_timeoutMs = timeoutMs;
     m_failure.clear();
+    m_compactFailure.clear();
     m_folder = std::make_unique<QTemporaryDir>(workFolder + QLatin1Char('/') + QLatin1String(kCopyFolderPrefix)
                                                + QStringLiteral("XXXXXX"));
     m_copyPath = m_folder->filePath(QFileInfo(database).fileName());
@@ -93,7 +101,18 @@ bool DatabaseCopy::start(const QString& database, const QString& workFolder, int
         return false;
     }
     liveCopies().insert(QFileInfo(m_folder->path()).canonicalFilePath());
+    m_limit.start(timeoutMs);
+    startTool({QStringLiteral("VACUUM INTO '%1'").arg(m_copyPath)});
+    return true;
+}
 
+void DatabaseCopy::startTool(const QStringList& commands)
+{
+    // The tool before may be the one reporting.
+    if (m_tool) {
+        m_tool->disconnect(this);
+        m_tool.release()->deleteLater();
+    }
     m_tool = std::make_unique<QProcess>();
     m_tool->setObjectName(QStringLiteral("sqlite3"));
     // The tool's temporary files go where SQLITE_TMPDIR says.
@@ -106,12 +125,11 @@ bool DatabaseCopy::start(const QString& database, const QString& workFolder, int
         if (error == QProcess::FailedToStart)
             onToolEnded();
     });
-    m_limit.start(timeoutMs);
     // Read-only: a missing database is an error, not a new empty file.
-    m_tool->start(QStringLiteral("sqlite3"), {QStringLiteral("-readonly"), QStringLiteral("-cmd"),
-                                              QStringLiteral(".timeout 60000"), m_database,
-                                              QStringLiteral("VACUUM INTO '%1'").arg(m_copyPath)});
-    return true;
+    m_tool->start(QStringLiteral("sqlite3"),
+                  QStringList{QStringLiteral("-readonly"), QStringLiteral("-cmd"), QStringLiteral(".timeout 60000"),
+                              m_database}
+                      + commands);
 }
 
 void DatabaseCopy::stop()
@@ -148,14 +166,51 @@ void DatabaseCopy::discard()
 
 void DatabaseCopy::onToolEnded()
 {
-    m_limit.stop();
     const QString failure = m_failure.isEmpty() ? ToolOutcome::describe(*m_tool) : m_failure;
     if (failure.isEmpty()) {
+        m_limit.stop();
+        if (!m_compactFailure.isEmpty())
+            qWarning().noquote() << "The database" << m_database
+                                 << "is damaged: copied page by page, as the copy in one step failed:"
+                                 << m_compactFailure;
         emit finished(true, QString());
         return;
     }
     QFile::remove(m_copyPath);
-    emit finished(false, QStringLiteral("copying the database %1 failed: %2").arg(m_database, failure));
+    const QString room = missingRoom();
+    const bool readable = QFileInfo::exists(m_database) && m_tool->error() != QProcess::FailedToStart;
+    if (!m_failure.isEmpty() || !room.isEmpty() || !readable) {
+        fail(QStringLiteral("copying the database %1 failed: %2").arg(m_database, room.isEmpty() ? failure : room));
+        return;
+    }
+    if (m_compactFailure.isEmpty()) {
+        m_compactFailure = failure;
+        // One read transaction: the same snapshot whatever the program stores meanwhile.
+        startTool({QStringLiteral("BEGIN"), QStringLiteral("SELECT count(*) FROM sqlite_schema"),
+                   QStringLiteral(".backup '%1'").arg(m_copyPath), QStringLiteral("COMMIT")});
+        return;
+    }
+    fail(QStringLiteral("the database %1 is damaged: no copy of it could be made, although %2 has room for one "
+                        "(in one step: %3; page by page: %4)")
+             .arg(m_database, m_workFolder, m_compactFailure, failure));
+}
+
+QString DatabaseCopy::missingRoom() const
+{
+    const qint64 needed = sizeBound(m_database);
+    const qint64 available = m_freeSpace(m_workFolder);
+    if (available >= needed)
+        return QString();
+    return QStringLiteral("not enough room in %1: about %2 bytes needed, %3 free")
+        .arg(m_workFolder)
+        .arg(needed)
+        .arg(available);
+}
+
+void DatabaseCopy::fail(const QString& details)
+{
+    m_limit.stop();
+    emit finished(false, details);
 }
 
 void DatabaseCopy::onTimedOut()

@@ -16,9 +16,11 @@ namespace Services {
 // by the sqlite3 tool into a folder of its own below a work folder. One
 // statement copies one read snapshot from start to end: with the database in
 // write-ahead-log mode the program keeps storing meanwhile and the copy never
-// starts over. A copy that takes longer than its limit fails. Every start
-// ends with exactly one finished(); the folder goes with discard() or the
-// object.
+// starts over. That statement reads every row and stops at a damaged page,
+// when the export matters most: with room on the card, the same snapshot is
+// then copied page by page, damage and all. A copy that takes longer than its
+// limit fails. Every start ends with exactly one finished(); the folder goes
+// with discard() or the object.
 class DatabaseCopy : public QObject
 {
     Q_OBJECT
@@ -34,6 +36,9 @@ public:
     ~DatabaseCopy() override;
 
     static FreeSpace systemFreeSpace();
+    // Where the copy's folder has too little room, a failed copy is put down
+    // to the card, not to the database.
+    void setFreeSpace(FreeSpace freeSpace);
     // The most a copy of the database takes: the file and what its log adds.
     static qint64 sizeBound(const QString& database);
     // Removes the copy folders that exports cut short (a power cut, a killed
@@ -54,19 +59,28 @@ public:
     void discard();
 
 signals:
-    // details names the failure of the tool.
+    // details names what failed: the time, the room or the database.
     void finished(bool ok, const QString& details);
 
 private:
+    // Runs the tool on the database with the statements and dot commands.
+    void startTool(const QStringList& commands);
     void onToolEnded();
     void onTimedOut();
+    // Empty when the folder holds a copy of the database.
+    QString missingRoom() const;
+    void fail(const QString& why);
 
     std::unique_ptr<QTemporaryDir> m_folder;
     std::unique_ptr<QProcess> m_tool;
     QTimer m_limit;
     QString m_database;
+    QString m_workFolder;
     QString m_copyPath;
     QString m_failure;
+    // Why the copy in one step failed, once the copy page by page runs.
+    QString m_compactFailure;
+    FreeSpace m_freeSpace;
     int m_timeoutMs = 0;
 };
 

@@ -187,7 +187,10 @@ bool Exporter::startCopies()
     for (const QString& file : m_currentFiles) {
         if (isDatabase(file)) {
             m_copies.push_back(std::make_unique<Services::DatabaseCopy>());
-            connect(m_copies.back().get(), &Services::DatabaseCopy::finished, this, &Exporter::onCopyFinished);
+            Services::DatabaseCopy* copy = m_copies.back().get();
+            copy->setFreeSpace(m_freeSpace);
+            connect(copy, &Services::DatabaseCopy::finished, this,
+                    [this, copy](bool ok, const QString& details) { onCopyFinished(copy, ok, details); });
         }
     }
     m_pendingCopies = int(m_copies.size());
@@ -209,19 +212,18 @@ bool Exporter::startCopies()
     return true;
 }
 
-void Exporter::onCopyFinished(bool ok, const QString& details)
+void Exporter::onCopyFinished(Services::DatabaseCopy* copy, bool ok, const QString& details)
 {
+    // A run deleted while the copy held its snapshot leaves the file now.
+    if (DataBaseResult* results = m_services->databaseResult())
+        results->runOwedCheckpoint();
     if (!ok) {
-        qCritical().noquote() << "Export failed:" << details;
+        // Everything else is exported all the same: the logs tell what went wrong.
+        qCritical().noquote() << "Export without a database:" << details;
         m_copyFailed = true;
-        for (const auto& copy : m_copies)
-            copy->stop();
+        copy->discard();
     }
-    if (--m_pendingCopies > 0)
-        return;
-    if (m_copyFailed)
-        fail();
-    else
+    if (--m_pendingCopies == 0)
         compress();
 }
 
@@ -230,8 +232,15 @@ void Exporter::compress()
     // The packer archives the copies under the databases' own file names.
     QStringList files;
     auto copy = m_copies.begin();
-    for (const QString& file : m_currentFiles)
-        files << (isDatabase(file) ? (*copy++)->copyPath() : file);
+    for (const QString& file : m_currentFiles) {
+        const QString packed = isDatabase(file) ? (*copy++)->copyPath() : file;
+        if (!packed.isEmpty())
+            files << packed;
+    }
+    if (files.isEmpty()) {
+        fail();
+        return;
+    }
     const QString name = QStringLiteral("Export%1_%2").arg(
         m_exportKind, QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_hh-mm-ss-zzz")));
     // A refused archive (one still going on) would never answer; that run
@@ -265,5 +274,5 @@ void Exporter::onCompressionFinished(KT7ErrorInfo errorInfo, QString outputFileP
     Q_UNUSED(outputFilePath)
     dropCopies();
     m_mounter.umountUsb();
-    emit exportFinished(errorInfo.number() == kNoError);
+    emit exportFinished(errorInfo.number() == kNoError && !m_copyFailed);
 }

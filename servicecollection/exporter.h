@@ -21,6 +21,8 @@ class FileCompressor;
 // find and mount the stick, copy the databases among the files (each from
 // one snapshot, see DatabaseCopy) into the card's temporary folder, pack
 // (and on request encrypt) the files into it, unmount, then exportFinished.
+// A database that cannot be copied is left out of the archive and the
+// export fails, with everything else on the stick.
 // An export that would leave the card without room for the runs stored
 // meanwhile is refused. One export at a time: the next one is started after
 // exportFinished.
@@ -63,7 +65,7 @@ private:
     // and the reserve.
     bool roomOnCard() const;
     bool startCopies();
-    void onCopyFinished(bool ok, const QString& details);
+    void onCopyFinished(Services::DatabaseCopy* copy, bool ok, const QString& details);
     void compress();
     void fail();
     // Removes the copies and their folders.

@@ -58,6 +58,11 @@ ExportHandling::ExportHandling(QObject* parent)
 {
     qRegisterMetaType<KT7ErrorInfo>("KT7ErrorInfo");
     connect(&m_archive, &Services::RawDataArchive::finished, this, &ExportHandling::onExportToUSBFinished);
+    // A run deleted while the copy held its snapshot leaves the file now.
+    connect(&m_archive, &Services::RawDataArchive::copyEnded, this, [this]() {
+        if (m_services && m_services->databaseResult())
+            m_services->databaseResult()->runOwedCheckpoint();
+    });
 }
 
 ExportHandling::~ExportHandling() = default;
@@ -266,6 +271,7 @@ bool ExportHandling::exportToUsb(const QStringList& paths, const QString& name, 
             return false;
         job.database = database;
         job.copyTimeoutMs = m_copyTimeoutMs;
+        job.freeSpace = m_freeSpace;
     }
     QString why;
     if (!m_archive.start(job, &why))

@@ -68,6 +68,7 @@ bool RawDataArchive::start(const Job& job, QString* why)
     m_job = job;
     m_failed = false;
     m_details.clear();
+    m_copyFailure.clear();
     m_copy.discard();
     m_tar.reset();
     m_encrypt.reset();
@@ -77,6 +78,7 @@ bool RawDataArchive::start(const Job& job, QString* why)
         return true;
     }
     DatabaseCopy::removeLeftovers(job.workFolder);
+    m_copy.setFreeSpace(job.freeSpace ? job.freeSpace : DatabaseCopy::systemFreeSpace());
     if (!m_copy.start(job.database, job.workFolder, job.copyTimeoutMs, why))
         return false;
     m_running = true;
@@ -92,13 +94,16 @@ std::unique_ptr<QProcess> RawDataArchive::newStep(const QString& program)
 
 void RawDataArchive::onSnapshotEnded(bool ok, const QString& details)
 {
-    if (!ok && !m_failed) {
-        m_details = details;
-        m_failed = true;
-    }
-    if (m_failed || !placeSnapshot()) {
+    emit copyEnded();
+    if (m_failed || (ok && !placeSnapshot())) {
         end(false);
         return;
+    }
+    if (!ok) {
+        // The logs tell what went wrong with it; they are needed most now.
+        qCritical().noquote() << "Exporting without the database:" << details;
+        m_copyFailure = details;
+        m_copy.discard();
     }
     startPacking();
 }
@@ -123,15 +128,22 @@ QStringList RawDataArchive::packedPaths() const
     for (const QString& path : m_job.paths) {
         // The copy, relative to its folder: tar stores an absolute path
         // without its leading "/", so the member name is the database's own.
-        paths << (copied && path == m_job.database
-                      ? QDir::cleanPath(QFileInfo(m_job.database).absoluteFilePath()).mid(1)
-                      : path);
+        // A database without a copy is never packed live.
+        if (path != m_job.database)
+            paths << path;
+        else if (copied)
+            paths << QDir::cleanPath(QFileInfo(m_job.database).absoluteFilePath()).mid(1);
     }
     return paths;
 }
 
 void RawDataArchive::startPacking()
 {
+    const QStringList paths = packedPaths();
+    if (paths.last() == QLatin1String("--")) {
+        end(false);
+        return;
+    }
     const bool encrypt = !m_job.certificatePath.isEmpty();
     m_tar = newStep(QStringLiteral("tar"));
     if (encrypt) {
@@ -153,7 +165,7 @@ void RawDataArchive::startPacking()
     // host; the paths after "--" are never read as options.
     QStringList tarArguments{QStringLiteral("--force-local"), QStringLiteral("-cz"), QStringLiteral("-f"),
                              encrypt ? QStringLiteral("-") : m_job.archivePath};
-    tarArguments << packedPaths();
+    tarArguments << paths;
     if (encrypt) {
         m_encrypt->start(QStringLiteral("openssl"),
                          {QStringLiteral("smime"), QStringLiteral("-encrypt"), QStringLiteral("-binary"),
@@ -201,13 +213,18 @@ void RawDataArchive::terminate()
     }
 }
 
-void RawDataArchive::end(bool ok)
+void RawDataArchive::end(bool packed)
 {
     m_running = false;
-    if (!ok && QFile::exists(m_job.archivePath) && !QFile::remove(m_job.archivePath))
+    if (!packed && QFile::exists(m_job.archivePath) && !QFile::remove(m_job.archivePath))
         qCritical().noquote() << "Partial export" << m_job.archivePath << "could not be removed";
     m_copy.discard();
-    emit finished(ok, ok ? QString() : m_details);
+    QStringList problems;
+    if (!m_copyFailure.isEmpty())
+        problems << m_copyFailure + (packed ? QStringLiteral("; everything else was exported") : QString());
+    if (!packed && !m_details.isEmpty())
+        problems << m_details;
+    emit finished(packed && problems.isEmpty(), problems.join(QStringLiteral("; ")));
 }
 
 void RawDataArchive::killAll()

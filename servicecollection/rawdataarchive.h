@@ -19,9 +19,12 @@ namespace Services {
 // the database's own name: one statement of SQLite copies it from a single
 // read snapshot, so the program keeps storing meanwhile (the database must be
 // in write-ahead-log mode) and the copy never starts over. The copy has a
-// time limit. Every run ends with exactly one finished(); a failed or stopped
-// run leaves no archive and no copy, and copies a killed program left behind
-// are removed at the next start.
+// time limit. A database that cannot be copied is left out and everything
+// else is packed all the same: the run ends failed, naming why, and its
+// archive stays. Every run ends with exactly one finished(); a run whose
+// packing failed or that was stopped leaves no archive, no run leaves a
+// copy, and copies a killed program left behind are removed at the next
+// start.
 class RawDataArchive : public QObject
 {
     Q_OBJECT
@@ -38,6 +41,8 @@ public:
         QString workFolder;
         // The copy fails when it takes longer.
         int copyTimeoutMs = 30 * 60 * 1000;
+        // Empty: the file system's own figure.
+        DatabaseCopy::FreeSpace freeSpace;
     };
 
     explicit RawDataArchive(QObject* parent = nullptr);
@@ -52,7 +57,10 @@ public:
     bool isRunning() const;
 
 signals:
-    // details names the exit status, code and output of the failing tool.
+    // The database's snapshot is no longer held.
+    void copyEnded();
+    // details names the exit status, code and output of the failing tool, or
+    // why the database could not be copied.
     void finished(bool ok, const QString& details);
 
 private:
@@ -65,7 +73,8 @@ private:
     QStringList packedPaths() const;
     void onPackingStepEnded(QProcess* process, bool failedToStart);
     void failStep(QProcess* process, const QString& why);
-    void end(bool ok);
+    // With the archive packed, the run fails only when the database was left out.
+    void end(bool packed);
     void killAll();
 
     QList<QProcess*> steps() const;
@@ -78,6 +87,8 @@ private:
     bool m_running = false;
     bool m_failed = false;
     QString m_details;
+    // Why the database was left out; empty when it was copied.
+    QString m_copyFailure;
 };
 
 } // namespace Services

@@ -162,20 +162,35 @@ void DataBaseResult::useWriteAheadLog()
 
 void DataBaseResult::checkpointAfterDeletion(QSqlDatabase& db)
 {
-    // Never waits for a reader (an export's copy still needs the old pages):
-    // then a later checkpoint takes them out.
+    // Never waits for a reader (an export's copy still needs the old pages).
+    // Owed from here: a deletion committed meanwhile runs one of its own.
+    m_checkpointOwed = false;
     QSqlQuery query(db);
     const bool read = query.exec(QStringLiteral("PRAGMA busy_timeout")) && query.next();
     const int busyTimeoutMs = read ? query.value(0).toInt() : 0;
     query.finish();
     if (!read || !query.exec(QStringLiteral("PRAGMA busy_timeout=0"))) {
         qCritical().noquote() << "No checkpoint after a deletion:" << query.lastError().text();
+        m_checkpointOwed = true;
         return;
     }
-    if (!query.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")))
+    // A refused checkpoint is no error: its first column says so.
+    if (!query.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")) || !query.next()) {
         qCritical().noquote() << "Checkpoint after a deletion failed:" << query.lastError().text();
+        m_checkpointOwed = true;
+    } else if (query.value(0).toInt() != 0) {
+        qInfo().noquote() << "Checkpoint after a deletion put off: a reader holds an older snapshot";
+        m_checkpointOwed = true;
+    }
     query.finish();
     query.exec(QStringLiteral("PRAGMA busy_timeout=%1").arg(busyTimeoutMs));
+}
+
+void DataBaseResult::runOwedCheckpoint()
+{
+    QSqlDatabase db;
+    if (m_checkpointOwed && open(db))
+        checkpointAfterDeletion(db);
 }
 
 bool DataBaseResult::createStep(const char* statement, bool logged, bool queryForm)
@@ -479,7 +494,10 @@ bool DataBaseResult::resultToDb(const RunInfo& run)
     if (!storeMethodAddData(complete.methodData()->additionalData(), &db, &methodId))
         return false;
     trim(db);
-    return commit(transaction);
+    if (!commit(transaction))
+        return false;
+    runOwedCheckpoint();
+    return true;
 }
 
 bool DataBaseResult::storeMethodAddData(const MethodAdditionalData& data, QSqlDatabase* db, const int* link)

@@ -124,6 +124,10 @@ public:
     // One run by its resultid, in a transaction of its own on db.
     bool deleteSingleResult(int resultId, QSqlDatabase& db);
     bool deleteAllResultsFromDb();
+    // Deleted runs leave the file and its log only once no reader (an
+    // export's copy) holds an older snapshot: a checkpoint refused for one
+    // is owed, and runs here, at the next store or after the next deletion.
+    void runOwedCheckpoint();
 
 private:
     DataHandling::DatabaseErrorRecord& errors() const;
@@ -139,7 +143,8 @@ private:
     // Readers (an export's copy) see one snapshot without holding back the
     // stores, and the stores never restart them. The mode stays with the file.
     void useWriteAheadLog();
-    // Deleted runs leave the log as well as the file, where no reader still needs them.
+    // Deleted runs leave the log as well as the file, where no reader still
+    // needs them; otherwise the checkpoint is owed.
     void checkpointAfterDeletion(QSqlDatabase& db);
     // The run the trimming deletes next: one the host has, else the oldest.
     int resultIdToTrim(QSqlDatabase& db, bool* ok);
@@ -163,6 +168,7 @@ private:
     std::atomic<int> m_maxResultCount{500};
     std::atomic<int> m_warningCount{499};
     std::atomic<SettingsSystem*> m_settings{nullptr};
+    std::atomic<bool> m_checkpointOwed{false};
 
     // Guards the warning latch and the cached result list.
     QMutex m_mutex;

@@ -43,6 +43,8 @@ private slots:
     void packingFails();
     void databasesInUse();
     void databaseCopiedWithItsLog();
+    void damagedDatabase_data();
+    void damagedDatabase();
     void roomOnTheCard_data();
     void roomOnTheCard();
     void leftoverCopiesRemoved();
@@ -272,6 +274,38 @@ void TestExporter::databaseCopiedWithItsLog()
     const auto count = SystemCommand::run(QStringLiteral("sqlite3"), {copy, QStringLiteral("SELECT count(*) FROM resultlist")}, 60000);
     QCOMPARE(QString::fromUtf8(count.output).trimmed(), QStringLiteral("3"));
     // Nothing of the copies stays on the card.
+    QCOMPARE(QDir(copyFolder()).entryList({QStringLiteral("export-*")}, QDir::Dirs), QStringList());
+}
+
+void TestExporter::damagedDatabase_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<bool>("copied");
+    QTest::newRow("a middle page overwritten") << 0 << true;
+    QTest::newRow("the header page overwritten") << 1 << false;
+}
+
+// A damaged result database is copied page by page; one that cannot be
+// copied at all is left out, and the logs and the event log still go.
+void TestExporter::damagedDatabase()
+{
+    QFETCH(int, page);
+    QFETCH(bool, copied);
+
+    DataBaseResult* results = m_services->databaseResult();
+    for (int run = 1; run <= 30; ++run)
+        QVERIFY(results->resultToDb(KT7Test::fixtureRun(run, 8192)));
+    QVERIFY(KT7Test::overwritePage(results->database(), page));
+    m_exporter->exportRawDataAndLogs(false);
+    QVERIFY(finishedWith(copied));
+    const QStringList archives = archivesOnStick();
+    QCOMPARE(archives.size(), 1);
+    const auto listing = SystemCommand::run(QStringLiteral("tar"),
+                                            {QStringLiteral("-tzf"), stick() + QLatin1Char('/') + archives.first()}, 60000);
+    QVERIFY(listing.ok);
+    for (const char* name : {"a.log", "b.log", "logevent.db"})
+        QVERIFY2(listing.output.contains(name), listing.output.constData());
+    QCOMPARE(listing.output.contains(QFileInfo(device()->resultPath()).fileName().toUtf8()), copied);
     QCOMPARE(QDir(copyFolder()).entryList({QStringLiteral("export-*")}, QDir::Dirs), QStringList());
 }
 

@@ -14,6 +14,7 @@
 #include "servicecollection/servicecollectionerrormessagetable.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/resultfixture/resultfixture.h"
+#include "tests/support/resultfixture/snapshotreader.h"
 #include "tests/support/servicebench/servicebench.h"
 #include "tests/support/servicebench/settingsservices.h"
 #include "tests/support/statewait.h"
@@ -45,6 +46,11 @@ private slots:
     void roomOnTheCard();
     void copyIsOneStatement();
     void copyTimeLimit();
+    void copyFailure_data();
+    void copyFailure();
+    void damagedDatabase_data();
+    void damagedDatabase();
+    void deletionDuringCopy();
     void leftoverCopiesRemoved_data();
     void leftoverCopiesRemoved();
     void archive();
@@ -63,6 +69,8 @@ private:
     QString copyFolder() const { return m_services->settings()->settingsFilePath()->sdcardFolderName(); }
     // Fake tar and sqlite3; the fake sqlite3 leaves an empty copy.
     bool addDatabaseTools();
+    // Starts an unencrypted export and waits until its sqlite3, held, was called.
+    bool exportWithCopyHeld();
     // The copy folders of exports in the card's folder.
     QStringList copiesOnCard() const;
     QString sys(const QString& path) const { return m_bench->root().path(path); }
@@ -75,6 +83,8 @@ private:
     QString exportedArchive();
     // The member names of a gzip tar archive.
     static QStringList members(const QString& archive);
+    // Unpacks the database's member into the folder; its path there.
+    QString unpackedDatabase(const QString& archive, const QTemporaryDir& folder) const;
     QStringList expectedMembers() const;
     static QStringList expectedMembers(const KT7Settings& settings, const QString& resultFile,
                                        const QString& eventLogFolder);
@@ -142,6 +152,14 @@ bool TestRawDataExport::addDatabaseTools()
     return true;
 }
 
+bool TestRawDataExport::exportWithCopyHeld()
+{
+    m_bench->tools().hold(sqlite3);
+    device()->setEncryptionActive(false);
+    return m_handling->exportRawData()
+           && QTest::qWaitFor([this]() { return !m_bench->tools().calls(sqlite3).isEmpty(); }, KT7Test::kStateWaitMs);
+}
+
 QStringList TestRawDataExport::copiesOnCard() const
 {
     return QDir(copyFolder()).entryList({QStringLiteral("export-*")}, QDir::Dirs | QDir::NoDotAndDotDot);
@@ -171,6 +189,14 @@ QStringList TestRawDataExport::members(const QString& archive)
 {
     const auto listing = SystemCommand::run(tar, {QStringLiteral("-tzf"), archive}, 60000);
     return QString::fromLocal8Bit(listing.output).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+QString TestRawDataExport::unpackedDatabase(const QString& archive, const QTemporaryDir& folder) const
+{
+    const QString member = QDir::cleanPath(m_services->databaseResult()->filePath()).mid(1);
+    const bool unpacked =
+        SystemCommand::run(tar, {QStringLiteral("-xzf"), archive, QStringLiteral("-C"), folder.path(), member}, 60000).ok;
+    return unpacked ? folder.filePath(member) : QString();
 }
 
 QStringList TestRawDataExport::expectedMembers() const
@@ -322,7 +348,8 @@ void TestRawDataExport::copyIsOneStatement()
     QCOMPARE(copiesOnCard(), QStringList());
 }
 
-// A copy that does not end in time is stopped and reported; nothing of it stays.
+// A copy that does not end in time is stopped and reported; nothing of it
+// stays, and everything else is packed all the same.
 void TestRawDataExport::copyTimeLimit()
 {
     QVERIFY(addDatabaseTools());
@@ -339,9 +366,145 @@ void TestRawDataExport::copyTimeLimit()
     QCOMPARE(error.number(), 2);
     QVERIFY2(error.text().contains(QLatin1String("took longer than")), qPrintable(error.text()));
     QCOMPARE(m_bench->tools().callsPastHold(sqlite3), 0);
-    QVERIFY(m_bench->tools().calls(tar).isEmpty());
-    QCOMPARE(exportsOnStick(), QStringList());
+    const QList<QStringList> packed = m_bench->tools().calls(tar);
+    QCOMPARE(packed.size(), 1);
+    QCOMPARE(packed.first().mid(4), (QStringList{QStringLiteral("--"), system()->logDir(), device()->getEventLogPath()}));
     QCOMPARE(copiesOnCard(), QStringList());
+}
+
+void TestRawDataExport::copyFailure_data()
+{
+    QTest::addColumn<bool>("roomLeft");
+    QTest::addColumn<int>("copies");
+    QTest::addColumn<QString>("named");
+    // The tool blames the disk for a damaged page as for a full card.
+    QTest::newRow("damaged beyond a copy page by page") << true << 2 << QStringLiteral("is damaged");
+    QTest::newRow("the card filled meanwhile") << false << 1 << QStringLiteral("not enough room");
+}
+
+// A database that cannot be copied is left out: the logs and the event log
+// are exported all the same, and the failure names why.
+void TestRawDataExport::copyFailure()
+{
+    QFETCH(bool, roomLeft);
+    QFETCH(int, copies);
+    QFETCH(QString, named);
+
+    QVERIFY(m_bench->tools().addTool(sqlite3));
+    m_bench->tools().setOutput(sqlite3, "Error: stepping, database or disk is full (13)\n");
+    m_bench->tools().setExitCode(sqlite3, 1);
+    QSignalSpy finished(m_handling.get(), &ExportHandling::exportFinished);
+    QVERIFY(exportWithCopyHeld());
+    if (!roomLeft)
+        m_cardFree = 0;
+    m_bench->tools().release(sqlite3);
+    QVERIFY(finished.wait(KT7Test::kStateWaitMs));
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(finished.first().at(0).toBool(), false);
+    const auto error = finished.first().at(1).value<KT7ErrorInfo>();
+    QCOMPARE(error.number(), 2);
+    QVERIFY2(error.text().contains(named) && error.text().endsWith(QLatin1String("everything else was exported")),
+             qPrintable(error.text()));
+
+    const QList<QStringList> calls = m_bench->tools().calls(sqlite3);
+    QCOMPARE(calls.size(), copies);
+    if (copies > 1) {
+        // Page by page, inside one read transaction: the same snapshot.
+        QCOMPARE(calls.last().mid(3, 3), (QStringList{device()->resultPath(), QStringLiteral("BEGIN"),
+                                                      QStringLiteral("SELECT count(*) FROM sqlite_schema")}));
+        QVERIFY2(calls.last().value(6).startsWith(QStringLiteral(".backup '%1/export-").arg(copyFolder())),
+                 qPrintable(calls.last().value(6)));
+        QCOMPARE(calls.last().mid(7), QStringList{QStringLiteral("COMMIT")});
+    }
+    const QStringList files = exportsOnStick();
+    QCOMPARE(files.size(), 1);
+    QCOMPARE(members(m_handling->mountPoint() + QLatin1Char('/') + files.first()), expectedMembers().mid(1));
+    QCOMPARE(copiesOnCard(), QStringList());
+}
+
+void TestRawDataExport::damagedDatabase_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<bool>("copied");
+    QTest::newRow("a middle page overwritten") << 0 << true;
+    QTest::newRow("the header page overwritten") << 1 << false;
+}
+
+// A damaged database is when its export matters most: it is copied page by
+// page, damage and all, where the compact copy stops at the damage.
+void TestRawDataExport::damagedDatabase()
+{
+    QFETCH(int, page);
+    QFETCH(bool, copied);
+
+    constexpr int kRuns = 30;
+    DataBaseResult* results = m_services->databaseResult();
+    for (int run = 1; run <= kRuns; ++run)
+        QVERIFY(results->resultToDb(KT7Test::fixtureRun(run, 8192)));
+    const qint64 pageSize = KT7Test::scalar(results->database(), QStringLiteral("PRAGMA page_size")).toLongLong();
+    QVERIFY(KT7Test::overwritePage(results->database(), page));
+    const QString database = results->filePath();
+    QTemporaryDir scratch;
+    QVERIFY(scratch.isValid());
+    // The compact copy stops at the damage.
+    const QString compact = QStringLiteral("VACUUM INTO '%1'").arg(scratch.filePath(QStringLiteral("compact.db")));
+    QVERIFY(!SystemCommand::run(sqlite3, {QStringLiteral("-readonly"), database, compact}, 60000).ok);
+
+    device()->setEncryptionActive(false);
+    QSignalSpy finished(m_handling.get(), &ExportHandling::exportFinished);
+    QVERIFY(m_handling->exportRawData());
+    QVERIFY(finished.wait(60000));
+    const auto error = finished.first().at(1).value<KT7ErrorInfo>();
+    QVERIFY2(finished.first().at(0).toBool() == copied, qPrintable(error.text()));
+    const QStringList files = exportsOnStick();
+    QCOMPARE(files.size(), 1);
+    const QString archive = m_handling->mountPoint() + QLatin1Char('/') + files.first();
+    QCOMPARE(copiesOnCard(), QStringList());
+    if (!copied) {
+        QCOMPARE(error.number(), 2);
+        QVERIFY2(error.text().contains(QStringLiteral("the database %1 is damaged").arg(database)),
+                 qPrintable(error.text()));
+        QCOMPARE(members(archive), expectedMembers().mid(1));
+        return;
+    }
+    QCOMPARE(members(archive), expectedMembers());
+    const QString copy = unpackedDatabase(archive, scratch);
+    QFile live(database);
+    QFile exported(copy);
+    QVERIFY(live.open(QIODevice::ReadOnly) && exported.open(QIODevice::ReadOnly));
+    // Every page as it is on the card; only the header page is the copy's own.
+    QVERIFY(live.size() > 3 * pageSize);
+    QCOMPARE(exported.size(), live.size());
+    QVERIFY(live.readAll().mid(pageSize) == exported.readAll().mid(pageSize));
+    const auto runs = SystemCommand::run(sqlite3, {copy, QStringLiteral("SELECT count(*) FROM resultlist")}, 60000);
+    QCOMPARE(QString::fromUtf8(runs.output).trimmed(), QString::number(kRuns));
+}
+
+// A run deleted while the export's copy holds its snapshot leaves the file
+// when the copy ends, with no store after it.
+void TestRawDataExport::deletionDuringCopy()
+{
+    const QByteArray secret = "Zq7-deleted";
+    DataBaseResult* results = m_services->databaseResult();
+    RunInfo deleted = KT7Test::fixtureRun(1);
+    deleted.runData()->setTestSampleId(QString::fromLatin1(secret));
+    QVERIFY(results->resultToDb(deleted));
+    QVERIFY(results->resultToDb(KT7Test::fixtureRun(2)));
+    QVERIFY(addDatabaseTools());
+    QSignalSpy finished(m_handling.get(), &ExportHandling::exportFinished);
+    QVERIFY(exportWithCopyHeld());
+    {
+        // The snapshot the copy reads.
+        KT7Test::SnapshotReader snapshot(results->filePath());
+        QVERIFY(snapshot.isHolding());
+        QVERIFY(results->deleteSingleResultFromDb(1));
+        QVERIFY(KT7Test::fileOrLogHolds(results->filePath(), secret));
+    }
+    m_bench->tools().release(sqlite3);
+    QVERIFY(finished.wait(KT7Test::kStateWaitMs));
+    QVERIFY(finished.first().at(0).toBool());
+    QVERIFY(!KT7Test::fileOrLogHolds(results->filePath(), secret));
+    QCOMPARE(results->getResultsCount(), 1);
 }
 
 void TestRawDataExport::leftoverCopiesRemoved_data()
@@ -368,11 +531,8 @@ void TestRawDataExport::leftoverCopiesRemoved()
         m_handling->init(m_services.get());
     } else {
         QVERIFY(addDatabaseTools());
-        m_bench->tools().hold(sqlite3);
-        device()->setEncryptionActive(false);
         QSignalSpy finished(m_handling.get(), &ExportHandling::exportFinished);
-        QVERIFY(m_handling->exportRawData());
-        QTRY_COMPARE_WITH_TIMEOUT(m_bench->tools().calls(sqlite3).size(), 1, KT7Test::kStateWaitMs);
+        QVERIFY(exportWithCopyHeld());
         // The running export's own copy folder stays.
         QCOMPARE(copiesOnCard().size(), 2);
         m_bench->tools().release(sqlite3);
@@ -468,14 +628,10 @@ void TestRawDataExport::storingDuringExport()
     QCOMPARE(members(archive), expectedMembers());
     QTemporaryDir unpacked;
     QVERIFY(unpacked.isValid());
-    const QString member = QDir::cleanPath(device()->resultPath()).mid(1);
-    QVERIFY(SystemCommand::run(tar, {QStringLiteral("-xzf"), archive, QStringLiteral("-C"), unpacked.path(), member},
-                               60000)
-                .ok);
+    const QString copy = unpackedDatabase(archive, unpacked);
+    QVERIFY(!copy.isEmpty());
     const auto query = [&](const QString& statement) {
-        return QString::fromUtf8(
-                   SystemCommand::run(sqlite3, {unpacked.filePath(member), statement}, 60000).output)
-            .trimmed();
+        return QString::fromUtf8(SystemCommand::run(sqlite3, {copy, statement}, 60000).output).trimmed();
     };
     QCOMPARE(query(QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
     QCOMPARE(query(QStringLiteral("PRAGMA freelist_count")), QStringLiteral("0"));

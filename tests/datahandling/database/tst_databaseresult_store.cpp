@@ -5,6 +5,7 @@
 #include "common/kt7errorinfo.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/resultfixture/resultfixture.h"
+#include "tests/support/resultfixture/snapshotreader.h"
 
 using namespace KT7Test;
 
@@ -307,35 +308,27 @@ void TestDataBaseResultStore::writesBesideAReadSnapshot()
     QVERIFY(file.isOpen());
     QVERIFY(file.db().resultToDb(fixtureRun(1, kMiB)));
     QVERIFY(file.db().resultToDb(fixtureRun(2, kMiB)));
-    {
-        QSqlDatabase reader = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("snapshotReader"));
-        reader.setDatabaseName(file.path());
-        reader.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        QVERIFY(reader.open());
-        QSqlQuery snapshot(reader);
-        QVERIFY(snapshot.exec(QStringLiteral("BEGIN")));
-        QCOMPARE(scalar(reader, QStringLiteral("SELECT count(*) FROM resultlist")).toInt(), 2);
+    KT7Test::SnapshotReader reader(file.path());
+    QVERIFY(reader.isHolding());
+    QCOMPARE(scalar(reader.connection(), QStringLiteral("SELECT count(*) FROM resultlist")).toInt(), 2);
 
-        bool written = false;
-        int expected = 0;
-        if (write == QLatin1String("store")) {
-            written = file.db().resultToDb(fixtureRun(3, kMiB));
-            expected = 3;
-        } else if (write == QLatin1String("delete one")) {
-            written = file.db().deleteSingleResultFromDb(1);
-            expected = 1;
-        } else {
-            written = file.db().deleteAllResultsFromDb();
-        }
-        QVERIFY2(written, qPrintable(file.db().lastError()->text()));
-        QCOMPARE(file.db().getResultsCount(), expected);
-        QCOMPARE(scalar(reader, QStringLiteral("SELECT count(*) FROM resultlist")).toInt(), 2);
-        QCOMPARE(scalar(reader, QStringLiteral("SELECT count(*) FROM samplelist")).toInt(), 4);
-        QVERIFY(snapshot.exec(QStringLiteral("COMMIT")));
-        QCOMPARE(scalar(reader, QStringLiteral("SELECT count(*) FROM resultlist")).toInt(), expected);
-        reader.close();
+    bool written = false;
+    int expected = 0;
+    if (write == QLatin1String("store")) {
+        written = file.db().resultToDb(fixtureRun(3, kMiB));
+        expected = 3;
+    } else if (write == QLatin1String("delete one")) {
+        written = file.db().deleteSingleResultFromDb(1);
+        expected = 1;
+    } else {
+        written = file.db().deleteAllResultsFromDb();
     }
-    QSqlDatabase::removeDatabase(QStringLiteral("snapshotReader"));
+    QVERIFY2(written, qPrintable(file.db().lastError()->text()));
+    QCOMPARE(file.db().getResultsCount(), expected);
+    QCOMPARE(scalar(reader.connection(), QStringLiteral("SELECT count(*) FROM resultlist")).toInt(), 2);
+    QCOMPARE(scalar(reader.connection(), QStringLiteral("SELECT count(*) FROM samplelist")).toInt(), 4);
+    QVERIFY(reader.release());
+    QCOMPARE(scalar(reader.connection(), QStringLiteral("SELECT count(*) FROM resultlist")).toInt(), expected);
 }
 
 QTEST_GUILESS_MAIN(TestDataBaseResultStore)

@@ -11,6 +11,7 @@
 #include "datahandling/database/databaseeventlog.h"
 #include "datahandling/database/databaseuser.h"
 #include "tests/support/resultfixture/resultfixture.h"
+#include "tests/support/resultfixture/snapshotreader.h"
 #include "tests/support/resultfixture/sqlitedefaults.h"
 
 namespace {
@@ -18,17 +19,6 @@ namespace {
 enum class Deletion { Result, AllResults, User, AllUsers, TrimmedEvents, AllEvents };
 
 const QByteArray kSecret = "Zq7-secret";
-
-// The database file or the log beside it.
-bool fileHolds(const QString& path, const QByteArray& bytes)
-{
-    for (const QString& name : {path, path + QStringLiteral("-wal"), path + QStringLiteral("-journal")}) {
-        QFile file(name);
-        if (file.open(QIODevice::ReadOnly) && file.readAll().contains(bytes))
-            return true;
-    }
-    return false;
-}
 
 QVariant eventWithText(const QString& text)
 {
@@ -55,7 +45,7 @@ private slots:
 private:
     // Stores the secret and something that stays, deletes the secret and
     // returns the file, or an empty string on failure.
-    QString deleteResult(Deletion deletion);
+    QString deleteResult(Deletion deletion, bool duringCopy);
     QString deleteUser(Deletion deletion);
     QString deleteEvent(Deletion deletion);
 
@@ -81,17 +71,23 @@ void TestSecureDelete::cleanup()
 void TestSecureDelete::deletedDataIsNotInTheFile_data()
 {
     QTest::addColumn<Deletion>("deletion");
-    QTest::newRow("one run") << Deletion::Result;
-    QTest::newRow("all runs (factory reset)") << Deletion::AllResults;
-    QTest::newRow("one user") << Deletion::User;
-    QTest::newRow("all users (factory reset)") << Deletion::AllUsers;
-    QTest::newRow("events beyond the limit") << Deletion::TrimmedEvents;
-    QTest::newRow("all events (factory reset)") << Deletion::AllEvents;
+    // A reader (an export's copy) holds an older snapshot at the deletion;
+    // the next store comes after it.
+    QTest::addColumn<bool>("duringCopy");
+    QTest::newRow("one run") << Deletion::Result << false;
+    QTest::newRow("one run, while a copy reads") << Deletion::Result << true;
+    QTest::newRow("all runs (factory reset)") << Deletion::AllResults << false;
+    QTest::newRow("all runs, while a copy reads") << Deletion::AllResults << true;
+    QTest::newRow("one user") << Deletion::User << false;
+    QTest::newRow("all users (factory reset)") << Deletion::AllUsers << false;
+    QTest::newRow("events beyond the limit") << Deletion::TrimmedEvents << false;
+    QTest::newRow("all events (factory reset)") << Deletion::AllEvents << false;
 }
 
 void TestSecureDelete::deletedDataIsNotInTheFile()
 {
     QFETCH(Deletion, deletion);
+    QFETCH(bool, duringCopy);
     QVERIFY(m_plainSqlite.isValid());
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
@@ -99,7 +95,7 @@ void TestSecureDelete::deletedDataIsNotInTheFile()
     switch (deletion) {
     case Deletion::Result:
     case Deletion::AllResults:
-        path = deleteResult(deletion);
+        path = deleteResult(deletion, duringCopy);
         break;
     case Deletion::User:
     case Deletion::AllUsers:
@@ -111,26 +107,38 @@ void TestSecureDelete::deletedDataIsNotInTheFile()
         break;
     }
     QVERIFY(!path.isEmpty());
-    QVERIFY(!fileHolds(path, kSecret));
+    QVERIFY(!KT7Test::fileOrLogHolds(path, kSecret));
     if (!m_kept.isEmpty())
-        QVERIFY(fileHolds(path, m_kept));
+        QVERIFY(KT7Test::fileOrLogHolds(path, m_kept));
 }
 
-QString TestSecureDelete::deleteResult(Deletion deletion)
+QString TestSecureDelete::deleteResult(Deletion deletion, bool duringCopy)
 {
     m_results = std::make_unique<KT7Test::ResultFile>();
     DataBaseResult& db = m_results->db();
     RunInfo secret = KT7Test::fixtureRun(1);
     secret.runData()->setTestSampleId(QString::fromLatin1(kSecret));
     if (!m_results->isOpen() || !db.resultToDb(secret) || !db.resultToDb(KT7Test::fixtureRun(2))
-        || !fileHolds(m_results->path(), kSecret))
+        || !KT7Test::fileOrLogHolds(m_results->path(), kSecret))
         return QString();
+    std::unique_ptr<KT7Test::SnapshotReader> copy;
+    if (duringCopy) {
+        copy = std::make_unique<KT7Test::SnapshotReader>(m_results->path());
+        if (!copy->isHolding())
+            return QString();
+    }
     if (deletion == Deletion::Result) {
         m_kept = "PAT-2";
         if (!db.deleteSingleResultFromDb(1))
             return QString();
     } else if (!db.deleteAllResultsFromDb()) {
         return QString();
+    }
+    if (duringCopy) {
+        // The copy still reads the old pages.
+        if (!KT7Test::fileOrLogHolds(m_results->path(), kSecret) || !copy->release()
+            || !db.resultToDb(KT7Test::fixtureRun(3)))
+            return QString();
     }
     return m_results->path();
 }
@@ -144,7 +152,7 @@ QString TestSecureDelete::deleteUser(Deletion deletion)
                                     QStringLiteral("pass1"))
         || !m_users->insertUserToDb(User(QStringLiteral("kept-user"), QStringLiteral("user"), false, nullptr),
                                     QStringLiteral("pass2"))
-        || !fileHolds(path, kSecret))
+        || !KT7Test::fileOrLogHolds(path, kSecret))
         return QString();
     if (deletion == Deletion::User) {
         m_kept = "kept-user";
@@ -160,7 +168,7 @@ QString TestSecureDelete::deleteEvent(Deletion deletion)
 {
     m_events = std::make_unique<DatabaseEventLog>();
     if (!m_events->init(m_dir->path(), 2, 2) || !m_events->insertEvent(eventWithText(QString::fromLatin1(kSecret)))
-        || !fileHolds(m_events->absoluteFileName(), kSecret))
+        || !KT7Test::fileOrLogHolds(m_events->absoluteFileName(), kSecret))
         return QString();
     if (deletion == Deletion::TrimmedEvents) {
         m_kept = "kept-event";

@@ -1,5 +1,6 @@
 #include "tests/support/resultfixture/resultfixture.h"
 
+#include <QFile>
 #include <QSqlQuery>
 #include <QVariant>
 #include <atomic>
@@ -218,6 +219,29 @@ bool refuse(QSqlDatabase db, const QString& event, const QString& table, const Q
 bool dropRefusal(QSqlDatabase db)
 {
     return exec(db, QStringLiteral("DROP TRIGGER refuse"));
+}
+
+bool fileOrLogHolds(const QString& path, const QByteArray& bytes)
+{
+    for (const QString& name : {path, path + QStringLiteral("-wal"), path + QStringLiteral("-journal")}) {
+        QFile file(name);
+        if (file.open(QIODevice::ReadOnly) && file.readAll().contains(bytes))
+            return true;
+    }
+    return false;
+}
+
+bool overwritePage(QSqlDatabase db, int page)
+{
+    const qint64 pageSize = scalar(db, QStringLiteral("PRAGMA page_size")).toLongLong();
+    const int pages = scalar(db, QStringLiteral("PRAGMA page_count")).toInt();
+    const QVariant moved = scalar(db, QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    if (pageSize <= 0 || pages < 3 || !moved.isValid() || moved.toInt() != 0)
+        return false;
+    const int chosen = page > 0 ? page : pages / 2;
+    QFile file(db.databaseName());
+    return chosen <= pages && file.open(QIODevice::ReadWrite) && file.seek((chosen - 1) * pageSize)
+           && file.write(QByteArray(int(pageSize), '\xff')) == pageSize;
 }
 
 ResultFile::ResultFile(int maxCount, bool external)

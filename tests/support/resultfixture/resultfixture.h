@@ -34,6 +34,14 @@ bool exec(QSqlDatabase db, const QString& statement);
 bool refuse(QSqlDatabase db, const QString& event, const QString& table, const QString& condition = QString());
 bool dropRefusal(QSqlDatabase db);
 
+// Whether the database file or the log beside it holds the bytes anywhere,
+// deleted rows included.
+bool fileOrLogHolds(const QString& path, const QByteArray& bytes);
+// Moves what the log holds into the file of the connection and overwrites
+// one of its pages with 0xff bytes, as a failing card would: page 1 holds
+// the header, 0 picks the middle page.
+bool overwritePage(QSqlDatabase db, int page);
+
 // A result file in a temporary folder, opened under a connection name of
 // its own. With external set, the system settings turn the external
 // temperature sensor option on.
