@@ -152,6 +152,22 @@ bool FakeTools::addTool(const QString& tool)
     return made;
 }
 
+bool FakeTools::standIn(const QString& tool, const QString& program)
+{
+    if (!m_tools.contains(tool))
+        m_tools << tool;
+    if (binDir().isEmpty()) {
+        m_complete = false;
+        return false;
+    }
+    const QString path = binDir() + QLatin1Char('/') + tool;
+    // The fake of that name goes, if there is one.
+    QFile::remove(path);
+    const bool made = QFile::link(program, path);
+    m_complete = m_complete && made;
+    return made;
+}
+
 void FakeTools::setOutput(const QString& tool, const QByteArray& output)
 {
     writeText(file(tool, ".out"), output);

@@ -33,6 +33,9 @@ public:
 
     // Adds one more fake (or replaces its script) while the object lives.
     bool addTool(const QString& tool);
+    // From now on the tool is the program (a desktop stand-in of the run
+    // data, say) instead of a recording fake; its calls are not recorded.
+    bool standIn(const QString& tool, const QString& program);
     void setOutput(const QString& tool, const QByteArray& output);
     void setExitCode(const QString& tool, int code);
     // The fake writes its output into the file named by the argument after

@@ -51,7 +51,8 @@ void ConnectStatusViewModel::doInit()
         m_stick.setExportHandling(m_context->exportHandling());
         if (ExportHandling* handling = m_stick.exportHandling())
             connect(handling, &ExportHandling::exportFinished, this,
-                    [this](bool success) { onExportFinished(success); }, Qt::UniqueConnection);
+                    [this](bool success, const KT7ErrorInfo& error) { onExportFinished(success, error.text()); },
+                    Qt::UniqueConnection);
     }
     setTransferActive(false);
     setUsbConnected(false);
@@ -207,11 +208,12 @@ void ConnectStatusViewModel::startExportRawdata()
     m_stick.exportHandling()->exportRawData();
 }
 
-void ConnectStatusViewModel::onExportFinished(bool success)
+void ConnectStatusViewModel::onExportFinished(bool success, const QString& reason)
 {
     m_archiveWatch = false;
     m_stick.unmount();
-    onShowNotification(success && m_stick.deviceStillThere());
+    // A refused or failed archive says why on the screen, not only in the log.
+    onShowNotification(success && m_stick.deviceStillThere(), success ? QString() : reason);
 }
 
 void ConnectStatusViewModel::watchingUsbConnected()

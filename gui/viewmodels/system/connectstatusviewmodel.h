@@ -58,7 +58,7 @@ private slots:
     void setUsbConnected(bool usbConnected);
     void setTransferActive(bool transferActive);
     void onShowNotification(bool success = true, const QString& information = QString());
-    void onExportFinished(bool success);
+    void onExportFinished(bool success, const QString& reason);
     void startExportRawdata();
     void startExportResults();
     void startExportEventlog();

@@ -43,6 +43,8 @@ private slots:
     void resultFilesOnStick();
     void resultsFileRefused();
     void encryptedRawData();
+    void failedRawDataSaysWhy_data();
+    void failedRawDataSaysWhy();
     void rawDataStickPulled();
     void closedDuringRawData();
     void delayedStartAfterLeaving();
@@ -295,6 +297,41 @@ void TestConnectStatusViewModel::encryptedRawData()
                                      m_keys.filePath(QStringLiteral("cert.pem")),
                                      m_keys.filePath(QStringLiteral("key.pem")), decrypted));
     QVERIFY(QFileInfo(decrypted).size() > 0);
+}
+
+void TestConnectStatusViewModel::failedRawDataSaysWhy_data()
+{
+    QTest::addColumn<bool>("certificate");
+    QTest::addColumn<int>("tarExitCode");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("no recipient certificate") << false << 0 << "no recipient certificate";
+    QTest::newRow("tar fails") << true << 2 << "tar: exit status normal, exit code 2";
+}
+
+void TestConnectStatusViewModel::failedRawDataSaysWhy()
+{
+    QFETCH(bool, certificate);
+    QFETCH(int, tarExitCode);
+    QFETCH(QString, reason);
+    KT7Test::FakeTools failingTar({QStringLiteral("tar")});
+    QVERIFY(failingTar.isValid());
+    failingTar.setExitCode(QStringLiteral("tar"), tarExitCode);
+    m_context->services()->settings()->settingsDevice()->setEncryptionActive(true);
+    const QString installed = m_context->services()->settings()->settingsSystem()->sslDir() + QStringLiteral("/export.pem");
+    const QString aside = m_keys.filePath(QStringLiteral("aside.pem"));
+    if (!certificate)
+        QVERIFY(QFile::rename(installed, aside));
+    m_stick->insert();
+    enter(2);
+    tick();
+    tick();
+    const int shown = finished();
+    if (!certificate)
+        QVERIFY(QFile::rename(aside, installed));
+    QCOMPARE(shown, 2022);
+    const QString information = m_notifications->first().at(4).toString();
+    QVERIFY2(information.contains(reason), qPrintable(information));
+    QVERIFY(!m_stick->mounted());
 }
 
 void TestConnectStatusViewModel::rawDataStickPulled()
