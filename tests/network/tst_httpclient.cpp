@@ -77,6 +77,8 @@ private slots:
     void getReturnsBodyAndUrl();
     void postReturnsItsBody();
     void httpErrorStatus();
+    void answerForms_data();
+    void answerForms();
     void deadlineEndsRequestOnce_data();
     void deadlineEndsRequestOnce();
     void eachRequestHasItsOwnDeadline();
@@ -168,6 +170,64 @@ void TestHttpClient::httpErrorStatus()
     QVERIFY2(error.text().startsWith(QStringLiteral("Network reply error reason Network 203 ")), qPrintable(error.text()));
     QVERIFY2(error.text().endsWith(QStringLiteral(" 404 Not Found")), qPrintable(error.text()));
     QCOMPARE(fx.failed.at(0).at(1).toString(), url.toString());
+}
+
+void TestHttpClient::answerForms_data()
+{
+    // The body is 21 (hex 15) bytes; a reader that takes a wrong length
+    // either cuts it or waits for bytes that never come.
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<bool>("accepted");
+    const QByteArray body = "{\"CommandResult\":100}";
+    const QByteArray ok = "HTTP/1.1 200 OK\r\n";
+    const QByteArray end = "Connection: close\r\n\r\n";
+    const QByteArray length = "Content-Length: 21\r\n";
+    const QByteArray chunked = "Transfer-Encoding: chunked\r\n";
+    const QByteArray chunks = "15\r\n" + body + "\r\n0\r\n\r\n";
+    QTest::newRow("with its length") << ok + length + end + body << true;
+    QTest::newRow("in chunks, coding and digits in capitals")
+        << ok + "Transfer-Encoding: Chunked\r\n" + end + "F;x=1\r\n" + body.left(15) + "\r\n6\r\n" + body.mid(15)
+               + "\r\n0\r\n\r\n"
+        << true;
+    QTest::newRow("no content") << "HTTP/1.1 204 No Content\r\n" + end << true;
+    QTest::newRow("folded length line") << ok + length + " Content-Length: 5\r\n" + end + body << false;
+    QTest::newRow("folded by a tab") << ok + length + "\tContent-Length: 5\r\n" + end + body << false;
+    QTest::newRow("second, conflicting length") << ok + length + "Content-Length: 5\r\n" + end + body << false;
+    QTest::newRow("same length twice") << ok + length + length + end + body << false;
+    QTest::newRow("length list") << ok + "Content-Length: 21, 21\r\n" + end + body << false;
+    QTest::newRow("length with a sign") << ok + "Content-Length: +21\r\n" + end + body << false;
+    QTest::newRow("blank before the colon") << ok + "Content-Length : 5\r\n" + end + body << false;
+    QTest::newRow("header line without a colon") << ok + "Content-Length 5\r\n" + end + body << false;
+    QTest::newRow("length beside chunked") << ok + "Content-Length: 5\r\n" + chunked + end + chunks << false;
+    QTest::newRow("chunked beside length") << ok + chunked + "Content-Length: 5\r\n" + end + chunks << false;
+    QTest::newRow("chunk size 0x15") << ok + chunked + end + "0x15\r\n" + body + "\r\n0\r\n\r\n" << false;
+    QTest::newRow("chunk size +15") << ok + chunked + end + "+15\r\n" + body + "\r\n0\r\n\r\n" << false;
+    QTest::newRow("chunk size after a blank") << ok + chunked + end + " 15\r\n" + body + "\r\n0\r\n\r\n" << false;
+    QTest::newRow("unknown coding") << ok + "Transfer-Encoding: xchunkedx\r\n" + end + chunks << false;
+    QTest::newRow("coding before chunked") << ok + "Transfer-Encoding: gzip, chunked\r\n" + end + chunks << false;
+    QTest::newRow("chunked twice") << ok + chunked + chunked + end + chunks << false;
+    QTest::newRow("301 with a body") << "HTTP/1.1 301 Moved Permanently\r\nLocation: https://127.0.0.1/\r\n" + length
+                                            + end + body
+                                     << false;
+    QTest::newRow("302 with a body") << "HTTP/1.1 302 Found\r\n" + length + end + body << false;
+    QTest::newRow("status with a sign") << "HTTP/1.1 +200 OK\r\n" + length + end + body << false;
+}
+
+void TestHttpClient::answerForms()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(bool, accepted);
+    AnswerFixture host(*m_certificates, HostReply::rawAnswer(answer), kWait);
+    QVERIFY(host.started);
+    ClientFixture& fx = host.fx;
+    LogCapture log;
+    fx.client.get(host.url("/Kt7/IsServerOnline"));
+    QTRY_COMPARE_WITH_TIMEOUT(fx.total(), 1, kWait);
+    QCOMPARE(fx.received.count(), accepted ? 1 : 0);
+    if (!accepted)
+        QCOMPARE(errorOf(fx.failed).number(), 6);
+    else if (!answer.startsWith("HTTP/1.1 204"))
+        QCOMPARE(fx.received.at(0).at(0).toByteArray(), QByteArray("{\"CommandResult\":100}"));
 }
 
 void TestHttpClient::deadlineEndsRequestOnce_data()

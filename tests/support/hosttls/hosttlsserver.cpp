@@ -157,6 +157,8 @@ int HostTlsServer::heldConnections() const
 
 QByteArray HostTlsServer::response(const HostReply& reply)
 {
+    if (!reply.raw.isEmpty())
+        return reply.raw;
     const QByteArray reason = reply.status == 200 ? "OK" : reply.status == 404 ? "Not Found" : "Status";
     QByteArray response = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reason + "\r\n";
     response += "Content-Type: application/json\r\n";
