@@ -29,6 +29,11 @@ const char kUpdateFolder[] = "/tmp";
 const qint64 kMaxUpdateReplyBytes = qint64(256) << 20;
 const int kAccepted = 100;
 
+QString updateFolder()
+{
+    return Kt7Util::SystemPath::resolve(QLatin1String(kUpdateFolder));
+}
+
 QJsonObject replyObject(const QByteArray& data)
 {
     return QJsonDocument::fromJson(data).object();
@@ -87,6 +92,8 @@ ConnectHandling::~ConnectHandling()
 bool ConnectHandling::init(ServiceCollectionBase* services, KT7ErrorInfo* error)
 {
     m_services = services;
+    // No download runs yet: what a kill left of one is only in the way.
+    UpdateFileReceiver::removeLeftovers(updateFolder());
     if (!linkEnabled()) {
         qCritical() << __FILE__ << __LINE__ << "settings missing connect handling is not initialized";
         return true;
@@ -212,7 +219,7 @@ bool ConnectHandling::startIswDownload(KT7ErrorInfo* error)
     }
     // Written into the folder as it arrives, on the client's thread.
     return startGet(m_getUpdateFile, {{QStringLiteral("IswId"), device->iswId()}}, error, kMaxUpdateReplyBytes,
-                    std::make_shared<UpdateFileReceiver>(Kt7Util::SystemPath::resolve(QLatin1String(kUpdateFolder))));
+                    std::make_shared<UpdateFileReceiver>(updateFolder()));
 }
 
 void ConnectHandling::startConnectUpdateStatus()

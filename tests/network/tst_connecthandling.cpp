@@ -17,6 +17,7 @@
 #include "tests/support/hosttls/hosttlsserver.h"
 #include "tests/support/hosttls/hosttlsserverthread.h"
 #include "tests/support/logcapture.h"
+#include "tests/support/refusedwrites.h"
 #include "tests/support/resultfixture/resultfixture.h"
 #include "tests/support/statewait.h"
 #include "tests/support/stubservicecollection.h"
@@ -198,6 +199,12 @@ private slots:
     void updateDownloadForms_data();
     void updateDownloadForms();
     void updateDownloadWrittenAsItArrives();
+    void updateDownloadOnAFullDisk_data();
+    void updateDownloadOnAFullDisk();
+    void updateDownloadReplacesWhatHoldsItsName_data();
+    void updateDownloadReplacesWhatHoldsItsName();
+    void leftoverPartFilesRemovedAtStart_data();
+    void leftoverPartFilesRemovedAtStart();
     void oversizedAnswerRefused();
     void urlPartsFromSettings_data();
     void urlPartsFromSettings();
@@ -652,6 +659,102 @@ void TestConnectHandling::updateDownloadWrittenAsItArrives()
     QTRY_COMPARE_WITH_TIMEOUT(fx.downloaded.count(), 1, kWait);
     QVERIFY(fx.downloaded.at(0).at(0).toBool());
     QCOMPARE(fx.root.readFile(QStringLiteral("/tmp/kt7-update.tar.bz2")), package);
+}
+
+void TestConnectHandling::updateDownloadOnAFullDisk_data()
+{
+    QTest::addColumn<qint64>("room");
+    QTest::newRow("full") << qint64(0);
+    QTest::newRow("fills up midway") << qint64(100000);
+}
+
+void TestConnectHandling::updateDownloadOnAFullDisk()
+{
+    QFETCH(qint64, room);
+    HostLink fx(*m_certificates);
+    QVERIFY(fx.valid);
+    fx.server.setReply(kDownload, HostReply::updateFile(QStringLiteral("kt7-update.tar.bz2"), packageBytes(300000)));
+    QVERIFY(fx.start());
+    const auto before = fx.root.tree();
+    LogCapture log;
+    {
+        const KT7Test::RefusedWrites full{rlim_t(room)};
+        QVERIFY(full.isValid());
+        QVERIFY(fx.link.startIswDownload(nullptr));
+        QTRY_COMPARE_WITH_TIMEOUT(fx.downloaded.count(), 1, kWait);
+    }
+    QVERIFY(!fx.downloaded.at(0).at(0).toBool());
+    const KT7ErrorInfo error = errorOf(fx.downloaded);
+    QCOMPARE(error.number(), 17);
+    // The system's own reason for the refused write.
+    QVERIFY2(error.text().endsWith(QLatin1Char(' ') + qt_error_string(EFBIG)), qPrintable(error.text()));
+    QCOMPARE(fx.root.tree(), before);
+}
+
+void TestConnectHandling::updateDownloadReplacesWhatHoldsItsName_data()
+{
+    QTest::addColumn<QString>("holder");
+    QTest::newRow("an older package") << "file";
+    QTest::newRow("a link to a file elsewhere") << "link";
+    QTest::newRow("a dangling link") << "dangling";
+    QTest::newRow("an empty folder") << "folder";
+    QTest::newRow("a folder with files") << "tree";
+}
+
+void TestConnectHandling::updateDownloadReplacesWhatHoldsItsName()
+{
+    QFETCH(QString, holder);
+    HostLink fx(*m_certificates);
+    QVERIFY(fx.valid);
+    const QString name = QStringLiteral("/tmp/kt7-update.tar.bz2");
+    const QString elsewhere = QStringLiteral("/opt/Device/keep.txt");
+    QVERIFY(fx.root.writeFile(elsewhere, "keep"));
+    if (holder == QLatin1String("file"))
+        QVERIFY(fx.root.writeFile(name, "old"));
+    else if (holder == QLatin1String("link"))
+        QVERIFY(QFile::link(fx.root.path(elsewhere), fx.root.path(name)));
+    else if (holder == QLatin1String("dangling"))
+        QVERIFY(QFile::link(fx.root.path(QStringLiteral("/tmp/gone")), fx.root.path(name)));
+    else if (holder == QLatin1String("folder"))
+        QVERIFY(fx.root.mkpath(name));
+    else
+        QVERIFY(fx.root.writeFile(name + QStringLiteral("/inner/file"), "inner"));
+    const QByteArray package = packageBytes(100000);
+    fx.server.setReply(kDownload, HostReply::updateFile(QStringLiteral("kt7-update.tar.bz2"), package));
+    QVERIFY(fx.start());
+    LogCapture log;
+    QVERIFY(fx.link.startIswDownload(nullptr));
+    QTRY_COMPARE_WITH_TIMEOUT(fx.downloaded.count(), 1, kWait);
+    QVERIFY2(fx.downloaded.at(0).at(0).toBool(), qPrintable(errorOf(fx.downloaded).text()));
+    const QFileInfo stored(fx.root.path(name));
+    QVERIFY(stored.isFile() && !stored.isSymLink());
+    QCOMPARE(fx.root.readFile(name), package);
+    QCOMPARE(fx.root.readFile(elsewhere), QByteArray("keep"));
+}
+
+void TestConnectHandling::leftoverPartFilesRemovedAtStart_data()
+{
+    QTest::addColumn<bool>("enabled");
+    QTest::newRow("link on") << true;
+    QTest::newRow("link off") << false;
+}
+
+void TestConnectHandling::leftoverPartFilesRemovedAtStart()
+{
+    QFETCH(bool, enabled);
+    HostLink fx(*m_certificates);
+    QVERIFY(fx.valid);
+    // Left by downloads that a kill or a power cut ended.
+    QVERIFY(fx.root.writeFile(QStringLiteral("/tmp/.host-download-Ab12Cd"), QByteArray(4096, 'p')));
+    QVERIFY(fx.root.writeFile(QStringLiteral("/tmp/.host-download-x9Y8z7"), "p"));
+    const QStringList kept{QStringLiteral(".host-download-1234567"), QStringLiteral("kt7-update.tar.bz2"),
+                           QStringLiteral("other")};
+    for (const QString& name : kept)
+        QVERIFY(fx.root.writeFile(QStringLiteral("/tmp/") + name, "kept"));
+    LogCapture log;
+    QVERIFY(fx.start(enabled));
+    QCOMPARE(QDir(fx.root.path(QStringLiteral("/tmp"))).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name),
+             kept);
 }
 
 void TestConnectHandling::oversizedAnswerRefused()
