@@ -5,6 +5,7 @@
 #include <QJsonObject>
 #include <QUrlQuery>
 
+#include <algorithm>
 #include <memory>
 
 #include "common/eventlogmsghandler.h"
@@ -241,13 +242,24 @@ void ConnectHandling::onConnectUpdateStatus()
         m_statusTimer.stop();
         return;
     }
+    // A host slower than the loop must not collect a request of each kind every cycle.
     KT7ErrorInfo error;
-    if (!startIsServerOnline(&error)) {
+    if (!isPending(Command::IsServerOnline) && !startIsServerOnline(&error)) {
         emit endTestConnection(false, wrap(error), QByteArray());
         return;
     }
-    sendNextQueuedResult();
-    startIsIswUpdateAvailable(nullptr);
+    if (!isPending(Command::StoreResultData))
+        sendNextQueuedResult();
+    if (!isPending(Command::IsUpdateFileAvailable))
+        startIsIswUpdateAvailable(nullptr);
+}
+
+bool ConnectHandling::isPending(Command command) const
+{
+    if (!m_client)
+        return false;
+    const QStringList urls = m_client->pendingUrls();
+    return std::any_of(urls.begin(), urls.end(), [this, command](const QString& url) { return commandOf(url) == command; });
 }
 
 void ConnectHandling::sendNextQueuedResult()

@@ -89,6 +89,25 @@ void HttpResponseReader::closed()
         fail(Failure::Truncated);
 }
 
+bool HttpResponseReader::isReadingBody() const
+{
+    switch (m_state) {
+    case State::Body:
+    case State::UntilClose:
+    case State::ChunkSize:
+    case State::ChunkData:
+    case State::ChunkEnd:
+    case State::Trailers:
+        return true;
+    case State::StatusLine:
+    case State::Headers:
+    case State::Done:
+    case State::Failed:
+        break;
+    }
+    return false;
+}
+
 bool HttpResponseReader::takeLine(const char*& data, const char* end)
 {
     const char* const newline = std::find(data, end, '\n');

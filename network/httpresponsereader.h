@@ -30,6 +30,10 @@ public:
     void closed();
 
     bool isDone() const { return m_state == State::Done; }
+    // Past the header lines of the answer, in its body.
+    bool isReadingBody() const;
+    // The announced length of the body; -1 without one (chunks or up to the close).
+    qint64 bodyLength() const { return m_chunked ? -1 : m_contentLength; }
     Failure failure() const { return m_failure; }
     qint64 receivedBytes() const { return m_received; }
     qint64 maxBytes() const { return m_maxBytes; }

@@ -17,6 +17,7 @@
 #include "tests/support/hosttls/hosttlsserver.h"
 #include "tests/support/hosttls/hosttlsserverthread.h"
 #include "tests/support/logcapture.h"
+#include "tests/support/processlist.h"
 #include "tests/support/refusedwrites.h"
 #include "tests/support/resultfixture/resultfixture.h"
 #include "tests/support/statewait.h"
@@ -191,6 +192,7 @@ private slots:
     void statusCycle();
     void unreadableQueuedRunIsPassedOver();
     void statusLoopStartsOnceAndStopsWhenDisabled();
+    void slowHostHoldsOneExchangePerKind();
     void withoutClient();
     void updateAvailable();
     void refusedUpdateDownload_data();
@@ -448,6 +450,63 @@ void TestConnectHandling::statusLoopStartsOnceAndStopsWhenDisabled()
     QCOMPARE(fx.link.client()->pendingCount(), 2);
     QTRY_COMPARE_WITH_TIMEOUT(fx.tested.count() + fx.available.count(), 2, kWait);
     QCOMPARE(fx.server.requests(kStore).size(), 0);
+}
+
+// A host that answers slowly but keeps sending: a byte far within the
+// silence, and an answer that would take hours.
+void TestConnectHandling::slowHostHoldsOneExchangePerKind()
+{
+    HostLink fx(*m_certificates);
+    QVERIFY(fx.valid);
+    QVERIFY(fx.store({{1, 0}}));
+    HostReply dripping = HostReply::json(QByteArray(100000, 'd'));
+    dripping.pieceBytes = 1;
+    dripping.piecePause = 100;
+    fx.server.setDefaultReply(dripping);
+    QVERIFY(fx.start());
+    fx.link.client()->setResponseTimout(1500);
+    fx.link.client()->setExchangeDeadline(2000);
+    LogCapture log;
+    const QList<QPair<QString, QSignalSpy*>> kinds{
+        {kOnline, &fx.tested}, {kStore, &fx.uploaded}, {kAvailable, &fx.available}};
+    const auto failedOfEach = [&kinds](int count) {
+        return std::all_of(kinds.begin(), kinds.end(), [count](const auto& kind) { return kind.second->count() >= count; });
+    };
+    // Cycles come far faster than the timed loop's, until each kind has ended as often.
+    const auto cycleUntil = [&](int failed) {
+        while (!failedOfEach(failed)) {
+            fx.runStatusCycle();
+            const QStringList pending = fx.link.client()->pendingUrls();
+            for (const auto& kind : kinds) {
+                // One of a kind at a time: started ones are ended ones, and one more.
+                QVERIFY2(pending.filter(kind.first).size() <= 1, qPrintable(kind.first));
+                QVERIFY2(fx.server.requests(kind.first).size() <= kind.second->count() + 1, qPrintable(kind.first));
+            }
+            QVERIFY(pending.size() <= kinds.size());
+            QTest::qWait(250); // drives the cycles; the state waited for is the count above
+        }
+        // The last ones end too, and the host drops their connections.
+        QTRY_COMPARE_WITH_TIMEOUT(fx.link.client()->pendingCount(), 0, kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(fx.server.connections(), 0, kWait);
+    };
+    cycleUntil(1);
+    if (QTest::currentTestFailed())
+        return;
+    // The first exchanges have set up whatever TLS keeps open for good.
+    const int descriptors = KT7Test::openDescriptors();
+    cycleUntil(2);
+    if (QTest::currentTestFailed())
+        return;
+    QTRY_COMPARE_WITH_TIMEOUT(KT7Test::openDescriptors(), descriptors, kWait);
+    for (const auto& kind : kinds) {
+        for (int i = 0; i < kind.second->count(); ++i) {
+            QVERIFY(!kind.second->at(i).at(0).toBool());
+            QCOMPARE(errorOf(*kind.second, i).number(), 7);
+        }
+    }
+    // Each ran out at its deadline; the host never fell silent.
+    QCOMPARE(log.count(QtCriticalMsg, QStringLiteral("no answer in time")), 0);
+    QVERIFY(log.count(QtCriticalMsg, QStringLiteral("not done by its deadline")) >= 2 * kinds.size());
 }
 
 void TestConnectHandling::withoutClient()

@@ -84,6 +84,9 @@ private slots:
     void eachRequestHasItsOwnDeadline();
     void deadlineLimitsSilenceNotLength_data();
     void deadlineLimitsSilenceNotLength();
+    void deadlineFollowsTheBodyLength_data();
+    void deadlineFollowsTheBodyLength();
+    void pendingRequestsAreBounded();
     void refusedServer_data();
     void refusedServer();
     void clientCertificateAccepted();
@@ -324,6 +327,71 @@ void TestHttpClient::deadlineLimitsSilenceNotLength()
     // The client has ended the exchange; nothing more follows from it.
     QTRY_COMPARE_WITH_TIMEOUT(host.server.heldConnections(), 0, kWait);
     QCOMPARE(fx.total(), 1);
+}
+
+void TestHttpClient::deadlineFollowsTheBodyLength_data()
+{
+    // A body of 10000 bytes, in pieces 100 ms apart, against a deadline of
+    // 500 ms and a minimum rate of 5000 bytes a second.
+    QTest::addColumn<int>("pieceBytes");
+    QTest::addColumn<bool>("announceLength");
+    QTest::addColumn<qint64>("limit");
+    QTest::addColumn<bool>("accepted");
+    // 2500 ms for the announced length; the body needs about 1000.
+    QTest::newRow("announced, faster than the rate") << 1000 << true << qint64(20000) << true;
+    // Needs about 10 s.
+    QTest::newRow("announced, slower than the rate") << 100 << true << qint64(20000) << false;
+    // The size limit stands for the length: about 2100 ms.
+    QTest::newRow("not announced, slower than the rate") << 100 << false << qint64(8000) << false;
+}
+
+void TestHttpClient::deadlineFollowsTheBodyLength()
+{
+    QFETCH(int, pieceBytes);
+    QFETCH(bool, announceLength);
+    QFETCH(qint64, limit);
+    QFETCH(bool, accepted);
+    HostReply reply = HostReply::json(QByteArray(10000, 'b'));
+    reply.announceLength = announceLength;
+    reply.pieceBytes = pieceBytes;
+    reply.piecePause = 100;
+    AnswerFixture host(*m_certificates, reply, HttpClient::kDefaultResponseTimeout);
+    QVERIFY(host.started);
+    ClientFixture& fx = host.fx;
+    fx.client.setExchangeDeadline(500);
+    fx.client.setMinimumRate(5000);
+    LogCapture log;
+    fx.client.get(host.url("/Kt7/GetUpdateFile"), limit);
+    QTRY_COMPARE_WITH_TIMEOUT(fx.total(), 1, kWait);
+    QCOMPARE(fx.received.count(), accepted ? 1 : 0);
+    if (accepted) {
+        QCOMPARE(fx.received.at(0).at(0).toByteArray(), reply.body);
+        return;
+    }
+    QCOMPARE(errorOf(fx.failed).number(), 7);
+    QCOMPARE(log.count(QtCriticalMsg, QStringLiteral("not done by its deadline")), 1);
+    QCOMPARE(log.count(QtCriticalMsg, QStringLiteral("no answer in time")), 0);
+}
+
+void TestHttpClient::pendingRequestsAreBounded()
+{
+    AnswerFixture host(*m_certificates, HostReply::silence(), kWait);
+    QVERIFY(host.started);
+    ClientFixture& fx = host.fx;
+    fx.client.setExchangeDeadline(kWait);
+    LogCapture log;
+    const int extra = 2;
+    for (int i = 0; i < HttpClient::kMaxPending + extra; ++i)
+        fx.client.get(host.url("/Kt7/IsServerOnline"));
+    QCOMPARE(fx.client.pendingCount(), HttpClient::kMaxPending);
+    // The refused ones end at once, the others stay with the host.
+    QTRY_COMPARE_WITH_TIMEOUT(fx.failed.count(), extra, kWait);
+    QCOMPARE(errorOf(fx.failed).number(), 6);
+    QVERIFY2(errorOf(fx.failed).text().contains(QStringLiteral("too many requests pending")),
+             qPrintable(errorOf(fx.failed).text()));
+    QTRY_COMPARE_WITH_TIMEOUT(host.server.requests().size(), HttpClient::kMaxPending, kWait);
+    QCOMPARE(fx.client.pendingCount(), HttpClient::kMaxPending);
+    QCOMPARE(fx.received.count(), 0);
 }
 
 void TestHttpClient::refusedServer_data()

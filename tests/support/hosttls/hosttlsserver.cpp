@@ -155,6 +155,12 @@ int HostTlsServer::heldConnections() const
     return int(std::count_if(m_held.begin(), m_held.end(), [](const auto& request) { return !request.first.isNull(); }));
 }
 
+int HostTlsServer::connections() const
+{
+    // A closed one is deleted with the next events.
+    return findChildren<QSslSocket*>().size();
+}
+
 QByteArray HostTlsServer::response(const HostReply& reply)
 {
     if (!reply.raw.isEmpty())

@@ -119,6 +119,8 @@ public:
     // connection the client has not closed.
     int heldRequests() const { return m_held.size(); }
     int heldConnections() const;
+    // Connections not yet closed by either side.
+    int connections() const;
 
     const QList<HostRequest>& requests() const { return m_requests; }
     QList<HostRequest> requests(const QString& path) const;
