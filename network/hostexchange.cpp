@@ -55,9 +55,9 @@ HostExchange::HostExchange(const Request& request, std::shared_ptr<ReplySink> si
     , m_reader(request.maxReplyBytes, m_sink.get())
 {
     m_silence.setSingleShot(true);
-    connect(&m_silence, &QTimer::timeout, this, &HostExchange::onSilence);
+    connect(&m_silence, &QTimer::timeout, this, [this]() { timedOut("no answer in time"); });
     m_deadline.setSingleShot(true);
-    connect(&m_deadline, &QTimer::timeout, this, &HostExchange::onDeadline);
+    connect(&m_deadline, &QTimer::timeout, this, [this]() { timedOut("not done by its deadline"); });
 }
 
 HostExchange::~HostExchange()
@@ -135,19 +135,10 @@ void HostExchange::onDisconnected()
     checkReader();
 }
 
-void HostExchange::onSilence()
+void HostExchange::timedOut(const char* why)
 {
-    qCritical() << __FILE__ << __LINE__ << "no answer in time" << m_request.url.toString() << m_reader.receivedBytes()
+    qCritical() << __FILE__ << __LINE__ << why << m_request.url.toString() << m_reader.receivedBytes()
                 << "bytes received";
-    KT7ErrorInfo error;
-    m_table.error(&error, NetworkErrorMsgTable::ReplyTimeout);
-    fail(error);
-}
-
-void HostExchange::onDeadline()
-{
-    qCritical() << __FILE__ << __LINE__ << "not done by its deadline" << m_request.url.toString()
-                << m_reader.receivedBytes() << "bytes received";
     KT7ErrorInfo error;
     m_table.error(&error, NetworkErrorMsgTable::ReplyTimeout);
     fail(error);

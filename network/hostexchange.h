@@ -66,8 +66,8 @@ private:
     void onSslErrors(const QList<QSslError>& errors);
     void onSocketError(QAbstractSocket::SocketError socketError);
     void onDisconnected();
-    void onSilence();
-    void onDeadline();
+    // Silence or the deadline: message 7, what ran out in the log.
+    void timedOut(const char* why);
     // Once the header lines are in: the deadline with the body's share.
     void timeBody();
     void send();
