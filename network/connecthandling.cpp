@@ -5,6 +5,7 @@
 #include <QJsonObject>
 #include <QUrlQuery>
 
+#include <algorithm>
 #include <memory>
 
 #include "common/eventlogmsghandler.h"
@@ -28,6 +29,11 @@ const char kUpdateFolder[] = "/tmp";
 // A package of up to 192 MiB, in base64 inside the reply's JSON, with its header lines.
 const qint64 kMaxUpdateReplyBytes = qint64(256) << 20;
 const int kAccepted = 100;
+
+QString updateFolder()
+{
+    return Kt7Util::SystemPath::resolve(QLatin1String(kUpdateFolder));
+}
 
 QJsonObject replyObject(const QByteArray& data)
 {
@@ -87,6 +93,8 @@ ConnectHandling::~ConnectHandling()
 bool ConnectHandling::init(ServiceCollectionBase* services, KT7ErrorInfo* error)
 {
     m_services = services;
+    // No download runs yet: what a kill left of one is only in the way.
+    UpdateFileReceiver::removeLeftovers(updateFolder());
     if (!linkEnabled()) {
         qCritical() << __FILE__ << __LINE__ << "settings missing connect handling is not initialized";
         return true;
@@ -212,7 +220,7 @@ bool ConnectHandling::startIswDownload(KT7ErrorInfo* error)
     }
     // Written into the folder as it arrives, on the client's thread.
     return startGet(m_getUpdateFile, {{QStringLiteral("IswId"), device->iswId()}}, error, kMaxUpdateReplyBytes,
-                    std::make_shared<UpdateFileReceiver>(Kt7Util::SystemPath::resolve(QLatin1String(kUpdateFolder))));
+                    std::make_shared<UpdateFileReceiver>(updateFolder()));
 }
 
 void ConnectHandling::startConnectUpdateStatus()
@@ -234,13 +242,24 @@ void ConnectHandling::onConnectUpdateStatus()
         m_statusTimer.stop();
         return;
     }
+    // A host slower than the loop must not collect a request of each kind every cycle.
     KT7ErrorInfo error;
-    if (!startIsServerOnline(&error)) {
+    if (!isPending(Command::IsServerOnline) && !startIsServerOnline(&error)) {
         emit endTestConnection(false, wrap(error), QByteArray());
         return;
     }
-    sendNextQueuedResult();
-    startIsIswUpdateAvailable(nullptr);
+    if (!isPending(Command::StoreResultData))
+        sendNextQueuedResult();
+    if (!isPending(Command::IsUpdateFileAvailable))
+        startIsIswUpdateAvailable(nullptr);
+}
+
+bool ConnectHandling::isPending(Command command) const
+{
+    if (!m_client)
+        return false;
+    const QStringList urls = m_client->pendingUrls();
+    return std::any_of(urls.begin(), urls.end(), [this, command](const QString& url) { return commandOf(url) == command; });
 }
 
 void ConnectHandling::sendNextQueuedResult()

@@ -27,8 +27,8 @@ class ReplySink;
 // The instrument's client of the laboratory host: connection test, result
 // upload with the queue of results the host has not accepted yet, the
 // question for a software update and its download into "/tmp". A status
-// loop tests the host, resends one queued result and asks for an update.
-// Main thread only.
+// loop tests the host, resends one queued result and asks for an update,
+// each only while none of its kind is pending. Main thread only.
 class ConnectHandling : public QObject
 {
     Q_OBJECT
@@ -78,6 +78,7 @@ private:
     enum class Command { None, IsServerOnline, StoreResultData, IsUpdateFileAvailable, GetUpdateFile };
 
     Command commandOf(const QString& requestUrl) const;
+    bool isPending(Command command) const;
     bool linkEnabled() const;
     const SettingsDevice* deviceSettings() const;
     // Sends a GET of the command with the query; message 4 without a client.

@@ -4,6 +4,8 @@
 #include <QNetworkReply>
 #include <QSslSocket>
 
+#include <limits>
+
 #include "network/certificates.h"
 
 namespace KT7Connectivity {
@@ -53,7 +55,9 @@ HostExchange::HostExchange(const Request& request, std::shared_ptr<ReplySink> si
     , m_reader(request.maxReplyBytes, m_sink.get())
 {
     m_silence.setSingleShot(true);
-    connect(&m_silence, &QTimer::timeout, this, &HostExchange::onSilence);
+    connect(&m_silence, &QTimer::timeout, this, [this]() { timedOut("no answer in time"); });
+    m_deadline.setSingleShot(true);
+    connect(&m_deadline, &QTimer::timeout, this, [this]() { timedOut("not done by its deadline"); });
 }
 
 HostExchange::~HostExchange()
@@ -73,6 +77,8 @@ void HostExchange::start()
     connect(m_socket, &QAbstractSocket::errorOccurred, this, &HostExchange::onSocketError);
     connect(m_socket, &QAbstractSocket::disconnected, this, &HostExchange::onDisconnected);
     m_silence.start(m_request.silenceLimit);
+    m_deadline.start(m_request.deadline);
+    m_started.start();
     const QString host = m_request.url.host();
     if (m_request.url.scheme() == QLatin1String("http")) {
         connect(m_socket, &QAbstractSocket::connected, this, &HostExchange::send);
@@ -112,6 +118,7 @@ void HostExchange::onReadyRead()
         if (piece.isEmpty())
             break;
         m_reader.read(piece.constData(), piece.size());
+        timeBody();
         checkReader();
     }
     // Only silence counts: the time spent on what arrived does not.
@@ -128,13 +135,24 @@ void HostExchange::onDisconnected()
     checkReader();
 }
 
-void HostExchange::onSilence()
+void HostExchange::timedOut(const char* why)
 {
-    qCritical() << __FILE__ << __LINE__ << "no answer in time" << m_request.url.toString() << m_reader.receivedBytes()
+    qCritical() << __FILE__ << __LINE__ << why << m_request.url.toString() << m_reader.receivedBytes()
                 << "bytes received";
     KT7ErrorInfo error;
     m_table.error(&error, NetworkErrorMsgTable::ReplyTimeout);
     fail(error);
+}
+
+void HostExchange::timeBody()
+{
+    if (m_bodyTimed || !m_reader.isReadingBody() || m_request.minBytesPerSecond <= 0)
+        return;
+    m_bodyTimed = true;
+    const qint64 length =
+        m_reader.bodyLength() >= 0 ? m_reader.bodyLength() : m_reader.maxBytes() - m_reader.receivedBytes();
+    const qint64 total = m_request.deadline + length * 1000 / m_request.minBytesPerSecond;
+    m_deadline.start(int(qBound<qint64>(0, total - m_started.elapsed(), std::numeric_limits<int>::max())));
 }
 
 void HostExchange::checkReader()
@@ -192,6 +210,7 @@ void HostExchange::succeed()
 {
     m_ended = true;
     m_silence.stop();
+    m_deadline.stop();
     const QByteArray data = m_sink ? m_sink->finish() : QByteArray();
     m_socket->disconnect(this);
     m_socket->abort();
@@ -204,6 +223,7 @@ void HostExchange::fail(const KT7ErrorInfo& error)
         return;
     m_ended = true;
     m_silence.stop();
+    m_deadline.stop();
     m_socket->disconnect(this);
     m_socket->abort();
     emit ended(false, QByteArray(), error);

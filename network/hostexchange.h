@@ -3,6 +3,7 @@
 
 #include <QAbstractSocket>
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QSslConfiguration>
@@ -27,7 +28,10 @@ namespace KT7Connectivity {
 // one is never held whole. The host may stay silent for the request's
 // silence limit at most: up to the handshake, then up to the first bytes of
 // the answer and between any two pieces of it; a long answer that keeps
-// coming is never cut. Ends with exactly one ended signal.
+// coming is never cut. The whole exchange has a deadline as well: its
+// own, and once the answer's header lines are in, its body's length (the
+// rest of the size limit when none is announced) at the minimum rate on
+// top. Ends with exactly one ended signal.
 class HostExchange : public QObject
 {
     Q_OBJECT
@@ -43,6 +47,9 @@ public:
         qint64 maxReplyBytes = 0;
         // Milliseconds without a sign of the host before the exchange fails.
         int silenceLimit = 0;
+        // Milliseconds for the whole exchange, and what its body may add.
+        int deadline = 0;
+        qint64 minBytesPerSecond = 0;
     };
 
     HostExchange(const Request& request, std::shared_ptr<ReplySink> sink, QObject* parent = nullptr);
@@ -59,7 +66,10 @@ private:
     void onSslErrors(const QList<QSslError>& errors);
     void onSocketError(QAbstractSocket::SocketError socketError);
     void onDisconnected();
-    void onSilence();
+    // Silence or the deadline: message 7, what ran out in the log.
+    void timedOut(const char* why);
+    // Once the header lines are in: the deadline with the body's share.
+    void timeBody();
     void send();
     void checkReader();
     void succeed();
@@ -74,6 +84,9 @@ private:
     HttpResponseReader m_reader;
     QSslSocket* m_socket = nullptr;
     QTimer m_silence;
+    QTimer m_deadline;
+    QElapsedTimer m_started;
+    bool m_bodyTimed = false;
     NetworkErrorMsgTable m_table;
     bool m_ended = false;
 };

@@ -64,13 +64,29 @@ bool HttpClient::isConfiguredSsl() const
     return !m_certificates.getSslConf()->localCertificateChain().isEmpty();
 }
 
-bool HttpClient::refusedWithoutCertificate(const QUrl& url)
+QStringList HttpClient::pendingUrls() const
 {
-    if (isConfiguredSsl())
-        return false;
-    qCritical() << __FILE__ << __LINE__ << "no client certificate loaded, nothing is sent to" << url.toString();
+    QStringList urls;
+    for (const Pending& request : m_pending)
+        urls << request.url;
+    return urls;
+}
+
+bool HttpClient::refused(const QUrl& url)
+{
     KT7ErrorInfo error;
-    m_table.error(&error, NetworkErrorMsgTable::CertificateLoadFailed, m_certificatePath);
+    if (!isConfiguredSsl()) {
+        qCritical() << __FILE__ << __LINE__ << "no client certificate loaded, nothing is sent to" << url.toString();
+        m_table.error(&error, NetworkErrorMsgTable::CertificateLoadFailed, m_certificatePath);
+    } else if (m_pending.size() >= size_t(kMaxPending)) {
+        // A host that holds every request open gets no more of them.
+        qCritical() << __FILE__ << __LINE__ << m_pending.size() << "requests pending, nothing more is sent to"
+                    << url.toString();
+        m_table.error(&error, NetworkErrorMsgTable::ReplyError, QStringLiteral("too many requests pending"),
+                      QString::number(m_pending.size()), QStringLiteral("limit"), QString::number(kMaxPending));
+    } else {
+        return false;
+    }
     const QString requested = url.toString();
     QTimer::singleShot(0, this, [this, error, requested]() {
         emit transmissionError(QVariant::fromValue(error), requested);
@@ -80,7 +96,7 @@ bool HttpClient::refusedWithoutCertificate(const QUrl& url)
 
 void HttpClient::get(const QUrl& url, qint64 maxReplyBytes, std::shared_ptr<ReplySink> sink)
 {
-    if (refusedWithoutCertificate(url))
+    if (refused(url))
         return;
     send(url, "GET", QByteArray(), maxReplyBytes, std::move(sink));
     qInfo() << "get" << url.toString() << m_pending.size() << "pending";
@@ -88,7 +104,7 @@ void HttpClient::get(const QUrl& url, qint64 maxReplyBytes, std::shared_ptr<Repl
 
 void HttpClient::post(const QUrl& url, const QByteArray& body)
 {
-    if (refusedWithoutCertificate(url))
+    if (refused(url))
         return;
     send(url, "POST", body, kDefaultMaxReplyBytes, nullptr);
     qInfo() << "post" << url.toString();
@@ -110,6 +126,8 @@ void HttpClient::send(const QUrl& url, const QByteArray& method, const QByteArra
 
     // Timed on the request's thread: that is where its bytes arrive.
     request.silenceLimit = m_responseTimeout;
+    request.deadline = m_exchangeDeadline;
+    request.minBytesPerSecond = m_minBytesPerSecond;
 
     const quint64 id = ++m_lastId;
     m_pending.push_back(Pending{id, url.toString(), body});

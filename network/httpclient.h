@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QThread>
 #include <QUrl>
 #include <QVariant>
@@ -25,14 +26,17 @@ class ReplySink;
 // The HTTPS transport of the host link. Every request carries the client
 // certificate configuration and ends with exactly one signal: received, or
 // transmissionError with the network module's error record, after which a
-// refused or silent request is ended. The response time-out limits
-// silence, not length: each request fails with the time-out once the host
-// has given no sign of it for that long (up to the handshake, then up to
-// the first bytes of the answer and between any two pieces of it), while
-// an answer that keeps coming may take as long as it needs; its size limit
-// bounds it. The requests run on a thread of the client's own, so that a
-// large answer never holds the caller's thread; the client itself is used
-// on one thread only.
+// refused or silent request is ended. Two limits end a slow request with
+// the time-out: the response time-out limits silence (up to the handshake,
+// then up to the first bytes of the answer and between any two pieces of
+// it), and the exchange deadline limits the whole request, so that a host
+// that keeps sending a byte now and then cannot hold it open. A body adds
+// its announced length (without one, the rest of the size limit) at the
+// minimum rate to the deadline, so that a large download that keeps coming
+// is not cut. At most kMaxPending requests are pending; a further one is
+// refused at once. The requests run on a thread of the client's own, so
+// that a large answer never holds the caller's thread; the client itself
+// is used on one thread only.
 class HttpClient : public QObject
 {
     Q_OBJECT
@@ -43,6 +47,12 @@ public:
     // asks for more. A larger reply, header lines and body together, is
     // refused while it arrives.
     static constexpr qint64 kDefaultMaxReplyBytes = 1 << 20;
+    static constexpr int kDefaultExchangeDeadline = 30000;
+    // Far below any network the instrument sits in; a host slower than
+    // this holds a connection for nothing.
+    static constexpr qint64 kDefaultMinBytesPerSecond = 32 * 1024;
+    // A status cycle takes three; the screens and a finished run add one each.
+    static constexpr int kMaxPending = 8;
 
     explicit HttpClient(QObject* parent = nullptr);
     // Aborts every pending request without a signal.
@@ -63,8 +73,11 @@ public:
     bool isEnabledSsl() const { return m_sslEnabled; }
     // For requests sent later.
     void setResponseTimout(int milliseconds) { m_responseTimeout = milliseconds; }
+    void setExchangeDeadline(int milliseconds) { m_exchangeDeadline = milliseconds; }
+    void setMinimumRate(qint64 bytesPerSecond) { m_minBytesPerSecond = bytesPerSecond; }
     bool isConfiguredSsl() const;
     int pendingCount() const { return int(m_pending.size()); }
+    QStringList pendingUrls() const;
 
 signals:
     void received(QByteArray data, QString requestUrl, QByteArray requestData);
@@ -78,9 +91,10 @@ private:
     };
 
     // Without the instrument's certificate nothing goes out: the default
-    // configuration would trust every public CA. The refusal arrives as the
-    // request's one transmissionError, after the call returns.
-    bool refusedWithoutCertificate(const QUrl& url);
+    // configuration would trust every public CA; nor while kMaxPending
+    // requests are pending. The refusal arrives as the request's one
+    // transmissionError, after the call returns.
+    bool refused(const QUrl& url);
     void send(const QUrl& url, const QByteArray& method, const QByteArray& body, qint64 maxReplyBytes,
               std::shared_ptr<ReplySink> sink);
     // Takes the request out of the pending list; false when it was not there.
@@ -91,6 +105,8 @@ private:
     QString m_certificatePath;
     bool m_sslEnabled = true;
     int m_responseTimeout = kDefaultResponseTimeout;
+    int m_exchangeDeadline = kDefaultExchangeDeadline;
+    qint64 m_minBytesPerSecond = kDefaultMinBytesPerSecond;
     std::vector<Pending> m_pending;
     quint64 m_lastId = 0;
     NetworkErrorMsgTable m_table;

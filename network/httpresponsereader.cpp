@@ -1,6 +1,5 @@
 #include "network/httpresponsereader.h"
 
-
 #include <algorithm>
 #include <utility>
 
@@ -12,14 +11,18 @@ namespace {
 
 // Longer lines are no answer of the host: nothing that long is kept.
 const int kMaxLineBytes = 64 * 1024;
+// More digits would not fit a qint64; no answer is that long anyway.
+const int kMaxLengthDigits = 15;
 
-bool isHeader(const QByteArray& line, const char* name, QByteArray* value)
+// Plain digits only: a sign, a prefix, blanks or a list make two readers
+// of the same answer disagree on where its body ends.
+bool isNumber(const QByteArray& text, int base, int maxDigits)
 {
-    const int colon = line.indexOf(':');
-    if (colon <= 0 || line.left(colon).trimmed().toLower() != name)
+    if (text.isEmpty() || text.size() > maxDigits)
         return false;
-    *value = line.mid(colon + 1).trimmed();
-    return true;
+    return std::all_of(text.begin(), text.end(), [base](char c) {
+        return (c >= '0' && c <= '9') || (base == 16 && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')));
+    });
 }
 
 } // namespace
@@ -86,6 +89,25 @@ void HttpResponseReader::closed()
         fail(Failure::Truncated);
 }
 
+bool HttpResponseReader::isReadingBody() const
+{
+    switch (m_state) {
+    case State::Body:
+    case State::UntilClose:
+    case State::ChunkSize:
+    case State::ChunkData:
+    case State::ChunkEnd:
+    case State::Trailers:
+        return true;
+    case State::StatusLine:
+    case State::Headers:
+    case State::Done:
+    case State::Failed:
+        break;
+    }
+    return false;
+}
+
 bool HttpResponseReader::takeLine(const char*& data, const char* end)
 {
     const char* const newline = std::find(data, end, '\n');
@@ -111,12 +133,12 @@ void HttpResponseReader::statusLine()
     const QByteArray line = std::exchange(m_line, QByteArray());
     const int first = line.indexOf(' ');
     const int second = first < 0 ? -1 : line.indexOf(' ', first + 1);
-    bool number = false;
-    m_status = line.mid(first + 1, second < 0 ? -1 : second - first - 1).toInt(&number);
-    if (!line.startsWith("HTTP/1.") || first < 0 || !number || m_status < 100 || m_status > 999) {
+    const QByteArray code = first < 0 ? QByteArray() : line.mid(first + 1, second < 0 ? -1 : second - first - 1);
+    if (!line.startsWith("HTTP/1.") || code.size() != 3 || !isNumber(code, 10, 3)) {
         fail(Failure::Malformed);
         return;
     }
+    m_status = code.toInt();
     m_reason = second < 0 ? QByteArray() : line.mid(second + 1).trimmed();
     m_contentLength = -1;
     m_chunked = false;
@@ -130,14 +152,29 @@ void HttpResponseReader::headerLine()
         headersEnded();
         return;
     }
-    QByteArray value;
-    if (isHeader(line, "content-length", &value)) {
-        bool number = false;
-        m_contentLength = value.toLongLong(&number);
-        if (!number || m_contentLength < 0)
+    // A folded line, a name with blanks or no name at all: readers differ
+    // on such lines, so none is taken.
+    const int colon = line.indexOf(':');
+    const QByteArray name = line.left(colon).toLower();
+    if (colon <= 0 || name.contains(' ') || name.contains('\t')) {
+        fail(Failure::Malformed);
+        return;
+    }
+    const QByteArray value = line.mid(colon + 1).trimmed();
+    if (name == "content-length") {
+        // A second one, even the same, is refused: which one counts is not ours to guess.
+        if (m_contentLength >= 0 || !isNumber(value, 10, kMaxLengthDigits)) {
             fail(Failure::Malformed);
-    } else if (isHeader(line, "transfer-encoding", &value)) {
-        m_chunked = value.toLower().contains("chunked");
+            return;
+        }
+        m_contentLength = value.toLongLong();
+    } else if (name == "transfer-encoding") {
+        // Chunked is the one coding read here; any other would be taken for the body.
+        if (m_chunked || value.toLower() != "chunked") {
+            fail(Failure::Malformed);
+            return;
+        }
+        m_chunked = true;
     }
 }
 
@@ -148,7 +185,11 @@ void HttpResponseReader::headersEnded()
         m_state = State::StatusLine;
         return;
     }
-    if (isErrorStatus() || m_status == 204 || m_status == 304) {
+    if (m_chunked && m_contentLength >= 0) {
+        fail(Failure::Malformed);
+        return;
+    }
+    if (isErrorStatus() || m_status == 204) {
         m_state = State::Done;
         return;
     }
@@ -170,14 +211,17 @@ void HttpResponseReader::headersEnded()
 
 void HttpResponseReader::chunkSizeLine()
 {
+    // "1a" or "1a;name=value", blanks allowed only before the extension.
     const QByteArray line = std::exchange(m_line, QByteArray());
     const int extension = line.indexOf(';');
-    bool number = false;
-    m_remaining = (extension < 0 ? line : line.left(extension)).trimmed().toLongLong(&number, 16);
-    if (!number || m_remaining < 0) {
+    QByteArray size = extension < 0 ? line : line.left(extension);
+    while (size.endsWith(' ') || size.endsWith('\t'))
+        size.chop(1);
+    if (!isNumber(size, 16, kMaxLengthDigits)) {
         fail(Failure::Malformed);
         return;
     }
+    m_remaining = size.toLongLong(nullptr, 16);
     m_state = m_remaining == 0 ? State::Trailers : State::ChunkData;
 }
 

@@ -1,11 +1,14 @@
 #include "network/updatefilereceiver.h"
 
 #include <QDebug>
-#include <QFile>
+#include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTemporaryFile>
 
+#include <cerrno>
+#include <cstdio>
 #include <unistd.h>
 
 #include "common/plainfilename.h"
@@ -29,9 +32,34 @@ bool isPackageName(const QString& name)
            && !name.startsWith(QLatin1Char('.'));
 }
 
+// Qt's file reports a write cut short (a full disk) as "Unknown error":
+// written here, the reason is the system's own.
+bool writeAll(int handle, const char* data, qint64 size)
+{
+    while (size > 0) {
+        const ssize_t written = ::write(handle, data, size_t(size));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        data += written;
+        size -= written;
+    }
+    return true;
+}
+
 } // namespace
 
 const char UpdateFileReceiver::kNotStored[] = "NotStored";
+
+void UpdateFileReceiver::removeLeftovers(const QString& folder)
+{
+    const QString leftovers = QString::fromLatin1(kPartTemplate).replace(QLatin1Char('X'), QLatin1Char('?'));
+    for (const QFileInfo& part : QDir(folder).entryInfoList({leftovers}, QDir::Files | QDir::Hidden | QDir::System)) {
+        const bool removed = QFile::remove(part.filePath());
+        qInfo() << "leftover download part" << part.filePath() << part.size() << "bytes removed" << removed;
+    }
+}
 
 UpdateFileReceiver::UpdateFileReceiver(const QString& folder)
     : m_folder(folder)
@@ -98,7 +126,7 @@ void UpdateFileReceiver::openFile()
         return;
     m_file = std::make_unique<QTemporaryFile>(m_folder + QLatin1Char('/') + QLatin1String(kPartTemplate));
     if (!m_file->open()) {
-        fileFailed();
+        fileFailed(m_file->error());
         return;
     }
     // Asking for the name gives the file one at once (else it would get it
@@ -110,16 +138,17 @@ void UpdateFileReceiver::writeDecoded(const QByteArray& decoded)
 {
     if (decoded.isEmpty() || !m_file || m_contentBroken)
         return;
-    if (m_file->write(decoded) != decoded.size()) {
-        fileFailed();
+    if (!writeAll(int(m_file->handle()), decoded.constData(), decoded.size())) {
+        fileFailed(QFileDevice::WriteError, errno);
         return;
     }
     m_written += decoded.size();
 }
 
-void UpdateFileReceiver::fileFailed()
+void UpdateFileReceiver::fileFailed(QFileDevice::FileError code, int systemError)
 {
-    m_fileError = QStringList{QString::number(int(m_file->error())), m_file->errorString()};
+    const QString why = systemError < 0 ? m_file->errorString() : qt_error_string(systemError);
+    m_fileError = QStringList{QString::number(int(code)), why};
     // Nothing is left behind: the part file goes with its object.
     m_file.reset();
 }
@@ -151,23 +180,30 @@ QStringList UpdateFileReceiver::store()
     QByteArray decoded;
     const bool ended = m_hasContent && m_decoder.finish(&decoded);
     writeDecoded(decoded);
-    if (!ended || m_contentBroken || m_written == 0)
-        return {QStringLiteral("invalid file content"), name};
+    // A refused write is the reason, also when it left nothing written.
     if (!m_fileError.isEmpty())
         return m_fileError;
+    if (!ended || m_contentBroken || m_written == 0)
+        return {QStringLiteral("invalid file content"), name};
     // As a save file commits: every byte on the disk before the package has its name.
-    const QString target = m_folder + QLatin1Char('/') + name;
-    if (!m_file->flush() || ::fsync(m_file->handle()) != 0 || (QFile::exists(target) && !QFile::remove(target))) {
-        fileFailed();
+    if (::fsync(int(m_file->handle())) != 0) {
+        fileFailed(QFileDevice::WriteError, errno);
         return m_fileError;
     }
+    // Whatever holds the name goes: a file or link is replaced at once, a
+    // folder (rename cannot replace it) is removed first; what stays of it
+    // makes the rename say why.
+    const QString target = m_folder + QLatin1Char('/') + name;
+    const QFileInfo holder(target);
+    if (holder.isDir() && !holder.isSymLink())
+        QDir(target).removeRecursively();
     // Kept from here on under its new name, and only then.
     m_file->setAutoRemove(false);
-    if (!m_file->rename(target)) {
-        const QStringList why{QString::number(int(m_file->error())), m_file->errorString()};
+    if (std::rename(QFile::encodeName(m_file->fileName()).constData(), QFile::encodeName(target).constData()) != 0) {
+        const int reason = errno;
         m_file->remove();
-        m_file.reset();
-        return why;
+        fileFailed(QFileDevice::RenameError, reason);
+        return m_fileError;
     }
     return {};
 }

@@ -2,6 +2,7 @@
 #define UPDATEFILERECEIVER_H
 
 #include <QByteArray>
+#include <QFileDevice>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
@@ -20,9 +21,10 @@ namespace KT7Connectivity {
 // Takes the host's answer to the update download as it arrives: the
 // package's base64 text is decoded and written on the way into a part file
 // in the folder, never held whole. The part file becomes the package, under
-// the name the answer gives, only when the whole answer is a JSON object,
-// accepted by the host, with a plain package name and content, and every
-// byte is on the disk; otherwise nothing of it is left.
+// the name the answer gives and over whatever held that name, only when the
+// whole answer is a JSON object, accepted by the host, with a plain package
+// name and content, and every byte is on the disk; otherwise nothing of it
+// is left.
 //
 // What it makes of the answer is the answer without the package text: its
 // "CommandResult" and "UpdateFileName", and, when an accepted package could
@@ -33,6 +35,9 @@ public:
     static const char kNotStored[];
 
     explicit UpdateFileReceiver(const QString& folder);
+    // The part files of downloads a kill or a power cut ended; at start,
+    // before any download runs.
+    static void removeLeftovers(const QString& folder);
     ~UpdateFileReceiver() override;
 
     void write(const char* data, qint64 size) override;
@@ -47,7 +52,8 @@ private:
 
     void openFile();
     void writeDecoded(const QByteArray& decoded);
-    void fileFailed();
+    // With the system's error number, its text; else the file's.
+    void fileFailed(QFileDevice::FileError code, int systemError = -1);
     // Empty when the package was stored, else why not.
     QStringList store();
 

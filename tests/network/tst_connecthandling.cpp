@@ -17,6 +17,8 @@
 #include "tests/support/hosttls/hosttlsserver.h"
 #include "tests/support/hosttls/hosttlsserverthread.h"
 #include "tests/support/logcapture.h"
+#include "tests/support/processlist.h"
+#include "tests/support/refusedwrites.h"
 #include "tests/support/resultfixture/resultfixture.h"
 #include "tests/support/statewait.h"
 #include "tests/support/stubservicecollection.h"
@@ -190,6 +192,7 @@ private slots:
     void statusCycle();
     void unreadableQueuedRunIsPassedOver();
     void statusLoopStartsOnceAndStopsWhenDisabled();
+    void slowHostHoldsOneExchangePerKind();
     void withoutClient();
     void updateAvailable();
     void refusedUpdateDownload_data();
@@ -198,6 +201,12 @@ private slots:
     void updateDownloadForms_data();
     void updateDownloadForms();
     void updateDownloadWrittenAsItArrives();
+    void updateDownloadOnAFullDisk_data();
+    void updateDownloadOnAFullDisk();
+    void updateDownloadReplacesWhatHoldsItsName_data();
+    void updateDownloadReplacesWhatHoldsItsName();
+    void leftoverPartFilesRemovedAtStart_data();
+    void leftoverPartFilesRemovedAtStart();
     void oversizedAnswerRefused();
     void urlPartsFromSettings_data();
     void urlPartsFromSettings();
@@ -443,6 +452,63 @@ void TestConnectHandling::statusLoopStartsOnceAndStopsWhenDisabled()
     QCOMPARE(fx.server.requests(kStore).size(), 0);
 }
 
+// A host that answers slowly but keeps sending: a byte far within the
+// silence, and an answer that would take hours.
+void TestConnectHandling::slowHostHoldsOneExchangePerKind()
+{
+    HostLink fx(*m_certificates);
+    QVERIFY(fx.valid);
+    QVERIFY(fx.store({{1, 0}}));
+    HostReply dripping = HostReply::json(QByteArray(100000, 'd'));
+    dripping.pieceBytes = 1;
+    dripping.piecePause = 100;
+    fx.server.setDefaultReply(dripping);
+    QVERIFY(fx.start());
+    fx.link.client()->setResponseTimout(1500);
+    fx.link.client()->setExchangeDeadline(2000);
+    LogCapture log;
+    const QList<QPair<QString, QSignalSpy*>> kinds{
+        {kOnline, &fx.tested}, {kStore, &fx.uploaded}, {kAvailable, &fx.available}};
+    const auto failedOfEach = [&kinds](int count) {
+        return std::all_of(kinds.begin(), kinds.end(), [count](const auto& kind) { return kind.second->count() >= count; });
+    };
+    // Cycles come far faster than the timed loop's, until each kind has ended as often.
+    const auto cycleUntil = [&](int failed) {
+        while (!failedOfEach(failed)) {
+            fx.runStatusCycle();
+            const QStringList pending = fx.link.client()->pendingUrls();
+            for (const auto& kind : kinds) {
+                // One of a kind at a time: started ones are ended ones, and one more.
+                QVERIFY2(pending.filter(kind.first).size() <= 1, qPrintable(kind.first));
+                QVERIFY2(fx.server.requests(kind.first).size() <= kind.second->count() + 1, qPrintable(kind.first));
+            }
+            QVERIFY(pending.size() <= kinds.size());
+            QTest::qWait(250); // drives the cycles; the state waited for is the count above
+        }
+        // The last ones end too, and the host drops their connections.
+        QTRY_COMPARE_WITH_TIMEOUT(fx.link.client()->pendingCount(), 0, kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(fx.server.connections(), 0, kWait);
+    };
+    cycleUntil(1);
+    if (QTest::currentTestFailed())
+        return;
+    // The first exchanges have set up whatever TLS keeps open for good.
+    const int descriptors = KT7Test::openDescriptors();
+    cycleUntil(2);
+    if (QTest::currentTestFailed())
+        return;
+    QTRY_COMPARE_WITH_TIMEOUT(KT7Test::openDescriptors(), descriptors, kWait);
+    for (const auto& kind : kinds) {
+        for (int i = 0; i < kind.second->count(); ++i) {
+            QVERIFY(!kind.second->at(i).at(0).toBool());
+            QCOMPARE(errorOf(*kind.second, i).number(), 7);
+        }
+    }
+    // Each ran out at its deadline; the host never fell silent.
+    QCOMPARE(log.count(QtCriticalMsg, QStringLiteral("no answer in time")), 0);
+    QVERIFY(log.count(QtCriticalMsg, QStringLiteral("not done by its deadline")) >= 2 * kinds.size());
+}
+
 void TestConnectHandling::withoutClient()
 {
     HostLink fx(*m_certificates);
@@ -652,6 +718,102 @@ void TestConnectHandling::updateDownloadWrittenAsItArrives()
     QTRY_COMPARE_WITH_TIMEOUT(fx.downloaded.count(), 1, kWait);
     QVERIFY(fx.downloaded.at(0).at(0).toBool());
     QCOMPARE(fx.root.readFile(QStringLiteral("/tmp/kt7-update.tar.bz2")), package);
+}
+
+void TestConnectHandling::updateDownloadOnAFullDisk_data()
+{
+    QTest::addColumn<qint64>("room");
+    QTest::newRow("full") << qint64(0);
+    QTest::newRow("fills up midway") << qint64(100000);
+}
+
+void TestConnectHandling::updateDownloadOnAFullDisk()
+{
+    QFETCH(qint64, room);
+    HostLink fx(*m_certificates);
+    QVERIFY(fx.valid);
+    fx.server.setReply(kDownload, HostReply::updateFile(QStringLiteral("kt7-update.tar.bz2"), packageBytes(300000)));
+    QVERIFY(fx.start());
+    const auto before = fx.root.tree();
+    LogCapture log;
+    {
+        const KT7Test::RefusedWrites full{rlim_t(room)};
+        QVERIFY(full.isValid());
+        QVERIFY(fx.link.startIswDownload(nullptr));
+        QTRY_COMPARE_WITH_TIMEOUT(fx.downloaded.count(), 1, kWait);
+    }
+    QVERIFY(!fx.downloaded.at(0).at(0).toBool());
+    const KT7ErrorInfo error = errorOf(fx.downloaded);
+    QCOMPARE(error.number(), 17);
+    // The system's own reason for the refused write.
+    QVERIFY2(error.text().endsWith(QLatin1Char(' ') + qt_error_string(EFBIG)), qPrintable(error.text()));
+    QCOMPARE(fx.root.tree(), before);
+}
+
+void TestConnectHandling::updateDownloadReplacesWhatHoldsItsName_data()
+{
+    QTest::addColumn<QString>("holder");
+    QTest::newRow("an older package") << "file";
+    QTest::newRow("a link to a file elsewhere") << "link";
+    QTest::newRow("a dangling link") << "dangling";
+    QTest::newRow("an empty folder") << "folder";
+    QTest::newRow("a folder with files") << "tree";
+}
+
+void TestConnectHandling::updateDownloadReplacesWhatHoldsItsName()
+{
+    QFETCH(QString, holder);
+    HostLink fx(*m_certificates);
+    QVERIFY(fx.valid);
+    const QString name = QStringLiteral("/tmp/kt7-update.tar.bz2");
+    const QString elsewhere = QStringLiteral("/opt/Device/keep.txt");
+    QVERIFY(fx.root.writeFile(elsewhere, "keep"));
+    if (holder == QLatin1String("file"))
+        QVERIFY(fx.root.writeFile(name, "old"));
+    else if (holder == QLatin1String("link"))
+        QVERIFY(QFile::link(fx.root.path(elsewhere), fx.root.path(name)));
+    else if (holder == QLatin1String("dangling"))
+        QVERIFY(QFile::link(fx.root.path(QStringLiteral("/tmp/gone")), fx.root.path(name)));
+    else if (holder == QLatin1String("folder"))
+        QVERIFY(fx.root.mkpath(name));
+    else
+        QVERIFY(fx.root.writeFile(name + QStringLiteral("/inner/file"), "inner"));
+    const QByteArray package = packageBytes(100000);
+    fx.server.setReply(kDownload, HostReply::updateFile(QStringLiteral("kt7-update.tar.bz2"), package));
+    QVERIFY(fx.start());
+    LogCapture log;
+    QVERIFY(fx.link.startIswDownload(nullptr));
+    QTRY_COMPARE_WITH_TIMEOUT(fx.downloaded.count(), 1, kWait);
+    QVERIFY2(fx.downloaded.at(0).at(0).toBool(), qPrintable(errorOf(fx.downloaded).text()));
+    const QFileInfo stored(fx.root.path(name));
+    QVERIFY(stored.isFile() && !stored.isSymLink());
+    QCOMPARE(fx.root.readFile(name), package);
+    QCOMPARE(fx.root.readFile(elsewhere), QByteArray("keep"));
+}
+
+void TestConnectHandling::leftoverPartFilesRemovedAtStart_data()
+{
+    QTest::addColumn<bool>("enabled");
+    QTest::newRow("link on") << true;
+    QTest::newRow("link off") << false;
+}
+
+void TestConnectHandling::leftoverPartFilesRemovedAtStart()
+{
+    QFETCH(bool, enabled);
+    HostLink fx(*m_certificates);
+    QVERIFY(fx.valid);
+    // Left by downloads that a kill or a power cut ended.
+    QVERIFY(fx.root.writeFile(QStringLiteral("/tmp/.host-download-Ab12Cd"), QByteArray(4096, 'p')));
+    QVERIFY(fx.root.writeFile(QStringLiteral("/tmp/.host-download-x9Y8z7"), "p"));
+    const QStringList kept{QStringLiteral(".host-download-1234567"), QStringLiteral("kt7-update.tar.bz2"),
+                           QStringLiteral("other")};
+    for (const QString& name : kept)
+        QVERIFY(fx.root.writeFile(QStringLiteral("/tmp/") + name, "kept"));
+    LogCapture log;
+    QVERIFY(fx.start(enabled));
+    QCOMPARE(QDir(fx.root.path(QStringLiteral("/tmp"))).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name),
+             kept);
 }
 
 void TestConnectHandling::oversizedAnswerRefused()

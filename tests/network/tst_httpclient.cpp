@@ -77,11 +77,16 @@ private slots:
     void getReturnsBodyAndUrl();
     void postReturnsItsBody();
     void httpErrorStatus();
+    void answerForms_data();
+    void answerForms();
     void deadlineEndsRequestOnce_data();
     void deadlineEndsRequestOnce();
     void eachRequestHasItsOwnDeadline();
     void deadlineLimitsSilenceNotLength_data();
     void deadlineLimitsSilenceNotLength();
+    void deadlineFollowsTheBodyLength_data();
+    void deadlineFollowsTheBodyLength();
+    void pendingRequestsAreBounded();
     void refusedServer_data();
     void refusedServer();
     void clientCertificateAccepted();
@@ -168,6 +173,64 @@ void TestHttpClient::httpErrorStatus()
     QVERIFY2(error.text().startsWith(QStringLiteral("Network reply error reason Network 203 ")), qPrintable(error.text()));
     QVERIFY2(error.text().endsWith(QStringLiteral(" 404 Not Found")), qPrintable(error.text()));
     QCOMPARE(fx.failed.at(0).at(1).toString(), url.toString());
+}
+
+void TestHttpClient::answerForms_data()
+{
+    // The body is 21 (hex 15) bytes; a reader that takes a wrong length
+    // either cuts it or waits for bytes that never come.
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<bool>("accepted");
+    const QByteArray body = "{\"CommandResult\":100}";
+    const QByteArray ok = "HTTP/1.1 200 OK\r\n";
+    const QByteArray end = "Connection: close\r\n\r\n";
+    const QByteArray length = "Content-Length: 21\r\n";
+    const QByteArray chunked = "Transfer-Encoding: chunked\r\n";
+    const QByteArray chunks = "15\r\n" + body + "\r\n0\r\n\r\n";
+    QTest::newRow("with its length") << ok + length + end + body << true;
+    QTest::newRow("in chunks, coding and digits in capitals")
+        << ok + "Transfer-Encoding: Chunked\r\n" + end + "F;x=1\r\n" + body.left(15) + "\r\n6\r\n" + body.mid(15)
+               + "\r\n0\r\n\r\n"
+        << true;
+    QTest::newRow("no content") << "HTTP/1.1 204 No Content\r\n" + end << true;
+    QTest::newRow("folded length line") << ok + length + " Content-Length: 5\r\n" + end + body << false;
+    QTest::newRow("folded by a tab") << ok + length + "\tContent-Length: 5\r\n" + end + body << false;
+    QTest::newRow("second, conflicting length") << ok + length + "Content-Length: 5\r\n" + end + body << false;
+    QTest::newRow("same length twice") << ok + length + length + end + body << false;
+    QTest::newRow("length list") << ok + "Content-Length: 21, 21\r\n" + end + body << false;
+    QTest::newRow("length with a sign") << ok + "Content-Length: +21\r\n" + end + body << false;
+    QTest::newRow("blank before the colon") << ok + "Content-Length : 5\r\n" + end + body << false;
+    QTest::newRow("header line without a colon") << ok + "Content-Length 5\r\n" + end + body << false;
+    QTest::newRow("length beside chunked") << ok + "Content-Length: 5\r\n" + chunked + end + chunks << false;
+    QTest::newRow("chunked beside length") << ok + chunked + "Content-Length: 5\r\n" + end + chunks << false;
+    QTest::newRow("chunk size 0x15") << ok + chunked + end + "0x15\r\n" + body + "\r\n0\r\n\r\n" << false;
+    QTest::newRow("chunk size +15") << ok + chunked + end + "+15\r\n" + body + "\r\n0\r\n\r\n" << false;
+    QTest::newRow("chunk size after a blank") << ok + chunked + end + " 15\r\n" + body + "\r\n0\r\n\r\n" << false;
+    QTest::newRow("unknown coding") << ok + "Transfer-Encoding: xchunkedx\r\n" + end + chunks << false;
+    QTest::newRow("coding before chunked") << ok + "Transfer-Encoding: gzip, chunked\r\n" + end + chunks << false;
+    QTest::newRow("chunked twice") << ok + chunked + chunked + end + chunks << false;
+    QTest::newRow("301 with a body") << "HTTP/1.1 301 Moved Permanently\r\nLocation: https://127.0.0.1/\r\n" + length
+                                            + end + body
+                                     << false;
+    QTest::newRow("302 with a body") << "HTTP/1.1 302 Found\r\n" + length + end + body << false;
+    QTest::newRow("status with a sign") << "HTTP/1.1 +200 OK\r\n" + length + end + body << false;
+}
+
+void TestHttpClient::answerForms()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(bool, accepted);
+    AnswerFixture host(*m_certificates, HostReply::rawAnswer(answer), kWait);
+    QVERIFY(host.started);
+    ClientFixture& fx = host.fx;
+    LogCapture log;
+    fx.client.get(host.url("/Kt7/IsServerOnline"));
+    QTRY_COMPARE_WITH_TIMEOUT(fx.total(), 1, kWait);
+    QCOMPARE(fx.received.count(), accepted ? 1 : 0);
+    if (!accepted)
+        QCOMPARE(errorOf(fx.failed).number(), 6);
+    else if (!answer.startsWith("HTTP/1.1 204"))
+        QCOMPARE(fx.received.at(0).at(0).toByteArray(), QByteArray("{\"CommandResult\":100}"));
 }
 
 void TestHttpClient::deadlineEndsRequestOnce_data()
@@ -264,6 +327,71 @@ void TestHttpClient::deadlineLimitsSilenceNotLength()
     // The client has ended the exchange; nothing more follows from it.
     QTRY_COMPARE_WITH_TIMEOUT(host.server.heldConnections(), 0, kWait);
     QCOMPARE(fx.total(), 1);
+}
+
+void TestHttpClient::deadlineFollowsTheBodyLength_data()
+{
+    // A body of 10000 bytes, in pieces 100 ms apart, against a deadline of
+    // 500 ms and a minimum rate of 5000 bytes a second.
+    QTest::addColumn<int>("pieceBytes");
+    QTest::addColumn<bool>("announceLength");
+    QTest::addColumn<qint64>("limit");
+    QTest::addColumn<bool>("accepted");
+    // 2500 ms for the announced length; the body needs about 1000.
+    QTest::newRow("announced, faster than the rate") << 1000 << true << qint64(20000) << true;
+    // Needs about 10 s.
+    QTest::newRow("announced, slower than the rate") << 100 << true << qint64(20000) << false;
+    // The size limit stands for the length: about 2100 ms.
+    QTest::newRow("not announced, slower than the rate") << 100 << false << qint64(8000) << false;
+}
+
+void TestHttpClient::deadlineFollowsTheBodyLength()
+{
+    QFETCH(int, pieceBytes);
+    QFETCH(bool, announceLength);
+    QFETCH(qint64, limit);
+    QFETCH(bool, accepted);
+    HostReply reply = HostReply::json(QByteArray(10000, 'b'));
+    reply.announceLength = announceLength;
+    reply.pieceBytes = pieceBytes;
+    reply.piecePause = 100;
+    AnswerFixture host(*m_certificates, reply, HttpClient::kDefaultResponseTimeout);
+    QVERIFY(host.started);
+    ClientFixture& fx = host.fx;
+    fx.client.setExchangeDeadline(500);
+    fx.client.setMinimumRate(5000);
+    LogCapture log;
+    fx.client.get(host.url("/Kt7/GetUpdateFile"), limit);
+    QTRY_COMPARE_WITH_TIMEOUT(fx.total(), 1, kWait);
+    QCOMPARE(fx.received.count(), accepted ? 1 : 0);
+    if (accepted) {
+        QCOMPARE(fx.received.at(0).at(0).toByteArray(), reply.body);
+        return;
+    }
+    QCOMPARE(errorOf(fx.failed).number(), 7);
+    QCOMPARE(log.count(QtCriticalMsg, QStringLiteral("not done by its deadline")), 1);
+    QCOMPARE(log.count(QtCriticalMsg, QStringLiteral("no answer in time")), 0);
+}
+
+void TestHttpClient::pendingRequestsAreBounded()
+{
+    AnswerFixture host(*m_certificates, HostReply::silence(), kWait);
+    QVERIFY(host.started);
+    ClientFixture& fx = host.fx;
+    fx.client.setExchangeDeadline(kWait);
+    LogCapture log;
+    const int extra = 2;
+    for (int i = 0; i < HttpClient::kMaxPending + extra; ++i)
+        fx.client.get(host.url("/Kt7/IsServerOnline"));
+    QCOMPARE(fx.client.pendingCount(), HttpClient::kMaxPending);
+    // The refused ones end at once, the others stay with the host.
+    QTRY_COMPARE_WITH_TIMEOUT(fx.failed.count(), extra, kWait);
+    QCOMPARE(errorOf(fx.failed).number(), 6);
+    QVERIFY2(errorOf(fx.failed).text().contains(QStringLiteral("too many requests pending")),
+             qPrintable(errorOf(fx.failed).text()));
+    QTRY_COMPARE_WITH_TIMEOUT(host.server.requests().size(), HttpClient::kMaxPending, kWait);
+    QCOMPARE(fx.client.pendingCount(), HttpClient::kMaxPending);
+    QCOMPARE(fx.received.count(), 0);
 }
 
 void TestHttpClient::refusedServer_data()

@@ -42,4 +42,9 @@ QList<qint64> childProcesses()
     return ids;
 }
 
+int openDescriptors()
+{
+    return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size();
+}
+
 } // namespace KT7Test

@@ -14,6 +14,10 @@ QList<qint64> processesOf(const QString& program);
 // tool that an object started before its end cannot act any more.
 QList<qint64> childProcesses();
 
+// Open file descriptors of this process (the one that reads them included):
+// a leak of sockets or files shows as growth.
+int openDescriptors();
+
 } // namespace KT7Test
 
 #endif // KT7TEST_PROCESSLIST_H

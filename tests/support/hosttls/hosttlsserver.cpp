@@ -155,8 +155,16 @@ int HostTlsServer::heldConnections() const
     return int(std::count_if(m_held.begin(), m_held.end(), [](const auto& request) { return !request.first.isNull(); }));
 }
 
+int HostTlsServer::connections() const
+{
+    // A closed one is deleted with the next events.
+    return findChildren<QSslSocket*>().size();
+}
+
 QByteArray HostTlsServer::response(const HostReply& reply)
 {
+    if (!reply.raw.isEmpty())
+        return reply.raw;
     const QByteArray reason = reply.status == 200 ? "OK" : reply.status == 404 ? "Not Found" : "Status";
     QByteArray response = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reason + "\r\n";
     response += "Content-Type: application/json\r\n";

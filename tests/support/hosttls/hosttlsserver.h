@@ -47,6 +47,9 @@ struct HostReply {
     // a held answer waits for its release once they are out.
     int pieceBytes = 0;
     int piecePause = 0;
+    // The whole answer as it goes out, status and header lines included;
+    // with it, status, body and their forms above are not used.
+    QByteArray raw;
 
     static HostReply json(const QByteArray& body, int status = 200)
     {
@@ -66,6 +69,12 @@ struct HostReply {
                                 {QStringLiteral("UpdateFileName"), name},
                                 {QStringLiteral("UpdateFileContent"), QString::fromLatin1(content.toBase64())}};
         return json(QJsonDocument(reply).toJson());
+    }
+    static HostReply rawAnswer(const QByteArray& bytes)
+    {
+        HostReply reply;
+        reply.raw = bytes;
+        return reply;
     }
     static HostReply silence()
     {
@@ -110,6 +119,8 @@ public:
     // connection the client has not closed.
     int heldRequests() const { return m_held.size(); }
     int heldConnections() const;
+    // Connections not yet closed by either side.
+    int connections() const;
 
     const QList<HostRequest>& requests() const { return m_requests; }
     QList<HostRequest> requests(const QString& path) const;
