@@ -2,6 +2,7 @@
 
 #include <QDebug>
 
+#include "common/dateformat.h"
 #include "common/settingsinifile.h"
 #include "common/settingsrange.h"
 
@@ -110,8 +111,25 @@ void GuiSettings::setIdType(Global::IdTypeMode type)
     store(IdTypeKey, static_cast<int>(type), KT7_SOURCE_LOCATION);
 }
 
-QString GuiSettings::dateFormat() const { return read(DateFormatKey).toString(); }
-void GuiSettings::setDateFormat(const QString& format) { store(DateFormatKey, format, KT7_SOURCE_LOCATION); }
+QString GuiSettings::dateFormat() const
+{
+    const QString format = read(DateFormatKey).toString();
+    if (Kt7Util::DateFormat::isValid(format))
+        return format;
+    const QString fallback = kGuiKeys[DateFormatKey].defaultValue.toString();
+    // Quoted: the text may hold anything.
+    qCritical() << "Date format" << format << "in" << m_filePath << "refused - using" << fallback;
+    return fallback;
+}
+
+void GuiSettings::setDateFormat(const QString& format)
+{
+    if (!Kt7Util::DateFormat::isValid(format)) {
+        qCritical() << "Date format" << format << "refused";
+        return;
+    }
+    store(DateFormatKey, format, KT7_SOURCE_LOCATION);
+}
 QString GuiSettings::selectedLanguage() const { return read(SelectedLanguageKey).toString(); }
 void GuiSettings::setSelectedLanguage(const QString& language) { store(SelectedLanguageKey, language, KT7_SOURCE_LOCATION); }
 QString GuiSettings::selectedLocale() const { return read(SelectedLocaleKey).toString(); }

@@ -49,6 +49,8 @@ public:
     void setWorkflowOrderMode(Global::TestMode mode);
     Global::SkipIncubationMode skipIncubationMode() const;
     void setSkipIncubationMode(Global::SkipIncubationMode mode);
+    // Only formats of date letters and separators: one read from the file
+    // otherwise gives the default, one set otherwise is refused.
     QString dateFormat() const;
     void setDateFormat(const QString& format);
     QString selectedLanguage() const;

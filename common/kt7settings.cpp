@@ -39,13 +39,14 @@ void KT7Settings::init(const QString& settingsFile, const QString& version,
     m_device->setPathCheck(m_pathCheck);
     // The databases the device file names are among the files the check
     // knows; the device and GUI files follow once they are checked themselves.
+    // Before the system file is read, its files are known where they lie from the factory.
     m_device->setFilePath(m_filePath->filePathDevice());
     m_device->init(m_filePath->sdcardFolderName(), version, moduleId, QString());
+    if (!m_system)
+        m_system = new SettingsSystem();
     if (m_pathCheck)
         m_filePath->checkDataFiles(m_pathCheck);
     m_device->setFilePath(m_filePath->filePathDevice());
-    if (!m_system)
-        m_system = new SettingsSystem();
     m_system->setFilePath(m_filePath->filePathSystem());
     if (!m_runnumber)
         m_runnumber = new InstrumentRunnumber();

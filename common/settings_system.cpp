@@ -145,6 +145,16 @@ void SettingsSystem::checkPaths(const SettingsFilePath::PathCheck& check)
     checked(m_brightnessFilePath, kDefaultBrightnessFile);
     checked(m_staticIpFilePath, kDefaultStaticIpFile);
     checked(m_dhcpFilePath, kDefaultDhcpFile);
+    checked(m_logDir, kDefaultLogDir);
+    checked(m_sslDir, kDefaultSslDir);
+    checked(m_connectSSLCertificate, kDefaultConnectCertificate);
+    checked(m_updatePublicKey, kDefaultUpdatePublicKey);
+}
+
+QVector<SettingsFilePath::File> SettingsSystem::files() const
+{
+    return {{getConnectSSLCertifcatePath(), Kt7Util::SystemPath::resolve(QLatin1String(kDefaultConnectCertificate))},
+            {updatePublicKeyPath(), Kt7Util::SystemPath::resolve(QLatin1String(kDefaultUpdatePublicKey))}};
 }
 
 void SettingsSystem::reloadImgProcSettings()

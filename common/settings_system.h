@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QString>
 #include <QVariant>
+#include <QVector>
 
 #include "common/guarded.h"
 #include "common/settingsfilepath.h"
@@ -66,9 +67,13 @@ public:
     // Reads the general keys and the barcode capture group; takes the MAC
     // address and the OS version once. Writes nothing.
     void init();
-    // Puts the backlight and network files on the paths the check gives
+    // Puts the backlight and network files, the log and SSL folders, the
+    // client certificate and the update key on the paths the check gives
     // (given the one read and the default), in memory only.
     void checkPaths(const SettingsFilePath::PathCheck& check);
+    // The instrument's own files named here: the client certificate and the
+    // update key, where they are used and where they lie from the factory.
+    QVector<SettingsFilePath::File> files() const;
     // Re-reads the "CaptureBarcode" group into the cached values.
     void reloadImgProcSettings();
 

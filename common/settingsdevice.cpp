@@ -142,12 +142,14 @@ int SettingsDevice::deviceType() const { return read(DeviceTypeKey).toInt(); }
 void SettingsDevice::setDeviceType(int type) { store(DeviceTypeKey, type, KT7_SOURCE_LOCATION); }
 QString SettingsDevice::resolution() const { return read(ResolutionKey).toString(); }
 
-QString SettingsDevice::folderMethod() const
+QString SettingsDevice::checkedPath(Key key) const
 {
-    const QString configured = storedPath(MethodFolderKey);
+    const QString configured = storedPath(key);
     const SettingsFilePath::PathCheck check = m_pathCheck.get();
-    return check ? check(configured, defaultMethodFolder()) : configured;
+    return check ? check(configured, Kt7Util::SystemPath::resolve(defaultPath(key))) : configured;
 }
+
+QString SettingsDevice::folderMethod() const { return checkedPath(MethodFolderKey); }
 
 void SettingsDevice::setPathCheck(const SettingsFilePath::PathCheck& check) { m_pathCheck.set(check); }
 QString SettingsDevice::methodPath() const { return storedPath(MethodPathKey); }
@@ -155,7 +157,7 @@ void SettingsDevice::setMethodPath(const QString& path) { store(MethodPathKey, p
 QString SettingsDevice::resultPath() const { return storedPath(ResultPathKey); }
 void SettingsDevice::setResultPath(const QString& path) { store(ResultPathKey, path, KT7_SOURCE_LOCATION); }
 QString SettingsDevice::userDbPath() const { return storedPath(UserDbPathKey); }
-QString SettingsDevice::getLanguagePath() const { return storedPath(LanguagePathKey); }
+QString SettingsDevice::getLanguagePath() const { return checkedPath(LanguagePathKey); }
 void SettingsDevice::setLanguagePath(const QString& path) { store(LanguagePathKey, path, KT7_SOURCE_LOCATION); }
 QString SettingsDevice::getEventLogPath() const { return storedPath(EventLogPathKey); }
 QString SettingsDevice::defaultMethodPath() const { return Kt7Util::SystemPath::resolve(defaultPath(MethodPathKey)); }

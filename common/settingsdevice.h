@@ -76,7 +76,8 @@ public:
     void setDeviceType(int type);
     QString resolution() const;
 
-    // The configured folder, or the one the path check gives for it.
+    // The method and language folders: the configured one, or the one the
+    // path check gives for it.
     QString folderMethod() const;
     void setPathCheck(const SettingsFilePath::PathCheck& check);
     QString methodPath() const;
@@ -175,12 +176,14 @@ private:
     QString storedPath(Key key) const;
     // The default of a path key, relative ones placed in the SD card's data folder.
     QString defaultPath(Key key) const;
+    // The stored path as the path check gives it, when there is one.
+    QString checkedPath(Key key) const;
     bool store(Key key, const QVariant& value, const Kt7Util::SourceLocation& setter) const;
     // A count limit below 1 is refused: it would mean deleting everything.
     bool storeCount(Key key, int count, const Kt7Util::SourceLocation& setter) const;
 
     Kt7Util::Guarded<QString> m_filePath;
-    // The method folder is read on every call, by the workflow's thread too.
+    // The method and language folders are read on every call, by the workflow's thread too.
     Kt7Util::Guarded<SettingsFilePath::PathCheck> m_pathCheck;
     QString m_sdcardFolder;
     QString m_iswVersion;

@@ -18,6 +18,7 @@ const char kRunnumberFile[] = "Runnumber.cfg";
 const char kCalibrationFolder[] = "images";
 const char kOperationDataFolder[] = "/opt/Device/operation_data";
 const char kSdcardFolder[] = "/media/sdcard/kt";
+const char kSdCardTempFolder[] = "/media/sdcard/tmp";
 
 QString joined(const QString& folder, const char* name)
 {
@@ -73,12 +74,14 @@ void SettingsFilePath::init(const QString& applicationFolder)
     m_factoryHardware = Kt7Util::SystemPath::resolve(hardware);
     m_factoryCalibration = Kt7Util::SystemPath::resolve(calibration);
     m_factoryGui = Kt7Util::SystemPath::resolve(defaultGui);
+    m_factoryCalibrationFolder = calibrationFolder;
+    m_factorySdCardTempFolder = Kt7Util::SystemPath::resolve(QLatin1String(kSdCardTempFolder));
     m_filePathDevice.set(pathOrReal("filePathDevice", device));
     m_filePathSystem.set(pathOrReal("filePathSystem", system));
     m_filePathHardware.set(instrumentPath("filePathHardware", hardware));
     m_sdCardLocation.set(instrumentPath("sdCardLocation", QStringLiteral("/dev/mmcblk0p3")));
     m_sdCardMountPoint.set(instrumentPath("sdCardMountPoint", QStringLiteral("/media/sdcard")));
-    m_sdCardTempFolder.set(instrumentPath("sdCardTempFolder", QStringLiteral("/media/sdcard/tmp")));
+    m_sdCardTempFolder.set(instrumentPath("sdCardTempFolder", QLatin1String(kSdCardTempFolder)));
     m_filePathRunnumber.set(instrumentPath("Runnumber.cfg", runnumber));
     m_filePathCalibration.set(instrumentPath("filePathCalibration", calibration));
     m_filePathGui.set(instrumentPath("filePathGuiSettings", defaultGui));
@@ -141,6 +144,8 @@ void SettingsFilePath::checkDataFiles(const PathCheck& check)
     m_filePathHardware.set(check(m_filePathHardware.get(), m_factoryHardware));
     m_filePathCalibration.set(check(m_filePathCalibration.get(), m_factoryCalibration));
     m_filePathGui.set(check(m_filePathGui.get(), m_factoryGui));
+    m_calibrationFolder.set(check(m_calibrationFolder.get(), m_factoryCalibrationFolder));
+    m_sdCardTempFolder.set(check(m_sdCardTempFolder.get(), m_factorySdCardTempFolder));
 }
 
 QString SettingsFilePath::sdCardTempFolder() const { return m_sdCardTempFolder.get(); }

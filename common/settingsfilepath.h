@@ -74,8 +74,9 @@ public:
     // The path to use for a configured one, given the factory path.
     using PathCheck = std::function<QString(const QString& configured, const QString& factory)>;
     // Puts the device, system, run-number, hardware, calibration and GUI
-    // settings files on the paths the check gives, in memory only: the file
-    // keeps what it names.
+    // settings files, the calibration folder and the SD card's temporary
+    // folder on the paths the check gives, in memory only: the file keeps
+    // what it names.
     void checkDataFiles(const PathCheck& check);
 
     void setFilePathDevice(const QString& value);
@@ -118,6 +119,8 @@ private:
     QString m_factoryHardware;
     QString m_factoryCalibration;
     QString m_factoryGui;
+    QString m_factoryCalibrationFolder;
+    QString m_factorySdCardTempFolder;
 };
 
 #endif // SETTINGSFILEPATH_H

@@ -8,6 +8,7 @@
 #include <QMetaProperty>
 #include <QObject>
 
+#include "common/dateformat.h"
 #include "common/guisettings.h"
 #include "common/hardwaresettings.h"
 #include "common/kt7settings.h"
@@ -115,6 +116,9 @@ QString refusal(ScpiCom& scpi, const QString& object, const QByteArray& name, co
     }
     if (text.size() > Parts::maxTextLength)
         return QStringLiteral("value too long");
+    // The format is copied into every date shown and exported.
+    if (object == QLatin1String("gui") && name == "DateFormat" && !Kt7Util::DateFormat::isValid(text))
+        return QStringLiteral("no date format");
     const QString range = Kt7Util::SettingsRange::remoteRefusal(settingsObject(scpi, object), object, name, text);
     if (!range.isEmpty())
         return range;

@@ -8,6 +8,7 @@
 
 #include "common/cameralock.h"
 #include "common/hardwaresettings.h"
+#include "common/settings_system.h"
 #include "common/settingsdevice.h"
 #include "common/settingsfilepath.h"
 #include "common/systemcommand.h"
@@ -26,6 +27,15 @@ const char kDefaultProfile[] = "default";
 
 const unsigned short kTemperatureSensorAddress = 0x49;
 const unsigned short kAmbientSensorAddress = 0x40;
+
+// Whether the clean path lies below the clean folder.
+bool isInside(const QString& path, const QString& folder)
+{
+    if (folder.isEmpty() || path.isEmpty())
+        return false;
+    return folder == QLatin1String("/") ? path != folder && path.startsWith(folder)
+                                        : path.startsWith(folder + QLatin1Char('/'));
+}
 
 void closeConnection(const QString& name)
 {
@@ -211,6 +221,8 @@ QVector<SettingsFilePath::File> ServiceCollection::instrumentFiles() const
               << SettingsFilePath::File{QDir(device->getEventLogPath()).filePath(eventLog),
                                         QDir(device->defaultEventLogPath()).filePath(eventLog)};
     }
+    if (const SettingsSystem* system = m_settings.settingsSystem())
+        files << system->files();
     return files;
 }
 
@@ -222,17 +234,23 @@ bool ServiceCollection::namesAnotherFile(const QString& configured, const QStrin
     if (path == own)
         return false;
     const QString real = QFileInfo(configured).canonicalFilePath();
-    // A database's journal and write-ahead log hold part of it.
+    // A database's journal and write-ahead log hold part of it; a folder
+    // holds what lies below it.
     auto names = [&path, &real](const QString& file) {
         const QString clean = QDir::cleanPath(file);
         for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
             if (path == clean + QLatin1String(suffix))
                 return true;
         }
-        return !real.isEmpty() && real == QFileInfo(file).canonicalFilePath();
+        if (isInside(clean, path))
+            return true;
+        const QString realFile = QFileInfo(file).canonicalFilePath();
+        return !real.isEmpty() && (real == realFile || isInside(realFile, real));
     };
     for (const SettingsFilePath::File& file : instrumentFiles()) {
-        if (QDir::cleanPath(file.factory) != own && (names(file.path) || names(file.factory)))
+        // What the factory folder holds itself is no other file.
+        const QString factoryOfFile = QDir::cleanPath(file.factory);
+        if (factoryOfFile != own && !isInside(factoryOfFile, own) && (names(file.path) || names(file.factory)))
             return true;
     }
     return false;

@@ -110,13 +110,16 @@ private:
     // the screen once the event loop runs, when the screens listen.
     void checkDatabases();
     // configured when it lies in the data folders (or its factory path lies
-    // outside them) and names no other file of the instrument, else factory
-    // with the error recorded once (kept until the event log is open); any thread.
+    // outside them) and names or holds no other file of the instrument, else
+    // factory with the error recorded once (kept until the event log is
+    // open); any thread. Files and folders alike.
     QString dataPath(const QString& configured, const QString& factory);
-    // The settings files, the run-number file and the databases, each where
-    // it is used and where it lies from the factory.
+    // The settings files, the run-number file, the databases, the client
+    // certificate and the update key, each where it is used and where it
+    // lies from the factory.
     QVector<SettingsFilePath::File> instrumentFiles() const;
-    // Whether configured names a file of the list other than the one whose factory path is given.
+    // Whether configured names a file of the list, or is a folder holding one,
+    // other than the one whose factory path is given and what that holds.
     bool namesAnotherFile(const QString& configured, const QString& factory) const;
     // The refusals kept so far go to the event log and the last error, and
     // later ones go there at once.

@@ -58,13 +58,14 @@ const char* const DatabaseEventLog::_sqlSelect =
     "ORDER BY datetime DESC LIMIT %1 ";
 // A text that a spreadsheet would take for a formula gets a "'" before it,
 // which also makes the tool quote it: it is read as text. The action holds
-// texts of peers and methods as the user column holds a person's.
+// texts of peers and methods as the user column holds a person's; the date
+// column is guarded as the dates of the results file are.
 #define KT7_CSV_TEXT(column)                                                                                 \
     "CASE WHEN substr(" column ", 1, 1) IN ('=', '+', '-', '@', char(9), char(13)) THEN '''' || " column \
     " ELSE " column " END"
 const char* const DatabaseEventLog::_sqlSelectCsvExport =
-    "SELECT datetime, " KT7_CSV_TEXT("user") " AS user, number, " KT7_CSV_TEXT("(action || ' ' || message)")
-    " AS action FROM eventlog ORDER BY datetime DESC ";
+    "SELECT " KT7_CSV_TEXT("eventlog.datetime") " AS datetime, " KT7_CSV_TEXT("user") " AS user, number, "
+    KT7_CSV_TEXT("(action || ' ' || message)") " AS action FROM eventlog ORDER BY eventlog.datetime DESC ";
 #undef KT7_CSV_TEXT
 
 DatabaseEventLog::DatabaseEventLog(QObject* parent)

@@ -47,6 +47,8 @@ private slots:
     void failedWriteIsLogged();
     void enumerationOutOfRangeIsRefused_data();
     void enumerationOutOfRangeIsRefused();
+    void dateFormatOutsideTheChoicesIsRefused_data();
+    void dateFormatOutsideTheChoicesIsRefused();
     void signInLivesInMemoryOnly_data();
     void signInLivesInMemoryOnly();
 
@@ -248,6 +250,16 @@ void TestGuiSettings::storedValues_data()
     QTest::newRow("key outside General")
         << QByteArray("[Other]\nDateFormat=dd\n") << "DateFormat" << QVariant("yyyy-MM-dd")
         << QString();
+    QTest::newRow("date format of the screen")
+        << QByteArray("[General]\nDateFormat=yyyyMMdd\n") << "DateFormat" << QVariant("yyyyMMdd") << QString();
+    QTest::newRow("date format with blanks and separators")
+        << QByteArray("[General]\nDateFormat=dd. MM/yy\n") << "DateFormat" << QVariant("dd. MM/yy") << QString();
+    QTest::newRow("date format with quoted text")
+        << QByteArray("[General]\nDateFormat='=1+2'yyyy\n") << "DateFormat" << QVariant("yyyy-MM-dd")
+        << "Date format";
+    QTest::newRow("date format with a time")
+        << QByteArray("[General]\nDateFormat=yyyy hh:mm\n") << "DateFormat" << QVariant("yyyy-MM-dd")
+        << "Date format";
     QTest::newRow("broken file")
         << (QByteArray("\0", 1) + QByteArray("\xff[[==\n=\n[General\nDateFormat\n"))
         << "DateFormat"
@@ -339,6 +351,31 @@ void TestGuiSettings::enumerationOutOfRangeIsRefused()
     QCOMPARE(log.count(QtCriticalMsg), 1);
     QCOMPARE(log.count(QtCriticalMsg, QStringLiteral("Refused %1 for %2").arg(value).arg(key)), 1);
     QCOMPARE(iniValueOnDisk(m_path, key), before);
+}
+
+void TestGuiSettings::dateFormatOutsideTheChoicesIsRefused_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::newRow("quoted formula") << "'=cmd|'' /C calc''!A0'";
+    QTest::newRow("quoted text after the date") << "yyyy-MM-dd' x'";
+    QTest::newRow("time") << "hh:mm";
+    QTest::newRow("tab") << "dd\tMM";
+    QTest::newRow("no date letter") << "--";
+    QTest::newRow("empty") << "";
+}
+
+// Written by a peer or a program: the stored format stays as it was.
+void TestGuiSettings::dateFormatOutsideTheChoicesIsRefused()
+{
+    QFETCH(QString, format);
+    QVERIFY(writeTextFile(m_path, "[General]\nDateFormat=dd.MM.yy\n"));
+    GuiSettings settings;
+    settings.init(m_path);
+    const LogCapture log;
+    settings.setProperty("DateFormat", format);
+    QCOMPARE(log.count(QtCriticalMsg, QStringLiteral("refused")), 1);
+    QCOMPARE(iniValueOnDisk(m_path, QStringLiteral("DateFormat")), QByteArray("dd.MM.yy"));
+    QCOMPARE(settings.dateFormat(), QStringLiteral("dd.MM.yy"));
 }
 
 void TestGuiSettings::signInLivesInMemoryOnly_data()

@@ -123,6 +123,9 @@ void TestScpiSettingsWrite::refusedWriteChangesNothing_data()
                             "sdCardMountPoint", "sdCardTempFolder", "filePathRunnumber", "filePathCalibration",
                             "filePathGuiSettings", "folderPathMathExtension", "calibrationFolder"})
         QTest::addRow("file paths: %s", key) << setting("filepath", key, resultDb);
+    // Date formats that would put text of their own into every exported date.
+    QTest::newRow("date format with a formula") << setting("gui", "DateFormat", "'=cmd|'' /C calc''!A0'");
+    QTest::newRow("date format with a time") << setting("gui", "DateFormat", "yyyy-MM-dd hh:mm");
     // Texts past the limit.
     QTest::newRow("long name") << QStringLiteral("SYS:NAM \"%1\"").arg(tooLong());
     QTest::newRow("long serial number") << QStringLiteral("SYS:SER \"%1\"").arg(tooLong());
@@ -172,6 +175,8 @@ void TestScpiSettingsWrite::allowedWrite_data()
     // The identity of an instrument not set up yet.
     QTest::newRow("first serial number") << QStringLiteral("SYS:SER \"KT7-0042\"") << "SYS:SER?" << "Ok:KT7-0042";
     QTest::newRow("first device id") << setting("device", "deviceId", "7") << "SYS:ID?" << "Ok:7";
+    QTest::newRow("date format of the screen") << setting("gui", "DateFormat", "yyyyMMdd")
+                                               << "SYS:SETT? \"gui\",\"\",\"DateFormat\"" << "Ok:yyyyMMdd";
     QTest::newRow("port") << setting("gui", "ConnectPort", "4711") << "SYS:SETT? \"gui\",\"\",\"ConnectPort\""
                           << "Ok:4711";
 }

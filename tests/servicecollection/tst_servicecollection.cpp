@@ -213,33 +213,56 @@ int eventsEndingWith(const QString& eventLogFile, const QString& text)
     return count;
 }
 
-// The data files named in the file-path settings, the method folder, and
-// the system files named in the system settings.
+// The data files named in the file-path settings, the method and language
+// folders, and the files and folders named in the system settings.
 enum class DataFile {
     Runnumber, Hardware, Calibration, Gui, MethodFolder, DeviceSettings, SystemSettings, Backlight, StaticNetwork,
-    DhcpNetwork
+    DhcpNetwork, LogFolder, SslFolder, ClientCertificate, UpdateKey, CalibrationFolder, TempFolder, LanguageFolder
 };
 
-// A data file as the rows name it, and the key of the path to it.
+// The settings file that names a data file.
+enum class NamedIn { FilePaths, Device, System };
+
+// A data file as the rows name it, the key of the path to it and the file of that key.
 struct NamedDataFile
 {
     const char* name;
     DataFile file;
     const char* key;
+    NamedIn in;
+    bool folder;
 };
 
 const NamedDataFile kDataFiles[] = {
-    {"run number", DataFile::Runnumber, "Runnumber.cfg"},
-    {"hardware", DataFile::Hardware, "filePathHardware"},
-    {"calibration", DataFile::Calibration, "filePathCalibration"},
-    {"GUI settings", DataFile::Gui, "filePathGuiSettings"},
-    {"method folder", DataFile::MethodFolder, "methodFolder"},
-    {"device settings", DataFile::DeviceSettings, "filePathDevice"},
-    {"system settings", DataFile::SystemSettings, "filePathSystem"},
-    {"backlight", DataFile::Backlight, "brightnessFilePath"},
-    {"static network", DataFile::StaticNetwork, "staticIpFilePath"},
-    {"DHCP network", DataFile::DhcpNetwork, "dhcpFilePath"},
+    {"run number", DataFile::Runnumber, "Runnumber.cfg", NamedIn::FilePaths, false},
+    {"hardware", DataFile::Hardware, "filePathHardware", NamedIn::FilePaths, false},
+    {"calibration", DataFile::Calibration, "filePathCalibration", NamedIn::FilePaths, false},
+    {"GUI settings", DataFile::Gui, "filePathGuiSettings", NamedIn::FilePaths, false},
+    {"method folder", DataFile::MethodFolder, "methodFolder", NamedIn::Device, true},
+    {"device settings", DataFile::DeviceSettings, "filePathDevice", NamedIn::FilePaths, false},
+    {"system settings", DataFile::SystemSettings, "filePathSystem", NamedIn::FilePaths, false},
+    {"backlight", DataFile::Backlight, "brightnessFilePath", NamedIn::System, false},
+    {"static network", DataFile::StaticNetwork, "staticIpFilePath", NamedIn::System, false},
+    {"DHCP network", DataFile::DhcpNetwork, "dhcpFilePath", NamedIn::System, false},
+    {"log folder", DataFile::LogFolder, "logDir", NamedIn::System, true},
+    {"SSL folder", DataFile::SslFolder, "sslDir", NamedIn::System, true},
+    {"client certificate", DataFile::ClientCertificate, "connectSSLCertificate", NamedIn::System, false},
+    {"update key", DataFile::UpdateKey, "updatePublicKey", NamedIn::System, false},
+    {"calibration folder", DataFile::CalibrationFolder, "Calibration/CalibrationFolder", NamedIn::FilePaths, true},
+    {"temporary folder", DataFile::TempFolder, "sdCardTempFolder", NamedIn::FilePaths, true},
+    {"language folder", DataFile::LanguageFolder, "languagePath", NamedIn::Device, true},
 };
+
+// The path of a data file, written into the file that names it before the start.
+bool setPathOf(ServiceBench& bench, const NamedDataFile& file, const QString& path)
+{
+    switch (file.in) {
+    case NamedIn::Device: return setDeviceValue(bench, QString::fromLatin1(file.key), path);
+    case NamedIn::System: return setSystemValue(bench, QString::fromLatin1(file.key), path);
+    case NamedIn::FilePaths: break;
+    }
+    return setFilePathValue(bench, QString::fromLatin1(file.key), path);
+}
 
 const NamedDataFile& named(DataFile file)
 {
@@ -247,9 +270,10 @@ const NamedDataFile& named(DataFile file)
                          [file](const NamedDataFile& entry) { return entry.file == file; });
 }
 
-// Files of the instrument a path setting could name.
+// Files of the instrument a path setting could name, and folders holding some.
 enum class Target { ResultDatabase, ResultJournal, MethodDatabase, UserDatabase, EventLog, DeviceFile,
-                    FilePathFile, CalibrationFile, RunnumberFile };
+                    FilePathFile, CalibrationFile, RunnumberFile, UpdateKey, ClientCertificate, ResultFolder,
+                    OperationDataFolder };
 
 QString targetPath(const KT7Settings& settings, Target target)
 {
@@ -265,6 +289,10 @@ QString targetPath(const KT7Settings& settings, Target target)
     case Target::FilePathFile: return paths->filePath();
     case Target::CalibrationFile: return paths->filePathCalibration();
     case Target::RunnumberFile: return paths->filePathRunnumber();
+    case Target::UpdateKey: return settings.settingsSystem()->updatePublicKeyPath();
+    case Target::ClientCertificate: return settings.settingsSystem()->getConnectSSLCertifcatePath();
+    case Target::ResultFolder: return QFileInfo(device->defaultResultPath()).path();
+    case Target::OperationDataFolder: return QFileInfo(paths->filePathRunnumber()).path();
     }
     return QString();
 }
@@ -288,12 +316,20 @@ QString dataFilePath(const KT7Settings& settings, DataFile file)
     case DataFile::Backlight: return settings.settingsSystem()->brightnessFilePath();
     case DataFile::StaticNetwork: return settings.settingsSystem()->getStaticIpFilePath();
     case DataFile::DhcpNetwork: return settings.settingsSystem()->getDhcpFilePath();
+    case DataFile::LogFolder: return settings.settingsSystem()->logDir();
+    case DataFile::SslFolder: return settings.settingsSystem()->sslDir();
+    case DataFile::ClientCertificate: return settings.settingsSystem()->getConnectSSLCertifcatePath();
+    case DataFile::UpdateKey: return settings.settingsSystem()->updatePublicKeyPath();
+    case DataFile::CalibrationFolder: return paths->calibrationFolder();
+    case DataFile::TempFolder: return paths->sdCardTempFolder();
+    case DataFile::LanguageFolder: return settings.settingsDevice()->getLanguagePath();
     case DataFile::MethodFolder: break;
     }
     return settings.settingsDevice()->folderMethod();
 }
 
-// Writes a value through the settings object of the file; the text it leaves there.
+// Writes a value through the settings object of the file; the text it leaves
+// there. Nothing for a folder and a file the program only reads.
 QByteArray writeThrough(ServiceCollection& services, DataFile file)
 {
     KT7Settings* settings = services.settings();
@@ -321,7 +357,7 @@ QByteArray writeThrough(ServiceCollection& services, DataFile file)
     case DataFile::StaticNetwork:
     case DataFile::DhcpNetwork:
         return settings->settingsSystem()->ResetNetworkSettings() ? QByteArray("DHCP=") : QByteArray("(failed)");
-    case DataFile::MethodFolder: break;
+    default: break;
     }
     return QByteArray();
 }
@@ -717,7 +753,6 @@ void TestServiceCollection::databasePathOutsideTheDataFolders()
 void TestServiceCollection::dataFileOutsideTheDataFolders_data()
 {
     QTest::addColumn<DataFile>("file");
-    QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("path");
     const KT7Test::TestShard shard = KT7Test::TestShard::current();
     int index = 0;
@@ -726,9 +761,13 @@ void TestServiceCollection::dataFileOutsideTheDataFolders_data()
         const NamedDataFile& file = named(kind);
         for (const auto& path : kOutsidePaths) {
             if (shard.takes(index++))
-                QTest::addRow("%s, %s", file.name, path.name)
-                    << file.file << QString::fromLatin1(file.key) << QString::fromLatin1(path.path);
+                QTest::addRow("%s, %s", file.name, path.name) << file.file << QString::fromLatin1(path.path);
         }
+    }
+    // The log folder goes through the same check: two of the ways suffice.
+    for (const auto& path : {kOutsidePaths[0], kOutsidePaths[2]}) {
+        if (shard.takes(index++))
+            QTest::addRow("log folder, %s", path.name) << DataFile::LogFolder << QString::fromLatin1(path.path);
     }
 }
 
@@ -738,7 +777,6 @@ void TestServiceCollection::dataFileOutsideTheDataFolders_data()
 void TestServiceCollection::dataFileOutsideTheDataFolders()
 {
     QFETCH(DataFile, file);
-    QFETCH(QString, key);
     QFETCH(QString, path);
     QTemporaryDir workingFolder;
     QVERIFY(workingFolder.isValid());
@@ -753,13 +791,13 @@ void TestServiceCollection::dataFileOutsideTheDataFolders()
     }));
     const QString named = Kt7Util::SystemPath::resolve(path);
     const QString outside = QDir::current().absoluteFilePath(named);
-    const bool folder = file == DataFile::MethodFolder;
+    const bool folder = ::named(file).folder;
     const QByteArray before = "[General]\nRunNumber=500\nDateFormat=outside\n";
     QVERIFY(QDir().mkpath(QFileInfo(outside).path()));
     QVERIFY(folder ? QDir().mkpath(outside) : KT7Test::writeBytes(outside, before));
     if (folder)
         QVERIFY(KT7Test::writeBytes(outside + QStringLiteral("/a.ipm"), before));
-    QVERIFY(folder ? setDeviceValue(*m_bench, key, path) : setFilePathValue(*m_bench, key, path));
+    QVERIFY(setPathOf(*m_bench, ::named(file), path));
 
     ServiceCollection* services = startWithEveryDevice();
     QVERIFY(services);
@@ -784,7 +822,6 @@ void TestServiceCollection::dataFileOutsideTheDataFolders()
 void TestServiceCollection::pathNamingAnotherFile_data()
 {
     QTest::addColumn<DataFile>("file");
-    QTest::addColumn<QString>("key");
     QTest::addColumn<Target>("target");
     const struct {
         const char* name;
@@ -799,13 +836,12 @@ void TestServiceCollection::pathNamingAnotherFile_data()
     int index = 0;
     auto row = [&](const NamedDataFile& file, const char* targetName, Target target) {
         if (shard.takes(index++))
-            QTest::addRow("%s onto the %s", file.name, targetName) << file.file << QString::fromLatin1(file.key)
-                                                                   << target;
+            QTest::addRow("%s onto the %s", file.name, targetName) << file.file << target;
     };
     // Every file onto the result database; every other file under the
     // backlight, and those in the data folders under the run number.
     for (const NamedDataFile& file : kDataFiles) {
-        if (file.file != DataFile::MethodFolder)
+        if (!file.folder)
             row(file, "result database", Target::ResultDatabase);
     }
     for (const auto& target : targets) {
@@ -814,6 +850,13 @@ void TestServiceCollection::pathNamingAnotherFile_data()
             && target.target != Target::FilePathFile)
             row(named(DataFile::Runnumber), target.name, target.target);
     }
+    // The files only read, under a file written; folders onto folders holding files.
+    row(named(DataFile::SystemSettings), "update key", Target::UpdateKey);
+    row(named(DataFile::Backlight), "client certificate", Target::ClientCertificate);
+    row(named(DataFile::LogFolder), "result folder", Target::ResultFolder);
+    row(named(DataFile::CalibrationFolder), "result folder", Target::ResultFolder);
+    for (DataFile folder : {DataFile::SslFolder, DataFile::TempFolder, DataFile::LanguageFolder})
+        row(named(folder), "operation data folder", Target::OperationDataFolder);
 }
 
 // A path in the files that names another file of the instrument (inside
@@ -822,7 +865,6 @@ void TestServiceCollection::pathNamingAnotherFile_data()
 void TestServiceCollection::pathNamingAnotherFile()
 {
     QFETCH(DataFile, file);
-    QFETCH(QString, key);
     QFETCH(Target, target);
     QString factory;
     QString named;
@@ -838,8 +880,7 @@ void TestServiceCollection::pathNamingAnotherFile()
         std::unique_ptr<ServiceCollection> first = m_bench->create();
         m_bench->init(*first);
     }
-    const bool system = file == DataFile::Backlight || file == DataFile::StaticNetwork || file == DataFile::DhcpNetwork;
-    QVERIFY(system ? setSystemValue(*m_bench, key, named) : setFilePathValue(*m_bench, key, named));
+    QVERIFY(setPathOf(*m_bench, ::named(file), named));
     const QByteArray before = contentOf(named);
 
     ServiceCollection* services = startWithEveryDevice();

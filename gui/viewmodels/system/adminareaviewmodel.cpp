@@ -25,26 +25,16 @@ const int resetQuestion = 2033;
 const int resetDone = 3007;
 const int resetFailed = 1003;
 
-// Each image-processing method file directly in the folder; other files and subfolders stay.
-bool removeMethodFiles(const QString& folder)
+// Each file directly in the folder that matches a pattern; other files and subfolders stay.
+bool removeFiles(const QString& folder, const QStringList& patterns)
 {
     QDir dir(folder);
     if (folder.isEmpty() || !dir.exists())
         return true;
     bool ok = true;
-    for (const QFileInfo& file : dir.entryInfoList({QStringLiteral("*.ipm")}, QDir::Files | QDir::Hidden,
-                                                   QDir::Unsorted))
+    for (const QFileInfo& file : dir.entryInfoList(patterns, QDir::Files | QDir::Hidden, QDir::Unsorted))
         ok = QFile::remove(file.absoluteFilePath()) && ok;
     return ok;
-}
-
-bool emptyFolder(const QString& folder)
-{
-    QDir dir(folder);
-    if (folder.isEmpty() || !dir.exists())
-        return true;
-    const bool removed = dir.removeRecursively();
-    return QDir().mkpath(folder) && removed;
 }
 
 bool removeFile(const QString& path)
@@ -130,8 +120,9 @@ bool AdminAreaViewModel::deleteEverything(ServiceCollectionBase& services)
     if (!paths || !device || !system)
         return false;
     ok = removeFile(paths->filePathGui()) && ok;
-    ok = removeMethodFiles(device->folderMethod()) && ok;
-    ok = emptyFolder(system->logDir()) && ok;
+    ok = removeFiles(device->folderMethod(), {QStringLiteral("*.ipm")}) && ok;
+    // The log files and those rotated away, nothing else the folder holds.
+    ok = removeFiles(system->logDir(), {QStringLiteral("*.log"), QStringLiteral("*.log.*")}) && ok;
     return ok;
 }
 

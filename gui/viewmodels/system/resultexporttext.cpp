@@ -90,8 +90,9 @@ bool ResultExportText::runFields(int runNo, QString& line, QString* temperature,
     if (!found)
         return false;
     const QString date = when.date().toString(m_dateFormat) + QLatin1Char(' ') + when.time().toString(QStringLiteral("hh:mm"));
-    line = textField(userId) + field(QString::number(runNo)) + field(date)
-           + field(expiry.isValid() ? expiry.toString(m_dateFormat) : QString()) + textField(productId)
+    // The dates follow the operator's format: guarded as texts.
+    line = textField(userId) + field(QString::number(runNo)) + textField(date)
+           + textField(expiry.isValid() ? expiry.toString(m_dateFormat) : QString()) + textField(productId)
            + textField(lotId) + textField(sampleId) + textField(name) + textField(result);
     return true;
 }

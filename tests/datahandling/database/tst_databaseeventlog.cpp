@@ -253,34 +253,46 @@ void TestDatabaseEventLog::csvExportKeepsFormulaLikeTexts_data()
 {
     QTest::addColumn<QString>("user");
     QTest::addColumn<QString>("header");
+    QTest::addColumn<QString>("datetime");
     QTest::addColumn<QByteArray>("line");
     const QString ok = QStringLiteral("Start");
-    QTest::newRow("user, equals") << "=1+2" << ok << QByteArray("\"'=1+2\"; 1; \"Start ok\"");
-    QTest::newRow("user, plus") << "+49" << ok << QByteArray("\"'+49\"; 1; \"Start ok\"");
-    QTest::newRow("user, minus") << "-5" << ok << QByteArray("\"'-5\"; 1; \"Start ok\"");
-    QTest::newRow("user, at") << "@SUM(A1)" << ok << QByteArray("\"'@SUM(A1)\"; 1; \"Start ok\"");
-    QTest::newRow("user, tab") << "\t=1" << ok << QByteArray("\"'\t=1\"; 1; \"Start ok\"");
-    QTest::newRow("user, carriage return") << "\r=1" << ok << QByteArray("\"'\r=1\"; 1; \"Start ok\"");
-    QTest::newRow("user, inside only") << "a=b-c" << ok << QByteArray("a=b-c; 1; \"Start ok\"");
-    QTest::newRow("action, equals") << "anna" << "=HYPERLINK(1)" << QByteArray("anna; 1; \"'=HYPERLINK(1) ok\"");
-    QTest::newRow("action, at") << "anna" << "@SUM(A1)" << QByteArray("anna; 1; \"'@SUM(A1) ok\"");
-    QTest::newRow("action, tab") << "anna" << "\t+1" << QByteArray("anna; 1; \"'\t+1 ok\"");
-    QTest::newRow("action, inside only") << "anna" << "a-b" << QByteArray("anna; 1; \"a-b ok\"");
+    const QString date = QStringLiteral("2026-01-01 10:00:00");
+    auto row = [&date](const char* name, const QString& user, const QString& header, const QByteArray& line) {
+        QTest::newRow(name) << user << header << date << "\"2026-01-01 10:00:00\"; " + line;
+    };
+    row("user, equals", "=1+2", ok, "\"'=1+2\"; 1; \"Start ok\"");
+    row("user, plus", "+49", ok, "\"'+49\"; 1; \"Start ok\"");
+    row("user, minus", "-5", ok, "\"'-5\"; 1; \"Start ok\"");
+    row("user, at", "@SUM(A1)", ok, "\"'@SUM(A1)\"; 1; \"Start ok\"");
+    row("user, tab", "\t=1", ok, "\"'\t=1\"; 1; \"Start ok\"");
+    row("user, carriage return", "\r=1", ok, "\"'\r=1\"; 1; \"Start ok\"");
+    row("user, inside only", "a=b-c", ok, "a=b-c; 1; \"Start ok\"");
+    row("action, equals", "anna", "=HYPERLINK(1)", "anna; 1; \"'=HYPERLINK(1) ok\"");
+    row("action, at", "anna", "@SUM(A1)", "anna; 1; \"'@SUM(A1) ok\"");
+    row("action, tab", "anna", "\t+1", "anna; 1; \"'\t+1 ok\"");
+    row("action, inside only", "anna", "a-b", "anna; 1; \"a-b ok\"");
+    QTest::newRow("date, equals") << "anna" << ok << "=cmd|' /C calc'!A0"
+                                  << QByteArray("\"'=cmd|' /C calc'!A0\"; anna; 1; \"Start ok\"");
+    QTest::newRow("date, minus") << "anna" << ok << "-1" << QByteArray("\"'-1\"; anna; 1; \"Start ok\"");
 }
 
 void TestDatabaseEventLog::csvExportKeepsFormulaLikeTexts()
 {
     QFETCH(QString, user);
     QFETCH(QString, header);
+    QFETCH(QString, datetime);
     QFETCH(QByteArray, line);
     QVERIFY(m_log->init(m_dir->path(), 10, 10));
     QVERIFY(m_log->insertEvent(makeEvent(1, header, QStringLiteral("ok"), user)));
-    QVERIFY(exec(QStringLiteral("UPDATE eventlog SET datetime='2026-01-01 10:00:00'")));
+    QSqlQuery query(QSqlDatabase::database(m_log->connectionName()));
+    QVERIFY(query.prepare(QStringLiteral("UPDATE eventlog SET datetime=?")));
+    query.addBindValue(datetime);
+    QVERIFY(query.exec());
     const QString target = m_dir->filePath(QStringLiteral("events.csv"));
     QVERIFY(m_log->exportEventLog2Csv(target));
     QFile file(target);
     QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll(), "datetime; user; number; action\n\"2026-01-01 10:00:00\"; " + line + "\n");
+    QCOMPARE(file.readAll(), "datetime; user; number; action\n" + line + "\n");
 }
 
 void TestDatabaseEventLog::csvExportFailures_data()

@@ -122,7 +122,7 @@ void TestAdminAreaViewModel::fillEverything()
 
     for (const char* name : {"a.ipm", "b.IPM.txt", "notes.txt", "sub/c.ipm", "z.ipm"})
         QVERIFY(writeFile(QDir(methodFolder()).filePath(QString::fromLatin1(name)), "x"));
-    for (const char* name : {"kt7.log", "kt7.log.1", "old/kt7.log"})
+    for (const char* name : {"kt7.log", "kt7.log.1", "old/kt7.log", "notes.txt"})
         QVERIFY(writeFile(QDir(system()->logDir()).filePath(QString::fromLatin1(name)), "log"));
     QVERIFY(writeFile(system()->getStaticIpFilePath(), ownStatic));
     QVERIFY(writeFile(system()->getDhcpFilePath(), ownDhcp));
@@ -174,8 +174,10 @@ void TestAdminAreaViewModel::resetDeletesEverythingAndRestarts()
     QVERIFY(methodFolderEntries().contains("notes.txt"));
     QVERIFY(QFile::exists(QDir(methodFolder()).filePath("sub/c.ipm")));
     QVERIFY(!QFile::exists(guiFile()));
-    QVERIFY(QDir(system()->logDir()).exists());
-    QCOMPARE(QDir(system()->logDir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+    // The log files only.
+    QCOMPARE(QDir(system()->logDir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name),
+             (QStringList{"notes.txt", "old"}));
+    QVERIFY(QFile::exists(QDir(system()->logDir()).filePath("old/kt7.log")));
     QCOMPARE(networkFiles(), factoryFiles);
 
     // The restart comes after the pause, through the flush and the system's reboot.
@@ -249,37 +251,55 @@ void TestAdminAreaViewModel::labUserCannotReset()
     QCOMPARE(rows(), m_filled);
     QVERIFY(QFile::exists(guiFile()));
     QCOMPARE(methodFolderEntries(), m_methodEntries);
-    QCOMPARE(QDir(system()->logDir()).entryList(QDir::Files).size(), 2);
+    QCOMPARE(QDir(system()->logDir()).entryList(QDir::Files).size(), 3);
     QTest::qWait(500); // short: nothing may come
     QCOMPARE(reboots(), QList<QStringList>());
 }
 
 void TestAdminAreaViewModel::resetLeavesFilesOutsideTheDataFolders_data()
 {
-    QTest::addColumn<bool>("methodFiles");
+    QTest::addColumn<QString>("settingsFile");
+    QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("path");
-    QTest::newRow("method folder elsewhere") << true << QStringLiteral("/tmp/elsewhere");
-    QTest::newRow("method folder escaping") << true << QStringLiteral("/media/sdcard/kt/../../../tmp/elsewhere");
-    QTest::newRow("GUI settings elsewhere") << false << QStringLiteral("/tmp/elsewhere/keep.cfg");
-    QTest::newRow("GUI settings escaping") << false << QStringLiteral("/media/sdcard/kt/../../../tmp/elsewhere/keep.cfg");
+    QTest::addColumn<QString>("kept");
+    const QString elsewhere = QStringLiteral("/tmp/elsewhere");
+    const QString escaping = QStringLiteral("/media/sdcard/kt/../../../tmp/elsewhere");
+    auto row = [](const char* name, const char* settingsFile, const char* key, const QString& path, const QString& kept) {
+        QTest::newRow(name) << QString::fromLatin1(settingsFile) << QString::fromLatin1(key) << path << kept;
+    };
+    row("method folder elsewhere", "device", "methodFolder", elsewhere, elsewhere + "/a.ipm");
+    row("method folder escaping", "device", "methodFolder", escaping, elsewhere + "/a.ipm");
+    row("GUI settings elsewhere", "filepath", "filePathGuiSettings", elsewhere + "/keep.cfg", elsewhere + "/keep.cfg");
+    row("GUI settings escaping", "filepath", "filePathGuiSettings", escaping + "/keep.cfg", elsewhere + "/keep.cfg");
+    // The log folder: outside the data folders, holding another file of the
+    // instrument, and a folder of its own, where only the log files go.
+    row("log folder on the operation data", "system", "logDir", "/opt/Device/operation_data",
+        "/opt/Device/operation_data/keep.ini");
+    row("log folder holding the GUI settings", "system", "logDir", "/media/sdcard/kt/cfg_user",
+        "/media/sdcard/kt/cfg_user/keep.cfg");
+    row("log folder of its own", "system", "logDir", "/media/sdcard/kt/own_logs", "/media/sdcard/kt/own_logs/keep.cfg");
 }
 
-// A method folder or GUI settings file named outside the data folders in
-// the settings files: the reset removes the factory ones, never those named.
+// A method folder, GUI settings file or log folder named outside the data
+// folders or over other files in the settings files: the reset removes the
+// factory ones, never those named; of a log folder only the log files.
 void TestAdminAreaViewModel::resetLeavesFilesOutsideTheDataFolders()
 {
-    QFETCH(bool, methodFiles);
+    QFETCH(QString, settingsFile);
+    QFETCH(QString, key);
     QFETCH(QString, path);
+    QFETCH(QString, kept);
     m_model.reset();
     m_rig.reset();
     m_rig = std::make_unique<SystemRig>();
-    const QString named = m_rig->bench.root().path(QStringLiteral("/tmp/elsewhere"));
-    const QString kept = methodFiles ? named + QStringLiteral("/a.ipm") : named + QStringLiteral("/keep.cfg");
-    QVERIFY(writeFile(kept, "outside"));
-    QVERIFY(m_rig->bench.editSettings([methodFiles, &path](KT7Settings& settings) {
-        QSettings file(methodFiles ? settings.settingsDevice()->filePath() : settings.settingsFilePath()->filePath(),
-                       QSettings::IniFormat);
-        file.setValue(methodFiles ? QStringLiteral("methodFolder") : QStringLiteral("filePathGuiSettings"), path);
+    const QString keptFile = m_rig->bench.root().path(kept);
+    QVERIFY(writeFile(keptFile, "outside"));
+    QVERIFY(m_rig->bench.editSettings([&](KT7Settings& settings) {
+        const QString settingsPath = settingsFile == QLatin1String("device")   ? settings.settingsDevice()->filePath()
+                                     : settingsFile == QLatin1String("system") ? settings.settingsSystem()->filePath()
+                                                                               : settings.settingsFilePath()->filePath();
+        QSettings file(settingsPath, QSettings::IniFormat);
+        file.setValue(key, path);
         file.sync();
     }));
     QVERIFY(m_rig->start());
@@ -292,6 +312,8 @@ void TestAdminAreaViewModel::resetLeavesFilesOutsideTheDataFolders()
     QVERIFY(writeFile(used, "x"));
     QVERIFY(writeFile(system()->getStaticIpFilePath(), ownStatic));
     QVERIFY(writeFile(system()->getDhcpFilePath(), ownDhcp));
+    const QString log = QDir(system()->logDir()).filePath(QStringLiteral("kt7.log"));
+    QVERIFY(writeFile(log, "log"));
     QVERIFY(QFile::exists(guiFile()));
 
     QSignalSpy shown(m_model.get(), &AdminAreaViewModel::showNotification);
@@ -300,7 +322,8 @@ void TestAdminAreaViewModel::resetLeavesFilesOutsideTheDataFolders()
     QCOMPARE(shown.first().at(1).toInt(), 3007);
     QVERIFY(!QFile::exists(used));
     QVERIFY(!QFile::exists(guiFile()));
-    QCOMPARE(contentOf(kept), QByteArray("outside"));
+    QVERIFY(!QFile::exists(log));
+    QCOMPARE(contentOf(keptFile), QByteArray("outside"));
 }
 
 QTEST_MAIN(TestAdminAreaViewModel)

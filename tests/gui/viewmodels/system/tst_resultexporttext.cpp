@@ -45,8 +45,10 @@ bool storeRuns(KT7Test::ResultFile& file, bool external)
                             "(SELECT resultid FROM resultlist WHERE runNo=2)"));
 }
 
-// The fields that hold a text from a person, a method, a code or a peer.
-enum class TextField { User, Sample, Product, Lot, TestName, Result, Serial, ParameterName, ParameterResult };
+// The fields that hold a text from a person, a method, a code or a peer,
+// and the dates, whose format comes from the settings.
+enum class TextField { User, Sample, Product, Lot, TestName, Result, Serial, ParameterName, ParameterResult, Date,
+                       Expiry };
 
 } // namespace
 
@@ -160,6 +162,10 @@ void TestResultExportText::formulaLikeTexts_data()
     QTest::newRow("parameter name") << TextField::ParameterName << "=P1" << "\"'=P1 :\";";
     QTest::newRow("parameter result") << TextField::ParameterResult << "-high" << "\"'-high\";";
     QTest::newRow("parameter result, inside only") << TextField::ParameterResult << "high-" << "high-;";
+    // The value is the date format: its quoted text stands in every date.
+    QTest::newRow("date") << TextField::Date << "'=cmd|'' /C calc''!A0'" << "\"'=cmd|' /C calc'!A0 08:05\";";
+    QTest::newRow("expiry date") << TextField::Expiry << "'@x'" << "\"'@x\";";
+    QTest::newRow("expiry date, minus") << TextField::Expiry << "'-'yyyy" << "\"'-2030\";";
 }
 
 // Both files, as a spreadsheet would read them: a text that looks like a
@@ -184,10 +190,13 @@ void TestResultExportText::formulaLikeTexts()
     case TextField::Result: run.resultData()->SetMethodResult(value); break;
     case TextField::ParameterName: run.methodData()->parameterList()[0].setName(value); break;
     case TextField::ParameterResult: run.resultData()->ParameterResult()[0].binResult = value; break;
-    case TextField::Serial: break;
+    case TextField::Serial:
+    case TextField::Date:
+    case TextField::Expiry: break;
     }
     QVERIFY(file.db().resultToDb(run));
-    const ResultExportText text(&file.db(), dateFormat, target == TextField::Serial ? value : serial);
+    const bool dates = target == TextField::Date || target == TextField::Expiry;
+    const ResultExportText text(&file.db(), dates ? value : dateFormat, target == TextField::Serial ? value : serial);
     const QString results = text.results({4});
     const QString raw = text.rawData({4}, false);
     const bool onlyRaw = target == TextField::ParameterName || target == TextField::ParameterResult;
@@ -200,7 +209,8 @@ void TestResultExportText::formulaLikeTexts()
         QVERIFY2(found, qPrintable(output));
     }
     // Nothing else changes: the run's number and date stand where they did.
-    QVERIFY2(results.contains(QStringLiteral(";4;10.12.2026 08:05;")), qPrintable(results));
+    QVERIFY2(results.contains(dates ? QStringLiteral(";4;") : QStringLiteral(";4;10.12.2026 08:05;")),
+             qPrintable(results));
 }
 
 void TestResultExportText::temperatures_data()
