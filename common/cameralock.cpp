@@ -18,8 +18,14 @@ struct CameraLockState
     int depth = 0;
     bool studioHolds = false;
     int instrumentWaiting = 0;
-    // Tickets of the studio messages in the order they arrived.
-    std::list<std::uint64_t> studioLine;
+    int runReservations = 0;
+    struct Place
+    {
+        std::uint64_t ticket;
+        std::string peer;
+    };
+    // The studio messages in the order they arrived.
+    std::list<Place> studioLine;
     std::uint64_t nextTicket = 0;
 
     bool ownedHere() const { return depth > 0 && owner == std::this_thread::get_id(); }
@@ -29,10 +35,23 @@ struct CameraLockState
         depth = 1;
         studioHolds = studio;
     }
-    // Leaves the line; the one behind may be free to go now.
+    std::list<Place>::iterator placeOf(std::uint64_t ticket)
+    {
+        return std::find_if(studioLine.begin(), studioLine.end(),
+                            [ticket](const Place& place) { return place.ticket == ticket; });
+    }
+    bool inLine(std::uint64_t ticket) { return placeOf(ticket) != studioLine.end(); }
+    bool lineRefuses(const std::string& peer) const
+    {
+        const auto fromPeer = std::count_if(studioLine.begin(), studioLine.end(),
+                                            [&peer](const Place& place) { return place.peer == peer; });
+        return runReservations > 0 || static_cast<int>(studioLine.size()) >= CameraLock::MaxWaitingStudioMessages
+            || (!peer.empty() && fromPeer >= CameraLock::MaxWaitingPerPeer);
+    }
+    // Leaves the line; the one behind, or the message of the place, may go now.
     void leave(std::uint64_t ticket)
     {
-        const auto place = std::find(studioLine.begin(), studioLine.end(), ticket);
+        const auto place = placeOf(ticket);
         if (place == studioLine.end())
             return;
         studioLine.erase(place);
@@ -48,14 +67,14 @@ CameraLockState& state()
 
 } // namespace
 
-std::unique_ptr<CameraLock::StudioTurn> CameraLock::StudioTurn::take()
+std::unique_ptr<CameraLock::StudioTurn> CameraLock::StudioTurn::take(const std::string& peer)
 {
     CameraLockState& lock = state();
     const std::lock_guard<std::mutex> guard(lock.mutex);
-    if (static_cast<int>(lock.studioLine.size()) >= MaxWaitingStudioMessages)
+    if (lock.lineRefuses(peer))
         return nullptr;
     const std::uint64_t ticket = lock.nextTicket++;
-    lock.studioLine.push_back(ticket);
+    lock.studioLine.push_back(CameraLockState::Place{ticket, peer});
     return std::unique_ptr<StudioTurn>(new StudioTurn(ticket));
 }
 
@@ -66,9 +85,33 @@ CameraLock::StudioTurn::StudioTurn(std::uint64_t ticket)
 
 CameraLock::StudioTurn::~StudioTurn()
 {
+    leave();
+}
+
+void CameraLock::StudioTurn::leave()
+{
     CameraLockState& lock = state();
     const std::lock_guard<std::mutex> guard(lock.mutex);
     lock.leave(m_ticket);
+}
+
+std::unique_ptr<CameraLock::RunReservation> CameraLock::RunReservation::take()
+{
+    CameraLockState& lock = state();
+    const std::lock_guard<std::mutex> guard(lock.mutex);
+    if (lock.depth > 0 && !lock.ownedHere())
+        return nullptr;
+    ++lock.runReservations;
+    // The studio messages in the line give up.
+    lock.changed.notify_all();
+    return std::unique_ptr<RunReservation>(new RunReservation());
+}
+
+CameraLock::RunReservation::~RunReservation()
+{
+    CameraLockState& lock = state();
+    const std::lock_guard<std::mutex> guard(lock.mutex);
+    --lock.runReservations;
 }
 
 CameraLock::CameraLock()
@@ -117,10 +160,10 @@ CameraLock::CameraLock(StudioTurn& turn, const std::function<bool()>& giveUp)
     std::unique_lock<std::mutex> guard(lock.mutex);
     bool gaveUp = false;
     lock.changed.wait(guard, [&] {
-        gaveUp = giveUp && giveUp();
+        gaveUp = (giveUp && giveUp()) || !lock.inLine(turn.m_ticket) || lock.runReservations > 0;
         return gaveUp || lock.ownedHere()
                || (lock.depth == 0 && lock.instrumentWaiting == 0 && !lock.studioLine.empty()
-                   && lock.studioLine.front() == turn.m_ticket);
+                   && lock.studioLine.front().ticket == turn.m_ticket);
     });
     lock.leave(turn.m_ticket);
     if (gaveUp)
@@ -165,6 +208,13 @@ bool CameraLock::heldByStudio()
     CameraLockState& lock = state();
     const std::lock_guard<std::mutex> guard(lock.mutex);
     return lock.studioHolds;
+}
+
+bool CameraLock::reservedByARun()
+{
+    CameraLockState& lock = state();
+    const std::lock_guard<std::mutex> guard(lock.mutex);
+    return lock.runReservations > 0;
 }
 
 int CameraLock::waiting()

@@ -12,7 +12,6 @@
 #include "common/settingsdevice.h"
 #include "datahandling/model/method.h"
 #include "datahandling/model/runinfo.h"
-#include "measurementworkflow/cameraclaim.h"
 #include "measurementworkflow/measurementclock.h"
 #include "measurementworkflow/measurementshareddata.h"
 #include "measurementworkflow/measurementworkflow_global.h"
@@ -69,6 +68,7 @@ void MeasurementWorkflow::stopWorker()
     m_shared->setStopMethodBarcodeDetection(MeasurementSharedData::StepUserStop);
     thread->quit();
     thread->wait();
+    m_runCamera.reset();
     m_worker = nullptr;
     m_shared = nullptr;
     delete thread;
@@ -143,25 +143,27 @@ void MeasurementWorkflow::setInstrumentState(int state)
         m_services->iswStatus()->setState(static_cast<InstrumentStatus::DeviceStatus>(state));
 }
 
-bool MeasurementWorkflow::isMeasurementResourcesFree()
+bool MeasurementWorkflow::isMeasurementResourcesFree(Job job)
 {
     InstrumentStatus* status = m_services ? m_services->iswStatus() : nullptr;
     if (!m_worker || !status)
         return false;
-    if (status->state() != InstrumentStatus::DeviceMeasuring) {
-        status->setState(InstrumentStatus::DeviceMeasuring);
-        return true;
+    if (status->state() == InstrumentStatus::DeviceMeasuring) {
+        refuse(MsgNo::MeasurementActive);
+        return false;
     }
-    refuse(MsgNo::MeasurementActive);
-    return false;
-}
-
-bool MeasurementWorkflow::cameraHeldByAStudioMessage() const
-{
-    // While the instrument measures, the holder is the worker's own job.
-    const InstrumentStatus* status = m_services ? m_services->iswStatus() : nullptr;
-    const bool measuring = status && status->state() == InstrumentStatus::DeviceMeasuring;
-    return !measuring && !CameraClaim::isFree();
+    if (job == Job::Run) {
+        // A studio message may keep the camera for many minutes, far beyond
+        // the incubation of the cassette going in now; one that comes later
+        // is answered busy until the run's end.
+        m_runCamera = Kt7Util::CameraLock::RunReservation::take();
+        if (!m_runCamera) {
+            refuse(MsgNo::CameraBusy);
+            return false;
+        }
+    }
+    status->setState(InstrumentStatus::DeviceMeasuring);
+    return true;
 }
 
 void MeasurementWorkflow::onInstrumentStatus(const KT7ErrorInfo& error)
@@ -205,11 +207,7 @@ bool MeasurementWorkflow::startRun()
         const Method* method = m_dataModel->currentMethod();
         if (!method->methodInfo().isExpiryDateValid()) {
             refuse(MsgNo::ExpiryDateNotValid, method->methodInfo().expiryDate());
-        } else if (cameraHeldByAStudioMessage()) {
-            // It may keep it for many minutes, far beyond the incubation of
-            // the cassette going in now.
-            refuse(MsgNo::CameraBusy);
-        } else if (isMeasurementResourcesFree()) {
+        } else if (isMeasurementResourcesFree(Job::Run)) {
             m_shared->setMethod(method);
             const bool checkBarcode = settings->settingsDevice() && settings->settingsDevice()->getCheckCassetteBarcode();
             m_shared->clearForNextJob();
@@ -232,7 +230,7 @@ bool MeasurementWorkflow::startMeasurement(const Method* method, int measurement
         m_runInfo.reset();
         return false;
     }
-    const bool free = isMeasurementResourcesFree();
+    const bool free = isMeasurementResourcesFree(Job::Run);
     m_runInfo.reset();
     if (!free)
         return false;
@@ -402,6 +400,7 @@ void MeasurementWorkflow::onProcessMeasurementStatus(int status, QVariant error)
 
 void MeasurementWorkflow::onProcessReady(bool status)
 {
+    m_runCamera.reset();
     m_touchScreen = false;
     stopTimer(m_measurementTimer, kMeasurementTimerStop);
     emit processFinished(status);

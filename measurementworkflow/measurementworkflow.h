@@ -7,6 +7,7 @@
 #include <QString>
 #include <QVariant>
 
+#include "common/cameralock.h"
 #include "common/kt7errorinfo.h"
 #include "common/measurementworkflowbase.h"
 #include "measurementworkflow/clocktimer.h"
@@ -88,8 +89,10 @@ private slots:
 private:
     using MsgNo = MeasurementWorkflowErrorMsgTable::MsgNo;
 
-    bool isMeasurementResourcesFree();
-    bool cameraHeldByAStudioMessage() const;
+    enum class Job { Other, Run };
+    // Claims the instrument for a job; a run also reserves the camera from
+    // its start to its end, refused while a studio message holds it.
+    bool isMeasurementResourcesFree(Job job = Job::Other);
     bool prepareDataForCurrentRun(QVariant& data, const RunData* runData, const QString& userId);
     void onInstrumentStatus(const KT7ErrorInfo& error);
     // Fills the last error with the module's message and reports it.
@@ -108,6 +111,8 @@ private:
     MeasurementWorker* m_worker = nullptr;
     MeasurementSharedData* m_shared = nullptr;
     std::unique_ptr<RunInfo> m_runInfo;
+    // From the start of a run to its end.
+    std::unique_ptr<Kt7Util::CameraLock::RunReservation> m_runCamera;
     MeasurementWorkflowErrorMsgTable m_errorTable;
     KT7ErrorInfo m_lastError;
     MeasurementClock* m_clock = nullptr;

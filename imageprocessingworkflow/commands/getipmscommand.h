@@ -15,6 +15,7 @@ public:
     explicit GetIPMsCommand(QObject* parent = nullptr);
 
     TcpReply getTcpReply() override;
+    bool needsCamera() const override { return false; }
 
 protected:
     bool run(PipelineContext& pipeline) override;

@@ -18,6 +18,7 @@ public:
     bool fromJson(const QJsonObject& request) override;
     int protocolCommandVersion() override { return 1; }
     TcpReply getTcpReply() override;
+    bool needsCamera() const override { return false; }
 
 protected:
     bool run(PipelineContext& pipeline) override;

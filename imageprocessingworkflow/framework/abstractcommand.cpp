@@ -34,6 +34,8 @@ AbstractCommand::~AbstractCommand() = default;
 
 bool AbstractCommand::execute(PipelineContext& pipeline)
 {
+    if (!needsCamera())
+        return run(pipeline);
     const Kt7Util::CameraLock lock;
     return run(pipeline);
 }

@@ -37,7 +37,8 @@ public:
     explicit AbstractCommand(QObject* parent = nullptr);
     ~AbstractCommand() override;
 
-    // Runs the command on the pipeline while holding Kt7Util::CameraLock.
+    // Runs the command on the pipeline while holding Kt7Util::CameraLock,
+    // unless it needs no camera.
     // Inside a studio message its captures end at the message's cancel (the
     // thread's current WorkflowControl); a measurement stops between steps.
     // False means failure, with the error code and message set.
@@ -51,6 +52,10 @@ public:
     // A service calibration: its work counts against the calibration budget
     // (RequestLimits::MaxCalibrationWorkPerMessage).
     virtual bool isCalibration() const { return false; }
+    // False for a command that only reads stored methods: it touches no
+    // camera, lighting, optical setting or pipeline, and runs without the
+    // camera lock, also beside a measurement run.
+    virtual bool needsCamera() const { return true; }
     // The "V" of the command's replies.
     virtual int protocolCommandVersion() = 0;
     virtual QByteArray getJsonErrorMessage();

@@ -4,7 +4,9 @@
 #include <utility>
 #include <vector>
 
+#include <QAbstractSocket>
 #include <QFile>
+#include <QHostAddress>
 
 #include <boost/log/trivial.hpp>
 
@@ -28,6 +30,8 @@ struct JsonCommandHandler::StudioRun
     };
 
     WorkflowControl control;
+    // The message's place in the camera's line; none when it needs no camera.
+    std::shared_ptr<Kt7Util::CameraLock::StudioTurn> turn;
     KT7ErrorInfo lastError;
     std::mutex mutex;
     // Null once the handler has gone; guarded by mutex.
@@ -36,6 +40,22 @@ struct JsonCommandHandler::StudioRun
     std::vector<Answer> answers;
     int status = StatusGenericError;
 };
+
+namespace {
+
+// The peer address of the connection the handler serves: the link makes each
+// handler a child of its connection, and the connection a child of its
+// socket. Empty for a handler of no connection.
+std::string peerOf(const QObject* handler)
+{
+    for (const QObject* above = handler->parent(); above; above = above->parent()) {
+        if (const auto* socket = qobject_cast<const QAbstractSocket*>(above))
+            return socket->peerAddress().toString().toStdString();
+    }
+    return std::string();
+}
+
+} // namespace
 
 JsonCommandHandler::JsonCommandHandler(PipelineContext& pipeline, QObject* parent)
     : IJsonCommandHandler(parent)
@@ -49,18 +69,25 @@ JsonCommandHandler::~JsonCommandHandler()
     if (!m_run)
         return;
     // The message ends at its next frame, or stops waiting for the camera;
-    // nobody waits for that here.
+    // nobody waits for that here, but its place in the line is free now.
     {
         const std::lock_guard<std::mutex> guard(m_run->mutex);
         m_run->handler = nullptr;
     }
     m_run->control.cancelTask();
+    if (m_run->turn)
+        m_run->turn->leave();
     Kt7Util::CameraLock::wake();
 }
 
 QString JsonCommandHandler::busyText()
 {
     return QStringLiteral("Instrument busy: the camera is taken by other studio messages");
+}
+
+QString JsonCommandHandler::runBusyText()
+{
+    return QStringLiteral("Instrument busy: a measurement run owns the camera");
 }
 
 void JsonCommandHandler::setAsynchronous(bool asynchronous, MessageWorkers* workers)
@@ -77,12 +104,17 @@ void JsonCommandHandler::onHandleCommand(const QByteArray& message)
     }
     if (m_run) {
         BOOST_LOG_TRIVIAL(warning) << "JsonCommandHandler: A message arrived while one runs; it is answered busy";
-        answerBusy(false);
+        answerBusy(busyText());
         return;
     }
-    if (!handOver(message)) {
+    if (handOver(message))
+        return;
+    if (Kt7Util::CameraLock::reservedByARun()) {
+        BOOST_LOG_TRIVIAL(warning) << "JsonCommandHandler: A measurement run owns the camera; a message is answered busy";
+        answerBusy(runBusyText());
+    } else {
         BOOST_LOG_TRIVIAL(warning) << "JsonCommandHandler: Too many studio messages run or wait; one is answered busy";
-        answerBusy(true);
+        answerBusy(busyText());
     }
 }
 
@@ -105,9 +137,12 @@ void JsonCommandHandler::handleHere(const QByteArray& message)
 
 bool JsonCommandHandler::handOver(const QByteArray& message)
 {
-    std::shared_ptr<Kt7Util::CameraLock::StudioTurn> turn = Kt7Util::CameraLock::StudioTurn::take();
-    if (!turn)
-        return false;
+    std::shared_ptr<Kt7Util::CameraLock::StudioTurn> turn;
+    if (JsonMessage::needsCamera(message)) {
+        turn = Kt7Util::CameraLock::StudioTurn::take(peerOf(this));
+        if (!turn)
+            return false;
+    }
     if (!m_workers) {
         if (!m_ownWorkers)
             m_ownWorkers = std::make_unique<MessageWorkers>();
@@ -116,22 +151,25 @@ bool JsonCommandHandler::handOver(const QByteArray& message)
     auto run = std::make_shared<StudioRun>();
     run->handler = this;
     run->lastError = m_lastError;
+    run->turn = std::move(turn);
     PipelineContext& pipeline = m_pipeline;
-    if (!m_workers->start([run, turn, &pipeline, message] { runStudioMessage(run, *turn, pipeline, message); }))
+    if (!m_workers->start([run, &pipeline, message] { runStudioMessage(run, pipeline, message); }))
         return false;
     m_status = StatusGenericError;
     m_run = std::move(run);
     return true;
 }
 
-void JsonCommandHandler::runStudioMessage(const std::shared_ptr<StudioRun>& run,
-                                          Kt7Util::CameraLock::StudioTurn& turn, PipelineContext& pipeline,
+void JsonCommandHandler::runStudioMessage(const std::shared_ptr<StudioRun>& run, PipelineContext& pipeline,
                                           const QByteArray& message)
 {
     {
         const WorkflowControl::Scope cancel(&run->control);
-        const Kt7Util::CameraLock lock(turn, [&run] { return !run->control.continueWithTask(); });
-        if (lock.ownsLock()) {
+        std::unique_ptr<Kt7Util::CameraLock> lock;
+        if (run->turn)
+            lock = std::make_unique<Kt7Util::CameraLock>(*run->turn,
+                                                         [&run] { return !run->control.continueWithTask(); });
+        if (!lock || lock->ownsLock()) {
             JsonMessage studio(pipeline, &run->control, run->lastError,
                                [&run](bool closing, KT7Connectivity::MessageType type, const char* data, int32_t size) {
                                    run->answers.push_back(
@@ -140,6 +178,10 @@ void JsonCommandHandler::runStudioMessage(const std::shared_ptr<StudioRun>& run,
             studio.handle(message);
             run->status = studio.status();
             run->lastError = studio.lastError();
+        } else if (run->control.continueWithTask()) {
+            // Not cancelled: a run reserved the camera while the message waited.
+            const QByteArray busy = JsonErrorMessage(GenericCommandExecutionError, runBusyText()).serialize();
+            run->answers.push_back(StudioRun::Answer{false, KT7Connectivity::JsonCommandErrorMessage, busy});
         }
     }
     const std::lock_guard<std::mutex> guard(run->mutex);
@@ -160,12 +202,11 @@ void JsonCommandHandler::deliverAnswers()
     }
 }
 
-void JsonCommandHandler::answerBusy(bool closing)
+// The connection stays open: it may hold the studio's method under edit.
+void JsonCommandHandler::answerBusy(const QString& text)
 {
-    const QByteArray busy = JsonErrorMessage(GenericCommandExecutionError, busyText()).serialize();
+    const QByteArray busy = JsonErrorMessage(GenericCommandExecutionError, text).serialize();
     emit reply(KT7Connectivity::JsonCommandErrorMessage, busy.constData(), busy.size());
-    if (closing)
-        emit close();
 }
 
 void JsonCommandHandler::handleFromFile(const QString& path)

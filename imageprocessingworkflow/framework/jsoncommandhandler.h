@@ -31,14 +31,20 @@ class WorkflowControl;
 // capture-class command empties before it runs.
 //
 // The studio link's handlers run asynchronously: each message runs on a
-// thread of its own (MessageWorkers), waiting for the camera lock in the
-// studio's line (its turn taken on arrival), and its answer is emitted from the handler's thread once it ended, so
-// that the screens and the other connections stay served while a message
-// holds the camera. A message that cannot be taken is answered with the
-// busy error (type 21, error 2): a second one while one of the connection
-// runs or waits (no close: the first still answers), and one that finds
-// the line full (CameraLock::MaxWaitingStudioMessages; then closed). The handler's end (its
-// connection closed) cancels its message and does not wait for it.
+// thread of its own (MessageWorkers), and its answer is emitted from the
+// handler's thread once it ended, so that the screens and the other
+// connections stay served while a message holds the camera. A message that
+// needs the camera waits for it in the studio's line, its turn taken on
+// arrival; one that needs none (JsonMessage::needsCamera) takes no turn
+// and runs without the lock. A message that cannot be taken is answered
+// with the busy error (type 21, error 2) and the connection stays open: a
+// second one while one of the connection runs or waits, one that finds no
+// place in the line (CameraLock::MaxWaitingStudioMessages, of which one
+// peer address holds at most CameraLock::MaxWaitingPerPeer) or no thread,
+// and every one that needs the camera while a measurement run owns it,
+// those in the line included. The handler's end (its connection closed)
+// takes its message out of the line at once, cancels it and does not wait
+// for it.
 class JsonCommandHandler : public KT7Connectivity::IJsonCommandHandler
 {
     Q_OBJECT
@@ -73,8 +79,9 @@ public:
 
     PipelineContext& pipeline() const { return m_pipeline; }
 
-    // The text of the busy error.
+    // The texts of the busy error: the line is full, or a run owns the camera.
     static QString busyText();
+    static QString runBusyText();
 
 private:
     struct StudioRun;
@@ -83,12 +90,13 @@ private:
     void handleHere(const QByteArray& message);
     // Hands the message to a thread of the workers; false when none can take it.
     bool handOver(const QByteArray& message);
-    // Runs on the worker: waits for the camera as a studio message and runs it.
-    static void runStudioMessage(const std::shared_ptr<StudioRun>& run, Kt7Util::CameraLock::StudioTurn& turn,
-                                 PipelineContext& pipeline, const QByteArray& message);
+    // Runs on the worker: waits for the camera in the message's turn, if it
+    // has one, and runs it.
+    static void runStudioMessage(const std::shared_ptr<StudioRun>& run, PipelineContext& pipeline,
+                                 const QByteArray& message);
     // Emits what an asynchronous message answered, on the handler's thread.
     void deliverAnswers();
-    void answerBusy(bool closing);
+    void answerBusy(const QString& text);
 
     PipelineContext& m_pipeline;
     WorkflowControl* m_workflowControl = nullptr;

@@ -67,7 +67,31 @@ MessageWork estimatedWork(const std::vector<DecodedCommand>& decoded)
     return work;
 }
 
+// The documents that need no camera (lists and reads of stored methods) are
+// short; a longer one is not read on the caller's thread.
+constexpr int kLongestMessageWithoutCamera = 64 * 1024;
+
 } // namespace
+
+bool JsonMessage::needsCamera(const QByteArray& message)
+{
+    if (message.size() > kLongestMessageWithoutCamera)
+        return true;
+    // Only the tags are read, without a word in the log: the run reads the
+    // same bytes again and refuses what does not hold.
+    const QJsonArray items = QJsonDocument::fromJson(message).object().value(QLatin1String("SJC")).toArray();
+    if (items.isEmpty() || items.size() > RequestLimits::MaxCommandsPerMessage)
+        return true;
+    for (const QJsonValue& item : items) {
+        const QJsonValue tag =
+            QJsonDocument::fromJson(item.toString().toUtf8()).object().value(QLatin1String("Tag"));
+        const std::unique_ptr<AbstractCommand> probe =
+            tag.isDouble() ? CommandRegistry::instance().create(tag.toInt(-1)) : nullptr;
+        if (!probe || probe->needsCamera())
+            return true;
+    }
+    return false;
+}
 
 QString JsonMessage::genericErrorText()
 {

@@ -22,7 +22,8 @@ class WorkflowControl;
 
 // One checksummed command document run on a pipeline, answered through the
 // sink (JsonCommandHandler describes the answers). The caller holds the
-// camera lock; every exception of the commands is caught here.
+// camera lock unless the message needs no camera; every exception of the
+// commands is caught here.
 class JsonMessage
 {
 public:
@@ -38,6 +39,10 @@ public:
                 Sink sink);
 
     void handle(const QByteArray& message);
+    // False only for a short message, read here in full, whose every command
+    // needs no camera (AbstractCommand::needsCamera); anything else, even a
+    // document that will be refused, is taken to need it.
+    static bool needsCamera(const QByteArray& message);
     // The text of a failure that has no better one.
     static QString genericErrorText();
 

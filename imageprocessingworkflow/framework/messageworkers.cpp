@@ -5,9 +5,9 @@
 namespace KT7ImgProcWorkflow {
 
 // One runs, the others wait for the camera; one more may still be ending
-// after its cancel.
+// after its cancel, and one serves a message that needs no camera.
 MessageWorkers::MessageWorkers()
-    : m_maxThreads(Kt7Util::CameraLock::MaxWaitingStudioMessages + 2)
+    : m_maxThreads(Kt7Util::CameraLock::MaxWaitingStudioMessages + 3)
 {
 }
 

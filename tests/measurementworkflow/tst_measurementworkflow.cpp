@@ -190,6 +190,8 @@ void TestMeasurementWorkflow::refusals_data()
     QTest::newRow("expired method") << "expired" << 2 << false << 19 << "2001-02-03" << 1;
     QTest::newRow("a studio message holds the camera") << "camera held" << 2 << false << 22 << "in use by the studio"
                                                        << 1;
+    QTest::newRow("remote start while a studio message holds the camera")
+        << "remote camera held" << 2 << false << 22 << "in use by the studio" << 1;
     QTest::newRow("remote start without method") << "no method" << 2 << false << 5 << "Method is not set" << 0;
     QTest::newRow("no run number") << "no run number" << 2 << false << 13 << "No new run number" << 0;
     QTest::newRow("remote start without run number")
@@ -212,8 +214,8 @@ void TestMeasurementWorkflow::refusals()
     const bool runs = result || action == QLatin1String("second startRun");
     WorkflowRig rig(method, MeasurementFixture::scene(), runs ? MeasurementFixture::Simulated : MeasurementFixture::NoCamera);
     QVERIFY(rig.initialised);
-    CameraHolder studio;
-    if (action == QLatin1String("camera held"))
+    CameraHolder studio(CameraHolder::As::StudioMessage);
+    if (action.endsWith(QLatin1String("camera held")))
         QVERIFY(studio.hold());
     rig.fixture.clock().setMode(SimulatedClock::Held);
     InstrumentRunnumber* runnumber = rig.fixture.services().runnumber();
@@ -232,7 +234,7 @@ void TestMeasurementWorkflow::refusals()
     bool started = false;
     if (action == QLatin1String("no method"))
         started = rig.workflow->startMeasurement(nullptr, 0);
-    else if (action == QLatin1String("remote no run number"))
+    else if (action.startsWith(QLatin1String("remote")))
         started = rig.workflow->startMeasurement(&method, 0);
     else
         started = rig.workflow->startRun();

@@ -6,6 +6,10 @@
 #include "common/kt7settings.h"
 #include "common/settingsdevice.h"
 #include "datahandling/model/runinfo.h"
+#include "imageprocessingworkflow/framework/commandtypes.h"
+#include "imageprocessingworkflow/framework/jsoncommandhandler.h"
+#include "imageprocessingworkflow/framework/jsoncommandhandlerfactory.h"
+#include "imageprocessingworkflow/framework/jsonerrormessage.h"
 #include "tests/measurementworkflow/workerchecks.h"
 #include "tests/measurementworkflow/workflowrig.h"
 #include "tests/support/measurement/checkbench.h"
@@ -13,6 +17,9 @@
 #include "tests/support/logcapture.h"
 #include "tests/support/statewait.h"
 #include "tests/support/stubservicecollection.h"
+#include "tests/support/workflow/calibrationmessage.h"
+#include "tests/support/workflow/envelope.h"
+#include "tests/support/workflow/replyrecorder.h"
 
 using namespace KT7Test;
 
@@ -65,17 +72,27 @@ void stopJob(WorkflowRig& rig, const QString& job)
         rig.workflow->stopMeasurement();
 }
 
-// The rows of the jobs an operator's stop ends, the run started on the
-// screen among them or not.
-void addStoppedJobs(bool screenRun)
+// The rows of the jobs an operator's stop ends.
+void addStoppedJobs()
 {
     QTest::addColumn<QString>("job");
 
-    if (screenRun)
-        QTest::newRow("screen run, stopped") << "screen";
+    QTest::newRow("screen run, stopped") << "screen";
     QTest::newRow("remote run, stopped") << "remote";
     QTest::newRow("method card, cancelled") << "card";
 }
+
+// A handler of a studio connection, with what it answered.
+struct StudioConnection
+{
+    explicit StudioConnection(KT7ImgProcWorkflow::JsonCommandHandlerFactory& factory)
+        : handler(factory.createJsonCommandHandlerInstance())
+        , answers(handler.get())
+    {
+    }
+    std::unique_ptr<KT7Connectivity::IJsonCommandHandler> handler;
+    ReplyRecorder answers;
+};
 
 } // namespace
 
@@ -98,6 +115,8 @@ private slots:
     void stopRightAfterTheHandOver();
     void stopWhileAStudioMessageHoldsTheCamera_data();
     void stopWhileAStudioMessageHoldsTheCamera();
+    void studioCalibrationDuringARun_data();
+    void studioCalibrationDuringARun();
     void exceptions_data();
     void exceptions();
 };
@@ -299,7 +318,7 @@ void TestMeasurementWorkflowJobs::remoteRunStopped()
 
 void TestMeasurementWorkflowJobs::stopRightAfterTheHandOver_data()
 {
-    addStoppedJobs(true);
+    addStoppedJobs();
 }
 
 // A stop that comes after the job was handed over but before the worker
@@ -331,7 +350,10 @@ void TestMeasurementWorkflowJobs::stopRightAfterTheHandOver()
 
 void TestMeasurementWorkflowJobs::stopWhileAStudioMessageHoldsTheCamera_data()
 {
-    addStoppedJobs(false);
+    QTest::addColumn<QString>("job");
+
+    // A run is not started while a studio message holds the camera.
+    QTest::newRow("method card, cancelled") << "card";
 }
 
 // A job waiting for the camera ends at the stop, not when the studio's
@@ -357,6 +379,60 @@ void TestMeasurementWorkflowJobs::stopWhileAStudioMessageHoldsTheCamera()
     setState(InstrumentStatus::DeviceReady);
     QVERIFY(rig.workflow->startCalibration());
     QVERIFY(rig.recorder.waitFor(kCalibrationFinished));
+}
+
+void TestMeasurementWorkflowJobs::studioCalibrationDuringARun_data()
+{
+    QTest::addColumn<QString>("job");
+
+    QTest::newRow("screen run") << "screen";
+    QTest::newRow("remote run") << "remote";
+}
+
+// A service calibration sent while a run incubates is answered busy at once
+// and captures nothing, its connection kept; the run reads its cassette when
+// the incubation ends and is valid. A list of the stored methods needs no
+// camera and is answered meanwhile; after the run the calibration is served.
+void TestMeasurementWorkflowJobs::studioCalibrationDuringARun()
+{
+    QFETCH(QString, job);
+
+    const int incubationS = 60;
+    const Method method = MeasurementFixture::method(incubationS);
+    WorkflowRig rig(method);
+    QVERIFY(rig.initialised);
+    rig.fixture.clock().setMode(SimulatedClock::Held);
+    KT7ImgProcWorkflow::JsonCommandHandlerFactory studio;
+    StudioConnection calibration(studio);
+    StudioConnection list(studio);
+    QVERIFY(startJob(rig, job, method));
+    QVERIFY(rig.fixture.clock().waitForWaiter());
+    rig.fixture.instrument()->clearFrameStates();
+
+    calibration.handler->onHandleCommand(calibrationMessage(1));
+    list.handler->onHandleCommand(
+        envelope({serializedCommand(KT7ImgProcWorkflow::ListImageProcessingMethods, QJsonObject{{"V", "1.0.0"}})}));
+    QTRY_COMPARE_WITH_TIMEOUT(calibration.answers.events, QStringList({"reply"}), kStateWaitMs);
+    QCOMPARE(calibration.answers.replies.at(0).type, int(KT7Connectivity::JsonCommandErrorMessage));
+    const QByteArray busy = KT7ImgProcWorkflow::JsonErrorMessage(KT7ImgProcWorkflow::GenericCommandExecutionError,
+                                                                 KT7ImgProcWorkflow::JsonCommandHandler::runBusyText())
+                                .serialize();
+    QCOMPARE(calibration.answers.replies.at(0).payload, busy);
+    QTRY_COMPARE_WITH_TIMEOUT(list.answers.events, QStringList({"reply", "close"}), kStateWaitMs);
+    QCOMPARE(list.answers.replies.at(0).type, int(KT7Connectivity::JsonCommandMessage));
+    QVERIFY(rig.fixture.instrument()->frameStates().empty());
+
+    rig.fixture.clock().advance(rig.fixture.clock().waiterLeft());
+    QVERIFY(rig.recorder.waitFor(kProcessFinished));
+    QCOMPARE(rig.recorder.events(kProcessFinished).at(0).first.toBool(), true);
+    QCOMPARE(rig.recorder.count(kNotification), 0);
+    QCOMPARE(rig.workflow->runInfo()->resultData()->MethodResult(), QStringLiteral("POSITIVE"));
+
+    calibration.answers.clear();
+    calibration.handler->onHandleCommand(calibrationMessage(1));
+    QTRY_COMPARE_WITH_TIMEOUT(calibration.answers.events, QStringList({"reply", "close"}), kStateWaitMs);
+    QVERIFY(calibration.answers.replies.at(0).payload != busy);
+    QVERIFY(!rig.fixture.instrument()->frameStates().empty());
 }
 
 void TestMeasurementWorkflowJobs::exceptions_data()

@@ -19,7 +19,7 @@
 #include "tests/support/network/framedclient.h"
 #include "tests/support/programlogcapture.h"
 #include "tests/support/simcamera/instrumentbench.h"
-#include "tests/support/workflow/envelope.h"
+#include "tests/support/workflow/calibrationmessage.h"
 
 using namespace KT7ImgProcWorkflow;
 
@@ -81,23 +81,6 @@ private:
     std::atomic<bool> m_timedOut {false};
 };
 
-// A lighting stability measurement of many iterations, one capture each.
-QByteArray longCalibration(int iterations)
-{
-    const QJsonObject request{{"V", "1.0.0"},
-                              {"IntegrationTimeMilliseconds", 10},
-                              {"LightingBrightness", 40},
-                              {"NumberOfIterations", iterations},
-                              {"NumberOfCapturesPerIteration", 1},
-                              {"MillisecondsOfPauseAfterIteration", 0},
-                              {"MillisecondsToWaitAfterLightIsOn", 0},
-                              {"Red", false},
-                              {"Green", true},
-                              {"Blue", false},
-                              {"GetImages", false}};
-    return KT7Test::envelope({KT7Test::serializedCommand(LightingStabilityMeasurement, request)});
-}
-
 } // namespace
 
 // A studio connection closed while its calibration runs on the simulated
@@ -126,7 +109,7 @@ void TestCalibrationClosedLink::closeCancelsTheCalibrationWithoutHoldingTheScree
     bench.setFrameHook([&gate](size_t drawn) { gate(drawn); });
     KT7Test::FramedClient client(port);
     QVERIFY(client.waitForConnected());
-    client.send(KT7Test::studioFrame(KT7Connectivity::JsonCommandMessage, longCalibration(1000)));
+    client.send(KT7Test::studioFrame(KT7Connectivity::JsonCommandMessage, KT7Test::calibrationMessage(1000)));
     QVERIFY(KT7Test::waitUntil([&gate] { return gate.holding(); }));
     QCOMPARE(factory.handlers.size(), 1);
 

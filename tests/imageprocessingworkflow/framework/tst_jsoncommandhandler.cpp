@@ -16,7 +16,10 @@
 #include "imageprocessingworkflow/framework/jsoncommandhandlerfactory.h"
 #include "imageprocessingworkflow/framework/jsonerrormessage.h"
 #include "imageprocessingworkflow/framework/pipelinecontext.h"
+#include "network/commandhandlerfactory.h"
 #include "network/messagetype.h"
+#include "tests/network/linkfixture.h"
+#include "tests/support/network/framedclient.h"
 #include "tests/support/programlogcapture.h"
 #include "tests/support/workflow/commandexchange.h"
 #include "tests/support/workflow/commandregistration.h"
@@ -89,6 +92,21 @@ protected:
     }
 };
 
+// Like the list of stored IPMs: needs neither the camera nor the pipeline.
+class StoredMethodsCommand : public ScriptedCommand
+{
+    Q_OBJECT
+public:
+    StoredMethodsCommand()
+        : ScriptedCommand(KT7ImgProcWorkflow::ListImageProcessingMethods)
+    {
+    }
+    bool needsCamera() const override { return false; }
+
+protected:
+    bool run(KT7ImgProcWorkflow::PipelineContext&) override { return true; }
+};
+
 // Like the fixed-integration-time capture: derived from the capture.
 class FixedCaptureCommand : public KT7ImgProcWorkflow::CaptureImageCommand
 {
@@ -146,6 +164,20 @@ QStringList studioTrail(JsonCommandHandlerFactory& factory)
     return ScriptedCommand::trail(factory.pipeline());
 }
 
+// Ends a held command however the test ends.
+struct HeldRelease
+{
+    ~HeldRelease() { ScriptedCommand::releaseHeld(); }
+};
+
+// The studio link's handler factory for the time of a test.
+struct LinkedFactory
+{
+    LinkedFactory() { KT7Connectivity::CommandHandlerFactory::instance().setJsonCommandHandlerFactory(&factory); }
+    ~LinkedFactory() { KT7Connectivity::CommandHandlerFactory::instance().setJsonCommandHandlerFactory(nullptr); }
+    JsonCommandHandlerFactory factory;
+};
+
 // The handlers of studio connections, one message each, with their answers.
 class LinkHandlers
 {
@@ -201,6 +233,7 @@ private slots:
     void studioMessagesWaitInABoundedLine();
     void instrumentStepGoesBeforeWaitingStudioMessages();
     void closedConnectionLeavesTheLine();
+    void onePeerAddressLeavesRoomInTheLine();
     void countsCommandsBeforeReadingThem_data();
     void countsCommandsBeforeReadingThem();
 
@@ -218,6 +251,7 @@ void TestJsonCommandHandler::initTestCase()
     QVERIFY(m_registration.addScripted(FindAssayArea));
     QVERIFY(m_registration.add(FindBarcode, [] { return new KT7Test::ControlRecorder(); }));
     QVERIFY(m_registration.add(GetRois, [] { return new KT7Test::NestingCommand(); }));
+    QVERIFY(m_registration.add(ListImageProcessingMethods, [] { return new KT7Test::StoredMethodsCommand(); }));
 }
 
 void TestJsonCommandHandler::init()
@@ -500,7 +534,7 @@ void TestJsonCommandHandler::linkHandlerAnswersBusyWhileOneRuns()
 }
 
 // Studio messages wait for the camera in the order they came, as many as
-// the line holds; the next is answered busy and closed at once.
+// the line holds; the next is answered busy at once, its connection kept.
 void TestJsonCommandHandler::studioMessagesWaitInABoundedLine()
 {
     JsonCommandHandlerFactory factory;
@@ -518,12 +552,13 @@ void TestJsonCommandHandler::studioMessagesWaitInABoundedLine()
     const int answeredWhileHeld = link.answered();
     ScriptedCommand::releaseHeld();
     QVERIFY(held);
-    QCOMPARE(lateWhileHeld, QStringList({"reply", "close"}));
+    QCOMPARE(lateWhileHeld, QStringList({"reply"}));
     QCOMPARE(link.recorder(last).replies.front().type, int(KT7Connectivity::JsonCommandErrorMessage));
     QCOMPARE(link.recorder(last).replies.front().payload, busyReply());
-    QCOMPARE(answeredWhileHeld, 1);
-    QTRY_COMPARE_WITH_TIMEOUT(link.answered(), last + 1, 60000);
+    QCOMPARE(answeredWhileHeld, 0);
+    QTRY_COMPARE_WITH_TIMEOUT(link.answered(), last, 60000);
     QCOMPARE(studioTrail(factory), QStringList({"held"}) + waiting);
+    QCOMPARE(link.recorder(last).events, QStringList({"reply"}));
 }
 
 // A step of the instrument (a measurement run's) that waits for the camera
@@ -560,12 +595,76 @@ void TestJsonCommandHandler::closedConnectionLeavesTheLine()
     link.send(1, step(FindAssayArea, "closed"));
     link.send(2, step(FindAssayArea, "after"));
     link.close(1);
-    const bool leftTheLine = QTest::qWaitFor([] { return Kt7Util::CameraLock::waiting() == 1; }, 60000);
+    const int waitingAfterTheClose = Kt7Util::CameraLock::waiting();
     ScriptedCommand::releaseHeld();
     QVERIFY(held);
-    QVERIFY(leftTheLine);
+    QCOMPARE(waitingAfterTheClose, 1);
     QTRY_COMPARE_WITH_TIMEOUT(link.answered(), 2, 60000);
     QCOMPARE(studioTrail(factory), QStringList({"held", "after"}));
+}
+
+// Over the link: one address fills the line as far as it may; a message
+// from another address still gets a place, one that needs no camera takes
+// none, and a busy answer leaves its connection open for the next message.
+void TestJsonCommandHandler::onePeerAddressLeavesRoomInTheLine()
+{
+    LinkedFactory linked;
+    const HeldRelease release;
+    KT7Test::LinkFixture link;
+    const quint16 port = link.start();
+    std::vector<std::unique_ptr<KT7Test::FramedClient>> clients;
+    const auto send = [&](const QHostAddress& from, const QString& command) {
+        clients.push_back(std::make_unique<KT7Test::FramedClient>(port, from));
+        // A client that does not connect gets no answer, which the test finds.
+        clients.back()->waitForConnected();
+        clients.back()->send(
+            KT7Test::studioFrame(KT7Connectivity::JsonCommandMessage, KT7Test::envelope({command})));
+        return clients.back().get();
+    };
+    const QHostAddress first(QStringLiteral("127.0.0.1"));
+    const QHostAddress second(QStringLiteral("127.0.0.2"));
+    const auto waiting = [](int count) {
+        return KT7Test::waitUntil([count] { return Kt7Util::CameraLock::waiting() == count; });
+    };
+
+    send(first, step(FindCassette, "held", does("hold")));
+    QVERIFY(KT7Test::waitUntil([] { return ScriptedCommand::holding(); }));
+    QStringList placed{"held"};
+    KT7Test::FramedClient* refused = nullptr;
+    for (int i = 1; i <= Kt7Util::CameraLock::MaxWaitingStudioMessages; ++i) {
+        const QString name = QStringLiteral("long %1").arg(i);
+        KT7Test::FramedClient* client = send(first, step(FindAssayArea, name));
+        if (i <= Kt7Util::CameraLock::MaxWaitingPerPeer) {
+            QVERIFY(waiting(i));
+            placed << name;
+        } else {
+            refused = client;
+        }
+    }
+    QVERIFY(refused->waitForAnswers(1));
+    QCOMPARE(refused->answers().first().type, int(KT7Connectivity::JsonCommandErrorMessage));
+    QCOMPARE(refused->answers().first().payload, busyReply());
+
+    send(second, step(FindAssayArea, "other address"));
+    QVERIFY(waiting(Kt7Util::CameraLock::MaxWaitingStudioMessages));
+    placed << "other address";
+    KT7Test::FramedClient* list = send(first, step(ListImageProcessingMethods, "list"));
+    QVERIFY(list->waitForAnswers(1));
+    QCOMPARE(list->answers().first().payload, replyOf(ListImageProcessingMethods, "list"));
+    QVERIFY(ScriptedCommand::holding());
+
+    ScriptedCommand::releaseHeld();
+    for (const std::unique_ptr<KT7Test::FramedClient>& client : clients) {
+        if (client.get() != refused)
+            QVERIFY(client->waitForClose());
+    }
+    QVERIFY(refused->isConnected() && !refused->closed());
+    QCOMPARE(studioTrail(linked.factory), placed);
+    refused->send(KT7Test::studioFrame(KT7Connectivity::JsonCommandMessage,
+                                       KT7Test::envelope({step(FindAssayArea, "again")})));
+    QVERIFY(refused->waitForAnswers(2));
+    QCOMPARE(refused->answers().at(1).payload, replyOf(FindAssayArea, "again"));
+    QVERIFY(refused->waitForClose());
 }
 
 void TestJsonCommandHandler::countsCommandsBeforeReadingThem_data()
