@@ -37,6 +37,11 @@ QByteArray studioFrame(int type, const QByteArray& payload, int version)
 }
 
 FramedClient::FramedClient(quint16 port, QObject* parent)
+    : FramedClient(port, QHostAddress(), parent)
+{
+}
+
+FramedClient::FramedClient(quint16 port, const QHostAddress& from, QObject* parent)
     : QObject(parent)
 {
     m_socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
@@ -48,6 +53,8 @@ FramedClient::FramedClient(quint16 port, QObject* parent)
         emit changed();
     });
     connect(&m_dribbleTimer, &QTimer::timeout, this, &FramedClient::onDribbleTick);
+    if (!from.isNull())
+        m_socket.bind(from);
     m_socket.connectToHost(QHostAddress::LocalHost, port);
 }
 

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include <QByteArray>
+#include <QHostAddress>
 #include <QList>
 #include <QObject>
 #include <QStringList>
@@ -43,6 +44,8 @@ class FramedClient : public QObject
     Q_OBJECT
 public:
     explicit FramedClient(quint16 port, QObject* parent = nullptr);
+    // From that loopback address (127.0.0.2, ...), as another PC would.
+    FramedClient(quint16 port, const QHostAddress& from, QObject* parent = nullptr);
     ~FramedClient() override;
 
     bool waitForConnected(int timeoutMs = kStateWaitMs);
