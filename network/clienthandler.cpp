@@ -1,10 +1,13 @@
 #include "network/clienthandler.h"
 
+#include <linux/sockios.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 
 #include <limits>
 
 #include <QDebug>
+#include <QHostAddress>
 #include <QTcpSocket>
 
 #include "network/commandhandlerfactory.h"
@@ -35,8 +38,13 @@ ClientHandler::ClientHandler(QTcpSocket* socket, const ConnectionLimits& limits,
         connect(m_sharedFrames, &FrameBudget::freed, this, &ClientHandler::onFramesFreed, Qt::QueuedConnection);
     m_inactivity.setSingleShot(true);
     connect(&m_inactivity, &QTimer::timeout, this, &ClientHandler::onInactive);
-    m_sinceByte.start();
     m_sinceActivity.start();
+    m_sinceRequest.start();
+    m_frameSince.start();
+    const QHostAddress address = m_socket->peerAddress();
+    bool isIPv4 = false;
+    const quint32 ipv4 = address.toIPv4Address(&isIPv4);
+    m_peer = isIPv4 ? QHostAddress(ipv4).toString() : address.toString();
     armInactivity();
 }
 
@@ -91,8 +99,9 @@ void ClientHandler::onNewMessage()
     if (room > 0 && m_socket->bytesAvailable() > 0) {
         const QByteArray bytes = m_socket->read(qMin(room, m_socket->bytesAvailable()));
         qDebug() << "ClientHandler: read" << bytes.size() << "bytes";
+        if (m_reader.bufferedBytes() == 0)
+            m_frameSince.restart();
         m_reader.append(bytes);
-        m_sinceByte.restart();
         m_sinceActivity.restart();
     }
     handleFrames();
@@ -124,6 +133,8 @@ void ClientHandler::handleFrames()
         }
         // A reservation is made for the next frame only, which this is.
         releaseReserved();
+        // The rest of the buffer waited for this frame, not for its peer.
+        m_frameSince.restart();
         ++handled;
         handleFrame(next.frame);
     }
@@ -154,6 +165,8 @@ qint64 ClientHandler::readRoom()
             }
             m_reserved = next;
             m_reader.expect(next);
+            // The frame's time runs from when it may be read.
+            m_frameSince.restart();
         }
         m_waitingForRoom = false;
         allowed = next;
@@ -217,10 +230,37 @@ void ClientHandler::onBytesWritten()
     armInactivity();
 }
 
-bool ClientHandler::frameStalls() const
+bool ClientHandler::frameWaitsForPeer() const
 {
     // Bytes the socket holds unread wait for room here, not for the peer.
-    return m_reader.hasPartialFrame() && m_socket->bytesAvailable() == 0;
+    return m_reader.hasPartialFrame() && !m_waitingForRoom && m_socket->bytesAvailable() == 0;
+}
+
+qint64 ClientHandler::frameDeadlineMs() const
+{
+    // Before its header is in, a frame has the base time alone.
+    const qint64 size = qMax(0, m_reader.nextFrameSize());
+    return m_limits.stalledFrameTimeoutMs + size * 1000 / qMax<qint64>(1, m_limits.minFrameBytesPerSecond);
+}
+
+qint64 ClientHandler::unsentBytes() const
+{
+    int queued = 0;
+    const int fd = static_cast<int>(m_socket->socketDescriptor());
+    if (fd < 0 || ::ioctl(fd, SIOCOUTQ, &queued) != 0)
+        queued = 0;
+    return m_socket->bytesToWrite() + qMax(0, queued);
+}
+
+bool ClientHandler::mayGiveWay() const
+{
+    if (m_closing || isBusy() || m_sinceRequest.elapsed() < m_limits.quietMs || unsentBytes() > 0)
+        return false;
+    for (const ICommandHandler* handler : {m_jsonCommandHandler, m_scpiHandler}) {
+        if (handler && handler->keepsUnsavedWork())
+            return false;
+    }
+    return true;
 }
 
 void ClientHandler::armInactivity()
@@ -229,8 +269,8 @@ void ClientHandler::armInactivity()
         m_inactivity.stop();
         return;
     }
-    const qint64 left = frameStalls() ? m_limits.stalledFrameTimeoutMs - m_sinceByte.elapsed()
-                                      : m_limits.idleTimeoutMs - m_sinceActivity.elapsed();
+    const qint64 left = frameWaitsForPeer() ? frameDeadlineMs() - m_frameSince.elapsed()
+                                            : m_limits.idleTimeoutMs - m_sinceActivity.elapsed();
     m_inactivity.start(int(qBound<qint64>(1, left, std::numeric_limits<int>::max())));
 }
 
@@ -238,21 +278,27 @@ void ClientHandler::onInactive()
 {
     if (m_closing)
         return;
+    // A frame past its deadline goes even beside a message at work: it
+    // holds memory, perhaps the bound every connection shares.
+    if (frameWaitsForPeer() && m_frameSince.elapsed() >= frameDeadlineMs()) {
+        qCritical().noquote() << QStringLiteral("Studio connection closed: unfinished frame stalled, %1 of %2 bytes "
+                                                "in %3 s")
+                                     .arg(m_reader.bufferedBytes())
+                                     .arg(m_reader.nextFrameSize())
+                                     .arg(m_frameSince.elapsed() / 1000);
+        closeConnection();
+        return;
+    }
     if (isBusy()) {
         // A message at work keeps its connection; it is looked at again later.
         m_inactivity.start(qMax(1, qMin(m_limits.stalledFrameTimeoutMs, m_limits.idleTimeoutMs)));
         return;
     }
-    QString why;
-    if (frameStalls() && m_sinceByte.elapsed() >= m_limits.stalledFrameTimeoutMs)
-        why = QStringLiteral("unfinished frame stalled");
-    else if (m_sinceActivity.elapsed() >= m_limits.idleTimeoutMs)
-        why = QStringLiteral("no request");
-    if (why.isEmpty()) {
+    if (m_sinceActivity.elapsed() < m_limits.idleTimeoutMs) {
         armInactivity();
         return;
     }
-    qCritical().noquote() << QStringLiteral("Studio connection closed: %1").arg(why);
+    qCritical().noquote() << QStringLiteral("Studio connection closed: no request");
     closeConnection();
 }
 
@@ -260,9 +306,9 @@ void ClientHandler::giveWay()
 {
     if (m_closing)
         return;
-    qCritical().noquote() << QStringLiteral("Studio connection closed: %1, its place is given to a new connection")
-                                 .arg(holdsUnfinishedFrame() ? QStringLiteral("an unfinished frame held")
-                                                             : QStringLiteral("silent for %1 s").arg(silentMs() / 1000));
+    qCritical().noquote() << QStringLiteral("Studio connection closed: no request for %1 s, its place is given to a "
+                                            "new connection")
+                                 .arg(m_sinceRequest.elapsed() / 1000);
     endConnection();
     m_socket->abort();
 }
@@ -279,6 +325,8 @@ void ClientHandler::handleFrame(const QByteArray& frame)
         return;
     }
     const quint8 type = parser.getMessageType();
+    if (type != IgnoredMessage)
+        m_sinceRequest.restart();
     switch (type) {
     case JsonCommandMessage:
     case ScpiMessage:

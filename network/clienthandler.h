@@ -43,9 +43,13 @@ public:
     // Answers with the code, then closes.
     void sendErrorCode(TcpErrorCode errorCode);
 
-    // What the server weighs when a new connection needs a place.
-    bool holdsUnfinishedFrame() const { return m_reader.hasPartialFrame(); }
-    qint64 silentMs() const { return m_sinceByte.elapsed(); }
+    // What the server weighs when a new connection needs a place: one that
+    // made no request for the quiet time and leaves nothing of its peer's
+    // half done (ConnectionLimits::quietMs).
+    bool mayGiveWay() const;
+    qint64 sinceRequestMs() const { return m_sinceRequest.elapsed(); }
+    // The peer's address, an IPv4 one in its own form.
+    const QString& peer() const { return m_peer; }
     int bufferedBytes() const { return m_reader.bufferedBytes(); }
     // A frame is being handled or a handler's message is at work.
     bool isBusy() const;
@@ -77,8 +81,14 @@ private:
     // The peer closed or reset its end, even if the socket has not seen it
     // behind the bytes still unread.
     bool peerGone() const;
-    // An unfinished frame whose peer sends nothing more.
-    bool frameStalls() const;
+    // An unfinished frame that waits for its peer, not for room here.
+    bool frameWaitsForPeer() const;
+    // From the first byte of the unfinished frame (or the moment it got its
+    // room) to its deadline.
+    qint64 frameDeadlineMs() const;
+    // Bytes of replies not yet taken by the peer, the kernel's included: a
+    // reply on its way keeps its connection.
+    qint64 unsentBytes() const;
     void armInactivity();
     void endConnection();
 
@@ -88,9 +98,12 @@ private:
     qint64 m_reserved = 0;
     bool m_waitingForRoom = false;
     QTimer m_inactivity;
-    // Since the last byte from the peer, and since the last byte either way.
-    QElapsedTimer m_sinceByte;
+    // Since the last byte either way, the last request (a frame other than
+    // type 255), and the start of the unfinished frame.
     QElapsedTimer m_sinceActivity;
+    QElapsedTimer m_sinceRequest;
+    QElapsedTimer m_frameSince;
+    QString m_peer;
     ICommandHandler* m_jsonCommandHandler = nullptr;
     ICommandHandler* m_scpiHandler = nullptr;
     TcpFrameReader m_reader;

@@ -13,16 +13,22 @@ namespace KT7Connectivity {
 struct ConnectionLimits
 {
     // The studio software is one program on one PC. At the cap a new
-    // connection takes the place of one that holds an unfinished frame or
-    // else of the one silent longest, so that a working studio always gets
-    // in; only when every connection runs a message is it closed at once.
+    // connection takes the place of one that made no request for quietMs
+    // (type-255 frames and unfinished frames are none) and has no message
+    // at work, no reply being written and no unsaved work of its peer;
+    // among those, one of the peer address that holds the most
+    // connections. When none may go, the new one is closed at once.
     int maxClients = 16;
+    int quietMs = 30 * 1000;
     // A connection that sends nothing for this long is closed; the studio
     // software connects again when it needs to.
     int idleTimeoutMs = 15 * 60 * 1000;
-    // An unfinished frame that gets no byte for this long is dropped with
-    // its connection.
-    int stalledFrameTimeoutMs = 60 * 1000;
+    // An unfinished frame must be whole this long after its first byte,
+    // plus the time its announced size takes at minFrameBytesPerSecond;
+    // else it is dropped with its connection, and its share of the shared
+    // bound with it. Time spent waiting for that bound does not count.
+    int stalledFrameTimeoutMs = 30 * 1000;
+    qint64 minFrameBytesPerSecond = 256 * 1024;
     // Further requests of a connection wait while more than this of its
     // replies is still unsent: one largest reply.
     qint64 maxUnsentReplyBytes = MaxFramePayloadSize;
@@ -36,6 +42,9 @@ struct ConnectionLimits
     // connections share, which holds one largest frame.
     qint64 smallFrameBytes = 64 * 1024;
     qint64 sharedFrameBytes = qint64(MaxFramePayloadSize) + TcpMessageCreator::FrameOverhead;
+    // When the instrument runs out of descriptors, new connections wait
+    // in the kernel's queue this long before the next try.
+    int acceptPauseMs = 1000;
     // Every announced change of the client count becomes a notice and an
     // event-log row. A few come at once; past them one more a refill time,
     // carrying the latest count, so that a flood of connects cannot push

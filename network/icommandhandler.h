@@ -26,6 +26,9 @@ public:
     // A message handed over is still at work after the call returned; its
     // connection is then not closed for being quiet, nor given to another.
     virtual bool isBusy() const { return false; }
+    // The peer keeps work here that a close would drop (a method under
+    // edit); its connection is then not given to another.
+    virtual bool keepsUnsavedWork() const { return false; }
 
 signals:
     // The bytes belong to the handler and stay valid only until the emission

@@ -1,10 +1,13 @@
 #include "network/tcpserver.h"
 
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <QDebug>
+#include <QHash>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -40,6 +43,8 @@ TcpServer::TcpServer(QObject* parent, quint16 port, NetworkOnlineState* onlineSt
     m_onlineState->setParent(this);
     m_heldNotice.setSingleShot(true);
     connect(&m_heldNotice, &QTimer::timeout, this, &TcpServer::announceHeld);
+    m_acceptPause.setSingleShot(true);
+    connect(&m_acceptPause, &QTimer::timeout, this, &TcpServer::resumeAccepting);
     m_noticeTokens = m_limits.noticeBurst;
     m_sinceRefill.start();
     qRegisterMetaType<KT7Connectivity::ClientHandler*>();
@@ -78,6 +83,7 @@ void TcpServer::close()
     m_started = true;
     m_onlineState->disconnect(this);
     m_heldNotice.stop();
+    m_acceptPause.stop();
     // The connections are the listener's children; their ends are not counted.
     QTcpServer* server = m_server;
     m_server = nullptr;
@@ -125,6 +131,7 @@ void TcpServer::onSessionOpened()
     m_started = true;
     m_server = new QTcpServer(this);
     connect(m_server, &QTcpServer::newConnection, this, &TcpServer::onNewConnection);
+    connect(m_server, &QTcpServer::acceptError, this, &TcpServer::onAcceptError);
     if (m_server->listen(QHostAddress::Any, m_port))
         qCritical().noquote() << QStringLiteral("TCP server is running...");
     else
@@ -171,16 +178,55 @@ void TcpServer::onNewConnection()
 
 ClientHandler* TcpServer::connectionToGiveWay() const
 {
+    QHash<QString, int> perPeer;
+    for (const ClientHandler* handler : m_handlers)
+        ++perPeer[handler->peer()];
     ClientHandler* chosen = nullptr;
+    int chosenPeerCount = 0;
     for (ClientHandler* handler : m_handlers) {
-        if (handler->isClosing() || handler->isBusy())
+        if (!handler->mayGiveWay())
             continue;
-        if (!chosen || handler->holdsUnfinishedFrame() > chosen->holdsUnfinishedFrame()
-            || (handler->holdsUnfinishedFrame() == chosen->holdsUnfinishedFrame()
-                && handler->silentMs() > chosen->silentMs()))
+        const int peerCount = perPeer.value(handler->peer());
+        if (!chosen || peerCount > chosenPeerCount
+            || (peerCount == chosenPeerCount && handler->sinceRequestMs() > chosen->sinceRequestMs())) {
             chosen = handler;
+            chosenPeerCount = peerCount;
+        }
     }
     return chosen;
+}
+
+void TcpServer::onAcceptError(QAbstractSocket::SocketError error)
+{
+    // The listener has stopped taking connections (out of descriptors or
+    // memory); the peers wait in the kernel's queue until it tries again.
+    if (!m_server || m_acceptPause.isActive())
+        return;
+    qCritical().noquote() << QStringLiteral("Studio link: accepting paused for %1 ms: %2 (%3)")
+                                 .arg(m_limits.acceptPauseMs)
+                                 .arg(m_server->errorString())
+                                 .arg(int(error));
+    m_server->pauseAccepting();
+    m_acceptPause.start(qMax(1, m_limits.acceptPauseMs));
+}
+
+void TcpServer::resumeAccepting()
+{
+    if (!m_server)
+        return;
+    // Qt's listener keeps reporting its first error on every later accept;
+    // a fresh one on a copy of the same socket keeps the queued peers.
+    const int copy = ::fcntl(static_cast<int>(m_server->socketDescriptor()), F_DUPFD_CLOEXEC, 0);
+    if (copy < 0) {
+        qDebug().noquote() << QStringLiteral("Studio link: accepting paused again: no descriptor free");
+        m_acceptPause.start(qMax(1, m_limits.acceptPauseMs));
+        return;
+    }
+    m_server->close();
+    if (!m_server->setSocketDescriptor(copy)) {
+        ::close(copy);
+        qCritical().noquote() << QStringLiteral("Studio link: listening again failed:") << m_server->errorString();
+    }
 }
 
 void TcpServer::onCloseConnection(ClientHandler* handler)

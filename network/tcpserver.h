@@ -1,6 +1,7 @@
 #ifndef KT7CONNECTIVITY_TCPSERVER_H
 #define KT7CONNECTIVITY_TCPSERVER_H
 
+#include <QAbstractSocket>
 #include <QElapsedTimer>
 #include <QList>
 #include <QObject>
@@ -55,13 +56,15 @@ public slots:
 private slots:
     void onSessionOpened();
     void onIsOnline(bool isOnline);
+    void onAcceptError(QAbstractSocket::SocketError error);
+    void resumeAccepting();
 
 private:
     void checkConnection();
     void onCloseConnection(ClientHandler* handler);
-    // The connection a new one takes the place of at the cap: one holding
-    // an unfinished frame, else the one silent longest; none while every
-    // connection has a message at work.
+    // The connection a new one takes the place of at the cap: of those
+    // that may give way, one of the peer address with the most connections,
+    // the one without a request longest; none when none may.
     ClientHandler* connectionToGiveWay() const;
     // remoteControlChanged, within the notice budget of the limits.
     void countChanged();
@@ -80,6 +83,7 @@ private:
     int m_noticeTokens = 0;
     QElapsedTimer m_sinceRefill;
     QTimer m_heldNotice;
+    QTimer m_acceptPause;
     int m_heldChanges = 0;
     int m_announcedCount = 0;
 };

@@ -13,6 +13,7 @@
 #include "scpicom/scpicommand.h"
 #include "scpicom/scpicommandtable.h"
 #include "scpicom/scpicomerrormsgtable.h"
+#include "scpicom/scpimethodeditor.h"
 
 class ContextBase;
 class JPACScpiParserWrapper;
@@ -53,6 +54,8 @@ public:
 
     ContextBase* context() const { return m_context; }
     Method& methodUnderEdit() { return m_methodUnderEdit; }
+    // Which studio connection may change the method under edit.
+    ScpiMethodEditor& methodEditor() { return m_methodEditor; }
     Method* activeMethod() const { return m_activeMethod; }
     // The studio connection whose command runs; none for the screens'.
     QObject* caller() const { return m_caller; }
@@ -76,6 +79,7 @@ private:
     std::unique_ptr<JPACScpiParserWrapper> m_parser;
     ContextBase* m_context = nullptr;
     Method m_methodUnderEdit;
+    ScpiMethodEditor m_methodEditor{m_methodUnderEdit};
     Method* m_activeMethod = nullptr;
     QPointer<QObject> m_caller;
     KT7ErrorInfo m_error;

@@ -47,3 +47,8 @@ void ScpiHandler::onHandleCommand(const QByteArray& message)
     }
     emit reply(KT7Connectivity::ScpiMessage, bytes.constData(), bytes.size());
 }
+
+bool ScpiHandler::keepsUnsavedWork() const
+{
+    return _scpiParser && _scpiParser->methodEditor().edits(this);
+}

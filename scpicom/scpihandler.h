@@ -21,6 +21,8 @@ public:
 
     // Emits exactly one type-2 reply before it returns.
     void onHandleCommand(const QByteArray& message) override;
+    // Its connection changed the method under edit and has not saved it.
+    bool keepsUnsavedWork() const override;
 
 private:
     static ScpiCom* _scpiParser;

@@ -88,7 +88,7 @@ void query(ScpiCom& scpi, unsigned index, std::shared_ptr<C> commands, EntryQuer
     });
 }
 
-using Editor = std::shared_ptr<ScpiMethodEditor>;
+using Editor = ScpiMethodEditor*;
 
 // A change of the method under edit, refused for all but its editor and
 // beyond the bounds (maxPosition: the list's, for the command's position).
@@ -232,7 +232,7 @@ void installStorage(ScpiCom& scpi, const Editor& editor)
 
 void ScpiMethodCommands::registerOn(ScpiCom& scpi)
 {
-    const auto editor = std::make_shared<ScpiMethodEditor>(scpi.methodUnderEdit());
+    ScpiMethodEditor* editor = &scpi.methodEditor();
     installInfo(scpi, editor);
     installEntries(scpi, editor);
     installStorage(scpi, editor);

@@ -38,6 +38,8 @@ public:
     bool mayEdit(QObject* caller, QString& reason);
     // After caller saved the method: free for any connection again.
     void release(QObject* caller);
+    // The caller changed the method under edit and has not saved it.
+    bool edits(const QObject* caller) const { return caller && m_editor == caller; }
 
 private:
     void takeOver(QObject* caller);

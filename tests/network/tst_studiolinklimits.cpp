@@ -5,6 +5,10 @@
 
 #include <QTcpSocket>
 
+#include <sys/eventfd.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include "network/connectionlimits.h"
 #include "network/icommandhandler.h"
 #include "network/tcpmessagecreator.h"
@@ -25,6 +29,8 @@ namespace {
 
 // Bounds for states that must come; the machine may be busy.
 constexpr int kWait = 60000;
+// A quiet time short enough for a test, long beside one exchange on loopback.
+constexpr int kQuietMs = 1000;
 
 quint16 startWith(LinkFixture& link, const ConnectionLimits& limits)
 {
@@ -62,6 +68,43 @@ KT7Test::HandlerScript holdOrEcho()
     };
 }
 
+// Takes every descriptor the process may still open, under a lowered
+// limit; gives them and the limit back at its end.
+class DescriptorsTaken
+{
+public:
+    DescriptorsTaken()
+    {
+        ::getrlimit(RLIMIT_NOFILE, &m_saved);
+        const int lowest = ::eventfd(0, EFD_CLOEXEC);
+        ::close(lowest);
+        rlimit lowered = m_saved;
+        lowered.rlim_cur = rlim_t(lowest + 64);
+        m_lowered = ::setrlimit(RLIMIT_NOFILE, &lowered) == 0;
+        for (int fd = ::eventfd(0, EFD_CLOEXEC); fd >= 0; fd = ::eventfd(0, EFD_CLOEXEC))
+            m_taken.push_back(fd);
+        m_full = errno == EMFILE;
+    }
+    ~DescriptorsTaken() { giveBack(); }
+    DescriptorsTaken(const DescriptorsTaken&) = delete;
+    DescriptorsTaken& operator=(const DescriptorsTaken&) = delete;
+
+    bool wasFull() const { return m_lowered && m_full; }
+    void giveBack()
+    {
+        for (int fd : m_taken)
+            ::close(fd);
+        m_taken.clear();
+        ::setrlimit(RLIMIT_NOFILE, &m_saved);
+    }
+
+private:
+    rlimit m_saved{};
+    bool m_lowered = false;
+    bool m_full = false;
+    std::vector<int> m_taken;
+};
+
 } // namespace
 
 class TestStudioLinkLimits : public QObject
@@ -71,6 +114,9 @@ private slots:
     void newConnectionAtTheCap_data();
     void newConnectionAtTheCap();
     void unfinishedFramesShareOneBound();
+    void unfinishedFrameHasADeadline_data();
+    void unfinishedFrameHasADeadline();
+    void outOfDescriptorsPausesAccepting();
     void workingConnectionOutlivesTheTimeOuts_data();
     void workingConnectionOutlivesTheTimeOuts();
     void pipelinedRequestsLetOthersIn();
@@ -85,11 +131,18 @@ private slots:
 
 void TestStudioLinkLimits::newConnectionAtTheCap_data()
 {
+    // Sixteen peers, each from an address of its own unless the row says
+    // otherwise, are quiet for the quiet time; then the row's peers act.
     QTest::addColumn<QString>("before");
     QTest::addColumn<int>("leaving"); // -1: the new one is refused
-    QTest::newRow("all silent: the oldest goes") << "nothing" << 0;
-    QTest::newRow("the youngest holds half a frame") << "half frame" << 2;
-    QTest::newRow("the oldest spoke last") << "oldest speaks" << 1;
+    QTest::newRow("all quiet: the one without a request longest goes") << "nothing" << 0;
+    QTest::newRow("type-255 frames are no requests") << "oldest pings" << 0;
+    QTest::newRow("an unfinished frame is no request") << "youngest half frame" << 0;
+    QTest::newRow("the oldest asked last") << "oldest asks" << 1;
+    QTest::newRow("of the address with the most connections") << "two from one address" << 14;
+    QTest::newRow("a reply being written stays") << "oldest takes a long reply" << 1;
+    QTest::newRow("unsaved work stays") << "oldest keeps work" << 1;
+    QTest::newRow("none quiet long enough") << "not quiet" << -1;
     QTest::newRow("every one has a message at work") << "all hold" << -1;
 }
 
@@ -97,23 +150,50 @@ void TestStudioLinkLimits::newConnectionAtTheCap()
 {
     QFETCH(QString, before);
     QFETCH(int, leaving);
-    ScriptedHandlerFactory factory(holdOrEcho());
+    const QByteArray longReply(MaxFramePayloadSize, 'r');
+    ScriptedHandlerFactory factory([&longReply](ICommandHandler& handler, MessageType kind, const QByteArray& command) {
+        if (command == "long")
+            KT7Test::HandlerScripts::reply(kind, longReply)(handler, kind, command);
+        else
+            holdOrEcho()(handler, kind, command);
+    });
     factory.record().busyWith = "hold";
+    factory.record().keepsWith = "keep";
     factory.install();
     ConnectionLimits limits;
-    limits.maxClients = 3;
+    limits.quietMs = before == "not quiet" ? kWait * 10 : kQuietMs;
+    limits.noticeBurst = 2 * limits.maxClients;
     LoggedLink link(limits);
     QSignalSpy counts(&link.server, &TcpServer::remoteControlChanged);
 
     std::vector<std::unique_ptr<FramedClient>> peers;
     for (int i = 0; i < limits.maxClients; ++i) {
-        peers.push_back(std::make_unique<FramedClient>(link.port));
+        const bool shared = before == "two from one address" && i >= 14;
+        const QHostAddress from(shared ? QStringLiteral("127.0.0.2") : QStringLiteral("127.0.1.%1").arg(i + 1));
+        peers.push_back(std::make_unique<FramedClient>(link.port, from));
         QVERIFY(KT7Test::waitUntil([&] { return link.server.clientCount() == i + 1; }, kWait));
     }
-    if (before == "half frame") {
-        peers[2]->send(studioFrame(ScpiMessage, QByteArray(100, 'h')).left(50));
-        QVERIFY(KT7Test::waitUntil([&] { return link.server.bufferedFrameBytes() == 50; }, kWait));
-    } else if (before == "oldest speaks") {
+    // The oldest's request comes first, the others' after it: without its
+    // reply or its work it would be the one to go.
+    QTimer slowReader;
+    const QByteArray firstRequest = before == "oldest takes a long reply" ? "long"
+                                    : before == "oldest keeps work"        ? "keep"
+                                                                           : QByteArray();
+    if (!firstRequest.isEmpty()) {
+        QTcpSocket& socket = peers[0]->socket();
+        socket.setReadBufferSize(4096);
+        QObject::disconnect(&socket, &QIODevice::readyRead, peers[0].get(), nullptr);
+        connect(&slowReader, &QTimer::timeout, &socket, [&socket] { socket.read(4096); });
+        slowReader.start(10);
+        // More than the kernel's buffers on both ends take: some stays unsent.
+        for (int i = 0; i < 5; ++i)
+            peers[0]->send(studioFrame(ScpiMessage, firstRequest));
+        QVERIFY(KT7Test::waitUntil([&] { return factory.record().calls("scpi") >= 1; }, kWait));
+        for (int i = 1; i < limits.maxClients; ++i) {
+            peers[i]->send(studioFrame(ScpiMessage, "later"));
+            QVERIFY(peers[i]->waitForAnswers(1, kWait));
+        }
+    } else if (before == "oldest asks") {
         peers[0]->send(studioFrame(ScpiMessage, "early"));
         QVERIFY(peers[0]->waitForAnswers(1, kWait));
     } else if (before == "all hold") {
@@ -121,11 +201,25 @@ void TestStudioLinkLimits::newConnectionAtTheCap()
             peer->send(studioFrame(ScpiMessage, "hold"));
         QVERIFY(KT7Test::waitUntil([&] { return factory.record().calls("scpi") == limits.maxClients; }, kWait));
     }
+    QElapsedTimer quiet;
+    quiet.start();
+    QVERIFY(KT7Test::waitUntil([&] { return quiet.elapsed() > kQuietMs; }, kWait));
+    if (before == "oldest pings") {
+        // In two parts, so that the whole ping is seen to arrive.
+        const QByteArray ping = studioFrame(IgnoredMessage, "ping");
+        peers[0]->send(ping.chopped(1));
+        QVERIFY(KT7Test::waitUntil([&] { return link.server.bufferedFrameBytes() == ping.size() - 1; }, kWait));
+        peers[0]->send(ping.right(1));
+        QVERIFY(KT7Test::waitUntil([&] { return link.server.bufferedFrameBytes() == 0; }, kWait));
+    } else if (before == "youngest half frame") {
+        peers.back()->send(studioFrame(ScpiMessage, QByteArray(100, 'h')).left(50));
+        QVERIFY(KT7Test::waitUntil([&] { return link.server.bufferedFrameBytes() == 50; }, kWait));
+    }
 
     FramedClient studio(link.port);
     if (leaving < 0) {
         QVERIFY(studio.waitForClose(kWait));
-        QCOMPARE(link.log.count(QtCriticalMsg, QStringLiteral("Studio connection refused: 3 connections open")),
+        QCOMPARE(link.log.count(QtCriticalMsg, QStringLiteral("Studio connection refused: 16 connections open")),
                  1);
         for (auto& peer : peers)
             QVERIFY(!peer->closed());
@@ -137,7 +231,7 @@ void TestStudioLinkLimits::newConnectionAtTheCap()
     QVERIFY(studio.waitForAnswers(1, kWait));
     QCOMPARE(studio.answers().first().payload, QByteArray("studio"));
     for (int i = 0; i < limits.maxClients; ++i)
-        QCOMPARE(peers[i]->closed(), i == leaving);
+        QVERIFY2(peers[i]->closed() == (i == leaving), qPrintable(QString::number(i)));
     QCOMPARE(link.log.count(QtCriticalMsg, QStringLiteral("its place is given to a new connection")), 1);
     QCOMPARE(link.log.count(QtCriticalMsg, QStringLiteral("Studio connection refused")), 0);
     QCOMPARE(link.server.clientCount(), limits.maxClients);
@@ -188,6 +282,114 @@ void TestStudioLinkLimits::unfinishedFramesShareOneBound()
         QCOMPARE(peers[i]->answers().first().payload, QByteArray(payload, char('a' + i)));
     }
     QCOMPARE(link.server.bufferedFrameBytes(), qint64(0));
+}
+
+void TestStudioLinkLimits::unfinishedFrameHasADeadline_data()
+{
+    // A frame of 16 KiB has 1.5 s from its first byte plus 1 s at the
+    // lowest rate; a dripped byte every 50 ms is never a pause that long.
+    QTest::addColumn<int>("payload");
+    QTest::addColumn<int>("atOnce"); // bytes sent at once before the rest
+    QTest::addColumn<int>("pauseMs"); // between the rest's bytes; else in 8 parts
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("a long frame dripped gives up the shared bound") << 16 * 1024 << 2048 << 50 << false;
+    QTest::newRow("a header dripped") << 16 * 1024 << 0 << 50 << false;
+    QTest::newRow("a short frame dripped") << 100 << 10 << 50 << false;
+    QTest::newRow("a long frame above the lowest rate is taken") << 16 * 1024 << 2048 << 0 << true;
+}
+
+void TestStudioLinkLimits::unfinishedFrameHasADeadline()
+{
+    QFETCH(int, payload);
+    QFETCH(int, atOnce);
+    QFETCH(int, pauseMs);
+    QFETCH(bool, taken);
+    ScriptedHandlerFactory factory;
+    factory.install();
+    ConnectionLimits limits;
+    limits.smallFrameBytes = 1024;
+    limits.sharedFrameBytes = 16 * 1024 + TcpMessageCreator::FrameOverhead;
+    limits.stalledFrameTimeoutMs = 1500;
+    limits.minFrameBytesPerSecond = 16 * 1024;
+    LoggedLink link(limits);
+
+    FramedClient sender(link.port);
+    QVERIFY(sender.waitForConnected(kWait));
+    const QByteArray frame = studioFrame(ScpiMessage, QByteArray(payload, 's'));
+    sender.send(frame.left(atOnce));
+    QVERIFY(KT7Test::waitUntil([&] { return link.server.bufferedFrameBytes() == atOnce; }, kWait));
+    // Another peer's long frame waits for the bound the first one holds.
+    FramedClient other(link.port);
+    QVERIFY(other.waitForConnected(kWait));
+    other.send(studioFrame(ScpiMessage, QByteArray(16 * 1024, 'o')));
+
+    if (taken) {
+        const int part = (frame.size() - atOnce + 7) / 8;
+        QList<int> cuts;
+        for (int cut = atOnce + part; cut < frame.size(); cut += part)
+            cuts << cut - atOnce;
+        sender.sendSplit(frame.mid(atOnce), cuts, 20);
+        QVERIFY(sender.waitForAnswers(1, kWait));
+        QCOMPARE(sender.answers().first().payload, QByteArray(payload, 's'));
+        QVERIFY(other.waitForAnswers(1, kWait));
+        QVERIFY(!sender.closed());
+        QCOMPARE(link.log.count(QtCriticalMsg, QStringLiteral("unfinished frame stalled")), 0);
+        return;
+    }
+    sender.startDribble(frame.mid(atOnce), pauseMs);
+    QVERIFY(sender.waitForClose(kWait));
+    QVERIFY(sender.dribbling());
+    QVERIFY(sender.answers().isEmpty());
+    QCOMPARE(link.log.count(QtCriticalMsg, QStringLiteral("Studio connection closed: unfinished frame stalled")), 1);
+    QVERIFY(other.waitForAnswers(1, kWait));
+    QCOMPARE(other.answers().first().payload, QByteArray(16 * 1024, 'o'));
+    QCOMPARE(link.server.bufferedFrameBytes(), qint64(0));
+}
+
+void TestStudioLinkLimits::outOfDescriptorsPausesAccepting()
+{
+    ScriptedHandlerFactory factory;
+    factory.install();
+    ConnectionLimits limits;
+    limits.acceptPauseMs = 200;
+    LoggedLink link(limits);
+    QElapsedTimer full;
+    full.start();
+    // The kernel takes the connection in before the server sees it; then
+    // the instrument has no descriptor left for it. Little of our own code
+    // runs until they are given back: the sanitizers' checks of it may need
+    // a descriptor themselves.
+    FramedClient studio(link.port);
+    QTimer wake;
+    wake.start(50);
+    QElapsedTimer waited;
+    waited.start();
+    DescriptorsTaken taken;
+
+    // The server tries again after each pause, not at once.
+    constexpr int tries = 3;
+    const auto pauses = [&link] {
+        return link.log.count(QtCriticalMsg, QStringLiteral("Studio link: accepting paused"))
+               + link.log.count(QtDebugMsg, QStringLiteral("Studio link: accepting paused"));
+    };
+    while (pauses() < tries && waited.elapsed() < kWait)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    const int paused = pauses();
+    const qint64 fullMs = full.elapsed();
+    // Descriptors free again: the waiting connection is served.
+    taken.giveBack();
+    QVERIFY(taken.wasFull());
+    QVERIFY(paused >= tries);
+    QVERIFY2(paused <= fullMs / limits.acceptPauseMs + 2,
+             qPrintable(QStringLiteral("%1 pauses in %2 ms").arg(paused).arg(fullMs)));
+    QVERIFY(studio.isConnected());
+    studio.send(studioFrame(ScpiMessage, "*IDN?"));
+    QVERIFY(studio.waitForAnswers(1, kWait));
+    QCOMPARE(link.server.clientCount(), 1);
+    FramedClient next(link.port);
+    QVERIFY(next.waitForConnected(kWait));
+    next.send(studioFrame(ScpiMessage, "next"));
+    QVERIFY(next.waitForAnswers(1, kWait));
 }
 
 void TestStudioLinkLimits::workingConnectionOutlivesTheTimeOuts_data()

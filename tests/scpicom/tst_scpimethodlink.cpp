@@ -1,5 +1,7 @@
+#include <algorithm>
 #include <atomic>
 #include <memory>
+#include <vector>
 
 #include <QtTest>
 
@@ -8,12 +10,14 @@
 #include "datahandling/database/databasemethod.h"
 #include "datahandling/model/datamodel.h"
 #include "network/commandhandlerfactory.h"
+#include "network/connectionlimits.h"
 #include "scpicom/scpicom.h"
 #include "scpicom/scpihandler.h"
 #include "scpicom/scpihandlerfactory.h"
 #include "scpicom/scpimethodeditor.h"
 #include "servicecollection/servicecollection.h"
 #include "tests/network/linkfixture.h"
+#include "tests/support/logcapture.h"
 #include "tests/support/network/framedclient.h"
 #include "tests/support/servicebench/servicebench.h"
 #include "tests/support/stubcontext.h"
@@ -138,6 +142,66 @@ const QStringList kQueries{
 
 const QString kEditedElsewhere = QStringLiteral("Err: the method is being edited by another studio connection");
 
+// The instrument's times shortened 1:60, so that a row takes seconds: 30 s
+// without a request make a connection quiet, a newcomer every 0.5 s.
+constexpr int kQuietMs = 500;
+constexpr int kArrivalMs = 8;
+
+// Peers of one other PC that keep the studio link full: a new connection
+// arrives every little while, and each one that gets in keeps its place in
+// the way its kind does.
+class Crowd
+{
+public:
+    Crowd(quint16 port, const QString& kind)
+        : m_port(port)
+        , m_kind(kind)
+    {
+        QObject::connect(&m_arrivals, &QTimer::timeout, [this] { arrive(); });
+        QObject::connect(&m_pings, &QTimer::timeout, [this] { ping(); });
+    }
+
+    void start()
+    {
+        m_arrivals.start(kArrivalMs);
+        if (m_kind == "pinging keepers")
+            m_pings.start(10);
+    }
+
+private:
+    void arrive()
+    {
+        m_peers.erase(std::remove_if(m_peers.begin(), m_peers.end(),
+                                     [](const std::unique_ptr<KT7Test::FramedClient>& peer) { return peer->closed(); }),
+                      m_peers.end());
+        auto peer = std::make_unique<KT7Test::FramedClient>(m_port, QHostAddress(QStringLiteral("127.0.0.2")));
+        KT7Test::FramedClient* joined = peer.get();
+        const QString kind = m_kind;
+        QObject::connect(&joined->socket(), &QAbstractSocket::connected, joined, [joined, kind] {
+            const QByteArray frame = KT7Test::studioFrame(ScpiMessage, QByteArray(1000, 'h'));
+            if (kind == "stalled half frames")
+                joined->send(frame.left(frame.size() / 2));
+            else if (kind == "slow half frames")
+                joined->startDribble(frame, 40);
+        });
+        m_peers.push_back(std::move(peer));
+    }
+
+    void ping()
+    {
+        for (const auto& peer : m_peers) {
+            if (peer->isConnected())
+                peer->send(KT7Test::studioFrame(KT7Connectivity::IgnoredMessage, "ping"));
+        }
+    }
+
+    quint16 m_port;
+    QString m_kind;
+    QTimer m_arrivals;
+    QTimer m_pings;
+    std::vector<std::unique_ptr<KT7Test::FramedClient>> m_peers;
+};
+
 } // namespace
 
 // The METHod commands over the studio link, on the service collection's
@@ -158,6 +222,9 @@ private slots:
     void oneConnectionEditsTheMethodAtATime();
     void editRightEndsAfterAnIdleTime();
     void unsavedMethodGoesWithItsConnection();
+    void studioKeepsItsPlaceAtTheCap_data();
+    void studioKeepsItsPlaceAtTheCap();
+    void editingConnectionKeepsItsPlace();
 
 private:
     QStringList exchange(KT7Test::FramedClient& client, const QStringList& lines);
@@ -443,6 +510,77 @@ void TestScpiMethodLink::unsavedMethodGoesWithItsConnection()
     KT7Test::FramedClient b(m_port);
     QVERIFY(b.waitForConnected());
     QCOMPARE(exchange(b, {"METH:PARAMLI:COUN?", "METH:SCLI:COUN 1"}), (QStringList{"Ok:0", "Ok:"}));
+}
+
+void TestScpiMethodLink::studioKeepsItsPlaceAtTheCap_data()
+{
+    // The studio pauses 0.5, 2 and 10 s between its requests (shortened as
+    // the quiet time).
+    QTest::addColumn<QString>("crowd");
+    QTest::addColumn<int>("pauseMs");
+    for (const char* crowd : {"pinging keepers", "silent keepers", "stalled half frames", "slow half frames"}) {
+        for (int pauseMs : {8, 33, 167})
+            QTest::newRow(qPrintable(QStringLiteral("%1, pauses of %2 ms").arg(QLatin1String(crowd)).arg(pauseMs)))
+                << QString::fromLatin1(crowd) << pauseMs;
+    }
+}
+
+// Another PC's peers at the connection cap, in every way a peer keeps its
+// place, cost a working studio neither its connection nor the method it
+// edits nor its right to edit it.
+void TestScpiMethodLink::studioKeepsItsPlaceAtTheCap()
+{
+    QFETCH(QString, crowd);
+    QFETCH(int, pauseMs);
+    KT7Connectivity::ConnectionLimits limits;
+    limits.quietMs = kQuietMs;
+    limits.stalledFrameTimeoutMs = kQuietMs;
+    m_link->server.setConnectionLimits(limits);
+    KT7Test::LogCapture log;
+    KT7Test::FramedClient studio(m_port);
+    QVERIFY(studio.waitForConnected());
+    QCOMPARE(exchange(studio, {"METH:INFO 'Studio;L1;P1'"}), QStringList{"Ok:"});
+
+    Crowd others(m_port, crowd);
+    others.start();
+    QVERIFY(KT7Test::waitUntil([&] { return m_link->server.clientCount() == limits.maxClients; }));
+    // The crowd goes on until half the places have changed hands, which
+    // takes its first connections' quiet time and more.
+    const auto newcomers = [&log, &limits] {
+        return log.count(QtCriticalMsg, QStringLiteral("remote control starts")) - limits.maxClients;
+    };
+    while (newcomers() < limits.maxClients / 2) {
+        studio.idle(pauseMs);
+        QCOMPARE(exchange(studio, {"METH:INFO?"}), QStringList{"Ok:Studio;L1;P1"});
+    }
+    QCOMPARE(exchange(studio, {"METH:SCLI:COUN 1", "METH:INFO?"}), (QStringList{"Ok:", "Ok:Studio;L1;P1"}));
+    QVERIFY(!studio.closed());
+    QCOMPARE(m_scpi->methodUnderEdit().methodInfo().scanCount(), 1);
+}
+
+// At the cap the connection that edits the method is not the one to give
+// way, though it made no request longest; once it saved, it may be.
+void TestScpiMethodLink::editingConnectionKeepsItsPlace()
+{
+    KT7Connectivity::ConnectionLimits limits;
+    limits.maxClients = 2;
+    limits.quietMs = kQuietMs;
+    m_link->server.setConnectionLimits(limits);
+    KT7Test::FramedClient editing(m_port);
+    QVERIFY(editing.waitForConnected());
+    QCOMPARE(exchange(editing, {"METH:INFO 'A;L1;P1'"}), QStringList{"Ok:"});
+    KT7Test::FramedClient reading(m_port);
+    QVERIFY(reading.waitForConnected());
+    QCOMPARE(exchange(reading, {"METH:INFO?"}), QStringList{"Ok:A;L1;P1"});
+    QElapsedTimer quiet;
+    quiet.start();
+    QVERIFY(KT7Test::waitUntil([&] { return quiet.elapsed() > kQuietMs; }));
+
+    KT7Test::FramedClient newcomer(m_port);
+    QVERIFY(reading.waitForClose());
+    QCOMPARE(exchange(newcomer, {"METH:INFO?"}), QStringList{"Ok:A;L1;P1"});
+    QVERIFY(!editing.closed());
+    QCOMPARE(exchange(editing, {"METH:SCLI:COUN 1"}), QStringList{"Ok:"});
 }
 
 QTEST_GUILESS_MAIN(TestScpiMethodLink)

@@ -30,11 +30,13 @@ public:
     {
         m_record->events << QStringLiteral("call %1 %2").arg(name(), QString::fromLatin1(command));
         m_last = command;
+        m_keeps = m_keeps || (!m_record->keepsWith.isEmpty() && command == m_record->keepsWith);
         m_script(*this, kind(), command);
         m_record->events << QStringLiteral("return ") + name();
     }
 
     bool isBusy() const override { return !m_record->busyWith.isEmpty() && m_last == m_record->busyWith; }
+    bool keepsUnsavedWork() const override { return m_keeps; }
 
 private:
     static constexpr bool isJson = std::is_same<Kind, KT7Connectivity::IJsonCommandHandler>::value;
@@ -47,6 +49,7 @@ private:
     HandlerScript m_script;
     std::shared_ptr<HandlerRecord> m_record;
     QByteArray m_last;
+    bool m_keeps = false;
 };
 
 void emitReply(KT7Connectivity::ICommandHandler& handler, KT7Connectivity::MessageType type, const QByteArray& payload)

@@ -35,6 +35,8 @@ struct HandlerRecord
     int live = 0;
     // A handler whose last command was this one reports its message at work.
     QByteArray busyWith;
+    // A handler handed this command keeps unsaved work of its peer from then on.
+    QByteArray keepsWith;
     int calls(const QString& kind) const;
 };
 
