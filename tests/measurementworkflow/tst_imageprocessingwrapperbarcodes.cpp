@@ -180,8 +180,9 @@ void TestImageProcessingWrapperBarcodes::searchEndsPromptlyOnAStop()
     setSystemValue(bench, QStringLiteral("CaptureBarcode/FixedTimeCapture"), false);
     Step step;
     const QString nextCellSize = QStringLiteral("Trying next cell size");
-    boost::log::core::get()->set_filter(boost::log::trivial::severity >= boost::log::trivial::debug);
-    const auto quiet = qScopeGuard([] { boost::log::core::get()->set_filter(boost::log::trivial::severity >= boost::log::trivial::info); });
+    using boost::log::trivial::severity;
+    boost::log::core::get()->set_filter(severity >= boost::log::trivial::debug);
+    const auto quiet = qScopeGuard([] { boost::log::core::get()->set_filter(severity >= boost::log::trivial::info); });
     ProgramLogCapture log;
     QElapsedTimer clock;
     clock.start();

@@ -79,9 +79,10 @@ public:
     explicit StepAtTheEnd(MeasurementWorker& worker)
     {
         const auto read = [this, &worker] { m_step = worker.sharedData()->workstep(); };
-        m_connections << QObject::connect(&worker, &MeasurementWorker::processReady, &worker, read, Qt::DirectConnection)
-                      << QObject::connect(&worker, &MeasurementWorker::processCalibrationCheckReady, &worker, read,
-                                          Qt::DirectConnection);
+        m_connections
+            << QObject::connect(&worker, &MeasurementWorker::processReady, &worker, read, Qt::DirectConnection)
+            << QObject::connect(&worker, &MeasurementWorker::processCalibrationCheckReady, &worker, read,
+                                Qt::DirectConnection);
     }
     ~StepAtTheEnd()
     {
