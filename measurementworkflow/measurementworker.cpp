@@ -256,8 +256,8 @@ void MeasurementWorker::finishRun(bool success, bool handOver)
         emit incubationReady(false);
     }
     lastErrorEmit(success, StatusError);
-    emit processReady(success);
     m_shared.setWorkstep(MeasurementSharedData::WorkstepDone);
+    emit processReady(success);
 }
 
 bool MeasurementWorker::startIncubationTime(const Method& method, bool switchOff)
@@ -590,8 +590,8 @@ void MeasurementWorker::startRawDataRetieval(const QVariant& data, int measureme
             m_error->setUser(run->runData()->userId());
         emit status(StatusError, QVariant::fromValue(*m_error));
     }
-    emit processReady(success);
     m_shared.setWorkstep(MeasurementSharedData::WorkstepDone);
+    emit processReady(success);
 }
 
 void MeasurementWorker::processCalibrationCheck(bool enabled)
@@ -606,6 +606,7 @@ void MeasurementWorker::processCalibrationCheck(bool enabled)
             passed = false;
         }
     }
+    m_shared.setWorkstep(MeasurementSharedData::WorkstepDone);
     if (passed) {
         emit processCalibrationCheckReady(true, QVariant());
     } else if (m_shared.getStopMeasurement() == MeasurementSharedData::StepError) {
@@ -614,7 +615,6 @@ void MeasurementWorker::processCalibrationCheck(bool enabled)
     } else {
         emit processCalibrationCheckReady(false, QVariant());
     }
-    m_shared.setWorkstep(MeasurementSharedData::WorkstepDone);
     qInfo() << "MeasurementWorker::processCalibrationCheck: ready";
 }
 
@@ -639,8 +639,8 @@ void MeasurementWorker::processMethodBarcodeCardDetection(const QString& userId)
         m_error->setMode(Global::barcodecard);
         emit status(StatusError, QVariant::fromValue(*m_error));
     }
-    emit processReady(success);
     m_shared.setWorkstep(MeasurementSharedData::WorkstepDone);
+    emit processReady(success);
     qInfo() << "MeasurementWorker::processMethodBarcodeCardDetection: ready";
 }
 

@@ -1,10 +1,7 @@
 #include <QtTest>
 
 #include <QElapsedTimer>
-#include <QSemaphore>
 #include <QSettings>
-
-#include <thread>
 
 #include <boost/log/core.hpp>
 #include <boost/log/expressions.hpp>
@@ -18,6 +15,7 @@
 #include "tests/measurementworkflow/wrapperfixture.h"
 #include "tests/support/codetext/codetextgenerator.h"
 #include "tests/support/logcapture.h"
+#include "tests/support/programlogcapture.h"
 #include "tests/support/measurement/instrumentipm.h"
 #include "camera/hardwarecamerainterface.h"
 #include "tests/support/simcamera/instrumentbench.h"
@@ -27,7 +25,6 @@
 
 using namespace KT7ImgProcWorkflow;
 using namespace KT7Test;
-using Exit = MeasurementSharedData::ProcessStepExit;
 
 namespace {
 
@@ -174,48 +171,37 @@ void TestImageProcessingWrapperBarcodes::barcodeListWithoutContour()
 
 void TestImageProcessingWrapperBarcodes::searchEndsPromptlyOnAStop()
 {
-    // Without a stop the DataMatrix search of the code-free card takes
-    // seconds. The reader before it and the capture of its own, which are
-    // not cut short, are left out.
+    // The search of the code-free card is stopped as it turns to its second
+    // cell size: running, with cell sizes still to come, however fast the
+    // build. The capture of its own, which is not cut short, is left out.
     InstrumentBench bench(card({}));
     QVERIFY(bench.isValid());
     setSystemValue(bench, QStringLiteral("Barcode/NumberOfRescalingRetries"), -1);
     setSystemValue(bench, QStringLiteral("CaptureBarcode/FixedTimeCapture"), false);
     Step step;
-    QSemaphore searching;
-    int reads = 0;
-    // The second read comes after the capture, right before the search.
-    const ImageProcessingWrapper::StopPoll poll = [&] {
-        const Exit exit = step.data.getStopMeasurement();
-        if (++reads == 2)
-            searching.release();
-        return exit;
-    };
+    const QString nextCellSize = QStringLiteral("Trying next cell size");
+    using boost::log::trivial::severity;
+    boost::log::core::get()->set_filter(severity >= boost::log::trivial::debug);
+    const auto quiet = qScopeGuard([] { boost::log::core::get()->set_filter(severity >= boost::log::trivial::info); });
+    ProgramLogCapture log;
     QElapsedTimer clock;
     clock.start();
     qint64 stoppedAt = -1;
-    std::thread stopper([&] {
-        searching.acquire();
-        if (reads < 0)
-            return;
-        QThread::msleep(300);
+    log.onceWritten(nextCellSize, [&] {
         stoppedAt = clock.elapsed();
         step.data.setStopMeasurement(MeasurementSharedData::StepUserStop);
     });
     QList<QString> texts;
     KT7ErrorInfo error = earlierError();
-    const bool found = step.wrapper.barcodeList(texts, error, poll);
-    const qint64 endedAt = clock.elapsed();
-    if (reads < 2) {
-        reads = -1;
-        searching.release();
-    }
-    stopper.join();
-    const qint64 afterStop = stoppedAt < 0 ? -1 : endedAt - stoppedAt;
+    const bool found = step.wrapper.barcodeList(texts, error, step.poll());
+    const qint64 afterStop = clock.elapsed() - stoppedAt;
     QVERIFY(!found);
     compareError(error, QStringLiteral("XERA10-SF-0030"), 6);
     QVERIFY(texts.isEmpty());
-    QVERIFY2(afterStop >= 0 && afterStop < 2000, qPrintable(QString::number(afterStop)));
+    QVERIFY(stoppedAt >= 0);
+    // Neither reader took another cell size after the stop.
+    QCOMPARE(log.lines("debug").filter(nextCellSize).size(), 1);
+    QVERIFY2(afterStop < 2000, qPrintable(QString::number(afterStop)));
 }
 
 void TestImageProcessingWrapperBarcodes::orientationCheckAppendsAListPerIpm_data()

@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include <atomic>
 #include <stdexcept>
 
 #include <opencv2/core.hpp>
@@ -12,6 +13,7 @@
 #include "tests/measurementworkflow/workerchecks.h"
 #include "tests/support/simcamera/camerabench.h"
 #include "tests/support/measurement/measurementfixture.h"
+#include "tests/support/statewait.h"
 
 using namespace KT7Test;
 using Exit = MeasurementSharedData::ProcessStepExit;
@@ -69,6 +71,35 @@ double meanOf(const cv::Mat& frame, const cv::Rect& roi)
     return cv::mean(frame(roi))[0];
 }
 
+// The worker's step as it signals the end of a job, read on its own thread
+// before any receiver can act on the end.
+class StepAtTheEnd
+{
+public:
+    explicit StepAtTheEnd(MeasurementWorker& worker)
+    {
+        const auto read = [this, &worker] { m_step = worker.sharedData()->workstep(); };
+        m_connections
+            << QObject::connect(&worker, &MeasurementWorker::processReady, &worker, read, Qt::DirectConnection)
+            << QObject::connect(&worker, &MeasurementWorker::processCalibrationCheckReady, &worker, read,
+                                Qt::DirectConnection);
+    }
+    ~StepAtTheEnd()
+    {
+        for (const QMetaObject::Connection& connection : qAsConst(m_connections))
+            QObject::disconnect(connection);
+    }
+    StepAtTheEnd(const StepAtTheEnd&) = delete;
+    StepAtTheEnd& operator=(const StepAtTheEnd&) = delete;
+
+    // -1 before the end.
+    int step() const { return m_step; }
+
+private:
+    std::atomic<int> m_step {-1};
+    QList<QMetaObject::Connection> m_connections;
+};
+
 } // namespace
 
 // The measurement run on the worker's own thread, on the simulated instrument.
@@ -78,6 +109,8 @@ class TestMeasurementWorker : public QObject
 private slots:
     void initTestCase();
     void fullRun();
+    void otherJobsEndInTheirFinalState_data();
+    void otherJobsEndInTheirFinalState();
     void failures_data();
     void failures();
     void linearityWarningOfEachSample();
@@ -93,11 +126,12 @@ void TestMeasurementWorker::fullRun()
 {
     MeasurementFixture fixture;
     QVERIFY(fixture.isValid());
+    const StepAtTheEnd end(fixture.worker());
     QVERIFY(fixture.run(MeasurementFixture::method(2)));
     checkReferenceRun(fixture, 2);
     if (QTest::currentTestFailed())
         return;
-    QCOMPARE(fixture.shared().workstep(), MeasurementSharedData::WorkstepDone);
+    QCOMPARE(end.step(), int(MeasurementSharedData::WorkstepDone));
     // The facade takes the record over from the shared data.
     QVERIFY(fixture.shared().runInfo());
     RunInfo stored;
@@ -111,6 +145,35 @@ void TestMeasurementWorker::fullRun()
     QVERIFY(std::any_of(protocols.cbegin(), protocols.cend(), [](const ProtocolBase& header) {
         return header.number() == 11;
     }));
+}
+
+void TestMeasurementWorker::otherJobsEndInTheirFinalState_data()
+{
+    QTest::addColumn<QString>("job");
+
+    QTest::newRow("studio raw data") << "raw data";
+    QTest::newRow("calibration check") << "calibration check";
+    QTest::newRow("method card") << "method card";
+}
+
+void TestMeasurementWorker::otherJobsEndInTheirFinalState()
+{
+    QFETCH(QString, job);
+
+    MeasurementFixture fixture;
+    QVERIFY(fixture.isValid());
+    const StepAtTheEnd end(fixture.worker());
+    const Method method = MeasurementFixture::method(0);
+    fixture.shared().setMethod(&method);
+    if (job == QLatin1String("raw data"))
+        fixture.startJob("startRawDataRetieval", Q_ARG(QVariant, QVariant::fromValue(MeasurementFixture::runData())),
+                         Q_ARG(int, 1));
+    else if (job == QLatin1String("calibration check"))
+        fixture.startJob("processCalibrationCheck", Q_ARG(bool, false));
+    else
+        fixture.startJob("processMethodBarcodeCardDetection", Q_ARG(QString, MeasurementFixture::UserId));
+    QTRY_VERIFY_WITH_TIMEOUT(end.step() != -1, kStateWaitMs);
+    QCOMPARE(end.step(), int(MeasurementSharedData::WorkstepDone));
 }
 
 void TestMeasurementWorker::failures_data()

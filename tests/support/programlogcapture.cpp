@@ -5,6 +5,8 @@
 #include <QPair>
 #include <QVector>
 
+#include <utility>
+
 #include <boost/log/core.hpp>
 #include <boost/log/expressions/message.hpp>
 #include <boost/log/sinks/basic_sink_backend.hpp>
@@ -23,8 +25,23 @@ public:
         const auto severity = record[boost::log::trivial::severity];
         const auto message = record[boost::log::expressions::smessage];
         const QString level = severity ? QString::fromLatin1(boost::log::trivial::to_string(*severity)) : QString();
+        const QString text = message ? QString::fromStdString(*message) : QString();
+        std::function<void()> action;
+        {
+            QMutexLocker lock(&m_mutex);
+            m_records.append(qMakePair(level, text));
+            if (m_action && text.contains(m_actionText))
+                action.swap(m_action);
+        }
+        if (action)
+            action();
+    }
+
+    void onceWritten(const QString& text, std::function<void()> action)
+    {
         QMutexLocker lock(&m_mutex);
-        m_records.append(qMakePair(level, message ? QString::fromStdString(*message) : QString()));
+        m_actionText = text;
+        m_action = std::move(action);
     }
 
     QStringList lines(const QString& severity) const
@@ -47,6 +64,8 @@ public:
 private:
     mutable QMutex m_mutex;
     QVector<QPair<QString, QString>> m_records;
+    QString m_actionText;
+    std::function<void()> m_action;
 };
 
 namespace {
@@ -74,6 +93,11 @@ QStringList ProgramLogCapture::lines(const char* severity) const
 void ProgramLogCapture::clear()
 {
     m_backend->clear();
+}
+
+void ProgramLogCapture::onceWritten(const QString& text, std::function<void()> action)
+{
+    m_backend->onceWritten(text, std::move(action));
 }
 
 } // namespace KT7Test

@@ -3,6 +3,8 @@
 
 #include <QStringList>
 
+#include <functional>
+
 #include <boost/shared_ptr.hpp>
 
 namespace KT7Test {
@@ -23,6 +25,10 @@ public:
     QStringList lines(const char* severity) const;
     QStringList errors() const { return lines("error"); }
     void clear();
+    // Runs action once, on the writing thread, as the first line containing
+    // text is written: a test acts at a chosen point of a call (lines below
+    // the core's filter are not written).
+    void onceWritten(const QString& text, std::function<void()> action);
 
 private:
     boost::shared_ptr<ProgramLogCaptureBackend> m_backend;

@@ -172,12 +172,16 @@ bool MeasurementFixture::saveIpm(const QString& id, const QByteArray& document)
 
 void MeasurementFixture::start(const Method& method, const RunData& data, bool checkCassetteBarcode)
 {
+    m_worker->sharedData()->setMethod(&method);
+    startJob("processMeasurementRun", Q_ARG(QVariant, QVariant::fromValue(data)), Q_ARG(bool, checkCassetteBarcode));
+}
+
+void MeasurementFixture::startJob(const char* job, QGenericArgument first, QGenericArgument second)
+{
     if (!m_thread.isRunning())
         m_thread.start();
-    m_worker->sharedData()->setMethod(&method);
     m_worker->sharedData()->clearForNextJob();
-    QMetaObject::invokeMethod(m_worker, "processMeasurementRun", Qt::QueuedConnection,
-                              Q_ARG(QVariant, QVariant::fromValue(data)), Q_ARG(bool, checkCassetteBarcode));
+    QMetaObject::invokeMethod(m_worker, job, Qt::QueuedConnection, first, second);
 }
 
 bool MeasurementFixture::run(const Method& method, const RunData& data, bool checkCassetteBarcode)

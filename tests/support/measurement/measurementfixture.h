@@ -97,6 +97,10 @@ public:
     // Hands the method to the shared data and queues a run; the worker's
     // thread is started on first use, after the test's seams are in place.
     void start(const Method& method, const RunData& data = runData(), bool checkCassetteBarcode = true);
+    // Queues another of the worker's jobs (a slot and its arguments) with
+    // the flags cleared, as start does.
+    void startJob(const char* job, QGenericArgument first = QGenericArgument(),
+                  QGenericArgument second = QGenericArgument());
     // start, then waits for the end of the run.
     bool run(const Method& method, const RunData& data = runData(), bool checkCassetteBarcode = true);
     // The stored run of the number, read back from the file.
