@@ -1,5 +1,4 @@
 import QtQuick 2.9
-import QtQuick.Window 2.2
 import QtQuick.VirtualKeyboard 2.2
 import QtQuick.VirtualKeyboard.Settings 2.2
 import UIControls 1.0
@@ -184,8 +183,7 @@ BaseScreen {
         y: screen.height - height
         visible: active
         // Its own hide key ends the typing as Confirm does: the whole form shows again.
-        // A window losing the focus hides it too; then the field keeps its focus.
-        onActiveChanged: if (!active && Window.active) screen.forceActiveFocus()
+        onActiveChanged: if (!active) screen.forceActiveFocus()
         Component.onCompleted: {
             if (editUserViewModel && editUserViewModel.keyboardLocale !== "")
                 VirtualKeyboardSettings.locale = editUserViewModel.keyboardLocale

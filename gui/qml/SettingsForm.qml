@@ -1,5 +1,4 @@
 import QtQuick 2.9
-import QtQuick.Window 2.2
 import QtQuick.VirtualKeyboard 2.2
 import QtQuick.VirtualKeyboard.Settings 2.2
 import UIControls 1.0
@@ -76,8 +75,7 @@ BaseScreen {
         y: form.height - height
         visible: active
         // Its own hide key ends the typing as Confirm does: the whole form shows again.
-        // A window losing the focus hides it too; then the field keeps its focus.
-        onActiveChanged: if (!active && Window.active) form.forceActiveFocus()
+        onActiveChanged: if (!active) form.forceActiveFocus()
         Component.onCompleted: {
             if (form.keyboardLocale !== "")
                 VirtualKeyboardSettings.locale = form.keyboardLocale
