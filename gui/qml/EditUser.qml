@@ -182,8 +182,6 @@ BaseScreen {
         width: screen.width
         y: screen.height - height
         visible: active
-        // Its own hide key ends the typing as Confirm does: the whole form shows again.
-        onActiveChanged: if (!active) screen.forceActiveFocus()
         Component.onCompleted: {
             if (editUserViewModel && editUserViewModel.keyboardLocale !== "")
                 VirtualKeyboardSettings.locale = editUserViewModel.keyboardLocale

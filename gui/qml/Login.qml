@@ -96,8 +96,6 @@ BaseScreen {
         width: screen.width
         y: screen.height - height
         visible: active
-        // Its own hide key ends the typing as Confirm does: the whole form shows again.
-        onActiveChanged: if (!active) screen.forceActiveFocus()
         Component.onCompleted: {
             if (loginViewModel && loginViewModel.keyboardLocale !== "")
                 VirtualKeyboardSettings.locale = loginViewModel.keyboardLocale

@@ -74,8 +74,6 @@ BaseScreen {
         width: form.width
         y: form.height - height
         visible: active
-        // Its own hide key ends the typing as Confirm does: the whole form shows again.
-        onActiveChanged: if (!active) form.forceActiveFocus()
         Component.onCompleted: {
             if (form.keyboardLocale !== "")
                 VirtualKeyboardSettings.locale = form.keyboardLocale

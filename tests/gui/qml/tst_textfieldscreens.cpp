@@ -72,16 +72,13 @@ private slots:
     void enterOnSampleIdContinues();
     void logInWithMouseAndKeyboard_data();
     void logInWithMouseAndKeyboard();
-    void hideKeyShowsTheWholeForm_data();
-    void hideKeyShowsTheWholeForm();
 
 private:
     // Shows the screen in the kit, clicked with a mouse, and starts typing
     // into the field with a click (after one on revealer, where the field
-    // waits for a switch); null when a step failed. shownBefore gets the
-    // texts the screen showed before the click.
+    // waits for a switch); null when a step failed.
     QQuickItem* startTyping(ScreenKit& kit, AbstractViewModel& viewModel, const QString& screen,
-                            const QString& revealer, const QString& field, QStringList* shownBefore = nullptr);
+                            const QString& revealer, const QString& field);
     void addScreens();
 };
 
@@ -107,7 +104,7 @@ void TestTextFieldScreens::addScreens()
 }
 
 QQuickItem* TestTextFieldScreens::startTyping(ScreenKit& kit, AbstractViewModel& viewModel, const QString& screen,
-                                              const QString& revealer, const QString& field, QStringList* shownBefore)
+                                              const QString& revealer, const QString& field)
 {
     kit.setInput(ScreenDriver::Input::Mouse);
     viewModel.init(&context());
@@ -124,8 +121,6 @@ QQuickItem* TestTextFieldScreens::startTyping(ScreenKit& kit, AbstractViewModel&
     QQuickItem* item = kit.find(field);
     if (!item)
         return nullptr;
-    if (shownBefore)
-        *shownBefore = kit.shownTexts();
     kit.tap(item);
     return QTest::qWaitFor([item] { return editing(item); }, kWait) ? item : nullptr;
 }
@@ -287,41 +282,6 @@ void TestTextFieldScreens::logInWithMouseAndKeyboard()
     QCOMPARE(context().gui().currentUser(), QStringLiteral("ADMIN"));
     QCOMPARE(context().eventLog().last().number, 5002);
     login.deinit();
-    QCOMPARE(kit.warnings(), QStringList());
-}
-
-void TestTextFieldScreens::hideKeyShowsTheWholeForm_data()
-{
-    QTest::addColumn<QString>("screen");
-    QTest::addColumn<QString>("revealer");
-    QTest::addColumn<QString>("field");
-    QTest::newRow("login user id") << "Login" << "" << "userIdField";
-    QTest::newRow("login password") << "Login" << "" << "passwordField";
-    QTest::newRow("new user password") << "EditUser" << "" << "passwordField";
-    QTest::newRow("network gateway") << "Network" << "dhcpSwitch" << "gatewayField";
-    QTest::newRow("host port") << "Connect" << "connectSwitch" << "portField";
-}
-
-// The keyboard put away by its own key ends the typing as the button beside
-// the field does: the screen shows every row again.
-void TestTextFieldScreens::hideKeyShowsTheWholeForm()
-{
-    QFETCH(QString, screen);
-    QFETCH(QString, revealer);
-    QFETCH(QString, field);
-    std::unique_ptr<AbstractViewModel> viewModel = viewModelOf(screen);
-    ScreenKit kit(&context());
-    QStringList whole;
-    QQuickItem* typed = startTyping(kit, *viewModel, screen, revealer, field, &whole);
-    QVERIFY2(typed, qPrintable(kit.problem()));
-    QTRY_VERIFY_WITH_TIMEOUT(kit.hideKey(), kWait);
-    kit.tap(kit.hideKey());
-    QTRY_VERIFY_WITH_TIMEOUT(!kit.find("keyboard"), kWait);
-    QTRY_COMPARE_WITH_TIMEOUT(kit.shownTexts(), whole, kWait);
-    QVERIFY(!editing(typed));
-    QVERIFY(!kit.find("confirmButton"));
-    QVERIFY2(kit.screenshot(screen.toLower() + "-keyboard-hidden-" + field), qPrintable(kit.problem()));
-    viewModel->deinit();
     QCOMPARE(kit.warnings(), QStringList());
 }
 
