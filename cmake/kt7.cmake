@@ -81,6 +81,22 @@ function(kt7_library_type out_var)
   endif()
 endfunction()
 
+# kt7_keep_registered_commands(library)
+# Each "*command.cpp" of the folder registers its command from a static
+# object that nothing else refers to: every program that links the library is
+# told to keep it (an unknown name does no harm). A shared library is kept for
+# such a symbol only without --as-needed, which the compiler passes by default.
+function(kt7_keep_registered_commands library)
+  file(GLOB command_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*command.cpp)
+  foreach(source ${command_sources})
+    get_filename_component(name ${source} NAME_WE)
+    target_link_options(${library} INTERFACE "LINKER:--undefined=kt7_registered_${name}")
+  endforeach()
+  if(KT7_SHARED_LIBRARIES)
+    target_link_options(${library} INTERFACE "LINKER:--no-as-needed")
+  endif()
+endfunction()
+
 # kt7_add_folder_library(name [SOURCES ...] [EXCLUDE ...] [PUBLIC_LIBS ...])
 # The library of one folder of the layout (static, or shared with
 # KT7_SHARED_LIBRARIES; see kt7_library_type): every .cpp and .h file in
