@@ -22,6 +22,7 @@
 #include "gui/controller/crashhandlers.h"
 #include "gui/controller/screencontroller.h"
 #include "gui/controller/userinterfacestart.h"
+#include "gui/controls/uicontrolsresources.h"
 #include "gui/shell/eventlogmessagetable.h"
 #include "gui/shell/notificationtable.h"
 
@@ -80,7 +81,7 @@ int programMain(int& argc, char** argv, const ProgramOptions& options)
 {
     Kt7Util::AllocatorThresholds::keepRunBuffers();
     installCrashHandlers();
-    setKeyboardEnvironment();
+    Kt7Controls::setKeyboardEnvironment();
     QLocale::setDefault(QLocale("en_GB"));
     QQuickWindow::setSceneGraphBackend(QSGRendererInterface::Software);
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);

@@ -2,8 +2,10 @@
 
 #include <QDirIterator>
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
+#include <QStyleHints>
 
 #include "common/contextbase.h"
 #include "common/systempath.h"
@@ -20,13 +22,6 @@ const char* const kFontsFolder = "/usr/share/fonts/";
 
 } // namespace
 
-void setKeyboardEnvironment()
-{
-    qputenv("QT_IM_MODULE", "qtvirtualkeyboard");
-    qputenv("QT_VIRTUALKEYBOARD_LAYOUT_PATH", Kt7Controls::keyboardLayoutPath());
-    qputenv("QT_VIRTUALKEYBOARD_STYLE", Kt7Controls::keyboardStyle());
-}
-
 void registerFonts()
 {
     QDirIterator fonts(Kt7Util::SystemPath::resolve(kFontsFolder), {"*.ttf"}, QDir::Files,
@@ -39,6 +34,9 @@ int initUI(ScreenController* controller, QQmlApplicationEngine* engine, ContextB
            const QUrl& mainQml)
 {
     registerFonts();
+    // Nothing on the screens acts on a double click, and the buttons would
+    // take a quick second click or tap for one and drop it.
+    QGuiApplication::styleHints()->setMouseDoubleClickInterval(0);
     int result = controller->init(context) ? 0 : -1;
 
     Kt7Controls::registerResources();

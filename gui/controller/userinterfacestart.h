@@ -9,10 +9,6 @@ class ScreenController;
 
 namespace Kt7Startup {
 
-// The on-screen keyboard's input method, layouts and style, for the whole
-// process; before the application object exists.
-void setKeyboardEnvironment();
-
 // Every "*.ttf" below the fonts folder into the application's font database.
 void registerFonts();
 

@@ -14,6 +14,10 @@ const char* keyboardImportPath(); // ":/UIControls/kt7Keyboard/"
 const char* keyboardLayoutPath(); // ":/UIControls/kt7Keyboard/layouts"
 const char* keyboardStyle();      // "kt7"
 
+// The on-screen keyboard's input method, layouts and style, for the whole
+// process; before the application object exists.
+void setKeyboardEnvironment();
+
 } // namespace Kt7Controls
 
 #endif // UICONTROLSRESOURCES_H

@@ -30,6 +30,10 @@ const QPoint kConfirmFace(362, 66);
 // The home screen: its START circle, and no keyboard's space bar.
 const QPoint kStartCircle(360, 155);
 const QPoint kSpaceBar(200, 248);
+// The way to the settings menu, and the menus' back arrow.
+const QPoint kSystemTile(95, 136);
+const QPoint kSettingsButton(125, 133);
+const QPoint kBackArrow(36, 28);
 
 bool near(QColor got, QColor want)
 {
@@ -65,16 +69,18 @@ class TestDesktopMouse : public QObject
 
 private slots:
     void initTestCase();
-    void logInWithMouseAndKeyboard();
+    void logInAndGoBackWithMouse();
     void cleanup();
 
 private:
     // Runs xdotool with the arguments; its output, or a null array when it failed.
     QByteArray xdotool(const QStringList& arguments);
-    bool click(const QPoint& windowPoint);
+    // Clicks the left button there; several times 150 ms apart, as a quick hand does.
+    bool click(const QPoint& windowPoint, int times = 1);
     QImage display() const { return QGuiApplication::primaryScreen()->grabWindow(0).toImage(); }
-    // Waits until the program logs the line; false when it ended or the time ran out.
-    bool waitForOutput(const QByteArray& line);
+    // Waits until the program logs the line (after the first `from` bytes of
+    // its output); false when it ended or the time ran out.
+    bool waitForOutput(const QByteArray& line, int from = 0);
     bool waitForDisplay(const std::function<bool(const QImage&)>& shows);
     // The program's window on the display, pictured as "NN-<step>.png".
     bool picture(const QString& step);
@@ -113,22 +119,22 @@ QByteArray TestDesktopMouse::xdotool(const QStringList& arguments)
     return output.isNull() ? QByteArray("") : output;
 }
 
-bool TestDesktopMouse::click(const QPoint& windowPoint)
+bool TestDesktopMouse::click(const QPoint& windowPoint, int times)
 {
     const QPoint point = m_window + windowPoint;
     return !xdotool({"mousemove", "--sync", QString::number(point.x()), QString::number(point.y())}).isNull()
-           && !xdotool({"click", "1"}).isNull();
+           && !xdotool({"click", "--repeat", QString::number(times), "--delay", "150", "1"}).isNull();
 }
 
-bool TestDesktopMouse::waitForOutput(const QByteArray& line)
+bool TestDesktopMouse::waitForOutput(const QByteArray& line, int from)
 {
     const bool ended = QTest::qWaitFor(
-        [this, &line] {
+        [this, &line, from] {
             m_output += m_program.readAll();
-            return m_output.contains(line) || m_program.state() == QProcess::NotRunning;
+            return m_output.indexOf(line, from) >= 0 || m_program.state() == QProcess::NotRunning;
         },
         kWait);
-    return ended && m_output.contains(line);
+    return ended && m_output.indexOf(line, from) >= 0;
 }
 
 bool TestDesktopMouse::waitForDisplay(const std::function<bool(const QImage&)>& shows)
@@ -146,7 +152,7 @@ bool TestDesktopMouse::picture(const QString& step)
     return false;
 }
 
-void TestDesktopMouse::logInWithMouseAndKeyboard()
+void TestDesktopMouse::logInAndGoBackWithMouse()
 {
     TestSysroot sysroot;
     FakeTools tools;
@@ -202,6 +208,17 @@ void TestDesktopMouse::logInWithMouseAndKeyboard()
              }),
              "the home screen is not drawn");
     QVERIFY(picture("home"));
+
+    // Two quick clicks on the back arrow go back two screens: the second lands
+    // on the next menu's arrow, at the same place, and is no less a click for
+    // coming soon after the first.
+    QVERIFY(click(kSystemTile));
+    QVERIFY2(waitForOutput("Screen loaded: System"), m_output.constData());
+    QVERIFY(click(kSettingsButton));
+    QVERIFY2(waitForOutput("Screen loaded: Settings"), m_output.constData());
+    const int settingsShown = m_output.size();
+    QVERIFY(click(kBackArrow, 2));
+    QVERIFY2(waitForOutput("Screen loaded: Home", settingsShown), m_output.constData());
 
     m_program.terminate();
     QVERIFY(m_program.waitForFinished(kWait));

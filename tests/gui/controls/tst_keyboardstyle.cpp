@@ -38,9 +38,7 @@ public:
     static void initMain()
     {
         Kt7Controls::registerResources();
-        qputenv("QT_IM_MODULE", "qtvirtualkeyboard");
-        qputenv("QT_VIRTUALKEYBOARD_STYLE", Kt7Controls::keyboardStyle());
-        qputenv("QT_VIRTUALKEYBOARD_LAYOUT_PATH", Kt7Controls::keyboardLayoutPath());
+        Kt7Controls::setKeyboardEnvironment();
     }
 
 private slots:

@@ -1,3 +1,4 @@
+#include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -10,9 +11,9 @@
 
 namespace {
 
-QByteArray scene(const QByteArray& body)
+QByteArray scene(const QByteArray& body, const QByteArray& imports = QByteArray())
 {
-    return "import QtQuick 2.15\nimport UIControls 1.0\nItem {\n" + body + "\n}\n";
+    return "import QtQuick 2.15\nimport UIControls 1.0\n" + imports + "Item {\n" + body + "\n}\n";
 }
 
 // Colours count as different when a channel is more than a little off.
@@ -27,6 +28,10 @@ bool near(QRgb a, QRgb b)
 class TestUiControls : public QObject
 {
     Q_OBJECT
+public:
+    // The text field types on the on-screen keyboard, as on the instrument.
+    static void initMain() { Kt7Controls::setKeyboardEnvironment(); }
+
 private slots:
     void initTestCase();
     void moduleOrder();
@@ -51,7 +56,10 @@ private slots:
     void gallery();
 
 private:
-    QStringList imports() const { return {QString::fromLatin1(Kt7Controls::importPath())}; }
+    QStringList imports() const
+    {
+        return {QString::fromLatin1(Kt7Controls::importPath()), QString::fromLatin1(Kt7Controls::keyboardImportPath())};
+    }
 };
 
 void TestUiControls::initTestCase()
@@ -361,8 +369,13 @@ void TestUiControls::textfieldTyping()
     KT7Test::QuickScene quick(imports());
     QVERIFY2(quick.load(scene("KT7Button { objectName: 'other'; x: 300; y: 20; text: 'Other'; focusPolicy: Qt.StrongFocus }\n"
                               "KT7Textfield { objectName: 'field'; x: 20; y: 20; placeholderText: 'Patient ID';"
-                              " iconSource: 'qrc:/UIControls/images/ico/search.svg' }")),
+                              " iconSource: 'qrc:/UIControls/images/ico/search.svg' }\n"
+                              "InputPanel { objectName: 'keys'; y: parent.height - height; width: parent.width }",
+                              "import QtQuick.VirtualKeyboard 2.2\n")),
              qPrintable(quick.errorString()));
+    // Xvfb has no window manager: the keyboard types into an active window only.
+    quick.view().requestActivate();
+    QVERIFY(QTest::qWaitForWindowActive(&quick.view()));
     QQuickItem* field = quick.find(QStringLiteral("field"));
     QQuickItem* input = KT7Test::QuickScene::find(field, QStringLiteral("input"));
     QQuickItem* placeholder = KT7Test::QuickScene::find(field, QStringLiteral("placeholder"));
@@ -374,11 +387,13 @@ void TestUiControls::textfieldTyping()
 
     // A tap anywhere on the field starts typing; the icon then deletes.
     quick.tapAt(quick.centreOf(field) - QPoint(60, 0));
-    QTRY_VERIFY_WITH_TIMEOUT(input->hasActiveFocus(), KT7Test::kStateWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(field->property("editing").toBool(), KT7Test::kStateWaitMs);
+    QVERIFY(input->hasActiveFocus());
     QVERIFY(!placeholder->isVisible());
     QCOMPARE(icon->property("source").toUrl().fileName(), QStringLiteral("delete.svg"));
-    for (char key : {'P', '-', '4', '2'})
+    for (char key : {'P', '-', '4', '2'}) {
         QTest::keyClick(&quick.view(), key);
+        }
     QCOMPARE(field->property("text").toString(), QStringLiteral("P-42"));
     QCOMPARE(input->property("inputMethodHints").toInt(), int(Qt::ImhNoPredictiveText));
     quick.screenshot(QStringLiteral("textfield-typing"));
@@ -386,6 +401,16 @@ void TestUiControls::textfieldTyping()
     QCOMPARE(field->property("text").toString(), QStringLiteral("P-4"));
     QTest::keyClick(&quick.view(), Qt::Key_Home);
     quick.tap(icon); // nothing before the cursor
+    QCOMPARE(field->property("text").toString(), QStringLiteral("P-4"));
+
+    // The keys put away: the field keeps its focus but is no longer typed
+    // into; a tap anywhere on it brings the keys back.
+    QGuiApplication::inputMethod()->hide();
+    QTRY_VERIFY_WITH_TIMEOUT(!field->property("editing").toBool(), KT7Test::kStateWaitMs);
+    QVERIFY(input->hasActiveFocus());
+    QCOMPARE(icon->property("source").toUrl().fileName(), QStringLiteral("search.svg"));
+    quick.tapAt(quick.centreOf(field) + QPoint(60, 0));
+    QTRY_VERIFY_WITH_TIMEOUT(field->property("editing").toBool(), KT7Test::kStateWaitMs);
     QCOMPARE(field->property("text").toString(), QStringLiteral("P-4"));
 }
 

@@ -72,13 +72,16 @@ private slots:
     void enterOnSampleIdContinues();
     void logInWithMouseAndKeyboard_data();
     void logInWithMouseAndKeyboard();
+    void hideKeyShowsTheWholeForm_data();
+    void hideKeyShowsTheWholeForm();
 
 private:
     // Shows the screen in the kit, clicked with a mouse, and starts typing
     // into the field with a click (after one on revealer, where the field
-    // waits for a switch); null when a step failed.
+    // waits for a switch); null when a step failed. shownBefore gets the
+    // texts the screen showed before the click.
     QQuickItem* startTyping(ScreenKit& kit, AbstractViewModel& viewModel, const QString& screen,
-                            const QString& revealer, const QString& field);
+                            const QString& revealer, const QString& field, QStringList* shownBefore = nullptr);
     void addScreens();
 };
 
@@ -104,7 +107,7 @@ void TestTextFieldScreens::addScreens()
 }
 
 QQuickItem* TestTextFieldScreens::startTyping(ScreenKit& kit, AbstractViewModel& viewModel, const QString& screen,
-                                              const QString& revealer, const QString& field)
+                                              const QString& revealer, const QString& field, QStringList* shownBefore)
 {
     kit.setInput(ScreenDriver::Input::Mouse);
     viewModel.init(&context());
@@ -121,6 +124,8 @@ QQuickItem* TestTextFieldScreens::startTyping(ScreenKit& kit, AbstractViewModel&
     QQuickItem* item = kit.find(field);
     if (!item)
         return nullptr;
+    if (shownBefore)
+        *shownBefore = kit.shownTexts();
     kit.tap(item);
     return QTest::qWaitFor([item] { return editing(item); }, kWait) ? item : nullptr;
 }
@@ -282,6 +287,46 @@ void TestTextFieldScreens::logInWithMouseAndKeyboard()
     QCOMPARE(context().gui().currentUser(), QStringLiteral("ADMIN"));
     QCOMPARE(context().eventLog().last().number, 5002);
     login.deinit();
+    QCOMPARE(kit.warnings(), QStringList());
+}
+
+void TestTextFieldScreens::hideKeyShowsTheWholeForm_data()
+{
+    QTest::addColumn<QString>("screen");
+    QTest::addColumn<QString>("revealer");
+    QTest::addColumn<QString>("field");
+    QTest::newRow("login user id") << "Login" << "" << "userIdField";
+    QTest::newRow("login password") << "Login" << "" << "passwordField";
+    QTest::newRow("new user password") << "EditUser" << "" << "passwordField";
+    QTest::newRow("network gateway") << "Network" << "dhcpSwitch" << "gatewayField";
+    QTest::newRow("host port") << "Connect" << "connectSwitch" << "portField";
+}
+
+// The keyboard put away by its own key: the screen shows every row again,
+// and the next tap on the field types again.
+void TestTextFieldScreens::hideKeyShowsTheWholeForm()
+{
+    QFETCH(QString, screen);
+    QFETCH(QString, revealer);
+    QFETCH(QString, field);
+    std::unique_ptr<AbstractViewModel> viewModel = viewModelOf(screen);
+    ScreenKit kit(&context());
+    QStringList whole;
+    QQuickItem* typed = startTyping(kit, *viewModel, screen, revealer, field, &whole);
+    QVERIFY2(typed, qPrintable(kit.problem()));
+    QTRY_VERIFY_WITH_TIMEOUT(kit.hideKey(), kWait);
+    kit.tap(kit.hideKey());
+    QTRY_VERIFY_WITH_TIMEOUT(!kit.find("keyboard"), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(kit.shownTexts(), whole, kWait);
+    QVERIFY(!editing(typed));
+    QVERIFY(!kit.find("confirmButton"));
+    QVERIFY2(kit.screenshot(screen.toLower() + "-keyboard-hidden-" + field), qPrintable(kit.problem()));
+    // A tap on the field brings the keys back.
+    kit.tap(typed);
+    QTRY_VERIFY_WITH_TIMEOUT(kit.hideKey() && editing(typed), kWait);
+    kit.tap(kit.hideKey());
+    QTRY_VERIFY_WITH_TIMEOUT(!kit.find("keyboard"), kWait);
+    viewModel->deinit();
     QCOMPARE(kit.warnings(), QStringList());
 }
 

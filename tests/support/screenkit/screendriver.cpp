@@ -227,6 +227,13 @@ QQuickItem* ScreenDriver::keyFor(int qtKey) const
     return keyWhere([qtKey](QQuickItem* item) { return item->property("key").toInt() == qtKey; });
 }
 
+QQuickItem* ScreenDriver::hideKey() const
+{
+    return keyWhere([](QQuickItem* item) {
+        return QByteArray(item->metaObject()->className()).startsWith("HideKeyboardKey");
+    });
+}
+
 bool ScreenDriver::tapKey(QQuickItem* key)
 {
     tap(key);

@@ -80,6 +80,8 @@ public:
     QQuickItem* key(const QString& text) const;
     // The key that sends this Qt key (Qt::Key_Return, ...) on the shown layer, or null.
     QQuickItem* keyFor(int qtKey) const;
+    // The keyboard's own key that hides it, or null.
+    QQuickItem* hideKey() const;
 
     // Saves the window as "<name>.png" in the picture folder; false when it
     // could not be saved or shows one colour only.

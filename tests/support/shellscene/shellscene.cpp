@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "gui/controller/userinterfacestart.h"
+#include "gui/controls/uicontrolsresources.h"
 #include "tests/support/chartpaths.h"
 #include "tests/support/quickscene.h"
 #include "tests/support/scenesettle.h"
@@ -15,7 +16,7 @@ namespace KT7Test {
 
 void ShellScene::prepareProcess()
 {
-    Kt7Startup::setKeyboardEnvironment();
+    Kt7Controls::setKeyboardEnvironment();
     QQuickWindow::setSceneGraphBackend(QSGRendererInterface::Software);
 }
 

@@ -15,7 +15,9 @@ FocusScope {
     // Password fields: TextInput.Password and the hints for sensitive data.
     property alias echoMode: input.echoMode
     property alias inputMethodHints: input.inputMethodHints
-    readonly property alias editing: input.activeFocus
+    // Typed into on the shown keys: put away by their own hide key, the
+    // field keeps the focus but the screen shows its whole form again.
+    readonly property bool editing: input.activeFocus && Qt.inputMethod.visible
     // Enter, on the on-screen or a physical keyboard.
     signal accepted()
 
@@ -36,7 +38,7 @@ FocusScope {
         anchors.verticalCenter: parent.verticalCenter
         font: Core.fonts.fontRoboMedium13
         color: field.placeholderTextColor
-        visible: !input.activeFocus && input.text.length === 0
+        visible: !field.editing && input.text.length === 0
     }
 
     TextField {
@@ -69,21 +71,23 @@ FocusScope {
         anchors.verticalCenter: parent.verticalCenter
         sourceSize.width: 30
         sourceSize.height: 30
-        source: input.activeFocus ? "../images/ico/delete.svg" : field.iconSource
+        source: field.editing ? "../images/ico/delete.svg" : field.iconSource
     }
 
-    // While typing, the icon deletes; otherwise a tap anywhere starts typing.
+    // While typing, the icon deletes; otherwise a tap anywhere starts typing
+    // (the keys come back too when the field kept the focus).
     MouseArea {
         objectName: "tapArea"
-        x: input.activeFocus ? icon.x : 0
-        width: input.activeFocus ? icon.width : field.width
+        x: field.editing ? icon.x : 0
+        width: field.editing ? icon.width : field.width
         height: field.height
         onClicked: {
-            if (input.activeFocus) {
+            if (field.editing) {
                 if (input.cursorPosition > 0)
                     input.remove(input.cursorPosition - 1, input.cursorPosition)
             } else {
                 input.forceActiveFocus()
+                Qt.inputMethod.show()
             }
         }
     }
