@@ -370,7 +370,8 @@ void TestUpdaterProgram::windowStage()
         QCOMPARE(bench.sysroot.readFile("/opt/Device/isw/settings/system.ini"), QByteArray("[System]\nSerial=8\n"));
         QVERIFY(QFileInfo(bench.sysroot.path("/opt/Device/isw/log")).isDir());
     }
-    QCOMPARE(joined(bench.tools.calls(QStringLiteral("systemctl"))), (QStringList{"stop kt7", "start kt7"}));
+    // systemctl starts the program detached: its call may come after the updater ends.
+    QTRY_COMPARE_WITH_TIMEOUT(joined(bench.tools.calls(QStringLiteral("systemctl"))), (QStringList{"stop kt7", "start kt7"}), kProgramWaitMs);
     QVERIFY(processesOf(bench.package.program()).isEmpty());
 }
 
@@ -489,7 +490,7 @@ void TestUpdaterProgram::cutShortUpdateRollsBack()
     QCOMPARE(bench.sysroot.readFile(kResultFile), QByteArray("version;KT7;4.0\n0\n"));
     QVERIFY(QFile::remove(resultPath));
     QCOMPARE(bench.sysroot.tree(), before);
-    QCOMPARE(joined(bench.tools.calls(QStringLiteral("systemctl"))), QStringList{"start kt7"});
+    QTRY_COMPARE_WITH_TIMEOUT(joined(bench.tools.calls(QStringLiteral("systemctl"))), QStringList{"start kt7"}, kProgramWaitMs);
 
     // Nothing is left to recover a second time.
     QVERIFY(bench.package.writeScript("version;KT7;4.1\nautoreset;1\n"));
@@ -552,7 +553,7 @@ void TestUpdaterProgram::failedRollbackIsKeptAndRetried()
     QVERIFY2(output.contains("cannot run"), output.constData());
     QVERIFY2(output.contains(roomShort ? "free" : "could not be restored"), output.constData());
     QCOMPARE(bench.sysroot.tree(), kept);
-    QCOMPARE(joined(bench.tools.calls(QStringLiteral("systemctl"))), QStringList{"start kt7"});
+    QTRY_COMPARE_WITH_TIMEOUT(joined(bench.tools.calls(QStringLiteral("systemctl"))), QStringList{"start kt7"}, kProgramWaitMs);
 
     // Once it can, a start rolls the update back and reports it failed.
     const QString mended = roomShort ? description : archive;
@@ -608,7 +609,7 @@ void TestUpdaterProgram::foreignRecordIsKept()
     QCOMPARE(bench.package.run({"English", bench.sysroot.path(kResultFile)}, &output), 255);
     QCOMPARE(bench.sysroot.tree(), before);
     QVERIFY2(output.contains("not the updater's"), output.constData());
-    QCOMPARE(joined(bench.tools.calls(QStringLiteral("systemctl"))), QStringList{"start kt7"});
+    QTRY_COMPARE_WITH_TIMEOUT(joined(bench.tools.calls(QStringLiteral("systemctl"))), QStringList{"start kt7"}, kProgramWaitMs);
 }
 
 void TestUpdaterProgram::stopStageStopsWithARecordLeftOver()
@@ -642,7 +643,7 @@ void TestUpdaterProgram::stopStageStopsWithARecordLeftOver()
     QCOMPARE(bench.sysroot.readFile(kResultFile), QByteArray("version;Old;1\n0\n"));
     QVERIFY(QFile::remove(bench.sysroot.path(kResultFile)));
     QCOMPARE(bench.sysroot.tree(), before);
-    QCOMPARE(joined(bench.tools.calls(QStringLiteral("systemctl"))), QStringList{"start kt7"});
+    QTRY_COMPARE_WITH_TIMEOUT(joined(bench.tools.calls(QStringLiteral("systemctl"))), QStringList{"start kt7"}, kProgramWaitMs);
 }
 
 void TestUpdaterProgram::cutWhileTheBackupIsRemoved_data()

@@ -404,7 +404,8 @@ void TestUpdaterWindow::run()
         QVERIFY(!child<QPushButton>(window.get(), "btnOkay")->isVisible());
         QVERIFY(!window->centralWidget()->isEnabled());
     }
-    QCOMPARE(joined(tools.calls("systemctl")), systemctl);
+    // The start, reboot and power-off run detached: their calls may come after the end.
+    QTRY_COMPARE_WITH_TIMEOUT(joined(tools.calls("systemctl")), systemctl, 60000);
     QFile written(resultPath);
     QCOMPARE(written.open(QIODevice::ReadOnly) ? written.readAll() : QByteArray(), result.isNull() ? QByteArray() : result);
 }
