@@ -185,8 +185,10 @@ void DatabaseCopy::onToolEnded()
     }
     if (m_compactFailure.isEmpty()) {
         m_compactFailure = failure;
-        // One read transaction: the same snapshot whatever the program stores meanwhile.
-        startTool({QStringLiteral("BEGIN"), QStringLiteral("SELECT count(*) FROM sqlite_schema"),
+        // One read transaction: the same snapshot whatever the program stores
+        // meanwhile. A header value starts it; the schema, maybe on a damaged
+        // page, is never parsed.
+        startTool({QStringLiteral("BEGIN"), QStringLiteral("PRAGMA schema_version"),
                    QStringLiteral(".backup '%1'").arg(m_copyPath), QStringLiteral("COMMIT")});
         return;
     }

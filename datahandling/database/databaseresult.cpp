@@ -555,6 +555,8 @@ void DataBaseResult::trim(QSqlDatabase& db)
         savepoint.exec(QStringLiteral("RELEASE trim"));
         if (!deleted)
             return;
+        // A trimmed run leaves the log as a deleted one does, once the store commits.
+        m_checkpointOwed = true;
     }
 }
 

@@ -280,9 +280,12 @@ void TestExporter::databaseCopiedWithItsLog()
 void TestExporter::damagedDatabase_data()
 {
     QTest::addColumn<int>("page");
+    // The first byte of the page overwritten.
+    QTest::addColumn<int>("from");
     QTest::addColumn<bool>("copied");
-    QTest::newRow("a middle page overwritten") << 0 << true;
-    QTest::newRow("the header page overwritten") << 1 << false;
+    QTest::newRow("a middle page overwritten") << 0 << 0 << true;
+    QTest::newRow("the header page overwritten") << 1 << 0 << false;
+    QTest::newRow("the first page overwritten after the header") << 1 << 100 << true;
 }
 
 // A damaged result database is copied page by page; one that cannot be
@@ -290,12 +293,13 @@ void TestExporter::damagedDatabase_data()
 void TestExporter::damagedDatabase()
 {
     QFETCH(int, page);
+    QFETCH(int, from);
     QFETCH(bool, copied);
 
     DataBaseResult* results = m_services->databaseResult();
     for (int run = 1; run <= 30; ++run)
         QVERIFY(results->resultToDb(KT7Test::fixtureRun(run, 8192)));
-    QVERIFY(KT7Test::overwritePage(results->database(), page));
+    QVERIFY(KT7Test::overwritePage(results->database(), page, from));
     m_exporter->exportRawDataAndLogs(false);
     QVERIFY(finishedWith(copied));
     const QStringList archives = archivesOnStick();

@@ -16,7 +16,7 @@
 
 namespace {
 
-enum class Deletion { Result, AllResults, User, AllUsers, TrimmedEvents, AllEvents };
+enum class Deletion { Result, TrimmedResult, AllResults, User, AllUsers, TrimmedEvents, AllEvents };
 
 const QByteArray kSecret = "Zq7-secret";
 
@@ -76,6 +76,7 @@ void TestSecureDelete::deletedDataIsNotInTheFile_data()
     QTest::addColumn<bool>("duringCopy");
     QTest::newRow("one run") << Deletion::Result << false;
     QTest::newRow("one run, while a copy reads") << Deletion::Result << true;
+    QTest::newRow("the oldest run at the maximum count") << Deletion::TrimmedResult << false;
     QTest::newRow("all runs (factory reset)") << Deletion::AllResults << false;
     QTest::newRow("all runs, while a copy reads") << Deletion::AllResults << true;
     QTest::newRow("one user") << Deletion::User << false;
@@ -94,6 +95,7 @@ void TestSecureDelete::deletedDataIsNotInTheFile()
     QString path;
     switch (deletion) {
     case Deletion::Result:
+    case Deletion::TrimmedResult:
     case Deletion::AllResults:
         path = deleteResult(deletion, duringCopy);
         break;
@@ -114,7 +116,8 @@ void TestSecureDelete::deletedDataIsNotInTheFile()
 
 QString TestSecureDelete::deleteResult(Deletion deletion, bool duringCopy)
 {
-    m_results = std::make_unique<KT7Test::ResultFile>();
+    // At two runs kept, the third run stored deletes the first.
+    m_results = std::make_unique<KT7Test::ResultFile>(deletion == Deletion::TrimmedResult ? 2 : 500);
     DataBaseResult& db = m_results->db();
     RunInfo secret = KT7Test::fixtureRun(1);
     secret.runData()->setTestSampleId(QString::fromLatin1(kSecret));
@@ -130,6 +133,10 @@ QString TestSecureDelete::deleteResult(Deletion deletion, bool duringCopy)
     if (deletion == Deletion::Result) {
         m_kept = "PAT-2";
         if (!db.deleteSingleResultFromDb(1))
+            return QString();
+    } else if (deletion == Deletion::TrimmedResult) {
+        m_kept = "PAT-3";
+        if (!db.resultToDb(KT7Test::fixtureRun(3)) || db.getResultsCount() != 2)
             return QString();
     } else if (!db.deleteAllResultsFromDb()) {
         return QString();

@@ -231,17 +231,17 @@ bool fileOrLogHolds(const QString& path, const QByteArray& bytes)
     return false;
 }
 
-bool overwritePage(QSqlDatabase db, int page)
+bool overwritePage(QSqlDatabase db, int page, int from)
 {
     const qint64 pageSize = scalar(db, QStringLiteral("PRAGMA page_size")).toLongLong();
     const int pages = scalar(db, QStringLiteral("PRAGMA page_count")).toInt();
     const QVariant moved = scalar(db, QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
-    if (pageSize <= 0 || pages < 3 || !moved.isValid() || moved.toInt() != 0)
+    if (pageSize <= 0 || pages < 3 || !moved.isValid() || moved.toInt() != 0 || from < 0 || from >= pageSize)
         return false;
     const int chosen = page > 0 ? page : pages / 2;
     QFile file(db.databaseName());
-    return chosen <= pages && file.open(QIODevice::ReadWrite) && file.seek((chosen - 1) * pageSize)
-           && file.write(QByteArray(int(pageSize), '\xff')) == pageSize;
+    return chosen <= pages && file.open(QIODevice::ReadWrite) && file.seek((chosen - 1) * pageSize + from)
+           && file.write(QByteArray(int(pageSize - from), '\xff')) == pageSize - from;
 }
 
 ResultFile::ResultFile(int maxCount, bool external)

@@ -38,9 +38,10 @@ bool dropRefusal(QSqlDatabase db);
 // deleted rows included.
 bool fileOrLogHolds(const QString& path, const QByteArray& bytes);
 // Moves what the log holds into the file of the connection and overwrites
-// one of its pages with 0xff bytes, as a failing card would: page 1 holds
-// the header, 0 picks the middle page.
-bool overwritePage(QSqlDatabase db, int page);
+// one of its pages with 0xff bytes from byte from of the page on, as a
+// failing card would: page 1 holds the header (its first 100 bytes) and the
+// start of the schema, 0 picks the middle page.
+bool overwritePage(QSqlDatabase db, int page, int from = 0);
 
 // A result file in a temporary folder, opened under a connection name of
 // its own. With external set, the system settings turn the external

@@ -262,22 +262,31 @@ void TestAdminAreaViewModel::resetLeavesFilesOutsideTheDataFolders_data()
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("kept");
+    // The log folder in use: the reset removes the log files in it.
+    QTest::addColumn<QString>("logFolder");
     const QString elsewhere = QStringLiteral("/tmp/elsewhere");
     const QString escaping = QStringLiteral("/media/sdcard/kt/../../../tmp/elsewhere");
-    auto row = [](const char* name, const char* settingsFile, const char* key, const QString& path, const QString& kept) {
-        QTest::newRow(name) << QString::fromLatin1(settingsFile) << QString::fromLatin1(key) << path << kept;
+    const QString factoryLogs = QStringLiteral("/media/sdcard/kt/logs");
+    auto row = [](const char* name, const char* settingsFile, const char* key, const QString& path, const QString& kept,
+                  const QString& logFolder) {
+        QTest::newRow(name) << QString::fromLatin1(settingsFile) << QString::fromLatin1(key) << path << kept
+                            << logFolder;
     };
-    row("method folder elsewhere", "device", "methodFolder", elsewhere, elsewhere + "/a.ipm");
-    row("method folder escaping", "device", "methodFolder", escaping, elsewhere + "/a.ipm");
-    row("GUI settings elsewhere", "filepath", "filePathGuiSettings", elsewhere + "/keep.cfg", elsewhere + "/keep.cfg");
-    row("GUI settings escaping", "filepath", "filePathGuiSettings", escaping + "/keep.cfg", elsewhere + "/keep.cfg");
-    // The log folder: outside the data folders, holding another file of the
-    // instrument, and a folder of its own, where only the log files go.
+    row("method folder elsewhere", "device", "methodFolder", elsewhere, elsewhere + "/a.ipm", factoryLogs);
+    row("method folder escaping", "device", "methodFolder", escaping, elsewhere + "/a.ipm", factoryLogs);
+    row("GUI settings elsewhere", "filepath", "filePathGuiSettings", elsewhere + "/keep.cfg", elsewhere + "/keep.cfg",
+        factoryLogs);
+    row("GUI settings escaping", "filepath", "filePathGuiSettings", escaping + "/keep.cfg", elsewhere + "/keep.cfg",
+        factoryLogs);
+    // The log folder: outside the data folders or holding another file of the
+    // instrument, the factory one is used and a log file in the named one
+    // stays; a folder of its own is used, and only its log files go.
     row("log folder on the operation data", "system", "logDir", "/opt/Device/operation_data",
-        "/opt/Device/operation_data/keep.ini");
+        "/opt/Device/operation_data/keep.log", factoryLogs);
     row("log folder holding the GUI settings", "system", "logDir", "/media/sdcard/kt/cfg_user",
-        "/media/sdcard/kt/cfg_user/keep.cfg");
-    row("log folder of its own", "system", "logDir", "/media/sdcard/kt/own_logs", "/media/sdcard/kt/own_logs/keep.cfg");
+        "/media/sdcard/kt/cfg_user/keep.log", factoryLogs);
+    row("log folder of its own", "system", "logDir", "/media/sdcard/kt/own_logs", "/media/sdcard/kt/own_logs/keep.cfg",
+        "/media/sdcard/kt/own_logs");
 }
 
 // A method folder, GUI settings file or log folder named outside the data
@@ -289,6 +298,7 @@ void TestAdminAreaViewModel::resetLeavesFilesOutsideTheDataFolders()
     QFETCH(QString, key);
     QFETCH(QString, path);
     QFETCH(QString, kept);
+    QFETCH(QString, logFolder);
     m_model.reset();
     m_rig.reset();
     m_rig = std::make_unique<SystemRig>();
@@ -312,6 +322,7 @@ void TestAdminAreaViewModel::resetLeavesFilesOutsideTheDataFolders()
     QVERIFY(writeFile(used, "x"));
     QVERIFY(writeFile(system()->getStaticIpFilePath(), ownStatic));
     QVERIFY(writeFile(system()->getDhcpFilePath(), ownDhcp));
+    QCOMPARE(system()->logDir(), m_rig->bench.root().path(logFolder));
     const QString log = QDir(system()->logDir()).filePath(QStringLiteral("kt7.log"));
     QVERIFY(writeFile(log, "log"));
     QVERIFY(QFile::exists(guiFile()));
