@@ -89,10 +89,16 @@ void EventListenerFilter::restartTimer()
 
 bool EventListenerFilter::eventFilter(QObject* watched, QEvent* event)
 {
+    // On the instrument the user touches; on a PC the same work is clicks,
+    // wheel turns and typing. A click made from a touch only restarts the
+    // count again. Moving the mouse alone is no work.
     switch (event->type()) {
     case QEvent::TouchBegin:
     case QEvent::TouchUpdate:
     case QEvent::TouchEnd:
+    case QEvent::MouseButtonPress:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
         if (isOn()) {
             m_idleCounter = 0;
             m_logOffRequested = false;

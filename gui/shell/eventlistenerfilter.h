@@ -7,9 +7,10 @@
 
 class ContextBase;
 
-// The idle watchdog: counts untouched minutes while the instrument is ready
-// or in error and asks for the operator's log-off and for the shutdown once
-// the configured times have passed. One per process.
+// The idle watchdog: counts minutes without a touch, click, wheel turn or
+// key press while the instrument is ready or in error and asks for the
+// operator's log-off and for the shutdown once the configured times have
+// passed. One per process.
 class EventListenerFilter : public QObject
 {
     Q_OBJECT

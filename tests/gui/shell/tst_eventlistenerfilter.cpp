@@ -55,6 +55,9 @@ private:
     EventListenerFilter* makeFilter(const QByteArray& settings);
     void touch();
     void click();
+    void wheel();
+    void key();
+    void move();
 
     QTouchDevice* m_touchScreen = nullptr;
     QScopedPointer<KT7Test::TestSysroot> m_root;
@@ -120,6 +123,24 @@ void TestEventListenerFilter::click()
     QTest::mouseClick(m_window.data(), Qt::LeftButton, Qt::NoModifier, QPoint(50, 50));
 }
 
+void TestEventListenerFilter::wheel()
+{
+    const QPointF at(50, 50);
+    QWheelEvent turn(at, m_window->mapToGlobal(at.toPoint()), QPoint(), QPoint(0, 120), Qt::NoButton,
+                     Qt::NoModifier, Qt::NoScrollPhase, false);
+    QGuiApplication::sendEvent(m_window.data(), &turn);
+}
+
+void TestEventListenerFilter::key()
+{
+    QTest::keyClick(m_window.data(), Qt::Key_A);
+}
+
+void TestEventListenerFilter::move()
+{
+    QTest::mouseMove(m_window.data(), QPoint(70, 70));
+}
+
 void TestEventListenerFilter::idleMinutes_data()
 {
     QTest::addColumn<QByteArray>("settings"); // GuiSettings.cfg; empty for the defaults
@@ -127,8 +148,9 @@ void TestEventListenerFilter::idleMinutes_data()
     QTest::addColumn<QList<int>>("logOffs");  // ticks that request the log-off
     QTest::addColumn<QList<int>>("shutdowns");
 
-    // '.' nothing, 'T' a touch, 'C' a mouse click, 'M' measuring, 'E' in error,
-    // 'R' ready again, 'S' the settings were changed on the shutdown screen.
+    // '.' nothing, 'T' a touch, 'C' a mouse click, 'W' a wheel turn, 'K' a key
+    // typed, 'V' the mouse moved, 'M' measuring, 'E' in error, 'R' ready
+    // again, 'S' the settings were changed on the shutdown screen.
     const auto idle = [](int ticks) { return QString(ticks, QLatin1Char('.')); };
     const auto at = [&](int ticks, int tick, char what) {
         QString script = idle(ticks);
@@ -158,8 +180,20 @@ void TestEventListenerFilter::idleMinutes_data()
         << range(44, 45);
     QTest::newRow("touch restarts counting") << QByteArray() << at(20, 8, 'T') << QList<int>{17}
                                              << QList<int>{};
-    QTest::newRow("mouse click does not") << QByteArray() << at(20, 8, 'C') << QList<int>{10}
-                                          << QList<int>{};
+    // On the PC the user works with mouse and keyboard only.
+    QTest::newRow("mouse click restarts counting") << QByteArray() << at(20, 8, 'C') << QList<int>{17}
+                                                   << QList<int>{};
+    QTest::newRow("wheel turn restarts counting") << QByteArray() << at(20, 8, 'W') << QList<int>{17}
+                                                  << QList<int>{};
+    QTest::newRow("key press restarts counting") << QByteArray() << at(20, 8, 'K') << QList<int>{17}
+                                                 << QList<int>{};
+    QTest::newRow("a mouse move alone does not") << QByteArray() << at(20, 8, 'V') << QList<int>{10}
+                                                 << QList<int>{};
+    QString working = idle(130);
+    for (int tick = 5; tick <= 130; tick += 5)
+        working[tick - 1] = QLatin1Char("CWK"[(tick / 5) % 3]);
+    QTest::newRow("mouse and keys only keep the user in")
+        << QByteArray() << working << QList<int>{} << QList<int>{};
     QTest::newRow("settings change restarts counting")
         << QByteArray() << at(20, 8, 'S') << QList<int>{17} << QList<int>{};
     QString measuring = at(60, 5, 'M');
@@ -195,6 +229,15 @@ void TestEventListenerFilter::idleMinutes()
             break;
         case 'C':
             click();
+            break;
+        case 'W':
+            wheel();
+            break;
+        case 'K':
+            key();
+            break;
+        case 'V':
+            move();
             break;
         case 'M':
             m_services->iswStatus()->setState(InstrumentStatus::DeviceMeasuring);
