@@ -203,6 +203,9 @@ QString DatabaseCopy::missingRoom() const
     const qint64 available = m_freeSpace(m_workFolder);
     if (available >= needed)
         return QString();
+    // A failed query tells nothing of the room: the card went or cannot be read.
+    if (available < 0)
+        return QStringLiteral("the free space of %1 cannot be read").arg(m_workFolder);
     return QStringLiteral("not enough room in %1: about %2 bytes needed, %3 free")
         .arg(m_workFolder)
         .arg(needed)

@@ -175,6 +175,10 @@ bool Exporter::roomOnCard() const
     const qint64 available = m_freeSpace(m_copyFolder);
     if (available >= needed)
         return true;
+    if (available < 0) {
+        qCritical().noquote() << "Export refused: the free space in" << m_copyFolder << "could not be read";
+        return false;
+    }
     qCritical().noquote() << "Export refused: the card needs" << needed << "bytes free in" << m_copyFolder
                           << "and has" << available;
     return false;

@@ -247,6 +247,9 @@ bool ExportHandling::exportToUsb(const QStringList& paths, const QString& name, 
 
     const qint64 size = QFileInfo(database).size();
     const qint64 available = m_freeSpace(m_mountPoint);
+    // A failed query says nothing about room: the stick went or cannot be read.
+    if (available < 0)
+        return refuseExport(exportError(QStringLiteral("USB stick removed or not readable")));
     const bool room = (size > kDatabaseSizeLimit && available >= size)
                       || (size < kDatabaseSizeLimit && available > kMinimumFreeSpace);
     if (!room) {
@@ -286,6 +289,8 @@ bool ExportHandling::roomForCopy(const QString& database, const QString& folder)
     const qint64 available = m_freeSpace(folder);
     if (available >= needed)
         return true;
+    if (available < 0)
+        return refuseExport(exportError(QStringLiteral("SD card not readable")));
     KT7ErrorInfo error;
     m_messages.error(&error, ServiceCollectionErrorMessageTable::NotEnoughSpaceOnSdCard, QString::number(needed),
                      QString::number(available));
@@ -329,20 +334,23 @@ void ExportHandling::onExportToUSBFinished(bool ok, const QString& details)
 
 // ---------------------------------------------------------------- updates
 
-bool ExportHandling::importUpdateFromUsb(const std::function<bool()>& goOn)
+bool ExportHandling::importUpdateFromUsb(const std::function<bool()>& goOn, QString* why)
 {
-    const SettingsSystem* system = updateSettings();
+    const SettingsSystem* system = updateSettings(why);
     return system
            && m_update.importFrom(m_mountPoint + QLatin1Char('/') + m_updateFolderName, system->updatePublicKeyPath(),
-                                  goOn);
+                                  goOn, why);
 }
 
-const SettingsSystem* ExportHandling::updateSettings()
+const SettingsSystem* ExportHandling::updateSettings(QString* why)
 {
     const SettingsSystem* system =
         m_services && m_services->settings() ? m_services->settings()->settingsSystem() : nullptr;
     if (!system) {
-        qCritical().noquote() << __FILE__ << __LINE__ << Q_FUNC_INFO << " No settings for the signature check.";
+        const QString reason = QStringLiteral("No settings for the signature check.");
+        qCritical().noquote() << __FILE__ << __LINE__ << Q_FUNC_INFO << reason;
+        if (why)
+            *why = reason;
         return nullptr;
     }
     m_update.setSizeLimit(qint64(system->updatePackageLimitMiB()) * 1024 * 1024);
@@ -359,10 +367,10 @@ bool ExportHandling::removeDir(const QString& path)
     return Services::UpdateImport::removeDir(path);
 }
 
-bool ExportHandling::prepareUpdate(QString& version)
+bool ExportHandling::prepareUpdate(QString& version, QString* why)
 {
-    const SettingsSystem* system = updateSettings();
-    return system && m_update.prepare(system->updatePublicKeyPath(), version);
+    const SettingsSystem* system = updateSettings(why);
+    return system && m_update.prepare(system->updatePublicKeyPath(), version, why);
 }
 
 bool ExportHandling::unpackFile(const QString& archive, const QString& folder)

@@ -65,11 +65,12 @@ public:
     void terminateProcess();
 
     // Update packages.
-    // goOn, when given, is asked while copying; false stops the copy.
-    bool importUpdateFromUsb(const std::function<bool()>& goOn = {});
+    // goOn, when given, is asked while copying; false stops the copy. A
+    // refusal is logged and, when why is given, said there.
+    bool importUpdateFromUsb(const std::function<bool()>& goOn = {}, QString* why = nullptr);
     bool clearUpdateDirectory();
     bool removeDir(const QString& path);
-    bool prepareUpdate(QString& version);
+    bool prepareUpdate(QString& version, QString* why = nullptr);
     bool unpackFile(const QString& archive, const QString& folder);
     bool createChecksum(const QString& file, const QString& output, const QString& folder);
     bool compareFiles(const QString& first, const QString& second);
@@ -107,8 +108,9 @@ private:
     // runs stored meanwhile; refuses the export when not.
     bool roomForCopy(const QString& database, const QString& folder);
     QString resultFilePath() const;
-    // The system settings the update import needs; null, logged, when there are none.
-    const SettingsSystem* updateSettings();
+    // The system settings the update import needs; null, logged and said in
+    // why, when there are none.
+    const SettingsSystem* updateSettings(QString* why);
 
     const QString m_devicePrefix;
     const QString m_mountPoint;

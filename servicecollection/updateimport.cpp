@@ -27,7 +27,16 @@ const char kScript[] = "update.cfg";
 const char kUpdater[] = "Updater";
 const char kStartScript[] = "/opt/Device/isw/bin/start_updater.sh";
 
-#define UPDATE_LOG(text) qCritical().noquote() << __FILE__ << __LINE__ << Q_FUNC_INFO << (text)
+// Logs why a package is refused, says it to the caller and answers false.
+#define UPDATE_REFUSE(why, text) refused(why, text, __LINE__, Q_FUNC_INFO)
+
+bool refused(QString* why, const QString& text, int line, const char* function)
+{
+    qCritical().noquote() << __FILE__ << line << function << text;
+    if (why)
+        *why = text;
+    return false;
+}
 
 QFileInfoList packageFilesMatching(const QString& folder, const QString& pattern)
 {
@@ -72,12 +81,13 @@ void UpdateImport::setSizeLimit(qint64 bytes)
     m_sizeLimit = bytes;
 }
 
-bool UpdateImport::withinLimit(const QFileInfo& package) const
+bool UpdateImport::withinLimit(const QFileInfo& package, QString* why) const
 {
     if (package.size() <= m_sizeLimit)
         return true;
-    UPDATE_LOG(QStringLiteral(" Update file too large: %1 bytes, at most %2.").arg(package.size()).arg(m_sizeLimit));
-    return false;
+    return UPDATE_REFUSE(why, QStringLiteral("Update file too large: %1 bytes, at most %2.")
+                                  .arg(package.size())
+                                  .arg(m_sizeLimit));
 }
 
 void UpdateImport::setUnpackTimeout(int milliseconds)
@@ -101,23 +111,28 @@ QString UpdateImport::workFolder() const
 }
 
 bool UpdateImport::importFrom(const QString& stickFolder, const QString& publicKeyPath,
-                              const std::function<bool()>& goOn)
+                              const std::function<bool()>& goOn, QString* why)
 {
     m_checkedPackage.clear();
+    // A stick pulled before the copy leaves its mount folder empty.
     if (!QFileInfo(stickFolder).isDir())
-        return false;
+        return UPDATE_REFUSE(why, QStringLiteral("No update folder %1 on the USB stick.").arg(stickFolder));
     const QFileInfoList packages = regularPackages(stickFolder);
-    if (packages.size() != 1 || !withinLimit(packages.first()))
+    if (packages.isEmpty())
+        return UPDATE_REFUSE(why, QStringLiteral("No update package (*.tar.bz2) in %1.").arg(stickFolder));
+    if (packages.size() > 1)
+        return UPDATE_REFUSE(
+            why, QStringLiteral("%1 update packages in %2, one expected.").arg(packages.size()).arg(stickFolder));
+    if (!withinLimit(packages.first(), why))
         return false;
     if (!clear())
-        return false;
+        return UPDATE_REFUSE(why, QStringLiteral("Folder %1 could not be emptied.").arg(m_packageFolder));
     const QString target = m_packageFolder + QLatin1Char('/') + packages.first().fileName();
     // One copy, checked as it is read from the stick: a refused package leaves nothing.
-    QString why;
-    if (!PackageSignature::copyVerified(packages.first().absoluteFilePath(), publicKeyPath, target, &why, goOn)) {
-        UPDATE_LOG(QStringLiteral(" Signature check failed. (%1)").arg(why));
+    QString reason;
+    if (!PackageSignature::copyVerified(packages.first().absoluteFilePath(), publicKeyPath, target, &reason, goOn)) {
         QFile::remove(target);
-        return false;
+        return UPDATE_REFUSE(why, QStringLiteral("Signature check failed. (%1)").arg(reason));
     }
     m_checkedPackage = target;
     return true;
@@ -159,9 +174,9 @@ bool UpdateImport::removeDir(const QString& path)
     return QDir().rmdir(path);
 }
 
-bool UpdateImport::prepare(const QString& publicKeyPath, QString& version)
+bool UpdateImport::prepare(const QString& publicKeyPath, QString& version, QString* why)
 {
-    const bool ok = checkAndUnpack(publicKeyPath, version);
+    const bool ok = checkAndUnpack(publicKeyPath, version, why);
     m_checkedPackage.clear();
     // A package refused half-way leaves no updater behind that could be
     // started, and nothing of it that fills the package folder.
@@ -174,78 +189,62 @@ bool UpdateImport::prepare(const QString& publicKeyPath, QString& version)
     return ok;
 }
 
-bool UpdateImport::takeSigned(const QFileInfo& package, const QString& publicKeyPath, const QString& signedCopy)
+bool UpdateImport::takeSigned(const QFileInfo& package, const QString& publicKeyPath, const QString& signedCopy,
+                              QString* why)
 {
     // Checked on its way from the stick: only moved.
-    if (package.absoluteFilePath() == m_checkedPackage)
-        return QFile::rename(package.absoluteFilePath(), signedCopy);
-    QString why;
-    const bool ok = withinLimit(package)
-                    && PackageSignature::copyVerified(package.absoluteFilePath(), publicKeyPath, signedCopy, &why);
-    if (!ok && !why.isEmpty())
-        UPDATE_LOG(QStringLiteral(" Signature check failed. (%1)").arg(why));
+    if (package.absoluteFilePath() == m_checkedPackage) {
+        if (QFile::rename(package.absoluteFilePath(), signedCopy))
+            return true;
+        return UPDATE_REFUSE(why, QStringLiteral("Package %1 could not be moved.").arg(package.absoluteFilePath()));
+    }
+    QString reason;
+    bool ok = withinLimit(package, why);
+    if (ok && !PackageSignature::copyVerified(package.absoluteFilePath(), publicKeyPath, signedCopy, &reason))
+        ok = UPDATE_REFUSE(why, QStringLiteral("Signature check failed. (%1)").arg(reason));
     QFile::remove(package.absoluteFilePath());
     return ok;
 }
 
-bool UpdateImport::checkAndUnpack(const QString& publicKeyPath, QString& version)
+bool UpdateImport::checkAndUnpack(const QString& publicKeyPath, QString& version, QString* why)
 {
     const QFileInfoList packages = regularPackages(m_packageFolder);
-    if (packages.size() != 1) {
-        UPDATE_LOG(QStringLiteral(" No update file or more then one update file found: %1").arg(packages.size()));
-        return false;
-    }
+    if (packages.size() != 1)
+        return UPDATE_REFUSE(why, QStringLiteral("No update file or more then one update file found: %1")
+                                      .arg(packages.size()));
     const QString content = workFolder() + QLatin1Char('/') + QLatin1String(kContentFolder);
-    if (!removeDir(installFolder()) || !removeDir(workFolder()) || !QDir().mkpath(workFolder())) {
-        UPDATE_LOG(QStringLiteral(" Folder %1 could not be made empty.").arg(workFolder()));
-        return false;
-    }
+    if (!removeDir(installFolder()) || !removeDir(workFolder()) || !QDir().mkpath(workFolder()))
+        return UPDATE_REFUSE(why, QStringLiteral("Folder %1 could not be made empty.").arg(workFolder()));
     const QString signedCopy = workFolder() + QLatin1Char('/') + QLatin1String(kSignedCopy);
-    if (!takeSigned(packages.first(), publicKeyPath, signedCopy))
+    if (!takeSigned(packages.first(), publicKeyPath, signedCopy, why))
         return false;
-    if (!QDir().mkpath(content) || !unpack(signedCopy, content)) {
-        UPDATE_LOG(QStringLiteral(" Unpack file failed."));
-        return false;
-    }
+    if (!QDir().mkpath(content) || !unpack(signedCopy, content))
+        return UPDATE_REFUSE(why, QStringLiteral("Unpack file failed."));
     if (!QFile::remove(signedCopy))
-        return false;
+        return UPDATE_REFUSE(why, QStringLiteral("File %1 could not be removed.").arg(signedCopy));
 
     const QFileInfoList checksums = packageFilesMatching(content, QStringLiteral("*.md5sum"));
-    if (checksums.size() != 1) {
-        UPDATE_LOG(QStringLiteral(" No update file or more then one update file found: %1").arg(checksums.size()));
-        return false;
-    }
+    if (checksums.size() != 1)
+        return UPDATE_REFUSE(why, QStringLiteral("No checksum file or more then one checksum file found: %1")
+                                      .arg(checksums.size()));
     const QFileInfoList inner = packageFilesMatching(content, QStringLiteral("*.tar.bz2"));
-    if (inner.size() != 1) {
-        UPDATE_LOG(QStringLiteral(" No update file or more then one update file found: %1").arg(inner.size()));
-        return false;
-    }
+    if (inner.size() != 1)
+        return UPDATE_REFUSE(why, QStringLiteral("No update file or more then one update file found: %1")
+                                      .arg(inner.size()));
     const QString ownChecksum = QLatin1Char('_') + checksums.first().fileName();
-    if (!createChecksum(inner.first().fileName(), ownChecksum, content)) {
-        UPDATE_LOG(QStringLiteral(" Create checksum failed."));
-        return false;
-    }
-    if (!compareFiles(checksums.first().absoluteFilePath(), content + QLatin1Char('/') + ownChecksum)) {
-        UPDATE_LOG(QStringLiteral(" Compare files failed."));
-        return false;
-    }
-    if (!unpack(inner.first().absoluteFilePath(), m_packageFolder)) {
-        UPDATE_LOG(QStringLiteral(" Unpack file failed."));
-        return false;
-    }
-    if (!QFileInfo(installFolder()).isDir()) {
-        UPDATE_LOG(QStringLiteral(" Folder install not found."));
-        return false;
-    }
+    if (!createChecksum(inner.first().fileName(), ownChecksum, content))
+        return UPDATE_REFUSE(why, QStringLiteral("Create checksum failed."));
+    if (!compareFiles(checksums.first().absoluteFilePath(), content + QLatin1Char('/') + ownChecksum))
+        return UPDATE_REFUSE(why, QStringLiteral("Compare files failed."));
+    if (!unpack(inner.first().absoluteFilePath(), m_packageFolder))
+        return UPDATE_REFUSE(why, QStringLiteral("Unpack file failed."));
+    if (!QFileInfo(installFolder()).isDir())
+        return UPDATE_REFUSE(why, QStringLiteral("Folder install not found."));
     const QString script = installFolder() + QLatin1Char('/') + QLatin1String(kScript);
-    if (!QFileInfo(script).isFile()) {
-        UPDATE_LOG(QStringLiteral(" File update.cfg not found."));
-        return false;
-    }
-    if (!UpdateRows::readFirstRow(script, version)) {
-        UPDATE_LOG(QStringLiteral(" Read first line in file update.cfg failed."));
-        return false;
-    }
+    if (!QFileInfo(script).isFile())
+        return UPDATE_REFUSE(why, QStringLiteral("File update.cfg not found."));
+    if (!UpdateRows::readFirstRow(script, version))
+        return UPDATE_REFUSE(why, QStringLiteral("Read first line in file update.cfg failed."));
     return true;
 }
 

@@ -31,16 +31,17 @@ public:
     // the key; the copy holds the signed bytes. Only regular files count;
     // false when there is not exactly one, it is too large or not signed,
     // and then nothing of it is left. goOn, when given, is asked while
-    // copying; false stops the copy as a refusal.
+    // copying; false stops the copy as a refusal. Every refusal is logged
+    // and, when why is given, said there.
     bool importFrom(const QString& stickFolder, const QString& publicKeyPath,
-                    const std::function<bool()>& goOn = {});
+                    const std::function<bool()>& goOn = {}, QString* why = nullptr);
     // Removes the install folder, what checking left and every "*.tar.bz2"
     // and "*.md5sum" of the package folder.
     bool clear();
     // Checks the one package of the package folder and unpacks it; version
     // is the one its update script installs. On failure nothing of the
-    // package is left to run.
-    bool prepare(const QString& publicKeyPath, QString& version);
+    // package is left to run; the refusal is logged and said in why.
+    bool prepare(const QString& publicKeyPath, QString& version, QString* why = nullptr);
     // Starts the updater detached; false when it is missing or cannot start.
     bool execute(const QString& language, const QString& resultFile) const;
 
@@ -52,9 +53,10 @@ public:
     static bool removeDir(const QString& path);
 
 private:
-    bool checkAndUnpack(const QString& publicKeyPath, QString& version);
-    bool takeSigned(const QFileInfo& package, const QString& publicKeyPath, const QString& signedCopy);
-    bool withinLimit(const QFileInfo& package) const;
+    bool checkAndUnpack(const QString& publicKeyPath, QString& version, QString* why);
+    bool takeSigned(const QFileInfo& package, const QString& publicKeyPath, const QString& signedCopy,
+                    QString* why);
+    bool withinLimit(const QFileInfo& package, QString* why) const;
     bool deletePackages() const;
     QString workFolder() const;
 

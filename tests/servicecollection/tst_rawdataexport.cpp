@@ -44,6 +44,8 @@ private slots:
     void space();
     void roomOnTheCard_data();
     void roomOnTheCard();
+    void freeSpaceUnknown_data();
+    void freeSpaceUnknown();
     void copyIsOneStatement();
     void copyTimeLimit();
     void copyFailure_data();
@@ -321,6 +323,43 @@ void TestRawDataExport::roomOnTheCard()
     QCOMPARE(copiesOnCard(), QStringList());
 }
 
+// A free-space query that fails (a stick pulled, a card unreadable) is no
+// answer about room: the operator learns which medium is gone, without the
+// query's raw numbers.
+void TestRawDataExport::freeSpaceUnknown_data()
+{
+    QTest::addColumn<bool>("stickKnown");
+    QTest::addColumn<bool>("cardKnown");
+    QTest::addColumn<QString>("details");
+
+    QTest::newRow("stick") << false << true << QStringLiteral("USB stick removed or not readable");
+    QTest::newRow("card") << true << false << QStringLiteral("SD card not readable");
+}
+
+void TestRawDataExport::freeSpaceUnknown()
+{
+    QFETCH(bool, stickKnown);
+    QFETCH(bool, cardKnown);
+    QFETCH(QString, details);
+
+    QVERIFY(addDatabaseTools());
+    device()->setEncryptionActive(false);
+    QVERIFY(useDatabaseOfSize(4096));
+    m_free = stickKnown ? plenty : -1;
+    m_cardFree = cardKnown ? plenty : -1;
+    QSignalSpy finished(m_handling.get(), &ExportHandling::exportFinished);
+    QVERIFY(!m_handling->exportRawData());
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(finished.first().at(0).toBool(), false);
+    const auto error = finished.first().at(1).value<KT7ErrorInfo>();
+    QCOMPARE(error.moduleId(), moduleId);
+    QCOMPARE(error.number(), int(ServiceCollectionErrorMessageTable::ExportToUsbFailed));
+    QCOMPARE(error.text(), QStringLiteral("Export to usb failed:  ") + details);
+    QVERIFY(m_bench->tools().calls(sqlite3).isEmpty());
+    QVERIFY(m_bench->tools().calls(tar).isEmpty());
+    QCOMPARE(copiesOnCard(), QStringList());
+}
+
 // The live file is only read, by one statement that copies one snapshot of
 // it, compacted; tar packs that copy.
 void TestRawDataExport::copyIsOneStatement()
@@ -374,19 +413,20 @@ void TestRawDataExport::copyTimeLimit()
 
 void TestRawDataExport::copyFailure_data()
 {
-    QTest::addColumn<bool>("roomLeft");
+    QTest::addColumn<qint64>("cardFree");
     QTest::addColumn<int>("copies");
     QTest::addColumn<QString>("named");
     // The tool blames the disk for a damaged page as for a full card.
-    QTest::newRow("damaged beyond a copy page by page") << true << 2 << QStringLiteral("is damaged");
-    QTest::newRow("the card filled meanwhile") << false << 1 << QStringLiteral("not enough room");
+    QTest::newRow("damaged beyond a copy page by page") << plenty << 2 << QStringLiteral("is damaged");
+    QTest::newRow("the card filled meanwhile") << qint64(0) << 1 << QStringLiteral("not enough room");
+    QTest::newRow("the card unreadable meanwhile") << qint64(-1) << 1 << QStringLiteral("cannot be read");
 }
 
 // A database that cannot be copied is left out: the logs and the event log
 // are exported all the same, and the failure names why.
 void TestRawDataExport::copyFailure()
 {
-    QFETCH(bool, roomLeft);
+    QFETCH(qint64, cardFree);
     QFETCH(int, copies);
     QFETCH(QString, named);
 
@@ -395,8 +435,7 @@ void TestRawDataExport::copyFailure()
     m_bench->tools().setExitCode(sqlite3, 1);
     QSignalSpy finished(m_handling.get(), &ExportHandling::exportFinished);
     QVERIFY(exportWithCopyHeld());
-    if (!roomLeft)
-        m_cardFree = 0;
+    m_cardFree = cardFree;
     m_bench->tools().release(sqlite3);
     QVERIFY(finished.wait(KT7Test::kStateWaitMs));
     QCOMPARE(finished.count(), 1);
@@ -405,13 +444,14 @@ void TestRawDataExport::copyFailure()
     QCOMPARE(error.number(), 2);
     QVERIFY2(error.text().contains(named) && error.text().endsWith(QLatin1String("everything else was exported")),
              qPrintable(error.text()));
+    QVERIFY2(!error.text().contains(QLatin1String("-1")), qPrintable(error.text()));
 
     const QList<QStringList> calls = m_bench->tools().calls(sqlite3);
     QCOMPARE(calls.size(), copies);
     if (copies > 1) {
         // Page by page, inside one read transaction: the same snapshot.
         QCOMPARE(calls.last().mid(3, 3), (QStringList{device()->resultPath(), QStringLiteral("BEGIN"),
-                                                      QStringLiteral("SELECT count(*) FROM sqlite_schema")}));
+                                                      QStringLiteral("PRAGMA schema_version")}));
         QVERIFY2(calls.last().value(6).startsWith(QStringLiteral(".backup '%1/export-").arg(copyFolder())),
                  qPrintable(calls.last().value(6)));
         QCOMPARE(calls.last().mid(7), QStringList{QStringLiteral("COMMIT")});
@@ -425,9 +465,12 @@ void TestRawDataExport::copyFailure()
 void TestRawDataExport::damagedDatabase_data()
 {
     QTest::addColumn<int>("page");
+    // The first byte of the page overwritten.
+    QTest::addColumn<int>("from");
     QTest::addColumn<bool>("copied");
-    QTest::newRow("a middle page overwritten") << 0 << true;
-    QTest::newRow("the header page overwritten") << 1 << false;
+    QTest::newRow("a middle page overwritten") << 0 << 0 << true;
+    QTest::newRow("the header page overwritten") << 1 << 0 << false;
+    QTest::newRow("the first page overwritten after the header") << 1 << 100 << true;
 }
 
 // A damaged database is when its export matters most: it is copied page by
@@ -435,6 +478,7 @@ void TestRawDataExport::damagedDatabase_data()
 void TestRawDataExport::damagedDatabase()
 {
     QFETCH(int, page);
+    QFETCH(int, from);
     QFETCH(bool, copied);
 
     constexpr int kRuns = 30;
@@ -442,7 +486,7 @@ void TestRawDataExport::damagedDatabase()
     for (int run = 1; run <= kRuns; ++run)
         QVERIFY(results->resultToDb(KT7Test::fixtureRun(run, 8192)));
     const qint64 pageSize = KT7Test::scalar(results->database(), QStringLiteral("PRAGMA page_size")).toLongLong();
-    QVERIFY(KT7Test::overwritePage(results->database(), page));
+    QVERIFY(KT7Test::overwritePage(results->database(), page, from));
     const QString database = results->filePath();
     QTemporaryDir scratch;
     QVERIFY(scratch.isValid());
@@ -476,6 +520,9 @@ void TestRawDataExport::damagedDatabase()
     QVERIFY(live.size() > 3 * pageSize);
     QCOMPARE(exported.size(), live.size());
     QVERIFY(live.readAll().mid(pageSize) == exported.readAll().mid(pageSize));
+    // The schema starts on the first page.
+    if (page == 1)
+        return;
     const auto runs = SystemCommand::run(sqlite3, {copy, QStringLiteral("SELECT count(*) FROM resultlist")}, 60000);
     QCOMPARE(QString::fromUtf8(runs.output).trimmed(), QString::number(kRuns));
 }

@@ -106,10 +106,15 @@ void InitializeViewModel::reportUpdate()
         return;
     QString version;
     Notification report;
-    if (exportHandling->updateResult(version) == 1)
+    const int result = exportHandling->updateResult(version);
+    if (result == 1) {
         handler->getNotification(report, kUpdatePerformed, version);
-    else
-        handler->getNotification(report, kUpdateError);
+        return;
+    }
+    // The event log's row keeps why, for service.
+    report.setInformation(result == 0 ? QStringLiteral("The updater reported the update to %1 as failed.").arg(version)
+                                      : QStringLiteral("The result of the last update could not be read."));
+    handler->getNotification(report, kUpdateError);
 }
 
 bool InitializeViewModel::startUpCheck()

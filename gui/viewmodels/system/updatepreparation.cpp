@@ -21,6 +21,7 @@ void UpdatePreparation::start(ExportHandling* handling, bool fromStick)
     m_cancelled = false;
     m_prepared = false;
     m_version.clear();
+    m_failure.clear();
     const int run = ++m_run;
     m_thread = QThread::create([this, fromStick] { this->run(fromStick); });
     connect(m_thread, &QThread::finished, this, [this, run] { report(run); });
@@ -38,9 +39,11 @@ void UpdatePreparation::run(bool fromStick)
         return !m_cancelled.load();
     };
     QString version;
-    m_prepared = (!fromStick || handling->importUpdateFromUsb(goOn)) && !m_cancelled.load()
-                 && handling->prepareUpdate(version);
+    QString failure;
+    m_prepared = (!fromStick || handling->importUpdateFromUsb(goOn, &failure)) && !m_cancelled.load()
+                 && handling->prepareUpdate(version, &failure);
     m_version = version;
+    m_failure = failure;
 }
 
 void UpdatePreparation::report(int run)
@@ -48,7 +51,7 @@ void UpdatePreparation::report(int run)
     if (run != m_run || !m_thread)
         return;
     stopThread();
-    emit finished(m_prepared, m_version);
+    emit finished(m_prepared, m_version, m_failure);
 }
 
 void UpdatePreparation::cancel()

@@ -35,7 +35,8 @@ public:
     void setCopyStep(std::function<void()> step) { m_copyStep = std::move(step); }
 
 signals:
-    void finished(bool prepared, const QString& version);
+    // failure: why the package was refused, empty when prepared.
+    void finished(bool prepared, const QString& version, const QString& failure);
 
 private:
     void run(bool fromStick);
@@ -51,6 +52,7 @@ private:
     // Written by the worker, read after it was joined.
     bool m_prepared = false;
     QString m_version;
+    QString m_failure;
 };
 
 #endif // UPDATEPREPARATION_H

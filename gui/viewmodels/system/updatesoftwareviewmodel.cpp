@@ -210,13 +210,13 @@ void UpdateSoftwareViewModel::importFromStick()
     m_preparation.start(m_stick.exportHandling(), true);
 }
 
-void UpdateSoftwareViewModel::onPrepared(bool prepared, const QString& version)
+void UpdateSoftwareViewModel::onPrepared(bool prepared, const QString& version, const QString& failure)
 {
     m_stick.stop();
     if (m_stickMounted)
         m_stick.unmount();
     m_stickMounted = false;
-    askOrRefuse(prepared, version);
+    askOrRefuse(prepared, version, failure);
 }
 
 void UpdateSoftwareViewModel::mountStick()
@@ -228,13 +228,13 @@ void UpdateSoftwareViewModel::mountStick()
     // A mount that failed half-way may still have left the stick mounted.
     m_stick.unmount();
     m_stick.stop();
-    refuse(kUpdateError);
+    refuse(kUpdateError, QString(), QString(), QStringLiteral("The USB stick could not be mounted."));
 }
 
-void UpdateSoftwareViewModel::askOrRefuse(bool prepared, const QString& version)
+void UpdateSoftwareViewModel::askOrRefuse(bool prepared, const QString& version, const QString& failure)
 {
     if (!prepared) {
-        refuse(kUpdateError);
+        refuse(kUpdateError, QString(), QString(), failure);
         return;
     }
     NotificationHandler* handler = ContextAccess::notificationHandler(m_context);
@@ -243,27 +243,29 @@ void UpdateSoftwareViewModel::askOrRefuse(bool prepared, const QString& version)
     Notification question;
     question.setInformation(version + QLatin1Char('?'));
     handler->getNotification(question, kUpdateQuestion);
-    emitNotification(question);
+    emitNotification(question, question.information());
 }
 
-void UpdateSoftwareViewModel::refuse(int number, const QString& argument, const QString& information)
+void UpdateSoftwareViewModel::refuse(int number, const QString& argument, const QString& information,
+                                     const QString& why)
 {
     if (NotificationHandler* handler = ContextAccess::notificationHandler(m_context)) {
         Notification notification;
-        notification.setInformation(information);
+        // The reason is for service, in the operator's notification it would only puzzle.
+        notification.setInformation(why.isEmpty() ? information : why);
         if (argument.isEmpty())
             handler->getNotification(notification, number);
         else
             handler->getNotification(notification, number, argument);
-        emitNotification(notification);
+        emitNotification(notification, information);
     }
     emit back();
 }
 
-void UpdateSoftwareViewModel::emitNotification(const Notification& notification)
+void UpdateSoftwareViewModel::emitNotification(const Notification& notification, const QString& information)
 {
     emit showNotification(notification.type(), notification.number(), notification.header(), notification.text(),
-                          notification.information());
+                          information);
 }
 
 void UpdateSoftwareViewModel::onStartUpdate()
@@ -278,5 +280,6 @@ void UpdateSoftwareViewModel::onStartUpdate()
     }
     qCritical().noquote() << "Update is running.....";
     if (!handling->executeUpdate(QLatin1String(kUpdaterLanguage), QLatin1String(kUpdateResultPath)))
-        refuse(kUpdateError);
+        refuse(kUpdateError, QString(), QString(),
+               QStringLiteral("The updater of the package is missing or could not be started."));
 }

@@ -62,7 +62,7 @@ private slots:
     void onEndIswUpdateAvailable(bool status, QVariant error, QByteArray data);
     void onEndIswDownload(bool status, QVariant error, QByteArray data);
     void onStartUpdateDownload();
-    void onPrepared(bool prepared, const QString& version);
+    void onPrepared(bool prepared, const QString& version, const QString& failure);
 
 private:
     void lookForStick();
@@ -71,9 +71,13 @@ private:
     void importFromStick();
     void mountStick();
     // Asks 2028 with the package's version, or reports 2027 and leaves.
-    void askOrRefuse(bool prepared, const QString& version);
-    void refuse(int number, const QString& argument = QString(), const QString& information = QString());
-    void emitNotification(const Notification& notification);
+    void askOrRefuse(bool prepared, const QString& version, const QString& failure);
+    // Shows the number with the argument and the information and leaves;
+    // why, when given, is logged and kept in the event log's row instead of
+    // the information, for service.
+    void refuse(int number, const QString& argument = QString(), const QString& information = QString(),
+                const QString& why = QString());
+    void emitNotification(const Notification& notification, const QString& information);
 
     // A child of the screen, so that whether it still polls can be seen from outside.
     UsbStickPoll m_stick;

@@ -189,14 +189,18 @@ void TestInitializeViewModel::updateReport_data()
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<int>("number");
     QTest::addColumn<QString>("header");
+    QTest::addColumn<QString>("info"); // what the event log's row says beside the header
+    const QString unreadable = QStringLiteral("result of the last update could not be read");
     QTest::newRow("success") << true << QByteArray("version;P;1.2\n1\n") << 3006
-                             << "SW update performed successfully to P1.2";
+                             << "SW update performed successfully to P1.2" << QString();
     QTest::newRow("blanks around the line") << true << QByteArray("  version;P;1.2 \n 1 \n") << 3006
-                                            << "SW update performed successfully to P1.2";
-    QTest::newRow("failed update") << true << QByteArray("version;P;1.2\n0\n") << 2027 << "Update error.";
-    QTest::newRow("garbage") << true << QByteArray("no version here\nyes\n") << 2027 << "Update error.";
-    QTest::newRow("empty file") << true << QByteArray() << 2027 << "Update error.";
-    QTest::newRow("no file") << false << QByteArray() << 0 << "";
+                                            << "SW update performed successfully to P1.2" << QString();
+    QTest::newRow("failed update") << true << QByteArray("version;P;1.2\n0\n") << 2027 << "Update error."
+                                   << "updater reported the update to P1.2 as failed";
+    QTest::newRow("garbage") << true << QByteArray("no version here\nyes\n") << 2027 << "Update error."
+                             << unreadable;
+    QTest::newRow("empty file") << true << QByteArray() << 2027 << "Update error." << unreadable;
+    QTest::newRow("no file") << false << QByteArray() << 0 << "" << QString();
 }
 
 void TestInitializeViewModel::updateReport()
@@ -205,6 +209,7 @@ void TestInitializeViewModel::updateReport()
     QFETCH(QByteArray, content);
     QFETCH(int, number);
     QFETCH(QString, header);
+    QFETCH(QString, info);
     StartUp startUp(context());
     if (present)
         QVERIFY(startUp.context.root().writeFile(kUpdateResult, content));
@@ -220,6 +225,10 @@ void TestInitializeViewModel::updateReport()
     }
     QCOMPARE(startUp.loggedNumbers(), (QList<int>{5001, number}));
     QCOMPARE(rows.last().action, header);
+    if (info.isEmpty())
+        QCOMPARE(rows.last().info, QString());
+    else
+        QVERIFY2(rows.last().info.contains(info), qPrintable(rows.last().info));
 }
 
 void TestInitializeViewModel::recordLeftOverIsReported()

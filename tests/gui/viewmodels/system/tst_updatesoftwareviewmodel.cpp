@@ -46,12 +46,14 @@ const int kWait = KT7Test::kStateWaitMs;
 
 enum class Stick { Good, Unsigned, OtherKey, ByteChanged, WrongChecksum, NoInstallFolder, TwoPackages, TwoSticks,
                    MountFails };
+enum class Refusal { NoPackage, NoPackageFile, GoneBeforeCopy, GoneDuringCopy };
 enum class Host { Good, OtherKey, Refused, HttpError, Gone, PathInName };
 
 } // namespace
 
 Q_DECLARE_METATYPE(Stick)
 Q_DECLARE_METATYPE(Host)
+Q_DECLARE_METATYPE(Refusal)
 
 class TestUpdateSoftwareViewModel : public KT7Test::ScreenContextTest
 {
@@ -62,6 +64,8 @@ private slots:
 
     void fromStick_data();
     void fromStick();
+    void refusedWithReason_data();
+    void refusedWithReason();
     void progress();
     void answeredNo_data();
     void answeredNo();
@@ -256,10 +260,81 @@ void TestUpdateSoftwareViewModel::fromStick()
     QCOMPARE(shown.at(0).toInt(), int(Global::ATTENTION));
     QCOMPARE(m_back->count(), 1);
     QVERIFY(!context().root().exists(kInstall));
+    if (number == 2027) {
+        // Why stays in the event log, not in the operator's notification.
+        QCOMPARE(shown.at(4).toString(), QString());
+        QVERIFY(!context().eventLog().last().info.isEmpty());
+    }
     if (number == 2022) {
         QVERIFY2(shown.at(2).toString().contains(QLatin1String("More than one usb memory stick recognized")),
                  qPrintable(shown.at(2).toString()));
     }
+}
+
+void TestUpdateSoftwareViewModel::refusedWithReason_data()
+{
+    QTest::addColumn<Refusal>("refusal");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("no package on the stick") << Refusal::NoPackage << QStringLiteral("No update package");
+    QTest::newRow("a file that is no package") << Refusal::NoPackageFile << QStringLiteral("no signature block");
+    QTest::newRow("stick gone before the copy") << Refusal::GoneBeforeCopy << QStringLiteral("No update folder");
+    QTest::newRow("stick gone during the copy")
+        << Refusal::GoneDuringCopy << QStringLiteral("package could not be read or copied");
+}
+
+// The operator sees the plain update error; service finds why in the
+// program log and in the event log's row.
+void TestUpdateSoftwareViewModel::refusedWithReason()
+{
+    QFETCH(Refusal, refusal);
+    QFETCH(QString, reason);
+
+    const QString package = QStringLiteral("install/") + kPackageName;
+    if (refusal == Refusal::NoPackage) {
+        QVERIFY(putOnStick(QStringLiteral("install/readme.txt"), "no update here"));
+    } else if (refusal == Refusal::NoPackageFile) {
+        QVERIFY(putOnStick(package, "a text file, no package"));
+    } else if (refusal == Refusal::GoneBeforeCopy) {
+        QVERIFY(putOnStick(package, m_packages[Stick::Good]));
+    } else {
+        // More than one piece to copy, so that the stick can go between two.
+        UpdatePackageContents big;
+        QByteArray noise(256 * 1024, '\0');
+        QRandomGenerator(7).fillRange(reinterpret_cast<quint32*>(noise.data()), noise.size() / 4);
+        big.files.insert(QStringLiteral("noise.bin"), noise);
+        QVERIFY(putOnStick(package, m_builder->sign(m_builder->outerArchive(big))));
+        const QString file = QDir(m_stick->folder()).filePath(package);
+        preparation()->setCopyStep([file] { QFile::resize(file, 0); });
+    }
+    m_stick->insert();
+
+    KT7Test::LogCapture log;
+    enter();
+    tick();
+    tick();
+    tick();
+    QVERIFY(m_stick->mounted());
+    // A pulled stick leaves its mount folder empty.
+    if (refusal == Refusal::GoneBeforeCopy)
+        QVERIFY(QDir(m_stick->folder() + QStringLiteral("/install")).removeRecursively());
+    tick();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_shown->isEmpty(), kWait);
+
+    QCOMPARE(m_shown->count(), 1);
+    const QList<QVariant> shown = m_shown->first();
+    QCOMPARE(shown.at(1).toInt(), 2027);
+    QCOMPARE(shown.at(2).toString(), QStringLiteral("Update error."));
+    QCOMPARE(shown.at(3).toString(), QString());
+    QCOMPARE(shown.at(4).toString(), QString());
+    QCOMPARE(m_back->count(), 1);
+    QVERIFY2(log.count(QtCriticalMsg, reason) >= 1, qPrintable(log.messages(QtCriticalMsg).join(QLatin1Char('\n'))));
+    QCOMPARE(loggedNumber(), 2027);
+    const KT7Test::EventLogEntry row = context().eventLog().last();
+    QCOMPARE(row.action, QStringLiteral("Update error."));
+    QVERIFY2(row.info.contains(reason), qPrintable(row.info));
+    QVERIFY(!context().root().exists(kInstall));
+    QCOMPARE(tmpFiles(), QStringList());
 }
 
 void TestUpdateSoftwareViewModel::progress()
