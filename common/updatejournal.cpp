@@ -130,6 +130,17 @@ bool overlapsOne(const QString& path, const QString& guarded, bool holding)
     return path == guarded || isBelow(path, guarded) || (holding && isBelow(guarded, path));
 }
 
+// The first of the update's own paths that is a link: the updater makes none,
+// and one would lead its reads, writes and removals elsewhere.
+QString linkAmongOwnPaths()
+{
+    for (const QString& path : UpdateJournal::ownPaths()) {
+        if (QFileInfo(path).isSymLink())
+            return path;
+    }
+    return QString();
+}
+
 UpdateBackup describedBackup(const QString& archive)
 {
     QFile description(archive + QLatin1String(kDescriptionSuffix));
@@ -228,7 +239,7 @@ int UpdateJournal::lock(bool wait)
 {
     const QString path = SystemPath::resolve(QLatin1String(kLock));
     QDir().mkpath(QFileInfo(path).path());
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd >= 0 && ::flock(fd, LOCK_EX | (wait ? 0 : LOCK_NB)) != 0) {
         ::close(fd);
         return -1;
@@ -247,6 +258,11 @@ void UpdateJournal::unlock(int& fd)
 
 bool UpdateJournal::begin(const QString& resultFile, const QStringList& firstLine)
 {
+    const QString link = linkAmongOwnPaths();
+    if (!link.isEmpty()) {
+        qCritical().noquote() << "Updater: no update can run," << link << "is a link";
+        return false;
+    }
     if (m_lock < 0)
         m_lock = lock(true);
     m_resultFile = resultFile;
@@ -344,6 +360,23 @@ void UpdateJournal::removeLeftovers()
 
 UpdateJournal::Recovery UpdateJournal::recover(QString* why)
 {
+    QString reason;
+    const Recovery recovery = recoverLeftovers(&reason);
+    if (recovery == Recovery::Failed)
+        qCritical().noquote() << "Updater: the record" << recordPath() << "is kept, no update can run:" << reason;
+    if (why)
+        *why = reason;
+    return recovery;
+}
+
+UpdateJournal::Recovery UpdateJournal::recoverLeftovers(QString* why)
+{
+    // Neither absent nor to be followed: what the run left is unknown.
+    const QString link = linkAmongOwnPaths();
+    if (!link.isEmpty()) {
+        *why = link + QStringLiteral(" is a link");
+        return Recovery::Failed;
+    }
     const bool recorded = QFileInfo::exists(recordPath());
     if (!recorded && !QFileInfo::exists(backupFolder()))
         return Recovery::Nothing;
@@ -356,13 +389,8 @@ UpdateJournal::Recovery UpdateJournal::recover(QString* why)
         unlock(held);
         return Recovery::Nothing;
     }
-    QString reason;
-    const Recovery recovery = recoverLocked(&reason);
+    const Recovery recovery = recoverLocked(why);
     unlock(held);
-    if (recovery == Recovery::Failed)
-        qCritical().noquote() << "Updater: the record" << recordPath() << "is kept, no update can run:" << reason;
-    if (why)
-        *why = reason;
     return recovery;
 }
 

@@ -23,8 +23,9 @@ public:
         // A run cut short (or whose rollback had failed) is rolled back and reported failed.
         RolledBack,
         // The record is kept as it was: it names paths that are not its own,
-        // or its backup could not be restored. No update may run until it is
-        // recovered; each start tries again.
+        // its backup could not be restored, or the record, its lock or the
+        // backup folder is a link. No update may run until it is recovered;
+        // each start tries again.
         Failed,
     };
     // The outcomes the result file can carry.
@@ -44,7 +45,8 @@ public:
     // paths a recovery removes.
     static QString stagingPath(const QString& folder, const QString& purpose);
 
-    // Writes the record; false when it cannot be written (then nothing may change).
+    // Writes the record; false when it cannot be written or one of the own
+    // paths is a link (then nothing may change).
     bool begin(const QString& resultFile, const QStringList& firstLine);
     bool isActive() const { return m_active; }
 
@@ -78,6 +80,7 @@ public:
 private:
     bool save() const;
     static void removeLeftovers();
+    static Recovery recoverLeftovers(QString* why);
     static Recovery recoverLocked(QString* why);
     // An exclusive lock that lives as long as the process holding it.
     static int lock(bool wait);

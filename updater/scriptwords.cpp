@@ -106,7 +106,9 @@ QStringList members(const QString& field, const QString& packageFolder, bool fro
         }
         for (const QString& path : ScriptWords::systemPaths(word, packageFolder)) {
             const QString member = rootDir.relativeFilePath(path);
-            arguments << (member.isEmpty() ? QStringLiteral(".") : member);
+            // A member named like an option stays a name.
+            arguments << (member.isEmpty() ? QStringLiteral(".")
+                          : member.startsWith(QLatin1Char('-')) ? QStringLiteral("./") + member : member);
         }
     }
     return arguments;
@@ -142,6 +144,27 @@ QStringList ScriptWords::systemPaths(const QString& field, const QString& packag
             paths << QDir::cleanPath(QDir(packageFolder).absoluteFilePath(path));
     }
     return paths;
+}
+
+QString ScriptWords::unknownOption(const QStringList& words, const QString& shortOptions,
+                                   const QStringList& longOptions)
+{
+    for (const QString& word : words) {
+        if (word == QLatin1String("--"))
+            break;
+        if (word.size() < 2 || !word.startsWith(QLatin1Char('-')))
+            continue;
+        if (word.startsWith(QLatin1String("--"))) {
+            if (!longOptions.contains(word.section(QLatin1Char('='), 0, 0)))
+                return word;
+            continue;
+        }
+        for (const QChar c : word.midRef(1)) {
+            if (!shortOptions.contains(c))
+                return word;
+        }
+    }
+    return QString();
 }
 
 QString ScriptWords::shellLine(const QString& line)

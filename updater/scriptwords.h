@@ -32,6 +32,13 @@ public:
     // patterns expanded, cleaned. What a backup of the field holds.
     static QStringList systemPaths(const QString& field, const QString& packageFolder);
 
+    // The first word that is an option other than the given ones: a group of
+    // short options with a letter outside shortOptions, or a long option
+    // whose name before "=" is not in longOptions. Empty when there is none;
+    // words after "--" are names.
+    static QString unknownOption(const QStringList& words, const QString& shortOptions,
+                                 const QStringList& longOptions);
+
     // A shell command line with its absolute paths named below the root, as
     // the other commands' words are: a path is a "/" at the start of a word,
     // after a redirection, an operator, "=" or an opening quote, up to a

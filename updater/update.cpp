@@ -12,6 +12,7 @@
 
 #include "common/systemcommand.h"
 #include "common/systempath.h"
+#include "updater/linknames.h"
 #include "updater/scriptwords.h"
 #include "updater/stagedinstall.h"
 
@@ -61,6 +62,27 @@ QList<Command> commandTable()
         entry("systemctl", &Update::systemcontrol, QT_TRANSLATE_NOOP("Update", "Error: system control failed")),
         entry("journalctl", &Update::journalcontrol, QT_TRANSLATE_NOOP("Update", "Error: journal control failed")),
     };
+}
+
+// The options of cp that leave the destination as the last word names it.
+const char kCopyShortOptions[] = "adfHLnPpRrTuvx";
+
+QStringList copyLongOptions()
+{
+    return {QStringLiteral("--archive"), QStringLiteral("--dereference"), QStringLiteral("--force"),
+            QStringLiteral("--no-clobber"), QStringLiteral("--no-dereference"), QStringLiteral("--no-preserve"),
+            QStringLiteral("--no-target-directory"), QStringLiteral("--one-file-system"), QStringLiteral("--preserve"),
+            QStringLiteral("--recursive"), QStringLiteral("--remove-destination"), QStringLiteral("--update"),
+            QStringLiteral("--verbose")};
+}
+
+// The options of tar that change neither where it writes nor what.
+const char kTarShortOptions[] = "v";
+
+QStringList tarLongOptions()
+{
+    return {QStringLiteral("--exclude"), QStringLiteral("--no-same-owner"), QStringLiteral("--numeric-owner"),
+            QStringLiteral("--verbose")};
 }
 
 // A file a handler opens itself: absolute paths name the instrument's file
@@ -294,6 +316,14 @@ bool Update::backup(QStringList fields)
     const QStringList archive = words(fields.at(1));
     if (archive.isEmpty())
         return fail(QStringLiteral("backup names no archive"));
+    // tar archives and writes only what the guard below sees: a further word
+    // would be a member, other options could name a member list, another
+    // folder or another file to write.
+    if (archive.size() > 1)
+        return fail(QStringLiteral("backup names more than its archive: %1").arg(fields.at(1)));
+    if (!hasKnownOptions(QStringLiteral("backup"), archive + words(fields.at(2)), QLatin1String(kTarShortOptions),
+                         tarLongOptions()))
+        return false;
     const QStringList roots = ScriptWords::systemPaths(fields.at(2), m_applicationFolder);
     const QDir root(ScriptWords::root());
     // The backup must never hold the record, its own copy or the package:
@@ -379,8 +409,13 @@ bool Update::ln(QStringList fields)
     if (!hasFields(fields, 3))
         return false;
     const QStringList paths = words(fields.at(1)) + words(fields.at(2));
-    // With "-f" a link would replace the record or the backup.
-    for (const QString& path : paths) {
+    // With "-f" a link would replace the record or the backup, also one made
+    // in their folder under a target's name.
+    QStringList links;
+    QString why;
+    if (!LinkNames::of(paths, m_applicationFolder, &links, &why))
+        return fail(why);
+    for (const QString& path : paths + links) {
         if (!path.startsWith(QLatin1Char('-')) && !isOutsideOwnFiles(path))
             return false;
     }
@@ -402,6 +437,11 @@ bool Update::copy(QStringList fields)
     if (!hasFields(fields, 3))
         return false;
     const QStringList arguments = QStringList{QStringLiteral("-f")} + words(fields.at(1)) + words(fields.at(2));
+    // cp writes only below the destination's staging folder, whose names are
+    // checked as they are moved into place: no option may name another
+    // destination (a target folder, the sources' own paths below it).
+    if (!hasKnownOptions(QStringLiteral("copy"), arguments, QLatin1String(kCopyShortOptions), copyLongOptions()))
+        return false;
     int last = arguments.size() - 1;
     while (last > 0 && arguments.at(last).startsWith(QLatin1Char('-')))
         --last;
@@ -420,6 +460,11 @@ bool Update::unpack(QStringList fields)
     if (!hasFields(fields, 3))
         return false;
     QStringList target = words(fields.at(2));
+    // tar extracts only into the staging folder: no option may name another
+    // folder or file to write.
+    if (!hasKnownOptions(QStringLiteral("unpack"), words(fields.at(1)) + target, QLatin1String(kTarShortOptions),
+                         tarLongOptions()))
+        return false;
     int index = 0;
     while (index < target.size() && target.at(index).startsWith(QLatin1Char('-')))
         ++index;
@@ -460,6 +505,10 @@ bool Update::pack(QStringList fields)
         return false;
     const QStringList archive = words(fields.at(1));
     if (!archive.isEmpty() && !isOutsideOwnFiles(archive.first()))
+        return false;
+    // Nor may an option name another file to write.
+    if (!hasKnownOptions(QStringLiteral("pack"), archive + words(fields.at(2)), QLatin1String(kTarShortOptions),
+                         tarLongOptions()))
         return false;
     return execCmd(QStringLiteral("tar"), QStringList{QStringLiteral("cpjf")} + archive
                                               + ScriptWords::archiveMembers(fields.at(2), m_applicationFolder));
@@ -545,6 +594,13 @@ QStringList Update::words(const QString& field) const
 QString Update::absolutePath(const QString& word) const
 {
     return QDir(m_applicationFolder).absoluteFilePath(word);
+}
+
+bool Update::hasKnownOptions(const QString& command, const QStringList& words, const QString& shortOptions,
+                             const QStringList& longOptions)
+{
+    const QString refused = ScriptWords::unknownOption(words, shortOptions, longOptions);
+    return refused.isEmpty() || fail(QStringLiteral("%1 option %2 is not allowed").arg(command, refused));
 }
 
 bool Update::isOutsideOwnFiles(const QString& word)

@@ -100,6 +100,11 @@ private:
     // What no step may remove and no backup may hold: the record, the backup
     // copy and the package folder.
     QStringList guardedPaths() const;
+    // False, failing the step, when a word is an option outside the given ones
+    // (see ScriptWords::unknownOption): one that could make the tool write
+    // where the guards do not look.
+    bool hasKnownOptions(const QString& command, const QStringList& words, const QString& shortOptions,
+                         const QStringList& longOptions);
     // False, failing the step, when a file a step writes would be the record or lie in the backup folder.
     bool isOutsideOwnFiles(const QString& word);
     // Runs a tool that writes into a staging folder inside folder, then moves

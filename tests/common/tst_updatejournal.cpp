@@ -11,6 +11,8 @@ using Kt7Util::UpdateJournal;
 namespace {
 
 const char kRecord[] = "/opt/Device/tmp/updateInProgress.cfg";
+const char kLock[] = "/opt/Device/tmp/updateInProgress.lock";
+const char kBackupFolder[] = "/opt/Device/tmp/updateBackup";
 const char kResult[] = "/opt/Device/tmp/updateResult.cfg";
 const char kArchive[] = "/opt/Device/tmp/updateBackup/backup1.tar.bz2";
 
@@ -23,6 +25,8 @@ private slots:
     void finishedRecordWithoutBackupIsCompleted_data();
     void finishedRecordWithoutBackupIsCompleted();
     void backupFolderWithoutRecordIsRemoved();
+    void ownPathThatIsALinkIsRefused_data();
+    void ownPathThatIsALinkIsRefused();
 };
 
 void TestUpdateJournal::finishedRecordWithoutBackupIsCompleted_data()
@@ -85,6 +89,44 @@ void TestUpdateJournal::backupFolderWithoutRecordIsRemoved()
     QVERIFY(sysroot.writeFile(kArchive, "archive"));
     QCOMPARE(UpdateJournal::recover(), UpdateJournal::Recovery::Nothing);
     QVERIFY(sysroot.exists(kArchive));
+}
+
+void TestUpdateJournal::ownPathThatIsALinkIsRefused_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<QString>("target");
+    QTest::newRow("record, a link to nothing") << kRecord << "/opt/elsewhere/missing.cfg";
+    QTest::newRow("record, a link to a record") << kRecord << "/opt/elsewhere/updateInProgress.cfg";
+    QTest::newRow("lock, a link to a file") << kLock << "/opt/Device/isw/bin/KT7Main";
+    QTest::newRow("lock, a link to nothing") << kLock << "/opt/elsewhere/missing.lock";
+    QTest::newRow("backup folder, a link to a folder") << kBackupFolder << "/opt/elsewhere/updateBackup";
+}
+
+void TestUpdateJournal::ownPathThatIsALinkIsRefused()
+{
+    QFETCH(QString, link);
+    QFETCH(QString, target);
+    const KT7Test::TestSysroot sysroot;
+    QVERIFY(sysroot.writeFile("/opt/Device/isw/bin/KT7Main", "program"));
+    // An update cut short, before its first backup.
+    const QByteArray record = "result\t" + QFile::encodeName(sysroot.path(kResult)) + "\nfirstline\tversion;KT7;7\n";
+    QVERIFY(sysroot.writeFile(kRecord, record));
+    QVERIFY(sysroot.writeFile(kArchive, "archive"));
+    QVERIFY(sysroot.writeFile("/opt/elsewhere/updateInProgress.cfg", record));
+    QVERIFY(sysroot.writeFile("/opt/elsewhere/updateBackup/backup1.tar.bz2", "archive"));
+    const QFileInfo replaced(sysroot.path(link));
+    QVERIFY(replaced.isDir() ? QDir(replaced.filePath()).removeRecursively()
+                             : !replaced.exists() || QFile::remove(replaced.filePath()));
+    QVERIFY(QFile::link(sysroot.path(target), sysroot.path(link)));
+    const QMap<QString, QByteArray> before = sysroot.tree();
+
+    QString why;
+    QCOMPARE(UpdateJournal::recover(&why), UpdateJournal::Recovery::Failed);
+    QVERIFY2(why.contains(sysroot.path(link)), qPrintable(why));
+    QCOMPARE(sysroot.tree(), before);
+    UpdateJournal next;
+    QVERIFY(!next.begin(sysroot.path(kResult), {"version", "KT7", "8"}));
+    QCOMPARE(sysroot.tree(), before);
 }
 
 QTEST_GUILESS_MAIN(TestUpdateJournal)

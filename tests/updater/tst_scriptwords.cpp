@@ -97,6 +97,8 @@ void TestScriptWords::archiveMembers_data()
     QTest::newRow("the root itself") << "/" << QStringList{"-C", "@", "."};
     QTest::newRow("options pass") << "--exclude=*.log /opt/Device/isw"
                                   << QStringList{"--exclude=*.log", "-C", "@", "opt/Device/isw"};
+    QTest::newRow("a member named like an option") << "/--files-from=list"
+                                                   << QStringList{"-C", "@", "./--files-from=list"};
     QTest::newRow("pattern") << "/opt/Device/isw/conf/*.ini"
                              << QStringList{"-C", "@", "opt/Device/isw/conf/a.ini", "opt/Device/isw/conf/b.ini"};
 }

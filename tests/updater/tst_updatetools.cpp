@@ -356,6 +356,27 @@ void TestUpdateTools::ownFilesStayOutOfBackupAndRemoval_data()
         << QByteArray("ln;-f files/KT7Main;../../opt/Device/tmp/updateBackup/backup1.tar.bz2");
     QTest::newRow("settings file written into the backup folder")
         << QByteArray("updatekey;/opt/Device/tmp/updateBackup/keys.ini;Group key 1");
+    // A link into a folder takes the target's name.
+    QTest::newRow("link forced into the record's folder as the record")
+        << QByteArray("ln;-f files/updateInProgress.cfg;/opt/Device/tmp");
+    QTest::newRow("link forced into the record's folder as the lock")
+        << QByteArray("ln;-f files/updateInProgress.lock;/opt/Device/tmp");
+    QTest::newRow("links forced through a link into the record's folder, the record second")
+        << QByteArray("ln;-sfn files/KT7Main files/updateInProgress.cfg;/opt/alias/tmp");
+    QTest::newRow("link forced into a folder named by an option")
+        << QByteArray("ln;-f -t /opt/Device/tmp;files/updateInProgress.cfg");
+    QTest::newRow("copy into a folder named by an option")
+        << QByteArray("copy;-t /opt/Device/tmp files/updateInProgress.lock;files/KT7Main");
+    QTest::newRow("archive packed with a snapshot over the lock")
+        << QByteArray("pack;files.tar.bz2 -g /opt/Device/tmp/updateInProgress.lock;files");
+    QTest::newRow("unpack into a folder named by an option")
+        << QByteArray("unpack;own.tar.bz2;/opt/Device/isw -C /opt/Device");
+    // The package's "list" names the record.
+    QTest::newRow("backup of a member list") << QByteArray("backup;all.tar.bz2;--files-from=list ../../opt/Device/isw");
+    QTest::newRow("backup of a member list named in the archive field")
+        << QByteArray("backup;all.tar.bz2 -T list;/opt/Device/isw");
+    QTest::newRow("backup of the record named in the archive field")
+        << QByteArray("backup;all.tar.bz2 ../../opt/Device/tmp/updateInProgress.cfg;/opt/Device/isw");
 }
 
 void TestUpdateTools::ownFilesStayOutOfBackupAndRemoval()
@@ -370,6 +391,8 @@ void TestUpdateTools::ownFilesStayOutOfBackupAndRemoval()
     line.replace("@package", QFile::encodeName(QFileInfo(package.path()).fileName()));
     QVERIFY(QFile::link(sysroot.path("/opt/Device"), sysroot.path("/opt/alias")));
     QVERIFY(package.writeFile("files/KT7Main", "new program"));
+    QVERIFY(package.writeFile("files/updateInProgress.lock", "not a lock"));
+    QVERIFY(package.writeFile("list", "../../opt/Device/tmp/updateInProgress.cfg\n"));
     const KT7Test::PackageFolder own;
     QVERIFY(own.writeFile("tmp/updateBackup/backup1.tar.bz2", "not a backup"));
     QCOMPARE(QProcess::execute("tar", {"cjf", package.filePath("own.tar.bz2"), "-C", own.path(), "tmp"}), 0);
