@@ -41,11 +41,16 @@ ClientHandler::ClientHandler(QTcpSocket* socket, const ConnectionLimits& limits,
     m_sinceActivity.start();
     m_sinceRequest.start();
     m_frameSince.start();
-    const QHostAddress address = m_socket->peerAddress();
+    m_peer = peerOf(*m_socket);
+    armInactivity();
+}
+
+QString ClientHandler::peerOf(const QTcpSocket& socket)
+{
+    const QHostAddress address = socket.peerAddress();
     bool isIPv4 = false;
     const quint32 ipv4 = address.toIPv4Address(&isIPv4);
-    m_peer = isIPv4 ? QHostAddress(ipv4).toString() : address.toString();
-    armInactivity();
+    return isIPv4 ? QHostAddress(ipv4).toString() : address.toString();
 }
 
 ClientHandler::~ClientHandler()
@@ -153,13 +158,16 @@ void ClientHandler::onNextTurn()
 
 qint64 ClientHandler::readRoom()
 {
-    if (m_socket->bytesToWrite() > m_limits.maxUnsentReplyBytes)
+    if (m_socket->bytesToWrite() > m_limits.maxUnsentReplyBytes) {
+        // Its frame waits for its peer now: it is in no other frame's way.
+        stopWaitingForRoom();
         return 0;
+    }
     const int next = m_reader.nextFrameSize();
     qint64 allowed = m_limits.smallFrameBytes;
     if (next > allowed) {
         if (m_reserved < next) {
-            if (m_sharedFrames && !m_sharedFrames->reserve(next - m_reserved)) {
+            if (m_sharedFrames && !m_sharedFrames->reserve(next - m_reserved, this, m_peer)) {
                 m_waitingForRoom = true;
                 return 0;
             }
@@ -174,9 +182,16 @@ qint64 ClientHandler::readRoom()
     return allowed - m_reader.bufferedBytes();
 }
 
-void ClientHandler::releaseReserved()
+void ClientHandler::stopWaitingForRoom()
 {
     m_waitingForRoom = false;
+    if (m_sharedFrames)
+        m_sharedFrames->withdraw(this);
+}
+
+void ClientHandler::releaseReserved()
+{
+    stopWaitingForRoom();
     if (m_reserved == 0)
         return;
     const qint64 reserved = m_reserved;
@@ -254,13 +269,17 @@ qint64 ClientHandler::unsentBytes() const
 
 bool ClientHandler::mayGiveWay() const
 {
-    if (m_closing || isBusy() || m_sinceRequest.elapsed() < m_limits.quietMs || unsentBytes() > 0)
-        return false;
+    return !m_closing && !isBusy() && m_sinceRequest.elapsed() >= m_limits.quietMs && unsentBytes() == 0
+           && !keepsUnsavedWork();
+}
+
+bool ClientHandler::keepsUnsavedWork() const
+{
     for (const ICommandHandler* handler : {m_jsonCommandHandler, m_scpiHandler}) {
         if (handler && handler->keepsUnsavedWork())
-            return false;
+            return true;
     }
-    return true;
+    return false;
 }
 
 void ClientHandler::armInactivity()
@@ -302,13 +321,12 @@ void ClientHandler::onInactive()
     closeConnection();
 }
 
-void ClientHandler::giveWay()
+void ClientHandler::giveWay(const QString& why)
 {
     if (m_closing)
         return;
-    qCritical().noquote() << QStringLiteral("Studio connection closed: no request for %1 s, its place is given to a "
-                                            "new connection")
-                                 .arg(m_sinceRequest.elapsed() / 1000);
+    qCritical().noquote() << QStringLiteral("Studio connection closed: %1, its place is given to a new connection")
+                                 .arg(why);
     endConnection();
     m_socket->abort();
 }

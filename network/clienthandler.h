@@ -47,15 +47,19 @@ public:
     // made no request for the quiet time and leaves nothing of its peer's
     // half done (ConnectionLimits::quietMs).
     bool mayGiveWay() const;
+    // A handler holds work of the peer not yet saved.
+    bool keepsUnsavedWork() const;
     qint64 sinceRequestMs() const { return m_sinceRequest.elapsed(); }
     // The peer's address, an IPv4 one in its own form.
     const QString& peer() const { return m_peer; }
+    static QString peerOf(const QTcpSocket& socket);
     int bufferedBytes() const { return m_reader.bufferedBytes(); }
     // A frame is being handled or a handler's message is at work.
     bool isBusy() const;
     bool isClosing() const { return m_closing; }
-    // Drops the connection at once, unsent replies included.
-    void giveWay();
+    // Drops the connection at once, unsent replies included; the reason
+    // goes to the log.
+    void giveWay(const QString& why);
 
 signals:
     void disconnectedFromHost(KT7Connectivity::ClientHandler* thisObj);
@@ -77,6 +81,7 @@ private:
     // frame from the shared bound, or waits for it.
     qint64 readRoom();
     void releaseReserved();
+    void stopWaitingForRoom();
     void readLater();
     // The peer closed or reset its end, even if the socket has not seen it
     // behind the bytes still unread.

@@ -20,6 +20,12 @@ struct ConnectionLimits
     // connections. When none may go, the new one is closed at once.
     int maxClients = 16;
     int quietMs = 30 * 1000;
+    // One peer address holds at most this many places, so that another
+    // one always finds a place: at the cap a connection of the address that
+    // holds them all gives way to another address's, quiet or not, unless
+    // it keeps unsaved work. A new connection of an address that holds them
+    // all only takes the place of a quiet one of its own.
+    int placesPerPeer() const { return qMax(1, maxClients - maxClients / 4); }
     // A connection that sends nothing for this long is closed; the studio
     // software connects again when it needs to.
     int idleTimeoutMs = 15 * 60 * 1000;

@@ -6,8 +6,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <QDebug>
 #include <QHash>
+#include <QSocketNotifier>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -30,6 +34,18 @@ void setKeepAlive(qintptr descriptor)
     ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idleSeconds, sizeof idleSeconds);
     ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &probes, sizeof probes);
     ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &intervalSeconds, sizeof intervalSeconds);
+}
+
+// Why the listener's descriptor cannot be copied now (out of descriptors);
+// 0 when it can.
+int descriptorShortage(qintptr listener)
+{
+    const int copy = ::fcntl(static_cast<int>(listener), F_DUPFD_CLOEXEC, 0);
+    if (copy >= 0) {
+        ::close(copy);
+        return 0;
+    }
+    return errno == EMFILE || errno == ENFILE ? errno : 0;
 }
 
 } // namespace
@@ -132,10 +148,12 @@ void TcpServer::onSessionOpened()
     m_server = new QTcpServer(this);
     connect(m_server, &QTcpServer::newConnection, this, &TcpServer::onNewConnection);
     connect(m_server, &QTcpServer::acceptError, this, &TcpServer::onAcceptError);
-    if (m_server->listen(QHostAddress::Any, m_port))
+    if (m_server->listen(QHostAddress::Any, m_port)) {
+        watchListener();
         qCritical().noquote() << QStringLiteral("TCP server is running...");
-    else
+    } else {
         qCritical().noquote() << QStringLiteral("Unable to start the server:") << m_server->errorString();
+    }
 }
 
 void TcpServer::onNewConnection()
@@ -145,12 +163,20 @@ void TcpServer::onNewConnection()
     QTcpSocket* socket = m_server->nextPendingConnection();
     if (!socket)
         return;
+    const QString peer = ClientHandler::peerOf(*socket);
+    const QHash<QString, int> perPeer = connectionsPerPeer();
+    const int peerCount = perPeer.value(peer);
+    const bool atShare = peerCount >= m_limits.placesPerPeer();
     bool tookPlace = false;
-    if (m_clientCount >= m_limits.maxClients) {
-        ClientHandler* leaving = connectionToGiveWay();
+    if (atShare || m_clientCount >= m_limits.maxClients) {
+        QString why;
+        ClientHandler* leaving = connectionToGiveWay(perPeer, peer, &why);
         if (!leaving) {
-            qCritical().noquote()
-                << QStringLiteral("Studio connection refused: %1 connections open").arg(m_clientCount);
+            qCritical().noquote() << (atShare ? QStringLiteral("Studio connection refused: %1 holds %2 places")
+                                                    .arg(peer)
+                                                    .arg(peerCount)
+                                              : QStringLiteral("Studio connection refused: %1 connections open")
+                                                    .arg(m_clientCount));
             socket->abort();
             socket->deleteLater();
             return;
@@ -158,7 +184,7 @@ void TcpServer::onNewConnection()
         // Its place is free at once; its deletion comes later.
         m_handlers.removeOne(leaving);
         --m_clientCount;
-        leaving->giveWay();
+        leaving->giveWay(why);
         tookPlace = true;
     }
     setKeepAlive(socket->socketDescriptor());
@@ -176,22 +202,43 @@ void TcpServer::onNewConnection()
                 << (m_server->hasPendingConnections() ? "true" : "false");
 }
 
-ClientHandler* TcpServer::connectionToGiveWay() const
+QHash<QString, int> TcpServer::connectionsPerPeer() const
 {
     QHash<QString, int> perPeer;
     for (const ClientHandler* handler : m_handlers)
         ++perPeer[handler->peer()];
+    return perPeer;
+}
+
+ClientHandler* TcpServer::connectionToGiveWay(const QHash<QString, int>& perPeer, const QString& peer,
+                                              QString* why) const
+{
+    const int share = m_limits.placesPerPeer();
+    // At its share a peer only trades a quiet connection of its own for the new one.
+    const bool atShare = perPeer.value(peer) >= share;
     ClientHandler* chosen = nullptr;
     int chosenPeerCount = 0;
+    bool chosenQuiet = false;
     for (ClientHandler* handler : m_handlers) {
-        if (!handler->mayGiveWay())
+        if (atShare && handler->peer() != peer)
             continue;
         const int peerCount = perPeer.value(handler->peer());
+        const bool quiet = handler->mayGiveWay();
+        // Another address holding its share gives up a place, quiet or not;
+        // work not yet saved stays.
+        if (!quiet && (atShare || peerCount < share || handler->isClosing() || handler->keepsUnsavedWork()))
+            continue;
         if (!chosen || peerCount > chosenPeerCount
-            || (peerCount == chosenPeerCount && handler->sinceRequestMs() > chosen->sinceRequestMs())) {
+            || (peerCount == chosenPeerCount
+                && (quiet != chosenQuiet ? quiet : handler->sinceRequestMs() > chosen->sinceRequestMs()))) {
             chosen = handler;
             chosenPeerCount = peerCount;
+            chosenQuiet = quiet;
         }
+    }
+    if (chosen) {
+        *why = chosenQuiet ? QStringLiteral("no request for %1 s").arg(chosen->sinceRequestMs() / 1000)
+                           : QStringLiteral("%1 holds %2 places").arg(chosen->peer()).arg(chosenPeerCount);
     }
     return chosen;
 }
@@ -200,14 +247,47 @@ void TcpServer::onAcceptError(QAbstractSocket::SocketError error)
 {
     // The listener has stopped taking connections (out of descriptors or
     // memory); the peers wait in the kernel's queue until it tries again.
+    if (m_server)
+        pauseAcceptingFor(QStringLiteral("%1 (%2)").arg(m_server->errorString()).arg(int(error)));
+}
+
+bool TcpServer::eventFilter(QObject* watched, QEvent* event)
+{
+    // Qt keeps its listener's first error and takes every later failed
+    // accept for that one. After a first round of accepts, which ends in a
+    // temporary error, an accept without a free descriptor would then count
+    // as temporary too, and the listener would fire again at once, for ever.
+    // So every notice of the listener's notifier (it has hardly others) is
+    // looked at with a free descriptor in mind; Qt's own round that follows
+    // fails once at most. The event itself is not looked at: without a free
+    // descriptor even a sanitizer build's check of it would fail.
+    Q_UNUSED(watched)
+    Q_UNUSED(event)
+    if (m_server && !m_acceptPause.isActive()) {
+        if (const int shortage = descriptorShortage(m_server->socketDescriptor()))
+            pauseAcceptingFor(QString::fromLocal8Bit(std::strerror(shortage)));
+    }
+    return false;
+}
+
+void TcpServer::pauseAcceptingFor(const QString& why)
+{
     if (!m_server || m_acceptPause.isActive())
         return;
-    qCritical().noquote() << QStringLiteral("Studio link: accepting paused for %1 ms: %2 (%3)")
-                                 .arg(m_limits.acceptPauseMs)
-                                 .arg(m_server->errorString())
-                                 .arg(int(error));
+    qCritical().noquote()
+        << QStringLiteral("Studio link: accepting paused for %1 ms: %2").arg(m_limits.acceptPauseMs).arg(why);
     m_server->pauseAccepting();
     m_acceptPause.start(qMax(1, m_limits.acceptPauseMs));
+}
+
+void TcpServer::watchListener()
+{
+    // The listener's own notifier, among those of the connections.
+    const qintptr listener = m_server->socketDescriptor();
+    for (QSocketNotifier* notifier : m_server->findChildren<QSocketNotifier*>()) {
+        if (notifier->socket() == listener)
+            notifier->installEventFilter(this);
+    }
 }
 
 void TcpServer::resumeAccepting()
@@ -226,7 +306,9 @@ void TcpServer::resumeAccepting()
     if (!m_server->setSocketDescriptor(copy)) {
         ::close(copy);
         qCritical().noquote() << QStringLiteral("Studio link: listening again failed:") << m_server->errorString();
+        return;
     }
+    watchListener();
 }
 
 void TcpServer::onCloseConnection(ClientHandler* handler)

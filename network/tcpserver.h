@@ -3,6 +3,7 @@
 
 #include <QAbstractSocket>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QTimer>
@@ -47,6 +48,10 @@ public:
     // What the connections have read of frames not yet handled, together.
     qint64 bufferedFrameBytes() const;
 
+protected:
+    // Looks at the listener before each of its accept rounds.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 signals:
     void remoteControlChanged(int _socketCount);
 
@@ -62,10 +67,15 @@ private slots:
 private:
     void checkConnection();
     void onCloseConnection(ClientHandler* handler);
-    // The connection a new one takes the place of at the cap: of those
-    // that may give way, one of the peer address with the most connections,
-    // the one without a request longest; none when none may.
-    ClientHandler* connectionToGiveWay() const;
+    // The connection a new one of the peer takes the place of, at the cap
+    // or at the peer's share of the places (ConnectionLimits): one of the
+    // address with the most connections, a quiet one first, then the one
+    // without a request longest; none when none may go. The reason for the
+    // log comes with it.
+    ClientHandler* connectionToGiveWay(const QHash<QString, int>& perPeer, const QString& peer, QString* why) const;
+    QHash<QString, int> connectionsPerPeer() const;
+    void pauseAcceptingFor(const QString& why);
+    void watchListener();
     // remoteControlChanged, within the notice budget of the limits.
     void countChanged();
     void announce();

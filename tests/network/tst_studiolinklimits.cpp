@@ -68,6 +68,19 @@ KT7Test::HandlerScript holdOrEcho()
     };
 }
 
+// "long" is answered with the largest reply a frame carries, every other
+// request as the script says.
+KT7Test::HandlerScript longReplyOr(const KT7Test::HandlerScript& script)
+{
+    const QByteArray longReply(MaxFramePayloadSize, 'r');
+    return [longReply, script](ICommandHandler& handler, MessageType kind, const QByteArray& command) {
+        if (command == "long")
+            KT7Test::HandlerScripts::reply(kind, longReply)(handler, kind, command);
+        else
+            script(handler, kind, command);
+    };
+}
+
 // Takes every descriptor the process may still open, under a lowered
 // limit; gives them and the limit back at its end.
 class DescriptorsTaken
@@ -113,9 +126,14 @@ class TestStudioLinkLimits : public QObject
 private slots:
     void newConnectionAtTheCap_data();
     void newConnectionAtTheCap();
+    void oneAddressHoldsAShare_data();
+    void oneAddressHoldsAShare();
     void unfinishedFramesShareOneBound();
+    void boundGoesInTurn_data();
+    void boundGoesInTurn();
     void unfinishedFrameHasADeadline_data();
     void unfinishedFrameHasADeadline();
+    void outOfDescriptorsPausesAccepting_data();
     void outOfDescriptorsPausesAccepting();
     void workingConnectionOutlivesTheTimeOuts_data();
     void workingConnectionOutlivesTheTimeOuts();
@@ -150,13 +168,7 @@ void TestStudioLinkLimits::newConnectionAtTheCap()
 {
     QFETCH(QString, before);
     QFETCH(int, leaving);
-    const QByteArray longReply(MaxFramePayloadSize, 'r');
-    ScriptedHandlerFactory factory([&longReply](ICommandHandler& handler, MessageType kind, const QByteArray& command) {
-        if (command == "long")
-            KT7Test::HandlerScripts::reply(kind, longReply)(handler, kind, command);
-        else
-            holdOrEcho()(handler, kind, command);
-    });
+    ScriptedHandlerFactory factory(longReplyOr(holdOrEcho()));
     factory.record().busyWith = "hold";
     factory.record().keepsWith = "keep";
     factory.install();
@@ -239,6 +251,95 @@ void TestStudioLinkLimits::newConnectionAtTheCap()
     QCOMPARE(counts.count(), limits.maxClients);
 }
 
+void TestStudioLinkLimits::oneAddressHoldsAShare_data()
+{
+    // One address tries to take every place, and none of its connections is
+    // ever quiet. The studio works on a connection of its own, then needs
+    // another one, as each of its JSON messages does.
+    QTest::addColumn<QString>("crowd");
+    QTest::addColumn<int>("maxClients");
+    QTest::addColumn<int>("share"); // places one address may hold
+    QTest::addColumn<int>("quietMs");
+    QTest::newRow("asking more often than the quiet time") << "asks" << 16 << 12 << kWait * 10;
+    QTest::newRow("replies never read, past the quiet time") << "reads nothing" << 4 << 3 << kQuietMs;
+}
+
+void TestStudioLinkLimits::oneAddressHoldsAShare()
+{
+    QFETCH(QString, crowd);
+    QFETCH(int, maxClients);
+    QFETCH(int, share);
+    QFETCH(int, quietMs);
+    ScriptedHandlerFactory factory(longReplyOr(KT7Test::HandlerScripts::echo()));
+    factory.record().keepsWith = "keep";
+    factory.install();
+    ConnectionLimits limits;
+    limits.maxClients = maxClients;
+    limits.quietMs = quietMs;
+    limits.noticeBurst = 4 * maxClients;
+    LoggedLink link(limits);
+
+    FramedClient studio(link.port);
+    QVERIFY(studio.waitForConnected(kWait));
+    studio.send(studioFrame(ScpiMessage, "keep"));
+    QVERIFY(studio.waitForAnswers(1, kWait));
+    // As many tries as there are places; those past the share are refused.
+    std::vector<std::unique_ptr<FramedClient>> crowding;
+    for (int i = 0; i < maxClients; ++i) {
+        auto peer = std::make_unique<FramedClient>(link.port, QHostAddress(QStringLiteral("127.0.0.2")));
+        const int held = link.server.clientCount();
+        QVERIFY(KT7Test::waitUntil([&] { return peer->closed() || link.server.clientCount() > held; }, kWait));
+        if (peer->closed())
+            continue;
+        QVERIFY(peer->waitForConnected(kWait));
+        crowding.push_back(std::move(peer));
+    }
+    QCOMPARE(int(crowding.size()), share);
+    QCOMPARE(link.log.count(QtCriticalMsg, QStringLiteral("Studio connection refused")), maxClients - share);
+    for (auto& peer : crowding) {
+        if (crowd == "asks") {
+            peer->send(studioFrame(ScpiMessage, "SYS:VER?"));
+            QVERIFY(peer->waitForAnswers(1, kWait));
+            continue;
+        }
+        QTcpSocket& socket = peer->socket();
+        socket.setReadBufferSize(4096);
+        QObject::disconnect(&socket, &QIODevice::readyRead, peer.get(), nullptr);
+        // More than the kernel's buffers on both ends take: some stays unsent.
+        const int asked = factory.record().calls("scpi");
+        for (int i = 0; i < 3; ++i)
+            peer->send(studioFrame(ScpiMessage, "long"));
+        QVERIFY(KT7Test::waitUntil([&] { return factory.record().calls("scpi") >= asked + 2; }, kWait));
+    }
+    // Past the short quiet time (the long one is never reached).
+    QElapsedTimer quiet;
+    quiet.start();
+    QVERIFY(KT7Test::waitUntil([&] { return quiet.elapsed() > kQuietMs; }, kWait));
+    // Other addresses' working connections take the places left.
+    std::vector<std::unique_ptr<FramedClient>> others;
+    for (int i = 1 + share; i < maxClients; ++i) {
+        others.push_back(std::make_unique<FramedClient>(link.port, QHostAddress(QStringLiteral("127.0.1.%1").arg(i))));
+        QVERIFY(others.back()->waitForConnected(kWait));
+        others.back()->send(studioFrame(ScpiMessage, "SYS:VER?"));
+        QVERIFY(others.back()->waitForAnswers(1, kWait));
+    }
+    QCOMPARE(link.server.clientCount(), maxClients);
+
+    FramedClient newcomer(link.port);
+    QVERIFY(newcomer.waitForConnected(kWait));
+    newcomer.send(studioFrame(ScpiMessage, "studio"));
+    QVERIFY(newcomer.waitForAnswers(1, kWait));
+    QCOMPARE(newcomer.answers().first().payload, QByteArray("studio"));
+    QCOMPARE(link.log.count(QtCriticalMsg, QStringLiteral("its place is given to a new connection")), 1);
+    QCOMPARE(link.log.count(QtCriticalMsg, QStringLiteral("Studio connection closed: 127.0.0.2 holds")), 1);
+    studio.send(studioFrame(ScpiMessage, "still here"));
+    QVERIFY(studio.waitForAnswers(2, kWait));
+    QVERIFY(!studio.closed());
+    for (auto& other : others)
+        QVERIFY(!other->closed());
+    QCOMPARE(link.server.clientCount(), maxClients);
+}
+
 void TestStudioLinkLimits::unfinishedFramesShareOneBound()
 {
     // Each peer holds a long frame one byte short; a small bound shows what
@@ -282,6 +383,66 @@ void TestStudioLinkLimits::unfinishedFramesShareOneBound()
         QCOMPARE(peers[i]->answers().first().payload, QByteArray(payload, char('a' + i)));
     }
     QCOMPARE(link.server.bufferedFrameBytes(), qint64(0));
+}
+
+void TestStudioLinkLimits::boundGoesInTurn_data()
+{
+    // Two connections relay long frames back to back, each slowly, so that
+    // the other one's next frame always waits for the bound when it comes
+    // free. A third one's shorter frame begins to wait while the first
+    // relayed frame is under way and the second waits.
+    QTest::addColumn<QString>("relaysFrom");
+    QTest::addColumn<int>("before"); // relayed frames handled before it, at most
+    QTest::newRow("one address: in the order the frames began to wait") << "127.0.0.1" << 2;
+    QTest::newRow("relays of another address: never twice in a row to it") << "127.0.0.2" << 1;
+}
+
+void TestStudioLinkLimits::boundGoesInTurn()
+{
+    QFETCH(QString, relaysFrom);
+    QFETCH(int, before);
+    ScriptedHandlerFactory factory;
+    factory.install();
+    ConnectionLimits limits;
+    limits.smallFrameBytes = 1024;
+    limits.stalledFrameTimeoutMs = kWait * 10;
+    constexpr int payload = 16 * 1024;
+    limits.sharedFrameBytes = payload + TcpMessageCreator::FrameOverhead;
+    LoggedLink link(limits);
+    constexpr int relayed = 4;
+    QByteArray relays[2];
+    for (int relay = 0; relay < 2; ++relay) {
+        for (int i = 0; i < relayed; ++i)
+            relays[relay] += studioFrame(ScpiMessage, "relay" + QByteArray::number(relay * 10 + i)
+                                                          .leftJustified(payload - 5, '.'));
+    }
+    FramedClient first(link.port, QHostAddress(relaysFrom));
+    FramedClient second(link.port, QHostAddress(relaysFrom));
+    FramedClient newcomer(link.port);
+    QVERIFY(first.waitForConnected(kWait));
+    QVERIFY(second.waitForConnected(kWait));
+    QVERIFY(newcomer.waitForConnected(kWait));
+    // The first relayed frame lacks its last byte; the others wait.
+    const int held = payload + TcpMessageCreator::FrameOverhead - 1;
+    first.send(relays[0].left(held));
+    QVERIFY(KT7Test::waitUntil([&] { return link.server.bufferedFrameBytes() == held; }, kWait));
+    second.send(relays[1].left(2 * limits.smallFrameBytes));
+    QVERIFY(KT7Test::waitUntil(
+        [&] { return link.server.bufferedFrameBytes() == held + limits.smallFrameBytes; }, kWait));
+    newcomer.send(studioFrame(ScpiMessage, QByteArray("new").leftJustified(4 * 1024, '.')));
+    QVERIFY(KT7Test::waitUntil(
+        [&] { return link.server.bufferedFrameBytes() == held + 2 * limits.smallFrameBytes; }, kWait));
+    first.startDribble(relays[0].mid(held), 5, 1024);
+    second.startDribble(relays[1].mid(2 * limits.smallFrameBytes), 5, 1024);
+
+    QVERIFY(newcomer.waitForAnswers(1, kWait));
+    QVERIFY(first.waitForAnswers(relayed, kWait));
+    QVERIFY(second.waitForAnswers(relayed, kWait));
+    const QStringList calls = factory.record().events.filter(QStringLiteral("call scpi "));
+    int relayedBefore = 0;
+    while (relayedBefore < calls.size() && !calls[relayedBefore].startsWith(QStringLiteral("call scpi new")))
+        ++relayedBefore;
+    QVERIFY2(relayedBefore <= before, qPrintable(QStringLiteral("%1 relayed frames first").arg(relayedBefore)));
 }
 
 void TestStudioLinkLimits::unfinishedFrameHasADeadline_data()
@@ -346,13 +507,30 @@ void TestStudioLinkLimits::unfinishedFrameHasADeadline()
     QCOMPARE(link.server.bufferedFrameBytes(), qint64(0));
 }
 
+void TestStudioLinkLimits::outOfDescriptorsPausesAccepting_data()
+{
+    // Qt keeps a listener's first accept error and takes later ones for
+    // that; after an accepted connection that is a temporary one.
+    QTest::addColumn<bool>("acceptedBefore");
+    QTest::newRow("before the first accept") << false;
+    QTest::newRow("after an accepted connection") << true;
+}
+
 void TestStudioLinkLimits::outOfDescriptorsPausesAccepting()
 {
+    QFETCH(bool, acceptedBefore);
     ScriptedHandlerFactory factory;
     factory.install();
     ConnectionLimits limits;
     limits.acceptPauseMs = 200;
     LoggedLink link(limits);
+    std::unique_ptr<FramedClient> earlier;
+    if (acceptedBefore) {
+        earlier = std::make_unique<FramedClient>(link.port);
+        QVERIFY(earlier->waitForConnected(kWait));
+        earlier->send(studioFrame(ScpiMessage, "earlier"));
+        QVERIFY(earlier->waitForAnswers(1, kWait));
+    }
     QElapsedTimer full;
     full.start();
     // The kernel takes the connection in before the server sees it; then
@@ -360,8 +538,9 @@ void TestStudioLinkLimits::outOfDescriptorsPausesAccepting()
     // runs until they are given back: the sanitizers' checks of it may need
     // a descriptor themselves.
     FramedClient studio(link.port);
+    // Ends the wait should nothing else happen.
     QTimer wake;
-    wake.start(50);
+    wake.start(kWait);
     QElapsedTimer waited;
     waited.start();
     DescriptorsTaken taken;
@@ -372,20 +551,28 @@ void TestStudioLinkLimits::outOfDescriptorsPausesAccepting()
         return link.log.count(QtCriticalMsg, QStringLiteral("Studio link: accepting paused"))
                + link.log.count(QtDebugMsg, QStringLiteral("Studio link: accepting paused"));
     };
-    while (pauses() < tries && waited.elapsed() < kWait)
+    // Each turn of the event loop handles what woke it; a listener that
+    // fires over and over makes a turn each time.
+    int turns = 0;
+    while (pauses() < tries && waited.elapsed() < kWait) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        ++turns;
+    }
     const int paused = pauses();
     const qint64 fullMs = full.elapsed();
     // Descriptors free again: the waiting connection is served.
     taken.giveBack();
     QVERIFY(taken.wasFull());
+    // The listener wakes the server once a pause (and the pause's end once),
+    // not over and over.
+    QVERIFY2(turns <= 4 * paused + 8, qPrintable(QStringLiteral("%1 turns, %2 pauses").arg(turns).arg(paused)));
     QVERIFY(paused >= tries);
     QVERIFY2(paused <= fullMs / limits.acceptPauseMs + 2,
              qPrintable(QStringLiteral("%1 pauses in %2 ms").arg(paused).arg(fullMs)));
     QVERIFY(studio.isConnected());
     studio.send(studioFrame(ScpiMessage, "*IDN?"));
     QVERIFY(studio.waitForAnswers(1, kWait));
-    QCOMPARE(link.server.clientCount(), 1);
+    QCOMPARE(link.server.clientCount(), acceptedBefore ? 2 : 1);
     FramedClient next(link.port);
     QVERIFY(next.waitForConnected(kWait));
     next.send(studioFrame(ScpiMessage, "next"));

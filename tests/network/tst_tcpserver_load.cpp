@@ -41,9 +41,12 @@ void TestTcpServerLoad::manyPipeliningClients()
     const quint16 port = link.start();
     KT7Test::LogCapture log;
 
+    // From two addresses: one alone holds no more than its share of the places.
     std::vector<std::unique_ptr<FramedClient>> peers;
-    for (int i = 0; i < clients; ++i)
-        peers.push_back(std::make_unique<FramedClient>(port));
+    for (int i = 0; i < clients; ++i) {
+        const QHostAddress from(QStringLiteral("127.0.0.%1").arg(1 + i % 2));
+        peers.push_back(std::make_unique<FramedClient>(port, from));
+    }
     QVERIFY(KT7Test::waitUntil([&] { return link.server.clientCount() == clients; }, 60000));
     for (int i = 0; i < clients; ++i) {
         QByteArray burst;

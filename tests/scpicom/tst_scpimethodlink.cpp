@@ -147,9 +147,10 @@ const QString kEditedElsewhere = QStringLiteral("Err: the method is being edited
 constexpr int kQuietMs = 500;
 constexpr int kArrivalMs = 8;
 
-// Peers of one other PC that keep the studio link full: a new connection
-// arrives every little while, and each one that gets in keeps its place in
-// the way its kind does.
+// Peers of two other PCs that keep the studio link full (one address alone
+// holds no more than its share of the places): a new connection arrives
+// every little while, and each one that gets in keeps its place in the way
+// its kind does.
 class Crowd
 {
 public:
@@ -174,7 +175,8 @@ private:
         m_peers.erase(std::remove_if(m_peers.begin(), m_peers.end(),
                                      [](const std::unique_ptr<KT7Test::FramedClient>& peer) { return peer->closed(); }),
                       m_peers.end());
-        auto peer = std::make_unique<KT7Test::FramedClient>(m_port, QHostAddress(QStringLiteral("127.0.0.2")));
+        const QHostAddress from(QStringLiteral("127.0.0.%1").arg(2 + m_arrived++ % 2));
+        auto peer = std::make_unique<KT7Test::FramedClient>(m_port, from);
         KT7Test::FramedClient* joined = peer.get();
         const QString kind = m_kind;
         QObject::connect(&joined->socket(), &QAbstractSocket::connected, joined, [joined, kind] {
@@ -199,6 +201,7 @@ private:
     QString m_kind;
     QTimer m_arrivals;
     QTimer m_pings;
+    int m_arrived = 0;
     std::vector<std::unique_ptr<KT7Test::FramedClient>> m_peers;
 };
 

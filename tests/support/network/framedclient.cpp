@@ -90,9 +90,10 @@ void FramedClient::sendSplit(const QByteArray& bytes, const QList<int>& cuts, in
     }
 }
 
-void FramedClient::startDribble(const QByteArray& bytes, int pauseMs)
+void FramedClient::startDribble(const QByteArray& bytes, int pauseMs, int bytesPerTick)
 {
     m_dribble += bytes;
+    m_dribbleBytes = qMax(1, bytesPerTick);
     m_dribbleTimer.start(pauseMs);
 }
 
@@ -102,8 +103,8 @@ void FramedClient::onDribbleTick()
         m_dribbleTimer.stop();
         return;
     }
-    send(m_dribble.left(1));
-    m_dribble.remove(0, 1);
+    send(m_dribble.left(m_dribbleBytes));
+    m_dribble.remove(0, m_dribbleBytes);
     if (m_dribble.isEmpty()) {
         m_dribbleTimer.stop();
         emit changed();

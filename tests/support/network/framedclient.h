@@ -55,8 +55,9 @@ public:
     void send(const QByteArray& bytes);
     // The stretches between the offsets, each written on its own after a pause.
     void sendSplit(const QByteArray& bytes, const QList<int>& cuts, int pauseMs = 5);
-    // A byte per timer tick, in the background; dribbling() until the last.
-    void startDribble(const QByteArray& bytes, int pauseMs);
+    // A byte (or the given bytes) per timer tick, in the background;
+    // dribbling() until the last.
+    void startDribble(const QByteArray& bytes, int pauseMs, int bytesPerTick = 1);
     bool dribbling() const { return !m_dribble.isEmpty(); }
     void sendByteByByte(const QByteArray& bytes, int pauseMs = 1);
     void disconnectFromServer();
@@ -91,6 +92,7 @@ private:
     QStringList m_events;
     bool m_closed = false;
     QByteArray m_dribble;
+    int m_dribbleBytes = 1;
     QTimer m_dribbleTimer;
 };
 
