@@ -378,7 +378,12 @@ bool Update::execshell(QStringList fields)
 
 bool Update::dos2unix(QStringList fields)
 {
-    return hasFields(fields, 2) && execCmd(QStringLiteral("dos2unix"), words(fields.at(1)));
+    if (!hasFields(fields, 2))
+        return false;
+    // Every name is a file it rewrites, by a new file in its place (also an
+    // output file after "-n"): never one of the update's own.
+    const QStringList files = words(fields.at(1));
+    return namesOutsideOwnFiles(files) && execCmd(QStringLiteral("dos2unix"), files);
 }
 
 bool Update::mkdir(QStringList fields)
@@ -415,11 +420,7 @@ bool Update::ln(QStringList fields)
     QString why;
     if (!LinkNames::of(paths, m_applicationFolder, &links, &why))
         return fail(why);
-    for (const QString& path : paths + links) {
-        if (!path.startsWith(QLatin1Char('-')) && !isOutsideOwnFiles(path))
-            return false;
-    }
-    return execCmd(QStringLiteral("ln"), QStringList{QStringLiteral("-s"), QStringLiteral("-n")} + paths);
+    return namesOutsideOwnFiles(paths + links) && execCmd(QStringLiteral("ln"), QStringList{QStringLiteral("-s"), QStringLiteral("-n")} + paths);
 }
 
 bool Update::mode(QStringList fields)
@@ -607,6 +608,15 @@ bool Update::isOutsideOwnFiles(const QString& word)
 {
     return !Kt7Util::UpdateJournal::overlaps(absolutePath(word), Kt7Util::UpdateJournal::ownPaths(), false)
            || fail(QStringLiteral("%1 lies among the update's own files").arg(word));
+}
+
+bool Update::namesOutsideOwnFiles(const QStringList& words)
+{
+    for (const QString& word : words) {
+        if (!word.startsWith(QLatin1Char('-')) && !isOutsideOwnFiles(word))
+            return false;
+    }
+    return true;
 }
 
 QStringList Update::guardedPaths() const

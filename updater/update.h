@@ -107,6 +107,8 @@ private:
                          const QStringList& longOptions);
     // False, failing the step, when a file a step writes would be the record or lie in the backup folder.
     bool isOutsideOwnFiles(const QString& word);
+    // Every word that is no option lies outside them.
+    bool namesOutsideOwnFiles(const QStringList& words);
     // Runs a tool that writes into a staging folder inside folder, then moves
     // what it wrote into folder; stagingArgument is replaced by the staging path.
     bool installStaged(const QString& folder, const QString& purpose, const QString& program,

@@ -371,6 +371,9 @@ void TestUpdateTools::ownFilesStayOutOfBackupAndRemoval_data()
         << QByteArray("pack;files.tar.bz2 -g /opt/Device/tmp/updateInProgress.lock;files");
     QTest::newRow("unpack into a folder named by an option")
         << QByteArray("unpack;own.tar.bz2;/opt/Device/isw -C /opt/Device");
+    QTest::newRow("line ends converted into the lock")
+        << QByteArray("dos2unix;-n files/updateInProgress.lock /opt/Device/tmp/updateInProgress.lock");
+    QTest::newRow("line ends of the lock converted") << QByteArray("dos2unix;../../opt/Device/tmp/updateInProgress.lock");
     // The package's "list" names the record.
     QTest::newRow("backup of a member list") << QByteArray("backup;all.tar.bz2;--files-from=list ../../opt/Device/isw");
     QTest::newRow("backup of a member list named in the archive field")
