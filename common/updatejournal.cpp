@@ -112,10 +112,11 @@ bool isSystemPath(const QString& path)
     return QDir::isAbsolutePath(path) && QDir::cleanPath(path) == path && isBelow(path, systemRoot());
 }
 
-// The path with its links resolved as far as it exists.
+// The path with its links resolved as far as it exists, as the system walks
+// it: a ".." after a link leads up from the link's target.
 QString realPath(const QString& path)
 {
-    QString existing = QDir::cleanPath(path);
+    QString existing = path;
     QString rest;
     while (!QFileInfo::exists(existing) && QFileInfo(existing).path() != existing) {
         rest = QLatin1Char('/') + QFileInfo(existing).fileName() + rest;
@@ -130,11 +131,18 @@ bool overlapsOne(const QString& path, const QString& guarded, bool holding)
     return path == guarded || isBelow(path, guarded) || (holding && isBelow(guarded, path));
 }
 
-// The first of the update's own paths that is a link: the updater makes none,
-// and one would lead its reads, writes and removals elsewhere.
+// The record, its lock and the backup folder: what a run keeps open.
+QStringList heldPaths()
+{
+    return {UpdateJournal::recordPath(), SystemPath::resolve(QLatin1String(kLock)), UpdateJournal::backupFolder()};
+}
+
+// The first of the held paths that is a link: the updater makes none, and
+// one would lead its reads, writes and removals elsewhere. A link in the
+// place of the result file is replaced when it is written.
 QString linkAmongOwnPaths()
 {
-    for (const QString& path : UpdateJournal::ownPaths()) {
+    for (const QString& path : heldPaths()) {
         if (QFileInfo(path).isSymLink())
             return path;
     }
@@ -201,7 +209,7 @@ QString UpdateJournal::resultPath()
 
 QStringList UpdateJournal::ownPaths()
 {
-    return {recordPath(), SystemPath::resolve(QLatin1String(kLock)), backupFolder()};
+    return heldPaths() << resultPath();
 }
 
 bool UpdateJournal::overlaps(const QString& path, const QStringList& guarded, bool holding)

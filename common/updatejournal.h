@@ -35,8 +35,8 @@ public:
     static QString backupFolder();
     // The one result file a recovery writes.
     static QString resultPath();
-    // The record, its lock and the backup folder: no backup may hold them
-    // and no step may remove them.
+    // The record, its lock, the backup folder and the result file: no backup
+    // may hold them and no step may remove or write them.
     static QStringList ownPaths();
     // True when path is one of the given paths or lies inside one, or, with
     // holding, when it is a folder that holds one; links are resolved.
@@ -45,8 +45,8 @@ public:
     // paths a recovery removes.
     static QString stagingPath(const QString& folder, const QString& purpose);
 
-    // Writes the record; false when it cannot be written or one of the own
-    // paths is a link (then nothing may change).
+    // Writes the record; false when it cannot be written or the record, its
+    // lock or the backup folder is a link (then nothing may change).
     bool begin(const QString& resultFile, const QStringList& firstLine);
     bool isActive() const { return m_active; }
 

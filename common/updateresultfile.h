@@ -14,8 +14,9 @@ namespace Kt7Util {
 class UpdateResultFile
 {
 public:
-    // Replaces the file whole or leaves it as it was; false when the path is
-    // empty or the file could not be written.
+    // Replaces the file whole or leaves it as it was; a link or a folder in
+    // its place is replaced, never followed. False when the path is empty or
+    // the file could not be written.
     static bool write(const QString& path, const QStringList& firstLine, int outcome);
 };
 

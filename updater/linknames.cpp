@@ -38,15 +38,11 @@ bool LinkNames::of(const QStringList& words, const QString& folder, QStringList*
         *why = QStringLiteral("ln option %1 is not allowed").arg(refused);
         return false;
     }
-    QStringList operands;
-    bool optionsEnded = false;
+    QStringList operands = ScriptWords::names(words);
     bool noTargetFolder = false;
-    for (const QString& word : words) {
-        if (optionsEnded || word == QLatin1String("-") || !word.startsWith(QLatin1Char('-')))
-            operands << word;
-        else if (word == QLatin1String("--"))
-            optionsEnded = true;
-        else
+    // The options are the words before "--" that start with "-".
+    for (const QString& word : words.mid(0, words.indexOf(QLatin1String("--")))) {
+        if (word.size() > 1 && word.startsWith(QLatin1Char('-')))
             noTargetFolder = noTargetFolder || isNoTargetFolder(word);
     }
     names->clear();

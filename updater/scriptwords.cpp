@@ -81,16 +81,46 @@ QStringList splitAtBlanks(const QString& field)
     return field.split(blanks, Qt::SkipEmptyParts);
 }
 
+// An option of a tool, as long as no "--" came before it.
+bool isOption(const QString& word)
+{
+    return word.size() > 1 && word.startsWith(QLatin1Char('-'));
+}
+
+const QLatin1String kOptionsEnd("--");
+
+// A word as the file system names it: absolute below the root, relative in
+// the package folder, patterns expanded, cleaned.
+QStringList wordPaths(const QString& word, const QString& packageFolder)
+{
+    QStringList paths;
+    for (const QString& path : expandWord(word, packageFolder))
+        paths << QDir::cleanPath(QDir(packageFolder).absoluteFilePath(path));
+    return paths;
+}
+
+// A member named like an option stays a name.
+QString asMember(const QString& member)
+{
+    return member.startsWith(QLatin1Char('-')) ? QStringLiteral("./") + member : member;
+}
+
 // The members of a field for tar, which starts in the package folder; with
-// fromRoot, relative words too are archived relative to the root.
+// fromRoot, relative words too are archived relative to the root. A "--" is
+// left out: tar would take the "-C" after it for a name.
 QStringList members(const QString& field, const QString& packageFolder, bool fromRoot)
 {
     const QString rootFolder = ScriptWords::root();
     const QDir rootDir(rootFolder);
     QStringList arguments;
     QString folder = packageFolder;
+    bool optionsEnded = false;
     for (const QString& word : splitAtBlanks(field)) {
-        if (word.startsWith(QLatin1Char('-'))) {
+        if (!optionsEnded && word == kOptionsEnd) {
+            optionsEnded = true;
+            continue;
+        }
+        if (!optionsEnded && isOption(word)) {
             arguments << word;
             continue;
         }
@@ -101,14 +131,13 @@ QStringList members(const QString& field, const QString& packageFolder, bool fro
             folder = base;
         }
         if (!absolute && !fromRoot) {
-            arguments << expandWord(word, packageFolder);
+            for (const QString& member : expandWord(word, packageFolder))
+                arguments << asMember(member);
             continue;
         }
-        for (const QString& path : ScriptWords::systemPaths(word, packageFolder)) {
+        for (const QString& path : wordPaths(word, packageFolder)) {
             const QString member = rootDir.relativeFilePath(path);
-            // A member named like an option stays a name.
-            arguments << (member.isEmpty() ? QStringLiteral(".")
-                          : member.startsWith(QLatin1Char('-')) ? QStringLiteral("./") + member : member);
+            arguments << (member.isEmpty() ? QStringLiteral(".") : asMember(member));
         }
     }
     return arguments;
@@ -134,15 +163,34 @@ QStringList ScriptWords::rootMembers(const QString& field, const QString& packag
     return members(field, packageFolder, true);
 }
 
+QStringList ScriptWords::names(const QStringList& words)
+{
+    QStringList found;
+    bool optionsEnded = false;
+    for (const QString& word : words) {
+        if (optionsEnded || !isOption(word))
+            found << word;
+        else if (word == kOptionsEnd)
+            optionsEnded = true;
+    }
+    return found;
+}
+
+int ScriptWords::lastName(const QStringList& words)
+{
+    const int optionsEnd = words.indexOf(kOptionsEnd);
+    for (int i = words.size() - 1; i >= 0; --i) {
+        if ((optionsEnd >= 0 && i > optionsEnd) || !isOption(words.at(i)))
+            return i;
+    }
+    return -1;
+}
+
 QStringList ScriptWords::systemPaths(const QString& field, const QString& packageFolder)
 {
     QStringList paths;
-    for (const QString& word : splitAtBlanks(field)) {
-        if (word.startsWith(QLatin1Char('-')))
-            continue;
-        for (const QString& path : expandWord(word, packageFolder))
-            paths << QDir::cleanPath(QDir(packageFolder).absoluteFilePath(path));
-    }
+    for (const QString& word : names(splitAtBlanks(field)))
+        paths << wordPaths(word, packageFolder);
     return paths;
 }
 
@@ -150,12 +198,16 @@ QString ScriptWords::unknownOption(const QStringList& words, const QString& shor
                                    const QStringList& longOptions)
 {
     for (const QString& word : words) {
-        if (word == QLatin1String("--"))
+        if (word == kOptionsEnd)
             break;
-        if (word.size() < 2 || !word.startsWith(QLatin1Char('-')))
+        if (!isOption(word))
             continue;
         if (word.startsWith(QLatin1String("--"))) {
-            if (!longOptions.contains(word.section(QLatin1Char('='), 0, 0)))
+            // A value must be attached: tar and cp would take the next word
+            // for it, which the guards read as a name.
+            const QString name = word.section(QLatin1Char('='), 0, 0);
+            const bool valued = word.size() > name.size();
+            if (!longOptions.contains(name) && !(valued && longOptions.contains(name + QLatin1Char('='))))
                 return word;
             continue;
         }

@@ -27,15 +27,22 @@ public:
     // relative to the root, a relative one taken in the package folder first.
     static QStringList rootMembers(const QString& field, const QString& packageFolder);
 
-    // The words of a field, options left out, as the file system names them:
+    // The words that name files: every word that is no option, and every
+    // word after "--" (which itself names nothing), as the tools read them.
+    static QStringList names(const QStringList& words);
+    // The position of the last of those names; -1 when there is none.
+    static int lastName(const QStringList& words);
+
+    // The names of a field (see names) as the file system names them:
     // absolute ones below the root, relative ones in the package folder,
     // patterns expanded, cleaned. What a backup of the field holds.
     static QStringList systemPaths(const QString& field, const QString& packageFolder);
 
     // The first word that is an option other than the given ones: a group of
     // short options with a letter outside shortOptions, or a long option
-    // whose name before "=" is not in longOptions. Empty when there is none;
-    // words after "--" are names.
+    // whose name before "=" is not in longOptions; a name listed with "="
+    // ("--exclude=") is allowed only with its value attached. Empty when
+    // there is none; words after "--" are names.
     static QString unknownOption(const QStringList& words, const QString& shortOptions,
                                  const QStringList& longOptions);
 

@@ -127,9 +127,11 @@ bool StagedInstall::moveInto(const QString& staging, const QString& target, Styl
     for (const QFileInfo& entry : entries) {
         const QString source = entry.absoluteFilePath();
         const QString destination = QDir(target).filePath(entry.fileName());
-        if (Kt7Util::UpdateJournal::overlaps(destination, Kt7Util::UpdateJournal::ownPaths(), false))
-            return failWith(why, QStringLiteral("%1 is one of the update's own files").arg(destination));
         const QFileInfo existing(destination);
+        // A link in the way may be replaced: one that holds the update's own
+        // files would take them along.
+        if (Kt7Util::UpdateJournal::overlaps(destination, Kt7Util::UpdateJournal::ownPaths(), existing.isSymLink()))
+            return failWith(why, QStringLiteral("%1 is one of the update's own files").arg(destination));
         if (entry.isDir() && !entry.isSymLink()) {
             // tar replaces a link in the way of a folder; cp follows it.
             if (style == Style::Unpack && existing.isSymLink() && !QFile::remove(destination))

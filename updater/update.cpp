@@ -64,25 +64,32 @@ QList<Command> commandTable()
     };
 }
 
-// The options of cp that leave the destination as the last word names it.
+// The options of cp that name no other file and leave the destination as
+// the last word names it. "=": the value must be attached.
 const char kCopyShortOptions[] = "adfHLnPpRrTuvx";
 
 QStringList copyLongOptions()
 {
     return {QStringLiteral("--archive"), QStringLiteral("--dereference"), QStringLiteral("--force"),
-            QStringLiteral("--no-clobber"), QStringLiteral("--no-dereference"), QStringLiteral("--no-preserve"),
-            QStringLiteral("--no-target-directory"), QStringLiteral("--one-file-system"), QStringLiteral("--preserve"),
-            QStringLiteral("--recursive"), QStringLiteral("--remove-destination"), QStringLiteral("--update"),
-            QStringLiteral("--verbose")};
+            QStringLiteral("--no-clobber"), QStringLiteral("--no-dereference"), QStringLiteral("--no-preserve="),
+            QStringLiteral("--no-target-directory"), QStringLiteral("--one-file-system"), QStringLiteral("--parents"),
+            QStringLiteral("--preserve"), QStringLiteral("--recursive"), QStringLiteral("--reflink"),
+            QStringLiteral("--remove-destination"), QStringLiteral("--sparse="),
+            QStringLiteral("--strip-trailing-slashes"), QStringLiteral("--update"), QStringLiteral("--verbose")};
 }
 
-// The options of tar that change neither where it writes nor what.
-const char kTarShortOptions[] = "v";
+// The options of tar that name no file, follow no link and change neither
+// where it writes nor what it reads. "=": the value must be attached.
+const char kTarShortOptions[] = "kmv";
 
 QStringList tarLongOptions()
 {
-    return {QStringLiteral("--exclude"), QStringLiteral("--no-same-owner"), QStringLiteral("--numeric-owner"),
-            QStringLiteral("--verbose")};
+    return {QStringLiteral("--exclude="), QStringLiteral("--exclude-caches"), QStringLiteral("--ignore-failed-read"),
+            QStringLiteral("--keep-old-files"), QStringLiteral("--no-overwrite-dir"),
+            QStringLiteral("--no-same-owner"), QStringLiteral("--no-same-permissions"),
+            QStringLiteral("--numeric-owner"), QStringLiteral("--one-file-system"), QStringLiteral("--overwrite"),
+            QStringLiteral("--skip-old-files"), QStringLiteral("--strip-components="), QStringLiteral("--touch"),
+            QStringLiteral("--verbose"), QStringLiteral("--warning=")};
 }
 
 // A file a handler opens itself: absolute paths name the instrument's file
@@ -383,14 +390,18 @@ bool Update::dos2unix(QStringList fields)
     // Every name is a file it rewrites, by a new file in its place (also an
     // output file after "-n"): never one of the update's own.
     const QStringList files = words(fields.at(1));
-    return namesOutsideOwnFiles(files) && execCmd(QStringLiteral("dos2unix"), files);
+    return namesOutsideOwnFiles(files, true) && execCmd(QStringLiteral("dos2unix"), files);
 }
 
 bool Update::mkdir(QStringList fields)
 {
-    return hasFields(fields, 2)
-           && execCmd(QStringLiteral("mkdir"), QStringList{QStringLiteral("-m777"), QStringLiteral("-p")}
-                                                   + words(fields.at(1)));
+    if (!hasFields(fields, 2))
+        return false;
+    // A folder in the place of the record or the result file loses them;
+    // the folders that hold them may well be made.
+    const QStringList folders = words(fields.at(1));
+    return namesOutsideOwnFiles(folders, false)
+           && execCmd(QStringLiteral("mkdir"), QStringList{QStringLiteral("-m777"), QStringLiteral("-p")} + folders);
 }
 
 bool Update::rm(QStringList fields)
@@ -399,11 +410,10 @@ bool Update::rm(QStringList fields)
         return false;
     const QStringList paths = words(fields.at(1));
     // Files inside the package folder may go, the folder itself may not.
-    for (const QString& path : paths) {
+    for (const QString& path : ScriptWords::names(paths)) {
         const QString absolute = absolutePath(path);
-        if (!path.startsWith(QLatin1Char('-'))
-            && (Kt7Util::UpdateJournal::overlaps(absolute, Kt7Util::UpdateJournal::ownPaths(), true)
-                || Kt7Util::UpdateJournal::overlaps(m_applicationFolder, {absolute}, false)))
+        if (Kt7Util::UpdateJournal::overlaps(absolute, Kt7Util::UpdateJournal::ownPaths(), true)
+            || Kt7Util::UpdateJournal::overlaps(m_applicationFolder, {absolute}, false))
             return fail(QStringLiteral("%1 holds the update's own files").arg(path));
     }
     return execCmd(QStringLiteral("rm"), QStringList{QStringLiteral("-rf")} + paths);
@@ -415,12 +425,13 @@ bool Update::ln(QStringList fields)
         return false;
     const QStringList paths = words(fields.at(1)) + words(fields.at(2));
     // With "-f" a link would replace the record or the backup, also one made
-    // in their folder under a target's name.
+    // in their folder under a target's name, or a link to their folder.
     QStringList links;
     QString why;
     if (!LinkNames::of(paths, m_applicationFolder, &links, &why))
         return fail(why);
-    return namesOutsideOwnFiles(paths + links) && execCmd(QStringLiteral("ln"), QStringList{QStringLiteral("-s"), QStringLiteral("-n")} + paths);
+    return namesOutsideOwnFiles(paths, false) && namesOutsideOwnFiles(links, true)
+           && execCmd(QStringLiteral("ln"), QStringList{QStringLiteral("-s"), QStringLiteral("-n")} + paths);
 }
 
 bool Update::mode(QStringList fields)
@@ -443,14 +454,14 @@ bool Update::copy(QStringList fields)
     // destination (a target folder, the sources' own paths below it).
     if (!hasKnownOptions(QStringLiteral("copy"), arguments, QLatin1String(kCopyShortOptions), copyLongOptions()))
         return false;
-    int last = arguments.size() - 1;
-    while (last > 0 && arguments.at(last).startsWith(QLatin1Char('-')))
-        --last;
+    const int last = ScriptWords::lastName(arguments);
+    // Without a destination or its folder, cp says what is wrong.
+    if (last < 0)
+        return execCmd(QStringLiteral("cp"), arguments);
     const QString destination = absolutePath(arguments.at(last));
     const bool intoFolder = QFileInfo(destination).isDir();
     const QString folder = intoFolder ? destination : QFileInfo(destination).path();
-    // Without a destination or its folder, cp says what is wrong.
-    if (last == 0 || !QFileInfo(folder).isDir())
+    if (!QFileInfo(folder).isDir())
         return execCmd(QStringLiteral("cp"), arguments);
     return installStaged(folder, QStringLiteral("copy"), QStringLiteral("cp"), arguments, last,
                          intoFolder ? QString() : QFileInfo(destination).fileName(), StagedInstall::Style::Copy);
@@ -460,19 +471,20 @@ bool Update::unpack(QStringList fields)
 {
     if (!hasFields(fields, 3))
         return false;
-    QStringList target = words(fields.at(2));
+    const QStringList archive = words(fields.at(1));
+    const QStringList target = words(fields.at(2));
+    // tar takes the word after "-C" for the folder, whatever it is; after a
+    // "--" it would take "-C" for a name and extract beside the staging folder.
+    if (archive.contains(QLatin1String("--")))
+        return fail(QStringLiteral("unpack: no \"--\" may come before the folder"));
     // tar extracts only into the staging folder: no option may name another
     // folder or file to write.
-    if (!hasKnownOptions(QStringLiteral("unpack"), words(fields.at(1)) + target, QLatin1String(kTarShortOptions),
+    if (!hasKnownOptions(QStringLiteral("unpack"), archive + target.mid(1), QLatin1String(kTarShortOptions),
                          tarLongOptions()))
         return false;
-    int index = 0;
-    while (index < target.size() && target.at(index).startsWith(QLatin1Char('-')))
-        ++index;
-    const QStringList arguments = QStringList{QStringLiteral("xpjf")} + words(fields.at(1))
-                                  + QStringList{QStringLiteral("-C")} + target;
-    const int folderArgument = arguments.size() - target.size() + index;
-    const QString folder = index < target.size() ? absolutePath(target.at(index)) : QString();
+    const QStringList arguments = QStringList{QStringLiteral("xpjf")} + archive + QStringList{QStringLiteral("-C")} + target;
+    const int folderArgument = arguments.size() - target.size();
+    const QString folder = target.isEmpty() ? QString() : absolutePath(target.first());
     // Without a folder to extract into, tar says what is wrong.
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
         return execCmd(QStringLiteral("tar"), arguments);
@@ -604,16 +616,16 @@ bool Update::hasKnownOptions(const QString& command, const QStringList& words, c
     return refused.isEmpty() || fail(QStringLiteral("%1 option %2 is not allowed").arg(command, refused));
 }
 
-bool Update::isOutsideOwnFiles(const QString& word)
+bool Update::isOutsideOwnFiles(const QString& word, bool holding)
 {
-    return !Kt7Util::UpdateJournal::overlaps(absolutePath(word), Kt7Util::UpdateJournal::ownPaths(), false)
+    return !Kt7Util::UpdateJournal::overlaps(absolutePath(word), Kt7Util::UpdateJournal::ownPaths(), holding)
            || fail(QStringLiteral("%1 lies among the update's own files").arg(word));
 }
 
-bool Update::namesOutsideOwnFiles(const QStringList& words)
+bool Update::namesOutsideOwnFiles(const QStringList& words, bool holding)
 {
-    for (const QString& word : words) {
-        if (!word.startsWith(QLatin1Char('-')) && !isOutsideOwnFiles(word))
+    for (const QString& word : ScriptWords::names(words)) {
+        if (!isOutsideOwnFiles(word, holding))
             return false;
     }
     return true;

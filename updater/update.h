@@ -97,18 +97,20 @@ private:
     static bool startDetached(const QStringList& arguments);
     bool fail(const QString& details);
     QString absolutePath(const QString& word) const;
-    // What no step may remove and no backup may hold: the record, the backup
-    // copy and the package folder.
+    // What no step may remove and no backup may hold: the update's own files
+    // and the package folder.
     QStringList guardedPaths() const;
     // False, failing the step, when a word is an option outside the given ones
     // (see ScriptWords::unknownOption): one that could make the tool write
     // where the guards do not look.
     bool hasKnownOptions(const QString& command, const QStringList& words, const QString& shortOptions,
                          const QStringList& longOptions);
-    // False, failing the step, when a file a step writes would be the record or lie in the backup folder.
-    bool isOutsideOwnFiles(const QString& word);
-    // Every word that is no option lies outside them.
-    bool namesOutsideOwnFiles(const QStringList& words);
+    // False, failing the step, when a file a step writes would be one of the
+    // update's own files or lie in the backup folder, or, with holding, a
+    // folder or link that holds one: replacing it moves them.
+    bool isOutsideOwnFiles(const QString& word, bool holding = true);
+    // Every name among the words (see ScriptWords::names) lies outside them.
+    bool namesOutsideOwnFiles(const QStringList& words, bool holding);
     // Runs a tool that writes into a staging folder inside folder, then moves
     // what it wrote into folder; stagingArgument is replaced by the staging path.
     bool installStaged(const QString& folder, const QString& purpose, const QString& program,

@@ -27,6 +27,8 @@ private slots:
     void backupFolderWithoutRecordIsRemoved();
     void ownPathThatIsALinkIsRefused_data();
     void ownPathThatIsALinkIsRefused();
+    void resultFileTakesThePlaceOfWhatStandsThere_data();
+    void resultFileTakesThePlaceOfWhatStandsThere();
 };
 
 void TestUpdateJournal::finishedRecordWithoutBackupIsCompleted_data()
@@ -127,6 +129,44 @@ void TestUpdateJournal::ownPathThatIsALinkIsRefused()
     UpdateJournal next;
     QVERIFY(!next.begin(sysroot.path(kResult), {"version", "KT7", "8"}));
     QCOMPARE(sysroot.tree(), before);
+}
+
+void TestUpdateJournal::resultFileTakesThePlaceOfWhatStandsThere_data()
+{
+    // What stands at the result path: a link to the target, or a folder.
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("folderFile");
+    QTest::newRow("link to the program") << "/opt/Device/isw/bin/KT7Main" << QString();
+    QTest::newRow("link to nothing") << "/opt/Device/isw/version" << QString();
+    QTest::newRow("link to a folder") << "/opt/Device/isw/bin" << QString();
+    QTest::newRow("empty folder") << QString() << QString();
+    QTest::newRow("folder with a file") << QString() << "old.cfg";
+}
+
+void TestUpdateJournal::resultFileTakesThePlaceOfWhatStandsThere()
+{
+    QFETCH(QString, target);
+    QFETCH(QString, folderFile);
+    const KT7Test::TestSysroot sysroot;
+    QVERIFY(sysroot.writeFile("/opt/Device/isw/bin/KT7Main", "program"));
+    const QMap<QString, QByteArray> instrument = sysroot.tree();
+    QVERIFY(sysroot.mkpath("/opt/Device/tmp"));
+    if (!target.isEmpty())
+        QVERIFY(QFile::link(sysroot.path(target), sysroot.path(kResult)));
+    else
+        QVERIFY(sysroot.mkpath(kResult));
+    if (!folderFile.isEmpty())
+        QVERIFY(sysroot.writeFile(QString::fromLatin1(kResult) + '/' + folderFile, "version;KT7;7\n1\n"));
+
+    UpdateJournal journal;
+    QVERIFY(journal.begin(sysroot.path(kResult), {"version", "KT7", "8"}));
+    QVERIFY(journal.finish(false));
+    QVERIFY(!QFileInfo(sysroot.path(kResult)).isSymLink());
+    QCOMPARE(sysroot.readFile(kResult), QByteArray("version;KT7;8\n0\n"));
+    QMap<QString, QByteArray> after = sysroot.tree();
+    QVERIFY(after.remove("opt/Device/tmp"));
+    QVERIFY(after.remove("opt/Device/tmp/updateResult.cfg"));
+    QCOMPARE(after, instrument);
 }
 
 QTEST_GUILESS_MAIN(TestUpdateJournal)

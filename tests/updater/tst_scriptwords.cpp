@@ -99,6 +99,10 @@ void TestScriptWords::archiveMembers_data()
                                   << QStringList{"--exclude=*.log", "-C", "@", "opt/Device/isw"};
     QTest::newRow("a member named like an option") << "/--files-from=list"
                                                    << QStringList{"-C", "@", "./--files-from=list"};
+    // tar would take the "-C" after a "--" for a name.
+    QTest::newRow("names after --") << "--exclude=*.log -- -x /opt/Device/isw --files-from=list"
+                                    << QStringList{"--exclude=*.log", "./-x", "-C", "@", "opt/Device/isw",
+                                                   "-C", "%", "./--files-from=list"};
     QTest::newRow("pattern") << "/opt/Device/isw/conf/*.ini"
                              << QStringList{"-C", "@", "opt/Device/isw/conf/a.ini", "opt/Device/isw/conf/b.ini"};
 }

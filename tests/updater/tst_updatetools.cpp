@@ -79,9 +79,16 @@ private slots:
     void laterFailedBackupKeepsTheFirst();
     void ownFilesStayOutOfBackupAndRemoval_data();
     void ownFilesStayOutOfBackupAndRemoval();
+    void ownFolderThatIsALinkStaysInPlace_data();
+    void ownFolderThatIsALinkStaysInPlace();
+    void optionWords_data();
+    void optionWords();
     void copyKeepsWhatCpKept_data();
     void copyKeepsWhatCpKept();
     void unpackReplacesLinkInTheWayOfAFolder();
+
+private:
+    void checkRefusedAndRolledBack(QByteArray line, bool linkedOwnFolder);
 };
 
 void TestUpdateTools::mkdirMakesEveryFolder()
@@ -380,14 +387,62 @@ void TestUpdateTools::ownFilesStayOutOfBackupAndRemoval_data()
         << QByteArray("backup;all.tar.bz2 -T list;/opt/Device/isw");
     QTest::newRow("backup of the record named in the archive field")
         << QByteArray("backup;all.tar.bz2 ../../opt/Device/tmp/updateInProgress.cfg;/opt/Device/isw");
+    // After "--" every word is a name; the package has a folder "-".
+    QTest::newRow("removal of the backup named after --")
+        << QByteArray("rm;-- -/../../../opt/Device/tmp/updateBackup");
+    QTest::newRow("line ends converted into the record named after --")
+        << QByteArray("dos2unix;-n -- files/rec.txt -/../../../opt/Device/tmp/updateInProgress.cfg");
+    QTest::newRow("backup of the record named after --")
+        << QByteArray("backup;all.tar.bz2;-- -/../../../opt/Device/tmp/updateInProgress.cfg");
+    QTest::newRow("copy onto the record named after --")
+        << QByteArray("copy;-- -/../files/KT7Main;-/../../../opt/Device/tmp/updateInProgress.cfg");
+    QTest::newRow("link forced over the record named after --")
+        << QByteArray("ln;-f -- files/KT7Main;-/../../../opt/Device/tmp/updateInProgress.cfg");
+    QTest::newRow("folder made in the place of the result file named after --")
+        << QByteArray("mkdir;-- -/../../../opt/Device/tmp/updateResult.cfg");
+    QTest::newRow("folder made in the place of the result file")
+        << QByteArray("mkdir;/opt/Device/tmp/updateResult.cfg");
+    QTest::newRow("link made in the place of the result file")
+        << QByteArray("ln;/opt/Device/isw/version;/opt/Device/tmp/updateResult.cfg");
+    QTest::newRow("copy onto the result file") << QByteArray("copy;files/KT7Main;/opt/Device/tmp/updateResult.cfg");
+    // "isw-bin" is a link to /opt/Device/isw/bin: ".." after it leads up from there.
+    QTest::newRow("removal of the backup through a link and ..") << QByteArray("rm;isw-bin/../../tmp/updateBackup");
 }
 
 void TestUpdateTools::ownFilesStayOutOfBackupAndRemoval()
 {
     QFETCH(QByteArray, line);
+    checkRefusedAndRolledBack(line, false);
+}
+
+void TestUpdateTools::ownFolderThatIsALinkStaysInPlace_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::newRow("link forced over it") << QByteArray("ln;-f files;/opt/Device/tmp");
+    QTest::newRow("link forced over it by a relative name") << QByteArray("ln;-fT files;../../opt/Device/tmp");
+    QTest::newRow("folder unpacked in its place") << QByteArray("unpack;tmp.tar.bz2;/opt/Device");
+    QTest::newRow("removal") << QByteArray("rm;/opt/Device/tmp");
+}
+
+void TestUpdateTools::ownFolderThatIsALinkStaysInPlace()
+{
+    QFETCH(QByteArray, line);
+    checkRefusedAndRolledBack(line, true);
+}
+
+// Runs a backup, then line, which must fail, and a rollback: the instrument,
+// the update's own files and the package are as before, and the outcome is
+// written. With linkedOwnFolder, the record's folder is a link.
+void TestUpdateTools::checkRefusedAndRolledBack(QByteArray line, bool linkedOwnFolder)
+{
     const KT7Test::TestSysroot sysroot;
     QVERIFY(sysroot.writeFile("/opt/Device/isw/bin/KT7Main", "old program"));
-    QVERIFY(sysroot.mkpath("/opt/Device/tmp"));
+    if (linkedOwnFolder) {
+        QVERIFY(sysroot.mkpath("/opt/data/tmp"));
+        QVERIFY(QFile::link(sysroot.path("/opt/data/tmp"), sysroot.path("/opt/Device/tmp")));
+    } else {
+        QVERIFY(sysroot.mkpath("/opt/Device/tmp"));
+    }
     QVERIFY(sysroot.mkpath("/tmp"));
     const KT7Test::PackageFolder package(sysroot.path("/tmp"));
     QVERIFY(package.isValid());
@@ -396,11 +451,17 @@ void TestUpdateTools::ownFilesStayOutOfBackupAndRemoval()
     QVERIFY(package.writeFile("files/KT7Main", "new program"));
     QVERIFY(package.writeFile("files/updateInProgress.lock", "not a lock"));
     QVERIFY(package.writeFile("list", "../../opt/Device/tmp/updateInProgress.cfg\n"));
+    QVERIFY(package.writeFile("files/rec.txt", "outcome\t1\r\n"));
+    QVERIFY(QDir(package.path()).mkpath("-"));
+    QVERIFY(QFile::link(sysroot.path("/opt/Device/isw/bin"), package.filePath("isw-bin")));
     const KT7Test::PackageFolder own;
     QVERIFY(own.writeFile("tmp/updateBackup/backup1.tar.bz2", "not a backup"));
+    QVERIFY(own.writeFile("other/tmp/notes.txt", "notes"));
     QCOMPARE(QProcess::execute("tar", {"cjf", package.filePath("own.tar.bz2"), "-C", own.path(), "tmp"}), 0);
+    QCOMPARE(QProcess::execute("tar", {"cjf", package.filePath("tmp.tar.bz2"), "-C", own.filePath("other"), "tmp"}), 0);
     Update update(package.path());
-    QVERIFY(update.journal().begin(sysroot.path("/opt/Device/tmp/updateResult.cfg"), {"version", "P", "2"}));
+    const QString result = sysroot.path("/opt/Device/tmp/updateResult.cfg");
+    QVERIFY(update.journal().begin(result, {"version", "P", "2"}));
     QCOMPARE(runScript(package, update, "backup;isw.tar.bz2;/opt/Device/isw\n"), QList<bool>{true});
     const QMap<QString, QByteArray> before = instrumentTree(sysroot);
 
@@ -409,7 +470,91 @@ void TestUpdateTools::ownFilesStayOutOfBackupAndRemoval()
     QVERIFY(update.ExecuteRollback());
     QCOMPARE(instrumentTree(sysroot), before);
     QVERIFY(QFileInfo::exists(package.filePath("update.cfg")));
+    if (linkedOwnFolder)
+        QCOMPARE(QFile::symLinkTarget(sysroot.path("/opt/Device/tmp")), sysroot.path("/opt/data/tmp"));
     QVERIFY(update.journal().finish(false));
+    QVERIFY(!QFileInfo(result).isSymLink());
+    QCOMPARE(sysroot.readFile("/opt/Device/tmp/updateResult.cfg"), QByteArray("version;P;2\n0\n"));
+}
+
+void TestUpdateTools::optionWords_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<bool>("accepted");
+    // An instrument path the accepted line makes, checked when not empty.
+    QTest::addColumn<QString>("made");
+    // Words that name no other file and change no destination.
+    QTest::newRow("unpack --strip-components=") << QByteArray("unpack;app.tar.bz2 --strip-components=1;/opt/Device/isw")
+                                                << "--strip-components=1" << true << "/opt/Device/isw/share/data.bin";
+    for (const char* word : {"-m", "--touch", "--overwrite", "--no-same-permissions", "--keep-old-files",
+                             "--skip-old-files", "--no-overwrite-dir", "--warning=no-timestamp"})
+        QTest::addRow("unpack %s", word) << "unpack;app.tar.bz2;/opt/Device/isw " + QByteArray(word) << word << true
+                                         << "/opt/Device/isw/top/share/data.bin";
+    QTest::newRow("copy --parents") << QByteArray("copy;--parents files/KT7Main;/opt/Device/isw") << "--parents"
+                                    << true << "/opt/Device/isw/files/KT7Main";
+    for (const char* word : {"--sparse=always", "--reflink=auto", "--strip-trailing-slashes"})
+        QTest::addRow("copy %s", word) << "copy;" + QByteArray(word) + " files/KT7Main;/opt/Device/isw/bin/" << word
+                                       << true << QString();
+    for (const char* word : {"--one-file-system", "--ignore-failed-read", "--warning=no-file-changed",
+                             "--exclude-caches"}) {
+        QTest::addRow("backup %s", word) << "backup;isw.tar.bz2;" + QByteArray(word) + " /opt/Device/isw" << word
+                                         << true << QString();
+        QTest::addRow("pack %s", word) << "pack;files.tar.bz2;" + QByteArray(word) + " files" << word << true
+                                       << QString();
+    }
+    // Words that name a file, change the destination or follow links.
+    QTest::newRow("unpack -C") << QByteArray("unpack;app.tar.bz2;/opt/Device/isw -C /opt/Device") << "-C" << false
+                               << QString();
+    QTest::newRow("unpack -C in the archive field") << QByteArray("unpack;app.tar.bz2 -C /opt/Device;/opt/Device/isw")
+                                                    << "-C" << false << QString();
+    QTest::newRow("unpack -- before the folder") << QByteArray("unpack;app.tar.bz2 --;/opt/Device/isw") << "--"
+                                                 << false << QString();
+    QTest::newRow("backup -T") << QByteArray("backup;isw.tar.bz2;-T list /opt/Device/isw") << "-T" << false
+                               << QString();
+    QTest::newRow("pack --files-from=") << QByteArray("pack;files.tar.bz2;--files-from=list files")
+                                        << "--files-from=list" << false << QString();
+    QTest::newRow("backup -h") << QByteArray("backup;isw.tar.bz2;-h /opt/Device/isw") << "-h" << false << QString();
+    QTest::newRow("copy -t") << QByteArray("copy;-t /opt/Device/isw/bin files/KT7Main;files/other") << "-t" << false
+                             << QString();
+    QTest::newRow("copy -s") << QByteArray("copy;-s files/KT7Main;/opt/Device/isw/bin/") << "-s" << false << QString();
+    QTest::newRow("copy -b") << QByteArray("copy;-b files/KT7Main;/opt/Device/isw/bin/") << "-b" << false << QString();
+    // tar would take the next word for the value, the guards for a name.
+    QTest::newRow("backup --exclude with a separate value")
+        << QByteArray("backup;isw.tar.bz2;--exclude bin /opt/Device/isw") << "--exclude" << false << QString();
+    QTest::newRow("unpack --strip-components with a separate value")
+        << QByteArray("unpack;app.tar.bz2;/opt/Device/isw --strip-components 1") << "--strip-components" << false
+        << QString();
+}
+
+void TestUpdateTools::optionWords()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(QString, word);
+    QFETCH(bool, accepted);
+    QFETCH(QString, made);
+    const KT7Test::TestSysroot sysroot;
+    QVERIFY(sysroot.writeFile("/opt/Device/isw/bin/KT7Main", "old program"));
+    const KT7Test::PackageFolder content;
+    QVERIFY(content.writeFile("top/share/data.bin", "data"));
+    const KT7Test::PackageFolder package;
+    QCOMPARE(QProcess::execute("tar", {"cjf", package.filePath("app.tar.bz2"), "-C", content.path(), "top"}), 0);
+    QVERIFY(package.writeFile("files/KT7Main", "new program"));
+    QVERIFY(package.writeFile("list", "/opt/Device/isw/bin/KT7Main\n"));
+    const QMap<QString, QByteArray> before = sysroot.tree();
+    Update update(package.path());
+
+    QCOMPARE(runScript(package, update, line + '\n'), QList<bool>{accepted});
+    if (accepted) {
+        QVERIFY2(update.stepDetails().isEmpty(), qPrintable(update.stepDetails()));
+        if (!made.isEmpty())
+            QVERIFY(sysroot.exists(made));
+        return;
+    }
+    QVERIFY2(update.stepDetails().contains(QStringLiteral("option %1 is not allowed").arg(word))
+                 || update.stepDetails().contains(QStringLiteral("\"%1\"").arg(word)),
+             qPrintable(update.stepDetails()));
+    QCOMPARE(sysroot.tree(), before);
 }
 
 void TestUpdateTools::copyKeepsWhatCpKept_data()
