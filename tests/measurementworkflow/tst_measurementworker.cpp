@@ -71,8 +71,9 @@ double meanOf(const cv::Mat& frame, const cv::Rect& roi)
     return cv::mean(frame(roi))[0];
 }
 
-// The worker's step as it signals the end of a job, read on its own thread
-// before any receiver can act on the end.
+// The worker's step as it signals the end of a job, read on its own thread.
+// The fixture's recorder was connected first, so the end can reach the test
+// before the step is read: a test waits for the step, not only for the end.
 class StepAtTheEnd
 {
 public:
@@ -131,6 +132,7 @@ void TestMeasurementWorker::fullRun()
     checkReferenceRun(fixture, 2);
     if (QTest::currentTestFailed())
         return;
+    QTRY_VERIFY_WITH_TIMEOUT(end.step() != -1, kStateWaitMs);
     QCOMPARE(end.step(), int(MeasurementSharedData::WorkstepDone));
     // The facade takes the record over from the shared data.
     QVERIFY(fixture.shared().runInfo());

@@ -57,16 +57,34 @@ qint64 parentOf(qint64 id)
     return 0;
 }
 
-// Some updater runs, and none of them as a child of this program.
-bool runsDetached(const QString& program)
+// What the test has seen of the updater's processes. The process list is
+// read while the stop stage hands over to the window stage, and one reading
+// can miss both (the one ending, the other not yet listed): only what was
+// seen once stays true.
+class UpdaterSightings
 {
-    const QList<qint64> ids = KT7Test::processesOf(program);
-    for (const qint64 id : ids) {
-        if (parentOf(id) == QCoreApplication::applicationPid())
-            return false;
+public:
+    explicit UpdaterSightings(const QString& program)
+        : m_program(program)
+    {
     }
-    return !ids.isEmpty();
-}
+
+    // Reads the process list; true once some updater was seen running.
+    bool look()
+    {
+        for (const qint64 id : KT7Test::processesOf(m_program)) {
+            m_seen = true;
+            m_asChild = m_asChild || parentOf(id) == QCoreApplication::applicationPid();
+        }
+        return m_seen;
+    }
+    bool seenAsChild() const { return m_asChild; }
+
+private:
+    QString m_program;
+    bool m_seen = false;
+    bool m_asChild = false;
+};
 
 } // namespace
 
@@ -182,9 +200,12 @@ void TestUpdateSoftwareFlow::updateToNextStart()
     QCOMPARE(shown.count(), 1);
     QCOMPARE(back.count(), 0);
     // Either stage; the window stage alone lives for seconds.
-    QTRY_VERIFY_WITH_TIMEOUT(runsDetached(m_program), kWaitMs);
+    UpdaterSightings updaters(m_program);
+    QTRY_VERIFY_WITH_TIMEOUT(updaters.look(), kWaitMs);
     // The stop stage starts the window stage; that one writes the result and ends by itself.
-    QTRY_VERIFY_WITH_TIMEOUT(root.exists(QLatin1String(kUpdateResult)), kWaitMs);
+    // Neither runs as a child of this program.
+    QTRY_VERIFY_WITH_TIMEOUT((updaters.look(), root.exists(QLatin1String(kUpdateResult))), kWaitMs);
+    QVERIFY2(!updaters.seenAsChild(), "an updater ran as a child of this program");
     QTRY_VERIFY_WITH_TIMEOUT(KT7Test::processesOf(m_program).isEmpty(), kWaitMs);
     screen.deinit();
 
