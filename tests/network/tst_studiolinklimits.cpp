@@ -169,7 +169,7 @@ void TestStudioLinkLimits::newConnectionAtTheCap_data()
     QTest::newRow("the oldest asked last") << "oldest asks" << 5;
     QTest::newRow("a reply being written stays") << "oldest takes a long reply" << 5;
     QTest::newRow("unsaved work stays") << "oldest keeps work" << 5;
-    QTest::newRow("a message at work stays") << "oldest holds" << 5;
+    QTest::newRow("a message at work stays, none being quiet") << "oldest holds" << 5;
     QTest::newRow("none quiet long enough") << "not quiet" << 4;
     QTest::newRow("every one has a message at work") << "all hold" << -1;
 }
@@ -183,7 +183,7 @@ void TestStudioLinkLimits::newConnectionAtTheCap()
     factory.record().keepsWith = "keep";
     factory.install();
     ConnectionLimits limits;
-    limits.quietMs = before == "not quiet" ? kWait * 10 : kQuietMs;
+    limits.quietMs = before == "not quiet" || before == "oldest holds" ? kWait * 10 : kQuietMs;
     limits.noticeBurst = 2 * limits.maxClients;
     LoggedLink link(limits);
     link.eachAddressAPeer();
