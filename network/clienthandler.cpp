@@ -4,6 +4,8 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 
+#include <algorithm>
+#include <iterator>
 #include <limits>
 
 #include <QDebug>
@@ -23,7 +25,8 @@ namespace {
 constexpr qint64 kSocketReadBuffer = 64 * 1024;
 } // namespace
 
-ClientHandler::ClientHandler(QTcpSocket* socket, const ConnectionLimits& limits, FrameBudget* sharedFrames)
+ClientHandler::ClientHandler(QTcpSocket* socket, const ConnectionLimits& limits, FrameBudget* sharedFrames,
+                             const QString& peer)
     : QObject(socket)
     , m_socket(socket)
     , m_limits(limits)
@@ -41,16 +44,22 @@ ClientHandler::ClientHandler(QTcpSocket* socket, const ConnectionLimits& limits,
     m_sinceActivity.start();
     m_sinceRequest.start();
     m_frameSince.start();
-    m_peer = peerOf(*m_socket);
+    m_sinceReplyMoved.start();
+    m_peer = peer.isEmpty() ? peerOf(m_socket->peerAddress()) : peer;
     armInactivity();
 }
 
-QString ClientHandler::peerOf(const QTcpSocket& socket)
+QString ClientHandler::peerOf(const QHostAddress& address)
 {
-    const QHostAddress address = socket.peerAddress();
     bool isIPv4 = false;
     const quint32 ipv4 = address.toIPv4Address(&isIPv4);
-    return isIPv4 ? QHostAddress(ipv4).toString() : address.toString();
+    if (address.isLoopback() || (isIPv4 && QHostAddress(ipv4).isLoopback()))
+        return QStringLiteral("loopback");
+    if (isIPv4)
+        return QHostAddress(ipv4).toString();
+    Q_IPV6ADDR bytes = address.toIPv6Address();
+    std::fill(std::begin(bytes.c) + 8, std::end(bytes.c), quint8(0));
+    return QHostAddress(bytes).toString() + QStringLiteral("/64");
 }
 
 ClientHandler::~ClientHandler()
@@ -240,6 +249,7 @@ void ClientHandler::onBytesWritten()
     if (m_closing)
         return;
     m_sinceActivity.restart();
+    noteReplyProgress();
     handleFrames();
     readLater();
     armInactivity();
@@ -271,6 +281,22 @@ bool ClientHandler::mayGiveWay() const
 {
     return !m_closing && !isBusy() && m_sinceRequest.elapsed() >= m_limits.quietMs && unsentBytes() == 0
            && !keepsUnsavedWork();
+}
+
+qint64 ClientHandler::noteReplyProgress()
+{
+    // Writing into the kernel moves bytes within the count; only what the
+    // peer acknowledged leaves it.
+    const qint64 unsent = unsentBytes();
+    if (unsent < m_lastUnsent)
+        m_sinceReplyMoved.restart();
+    m_lastUnsent = unsent;
+    return unsent;
+}
+
+bool ClientHandler::isWritingReply()
+{
+    return noteReplyProgress() > 0 && m_sinceReplyMoved.elapsed() < m_limits.quietMs;
 }
 
 bool ClientHandler::keepsUnsavedWork() const
@@ -308,8 +334,9 @@ void ClientHandler::onInactive()
         closeConnection();
         return;
     }
-    if (isBusy()) {
-        // A message at work keeps its connection; it is looked at again later.
+    if (isBusy() || (m_sharedFrames && m_sharedFrames->isWaiting(this))) {
+        // A message at work, or a frame waiting for its turn at the shared
+        // bound, keeps its connection; it is looked at again later.
         m_inactivity.start(qMax(1, qMin(m_limits.stalledFrameTimeoutMs, m_limits.idleTimeoutMs)));
         return;
     }
@@ -383,6 +410,8 @@ void ClientHandler::onSendTcpMessage(MessageType messageType, const char* messag
     }
     m_socket->write(TcpMessageCreator::createTcpMessageVersion1(messageType, message, messageSize));
     m_socket->flush();
+    m_sinceReplyMoved.restart();
+    m_lastUnsent = unsentBytes();
 }
 
 void ClientHandler::onSocketError(QAbstractSocket::SocketError socketError)

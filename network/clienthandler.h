@@ -13,6 +13,7 @@
 #include "network/tcperrorcode.h"
 #include "network/tcpframereader.h"
 
+class QHostAddress;
 class QTcpSocket;
 
 namespace KT7Connectivity {
@@ -31,9 +32,10 @@ class ClientHandler : public QObject
 {
     Q_OBJECT
 public:
-    // Without a shared bound each connection may hold one largest frame.
+    // Without a shared bound each connection may hold one largest frame;
+    // without a peer key the socket's peer address gives it (peerOf).
     explicit ClientHandler(QTcpSocket* socket, const ConnectionLimits& limits = ConnectionLimits(),
-                           FrameBudget* sharedFrames = nullptr);
+                           FrameBudget* sharedFrames = nullptr, const QString& peer = QString());
     ~ClientHandler() override;
 
     void registerCommandHandler(ICommandHandler* commandHandler);
@@ -50,13 +52,19 @@ public:
     // A handler holds work of the peer not yet saved.
     bool keepsUnsavedWork() const;
     qint64 sinceRequestMs() const { return m_sinceRequest.elapsed(); }
-    // The peer's address, an IPv4 one in its own form.
+    // The peer the connection counts for: one machine, as far as its
+    // address tells. Every loopback address is this instrument; an IPv6
+    // host owns at least a /64 and may take any address in it; an
+    // IPv4-mapped address is the IPv4 one.
     const QString& peer() const { return m_peer; }
-    static QString peerOf(const QTcpSocket& socket);
+    static QString peerOf(const QHostAddress& address);
     int bufferedBytes() const { return m_reader.bufferedBytes(); }
     // A frame is being handled or a handler's message is at work.
     bool isBusy() const;
     bool isClosing() const { return m_closing; }
+    // A reply is on its way to the peer and moved within the quiet time; a
+    // peer that takes none of it holds its place no longer.
+    bool isWritingReply();
     // Drops the connection at once, unsent replies included; the reason
     // goes to the log.
     void giveWay(const QString& why);
@@ -94,6 +102,8 @@ private:
     // Bytes of replies not yet taken by the peer, the kernel's included: a
     // reply on its way keeps its connection.
     qint64 unsentBytes() const;
+    // Restarts m_sinceReplyMoved when the peer took some since last looked at.
+    qint64 noteReplyProgress();
     void armInactivity();
     void endConnection();
 
@@ -108,6 +118,10 @@ private:
     QElapsedTimer m_sinceActivity;
     QElapsedTimer m_sinceRequest;
     QElapsedTimer m_frameSince;
+    // Since a reply was last written or the peer last took some of it, and
+    // what was unsent then.
+    QElapsedTimer m_sinceReplyMoved;
+    qint64 m_lastUnsent = 0;
     QString m_peer;
     ICommandHandler* m_jsonCommandHandler = nullptr;
     ICommandHandler* m_scpiHandler = nullptr;

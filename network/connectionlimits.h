@@ -13,18 +13,18 @@ namespace KT7Connectivity {
 struct ConnectionLimits
 {
     // The studio software is one program on one PC. At the cap a new
-    // connection takes the place of one that made no request for quietMs
-    // (type-255 frames and unfinished frames are none) and has no message
-    // at work, no reply being written and no unsaved work of its peer;
-    // among those, one of the peer address that holds the most
-    // connections. When none may go, the new one is closed at once.
+    // connection of a peer (ClientHandler::peer) takes the place of one of
+    // the peer that holds the most, if that one holds at least two more;
+    // else of one of its own peer's that made no request for quietMs
+    // (type-255 frames and unfinished frames are none). Never of one with a
+    // message at work, a reply being written or unsaved work; among the
+    // rest the one without a request longest. When none may go, the new
+    // one is closed at once.
     int maxClients = 16;
     int quietMs = 30 * 1000;
-    // One peer address holds at most this many places, so that another
-    // one always finds a place: at the cap a connection of the address that
-    // holds them all gives way to another address's, quiet or not, unless
-    // it keeps unsaved work. A new connection of an address that holds them
-    // all only takes the place of a quiet one of its own.
+    // One peer holds at most this many places, so that another one always
+    // finds a place. A new connection of a peer that holds them all only
+    // takes the place of a quiet one of its own.
     int placesPerPeer() const { return qMax(1, maxClients - maxClients / 4); }
     // A connection that sends nothing for this long is closed; the studio
     // software connects again when it needs to.

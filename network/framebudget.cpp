@@ -13,17 +13,17 @@ bool FrameBudget::reserve(qint64 bytes, const QObject* waiter, const QString& pe
     // A frame that can never fit waits alone, in nobody's way.
     if (bytes < 0 || bytes > m_capacity)
         return false;
-    const int at = waitingIndex(waiter);
-    const int next = nextInTurn();
-    if ((next >= 0 && next != at) || bytes > m_capacity - m_held) {
-        if (at < 0)
-            m_waiting.append(Waiting{waiter, peer});
-        return false;
+    // In line first: a peer served longer ago than those waiting goes first.
+    int at = waitingIndex(waiter);
+    if (at < 0) {
+        m_waiting.append(Waiting{waiter, peer});
+        at = m_waiting.size() - 1;
     }
-    if (at >= 0)
-        m_waiting.removeAt(at);
+    if (nextInTurn() != at || bytes > m_capacity - m_held)
+        return false;
+    m_waiting.removeAt(at);
     m_held += bytes;
-    m_lastPeer = peer;
+    granted(peer);
     return true;
 }
 
@@ -56,11 +56,32 @@ int FrameBudget::waitingIndex(const QObject* waiter) const
 
 int FrameBudget::nextInTurn() const
 {
+    int next = -1;
+    quint64 oldest = 0;
     for (int i = 0; i < m_waiting.size(); ++i) {
-        if (m_waiting.at(i).peer != m_lastPeer)
-            return i;
+        const quint64 grant = m_lastGrant.value(m_waiting.at(i).peer);
+        if (next < 0 || grant < oldest) {
+            next = i;
+            oldest = grant;
+        }
     }
-    return m_waiting.isEmpty() ? -1 : 0;
+    return next;
+}
+
+void FrameBudget::granted(const QString& peer)
+{
+    m_lastGrant.insert(peer, ++m_grants);
+    // A grant older than every waiting peer's is of a peer that waits for
+    // nothing; forgotten, that peer still comes before those served since.
+    quint64 oldestWaiting = m_grants;
+    for (const Waiting& waiting : qAsConst(m_waiting))
+        oldestWaiting = qMin(oldestWaiting, m_lastGrant.value(waiting.peer));
+    for (auto it = m_lastGrant.begin(); it != m_lastGrant.end();) {
+        if (it.value() < oldestWaiting)
+            it = m_lastGrant.erase(it);
+        else
+            ++it;
+    }
 }
 
 } // namespace KT7Connectivity

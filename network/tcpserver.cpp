@@ -54,6 +54,7 @@ TcpServer::TcpServer(QObject* parent, quint16 port, NetworkOnlineState* onlineSt
     : QObject(parent)
     , m_onlineState(onlineState ? onlineState : new BearerNetworkOnlineState)
     , m_port(port)
+    , m_peerKey(&ClientHandler::peerOf)
     , m_sharedFrames(m_limits.sharedFrameBytes)
 {
     m_onlineState->setParent(this);
@@ -163,7 +164,7 @@ void TcpServer::onNewConnection()
     QTcpSocket* socket = m_server->nextPendingConnection();
     if (!socket)
         return;
-    const QString peer = ClientHandler::peerOf(*socket);
+    const QString peer = m_peerKey(socket->peerAddress());
     const QHash<QString, int> perPeer = connectionsPerPeer();
     const int peerCount = perPeer.value(peer);
     const bool atShare = peerCount >= m_limits.placesPerPeer();
@@ -191,7 +192,7 @@ void TcpServer::onNewConnection()
     // Answers to pipelined commands go out one write each; without this the
     // second waits for the peer's delayed acknowledgement of the first.
     socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-    auto* clientHandler = new ClientHandler(socket, m_limits, &m_sharedFrames);
+    auto* clientHandler = new ClientHandler(socket, m_limits, &m_sharedFrames, peer);
     m_handlers.append(clientHandler);
     connect(clientHandler, &QObject::destroyed, this, [this, clientHandler] { onCloseConnection(clientHandler); });
     ++m_clientCount;
@@ -213,33 +214,39 @@ QHash<QString, int> TcpServer::connectionsPerPeer() const
 ClientHandler* TcpServer::connectionToGiveWay(const QHash<QString, int>& perPeer, const QString& peer,
                                               QString* why) const
 {
-    const int share = m_limits.placesPerPeer();
-    // At its share a peer only trades a quiet connection of its own for the new one.
-    const bool atShare = perPeer.value(peer) >= share;
-    ClientHandler* chosen = nullptr;
-    int chosenPeerCount = 0;
-    bool chosenQuiet = false;
-    for (ClientHandler* handler : m_handlers) {
-        if (atShare && handler->peer() != peer)
-            continue;
-        const int peerCount = perPeer.value(handler->peer());
-        const bool quiet = handler->mayGiveWay();
-        // Another address holding its share gives up a place, quiet or not;
-        // work not yet saved stays.
-        if (!quiet && (atShare || peerCount < share || handler->isClosing() || handler->keepsUnsavedWork()))
-            continue;
-        if (!chosen || peerCount > chosenPeerCount
-            || (peerCount == chosenPeerCount
-                && (quiet != chosenQuiet ? quiet : handler->sinceRequestMs() > chosen->sinceRequestMs()))) {
-            chosen = handler;
-            chosenPeerCount = peerCount;
-            chosenQuiet = quiet;
+    // A peer that holds at least two more places than the newcomer's gives
+    // one up, quiet or not; with less the two would trade it back and
+    // forth. Else only a quiet connection of the newcomer's own peer makes
+    // room: another peer's stays, so that a studio that paused keeps it.
+    const int own = perPeer.value(peer);
+    int most = 0;
+    for (int count : perPeer)
+        most = qMax(most, count);
+    const bool fromTheMost = own < m_limits.placesPerPeer() && most >= own + 2;
+    const auto leastRecentlyActive = [this](const std::function<bool(ClientHandler&)>& mayGo) {
+        ClientHandler* chosen = nullptr;
+        for (ClientHandler* handler : m_handlers) {
+            if (mayGo(*handler) && (!chosen || handler->sinceRequestMs() > chosen->sinceRequestMs()))
+                chosen = handler;
+        }
+        return chosen;
+    };
+    if (fromTheMost) {
+        // Nothing of its peer's is lost: no message at work, no reply being
+        // written, no unsaved work.
+        ClientHandler* chosen = leastRecentlyActive([&](ClientHandler& handler) {
+            return perPeer.value(handler.peer()) == most && !handler.isClosing() && !handler.isBusy()
+                   && !handler.isWritingReply() && !handler.keepsUnsavedWork();
+        });
+        if (chosen) {
+            *why = QStringLiteral("%1 holds %2 places").arg(chosen->peer()).arg(most);
+            return chosen;
         }
     }
-    if (chosen) {
-        *why = chosenQuiet ? QStringLiteral("no request for %1 s").arg(chosen->sinceRequestMs() / 1000)
-                           : QStringLiteral("%1 holds %2 places").arg(chosen->peer()).arg(chosenPeerCount);
-    }
+    ClientHandler* chosen = leastRecentlyActive(
+        [&peer](ClientHandler& handler) { return handler.peer() == peer && handler.mayGiveWay(); });
+    if (chosen)
+        *why = QStringLiteral("no request for %1 s").arg(chosen->sinceRequestMs() / 1000);
     return chosen;
 }
 

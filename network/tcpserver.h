@@ -1,6 +1,8 @@
 #ifndef KT7CONNECTIVITY_TCPSERVER_H
 #define KT7CONNECTIVITY_TCPSERVER_H
 
+#include <functional>
+
 #include <QAbstractSocket>
 #include <QElapsedTimer>
 #include <QHash>
@@ -11,6 +13,7 @@
 #include "network/connectionlimits.h"
 #include "network/framebudget.h"
 
+class QHostAddress;
 class QTcpServer;
 
 namespace KT7Connectivity {
@@ -35,6 +38,10 @@ public:
 
     // For connections accepted later.
     void setConnectionLimits(const ConnectionLimits& limits);
+    // Tests only: which peer a connection counts for, instead of
+    // ClientHandler::peerOf; on loopback every address is one peer.
+    using PeerKey = std::function<QString(const QHostAddress&)>;
+    void setPeerKeyForTests(const PeerKey& peerKey) { m_peerKey = peerKey; }
 
     // True keeps the studio link off for the whole run.
     void initialize(bool studioLinkDisabled);
@@ -68,10 +75,8 @@ private:
     void checkConnection();
     void onCloseConnection(ClientHandler* handler);
     // The connection a new one of the peer takes the place of, at the cap
-    // or at the peer's share of the places (ConnectionLimits): one of the
-    // address with the most connections, a quiet one first, then the one
-    // without a request longest; none when none may go. The reason for the
-    // log comes with it.
+    // or at the peer's share of the places (ConnectionLimits); none when
+    // none may go. The reason for the log comes with it.
     ClientHandler* connectionToGiveWay(const QHash<QString, int>& perPeer, const QString& peer, QString* why) const;
     QHash<QString, int> connectionsPerPeer() const;
     void pauseAcceptingFor(const QString& why);
@@ -88,6 +93,7 @@ private:
     int m_clientCount = 0;
     quint16 m_port;
     ConnectionLimits m_limits;
+    PeerKey m_peerKey;
     FrameBudget m_sharedFrames;
     QList<ClientHandler*> m_handlers;
     int m_noticeTokens = 0;

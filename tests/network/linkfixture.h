@@ -1,6 +1,8 @@
 #ifndef KT7TEST_LINKFIXTURE_H
 #define KT7TEST_LINKFIXTURE_H
 
+#include <QHostAddress>
+
 #include "network/tcpserver.h"
 #include "tests/support/network/switchedonlinestate.h"
 
@@ -13,6 +15,17 @@ struct LinkFixture
         : online(new SwitchedOnlineState(online))
         , server(nullptr, 0, this->online)
     {
+    }
+
+    // The server counts every loopback address as one peer; tests that
+    // need several peers on this machine make each address a peer.
+    void eachAddressAPeer()
+    {
+        server.setPeerKeyForTests([](const QHostAddress& address) {
+            bool isIPv4 = false;
+            const quint32 ipv4 = address.toIPv4Address(&isIPv4);
+            return isIPv4 ? QHostAddress(ipv4).toString() : address.toString();
+        });
     }
 
     quint16 start()

@@ -9,6 +9,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include "network/clienthandler.h"
 #include "network/connectionlimits.h"
 #include "network/icommandhandler.h"
 #include "network/tcpmessagecreator.h"
@@ -128,9 +129,15 @@ private slots:
     void newConnectionAtTheCap();
     void oneAddressHoldsAShare_data();
     void oneAddressHoldsAShare();
+    void placesGoRoundThePeers_data();
+    void placesGoRoundThePeers();
+    void peerOfAnAddress_data();
+    void peerOfAnAddress();
+    void loopbackIsOnePeer();
     void unfinishedFramesShareOneBound();
     void boundGoesInTurn_data();
     void boundGoesInTurn();
+    void frameWaitingForTheBoundIsNotIdle();
     void unfinishedFrameHasADeadline_data();
     void unfinishedFrameHasADeadline();
     void outOfDescriptorsPausesAccepting_data();
@@ -149,18 +156,21 @@ private slots:
 
 void TestStudioLinkLimits::newConnectionAtTheCap_data()
 {
-    // Sixteen peers, each from an address of its own unless the row says
-    // otherwise, are quiet for the quiet time; then the row's peers act.
+    // Sixteen peers: the first four from addresses of their own, the other
+    // twelve (a share) from one address, which gives a place to the
+    // studio's new connection. All are quiet for the quiet time unless the
+    // row says otherwise; then the row's peers act.
     QTest::addColumn<QString>("before");
     QTest::addColumn<int>("leaving"); // -1: the new one is refused
-    QTest::newRow("all quiet: the one without a request longest goes") << "nothing" << 0;
-    QTest::newRow("type-255 frames are no requests") << "oldest pings" << 0;
-    QTest::newRow("an unfinished frame is no request") << "youngest half frame" << 0;
-    QTest::newRow("the oldest asked last") << "oldest asks" << 1;
-    QTest::newRow("of the address with the most connections") << "two from one address" << 14;
-    QTest::newRow("a reply being written stays") << "oldest takes a long reply" << 1;
-    QTest::newRow("unsaved work stays") << "oldest keeps work" << 1;
-    QTest::newRow("none quiet long enough") << "not quiet" << -1;
+    QTest::newRow("all quiet: of the address with the most, the one without a request longest goes")
+        << "nothing" << 4;
+    QTest::newRow("type-255 frames are no requests") << "oldest pings" << 4;
+    QTest::newRow("an unfinished frame is no request") << "oldest half frame" << 4;
+    QTest::newRow("the oldest asked last") << "oldest asks" << 5;
+    QTest::newRow("a reply being written stays") << "oldest takes a long reply" << 5;
+    QTest::newRow("unsaved work stays") << "oldest keeps work" << 5;
+    QTest::newRow("a message at work stays, none being quiet") << "oldest holds" << 5;
+    QTest::newRow("none quiet long enough") << "not quiet" << 4;
     QTest::newRow("every one has a message at work") << "all hold" << -1;
 }
 
@@ -173,41 +183,44 @@ void TestStudioLinkLimits::newConnectionAtTheCap()
     factory.record().keepsWith = "keep";
     factory.install();
     ConnectionLimits limits;
-    limits.quietMs = before == "not quiet" ? kWait * 10 : kQuietMs;
+    limits.quietMs = before == "not quiet" || before == "oldest holds" ? kWait * 10 : kQuietMs;
     limits.noticeBurst = 2 * limits.maxClients;
     LoggedLink link(limits);
+    link.eachAddressAPeer();
     QSignalSpy counts(&link.server, &TcpServer::remoteControlChanged);
 
     std::vector<std::unique_ptr<FramedClient>> peers;
+    const int others = limits.maxClients - limits.placesPerPeer();
     for (int i = 0; i < limits.maxClients; ++i) {
-        const bool shared = before == "two from one address" && i >= 14;
-        const QHostAddress from(shared ? QStringLiteral("127.0.0.2") : QStringLiteral("127.0.1.%1").arg(i + 1));
+        const QHostAddress from(i >= others ? QStringLiteral("127.0.0.2") : QStringLiteral("127.0.1.%1").arg(i + 1));
         peers.push_back(std::make_unique<FramedClient>(link.port, from));
         QVERIFY(KT7Test::waitUntil([&] { return link.server.clientCount() == i + 1; }, kWait));
     }
+    FramedClient& oldest = *peers[others];
     // The oldest's request comes first, the others' after it: without its
     // reply or its work it would be the one to go.
     QTimer slowReader;
     const QByteArray firstRequest = before == "oldest takes a long reply" ? "long"
                                     : before == "oldest keeps work"        ? "keep"
+                                    : before == "oldest holds"             ? "hold"
                                                                            : QByteArray();
     if (!firstRequest.isEmpty()) {
-        QTcpSocket& socket = peers[0]->socket();
+        QTcpSocket& socket = oldest.socket();
         socket.setReadBufferSize(4096);
-        QObject::disconnect(&socket, &QIODevice::readyRead, peers[0].get(), nullptr);
+        QObject::disconnect(&socket, &QIODevice::readyRead, &oldest, nullptr);
         connect(&slowReader, &QTimer::timeout, &socket, [&socket] { socket.read(4096); });
         slowReader.start(10);
         // More than the kernel's buffers on both ends take: some stays unsent.
         for (int i = 0; i < 5; ++i)
-            peers[0]->send(studioFrame(ScpiMessage, firstRequest));
+            oldest.send(studioFrame(ScpiMessage, firstRequest));
         QVERIFY(KT7Test::waitUntil([&] { return factory.record().calls("scpi") >= 1; }, kWait));
-        for (int i = 1; i < limits.maxClients; ++i) {
+        for (int i = others + 1; i < limits.maxClients; ++i) {
             peers[i]->send(studioFrame(ScpiMessage, "later"));
             QVERIFY(peers[i]->waitForAnswers(1, kWait));
         }
     } else if (before == "oldest asks") {
-        peers[0]->send(studioFrame(ScpiMessage, "early"));
-        QVERIFY(peers[0]->waitForAnswers(1, kWait));
+        oldest.send(studioFrame(ScpiMessage, "early"));
+        QVERIFY(oldest.waitForAnswers(1, kWait));
     } else if (before == "all hold") {
         for (auto& peer : peers)
             peer->send(studioFrame(ScpiMessage, "hold"));
@@ -219,12 +232,12 @@ void TestStudioLinkLimits::newConnectionAtTheCap()
     if (before == "oldest pings") {
         // In two parts, so that the whole ping is seen to arrive.
         const QByteArray ping = studioFrame(IgnoredMessage, "ping");
-        peers[0]->send(ping.chopped(1));
+        oldest.send(ping.chopped(1));
         QVERIFY(KT7Test::waitUntil([&] { return link.server.bufferedFrameBytes() == ping.size() - 1; }, kWait));
-        peers[0]->send(ping.right(1));
+        oldest.send(ping.right(1));
         QVERIFY(KT7Test::waitUntil([&] { return link.server.bufferedFrameBytes() == 0; }, kWait));
-    } else if (before == "youngest half frame") {
-        peers.back()->send(studioFrame(ScpiMessage, QByteArray(100, 'h')).left(50));
+    } else if (before == "oldest half frame") {
+        oldest.send(studioFrame(ScpiMessage, QByteArray(100, 'h')).left(50));
         QVERIFY(KT7Test::waitUntil([&] { return link.server.bufferedFrameBytes() == 50; }, kWait));
     }
 
@@ -238,7 +251,8 @@ void TestStudioLinkLimits::newConnectionAtTheCap()
         QCOMPARE(link.server.clientCount(), limits.maxClients);
         return;
     }
-    QVERIFY(peers[leaving]->waitForClose(kWait));
+    QVERIFY2(peers[leaving]->waitForClose(kWait),
+             qPrintable(link.log.messages(QtCriticalMsg).filter(QStringLiteral("Studio")).join(QLatin1Char('|'))));
     studio.send(studioFrame(ScpiMessage, "studio"));
     QVERIFY(studio.waitForAnswers(1, kWait));
     QCOMPARE(studio.answers().first().payload, QByteArray("studio"));
@@ -278,6 +292,7 @@ void TestStudioLinkLimits::oneAddressHoldsAShare()
     limits.quietMs = quietMs;
     limits.noticeBurst = 4 * maxClients;
     LoggedLink link(limits);
+    link.eachAddressAPeer();
 
     FramedClient studio(link.port);
     QVERIFY(studio.waitForConnected(kWait));
@@ -340,6 +355,148 @@ void TestStudioLinkLimits::oneAddressHoldsAShare()
     QCOMPARE(link.server.clientCount(), maxClients);
 }
 
+void TestStudioLinkLimits::placesGoRoundThePeers_data()
+{
+    // The studio (127.0.0.1) holds its connections, the first one with a
+    // method under edit unless the row says otherwise; other addresses'
+    // connections fill the cap, all asking often or all with a message at
+    // work. Then a new connection comes.
+    QTest::addColumn<QList<int>>("crowd"); // connections of 127.0.0.2, 127.0.0.3, ...
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("studioHolds");
+    QTest::addColumn<QString>("newcomerFrom");
+    QTest::addColumn<QString>("givesOne"); // the address that gives a place; empty: the new one is refused
+    QTest::newRow("two addresses below the share: a third address comes in")
+        << QList<int>{8, 7} << "asks" << 1 << "127.0.0.4" << "127.0.0.2";
+    QTest::newRow("two addresses below the share: the studio comes in")
+        << QList<int>{8, 7} << "asks" << 1 << "127.0.0.1" << "127.0.0.2";
+    QTest::newRow("11 beside the newcomer's own 5") << QList<int>{11} << "asks" << 5 << "127.0.0.1" << "127.0.0.2";
+    QTest::newRow("one place more is no reason") << QList<int>{8, 7} << "asks" << 1 << "127.0.0.3" << "";
+    QTest::newRow("another address's quiet connection stays")
+        << QList<int>{8, 7} << "hold" << 1 << "127.0.0.3" << "";
+    QTest::newRow("messages at work stay") << QList<int>{8, 7} << "hold" << 1 << "127.0.0.4" << "";
+}
+
+void TestStudioLinkLimits::placesGoRoundThePeers()
+{
+    QFETCH(QList<int>, crowd);
+    QFETCH(QString, kind);
+    QFETCH(int, studioHolds);
+    QFETCH(QString, newcomerFrom);
+    QFETCH(QString, givesOne);
+    ScriptedHandlerFactory factory(holdOrEcho());
+    factory.record().busyWith = "hold";
+    factory.record().keepsWith = "keep";
+    factory.install();
+    // A crowd that asks is never quiet; beside one at work the studio is.
+    const bool studioQuiet = kind == "hold";
+    ConnectionLimits limits;
+    limits.quietMs = studioQuiet ? kQuietMs : kWait * 10;
+    limits.noticeBurst = 4 * limits.maxClients;
+    LoggedLink link(limits);
+    link.eachAddressAPeer();
+
+    std::vector<std::unique_ptr<FramedClient>> studio;
+    for (int i = 0; i < studioHolds; ++i) {
+        studio.push_back(std::make_unique<FramedClient>(link.port));
+        QVERIFY(studio.back()->waitForConnected(kWait));
+        studio.back()->send(studioFrame(ScpiMessage, i == 0 && !studioQuiet ? "keep" : "SYS:VER?"));
+        QVERIFY(studio.back()->waitForAnswers(1, kWait));
+    }
+    std::vector<std::unique_ptr<FramedClient>> others;
+    QStringList othersFrom;
+    for (int address = 0; address < crowd.size(); ++address) {
+        for (int i = 0; i < crowd[address]; ++i) {
+            othersFrom << QStringLiteral("127.0.0.%1").arg(2 + address);
+            others.push_back(std::make_unique<FramedClient>(link.port, QHostAddress(othersFrom.last())));
+            QVERIFY(others.back()->waitForConnected(kWait));
+        }
+    }
+    QVERIFY(KT7Test::waitUntil([&] { return link.server.clientCount() == limits.maxClients; }, kWait));
+    QElapsedTimer quiet;
+    quiet.start();
+    QVERIFY(KT7Test::waitUntil([&] { return quiet.elapsed() > kQuietMs; }, kWait));
+    const int asked = factory.record().calls("scpi");
+    for (auto& other : others)
+        other->send(studioFrame(ScpiMessage, kind == "hold" ? "hold" : "SYS:VER?"));
+    QVERIFY(KT7Test::waitUntil([&] { return factory.record().calls("scpi") == asked + int(others.size()); }, kWait));
+
+    FramedClient newcomer(link.port, QHostAddress(newcomerFrom));
+    if (givesOne.isEmpty()) {
+        QVERIFY(newcomer.waitForClose(kWait));
+        QCOMPARE(link.log.count(QtCriticalMsg, QStringLiteral("Studio connection refused")), 1);
+    } else {
+        QVERIFY(newcomer.waitForConnected(kWait));
+        newcomer.send(studioFrame(ScpiMessage, "new"));
+        QVERIFY(newcomer.waitForAnswers(1, kWait));
+        QCOMPARE(newcomer.answers().first().payload, QByteArray("new"));
+        QCOMPARE(link.log.count(QtCriticalMsg, QStringLiteral("Studio connection closed: %1 holds").arg(givesOne)),
+                 1);
+    }
+    int closed = 0;
+    for (std::size_t i = 0; i < others.size(); ++i) {
+        if (others[i]->closed()) {
+            ++closed;
+            QCOMPARE(othersFrom[int(i)], givesOne);
+        }
+    }
+    QCOMPARE(closed, givesOne.isEmpty() ? 0 : 1);
+    for (auto& held : studio) {
+        held->send(studioFrame(ScpiMessage, "still here"));
+        QVERIFY(held->waitForAnswers(2, kWait));
+    }
+    QCOMPARE(link.server.clientCount(), limits.maxClients);
+}
+
+void TestStudioLinkLimits::peerOfAnAddress_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<bool>("samePeer");
+    QTest::newRow("loopback addresses") << "127.0.0.1" << "127.45.6.7" << true;
+    QTest::newRow("loopback over IPv4 and IPv6") << "127.0.0.1" << "::1" << true;
+    QTest::newRow("IPv4-mapped loopback") << "::ffff:127.0.0.2" << "::1" << true;
+    QTest::newRow("IPv4-mapped") << "::ffff:192.0.2.7" << "192.0.2.7" << true;
+    QTest::newRow("two IPv4 hosts") << "192.0.2.7" << "192.0.2.8" << false;
+    QTest::newRow("IPv4 beside loopback") << "192.0.2.7" << "127.0.0.1" << false;
+    QTest::newRow("one IPv6 /64") << "2001:db8:1:2::1" << "2001:db8:1:2:aaaa:bbbb:cccc:dddd" << true;
+    QTest::newRow("neighbouring IPv6 /64s") << "2001:db8:1:2::1" << "2001:db8:1:3::1" << false;
+    QTest::newRow("IPv6 beside loopback") << "2001:db8::1" << "::1" << false;
+}
+
+void TestStudioLinkLimits::peerOfAnAddress()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QFETCH(bool, samePeer);
+    const QString firstPeer = ClientHandler::peerOf(QHostAddress(first));
+    const QString secondPeer = ClientHandler::peerOf(QHostAddress(second));
+    QVERIFY(!firstPeer.isEmpty());
+    QCOMPARE(firstPeer == secondPeer, samePeer);
+}
+
+void TestStudioLinkLimits::loopbackIsOnePeer()
+{
+    // Connections of this machine, over IPv4 from several addresses and
+    // over IPv6, hold one share of the places between them.
+    ScriptedHandlerFactory factory;
+    factory.install();
+    LoggedLink link{ConnectionLimits()};
+    const ConnectionLimits limits;
+    const QList<QHostAddress> from{QHostAddress(QStringLiteral("127.0.0.2")), QHostAddress::LocalHostIPv6,
+                                   QHostAddress(QStringLiteral("127.0.0.3"))};
+    std::vector<std::unique_ptr<FramedClient>> peers;
+    for (int i = 0; i < limits.placesPerPeer(); ++i) {
+        peers.push_back(std::make_unique<FramedClient>(link.port, from[i % from.size()]));
+        QVERIFY2(peers.back()->waitForConnected(kWait), qPrintable(from[i % from.size()].toString()));
+    }
+    QVERIFY(KT7Test::waitUntil([&] { return link.server.clientCount() == limits.placesPerPeer(); }, kWait));
+    FramedClient past(link.port);
+    QVERIFY(past.waitForClose(kWait));
+    QCOMPARE(link.log.count(QtCriticalMsg, QStringLiteral("Studio connection refused: loopback holds 12 places")), 1);
+    QCOMPARE(link.server.clientCount(), limits.placesPerPeer());
+}
+
 void TestStudioLinkLimits::unfinishedFramesShareOneBound()
 {
     // Each peer holds a long frame one byte short; a small bound shows what
@@ -387,19 +544,25 @@ void TestStudioLinkLimits::unfinishedFramesShareOneBound()
 
 void TestStudioLinkLimits::boundGoesInTurn_data()
 {
-    // Two connections relay long frames back to back, each slowly, so that
-    // the other one's next frame always waits for the bound when it comes
-    // free. A third one's shorter frame begins to wait while the first
-    // relayed frame is under way and the second waits.
-    QTest::addColumn<QString>("relaysFrom");
+    // Connections relay long frames back to back, each slowly, so that the
+    // others' next frames always wait for the bound when it comes free. A
+    // newcomer's shorter frame (from 127.0.0.1) begins to wait while the
+    // first relayed frame is under way and the others wait.
+    QTest::addColumn<QStringList>("relaysFrom"); // an address per relaying connection
     QTest::addColumn<int>("before"); // relayed frames handled before it, at most
-    QTest::newRow("one address: in the order the frames began to wait") << "127.0.0.1" << 2;
-    QTest::newRow("relays of another address: never twice in a row to it") << "127.0.0.2" << 1;
+    QTest::newRow("one address: in the order the frames began to wait") << QStringList{"127.0.0.1", "127.0.0.1"}
+                                                                         << 2;
+    QTest::newRow("relays of another address: never twice in a row to it")
+        << QStringList{"127.0.0.2", "127.0.0.2"} << 1;
+    QStringList twoAddresses;
+    for (int i = 0; i < 7; ++i)
+        twoAddresses << QStringLiteral("127.0.0.2") << QStringLiteral("127.0.0.3");
+    QTest::newRow("7 + 7 relays of two addresses: round the addresses") << twoAddresses << 2;
 }
 
 void TestStudioLinkLimits::boundGoesInTurn()
 {
-    QFETCH(QString, relaysFrom);
+    QFETCH(QStringList, relaysFrom);
     QFETCH(int, before);
     ScriptedHandlerFactory factory;
     factory.install();
@@ -409,40 +572,76 @@ void TestStudioLinkLimits::boundGoesInTurn()
     constexpr int payload = 16 * 1024;
     limits.sharedFrameBytes = payload + TcpMessageCreator::FrameOverhead;
     LoggedLink link(limits);
+    link.eachAddressAPeer();
     constexpr int relayed = 4;
-    QByteArray relays[2];
-    for (int relay = 0; relay < 2; ++relay) {
+    std::vector<std::unique_ptr<FramedClient>> relaying;
+    QList<QByteArray> relays;
+    for (int relay = 0; relay < relaysFrom.size(); ++relay) {
+        relays << QByteArray();
         for (int i = 0; i < relayed; ++i)
             relays[relay] += studioFrame(ScpiMessage, "relay" + QByteArray::number(relay * 10 + i)
                                                           .leftJustified(payload - 5, '.'));
+        relaying.push_back(std::make_unique<FramedClient>(link.port, QHostAddress(relaysFrom[relay])));
+        QVERIFY(relaying.back()->waitForConnected(kWait));
     }
-    FramedClient first(link.port, QHostAddress(relaysFrom));
-    FramedClient second(link.port, QHostAddress(relaysFrom));
     FramedClient newcomer(link.port);
-    QVERIFY(first.waitForConnected(kWait));
-    QVERIFY(second.waitForConnected(kWait));
     QVERIFY(newcomer.waitForConnected(kWait));
     // The first relayed frame lacks its last byte; the others wait.
     const int held = payload + TcpMessageCreator::FrameOverhead - 1;
-    first.send(relays[0].left(held));
+    relaying[0]->send(relays[0].left(held));
     QVERIFY(KT7Test::waitUntil([&] { return link.server.bufferedFrameBytes() == held; }, kWait));
-    second.send(relays[1].left(2 * limits.smallFrameBytes));
-    QVERIFY(KT7Test::waitUntil(
-        [&] { return link.server.bufferedFrameBytes() == held + limits.smallFrameBytes; }, kWait));
+    for (int relay = 1; relay < relaysFrom.size(); ++relay) {
+        relaying[relay]->send(relays[relay].left(2 * limits.smallFrameBytes));
+        QVERIFY(KT7Test::waitUntil(
+            [&] { return link.server.bufferedFrameBytes() == held + relay * limits.smallFrameBytes; }, kWait));
+    }
     newcomer.send(studioFrame(ScpiMessage, QByteArray("new").leftJustified(4 * 1024, '.')));
     QVERIFY(KT7Test::waitUntil(
-        [&] { return link.server.bufferedFrameBytes() == held + 2 * limits.smallFrameBytes; }, kWait));
-    first.startDribble(relays[0].mid(held), 5, 1024);
-    second.startDribble(relays[1].mid(2 * limits.smallFrameBytes), 5, 1024);
+        [&] { return link.server.bufferedFrameBytes() == held + relaysFrom.size() * limits.smallFrameBytes; },
+        kWait));
+    relaying[0]->startDribble(relays[0].mid(held), 5, 1024);
+    for (int relay = 1; relay < relaysFrom.size(); ++relay)
+        relaying[relay]->startDribble(relays[relay].mid(2 * limits.smallFrameBytes), 5, 1024);
 
     QVERIFY(newcomer.waitForAnswers(1, kWait));
-    QVERIFY(first.waitForAnswers(relayed, kWait));
-    QVERIFY(second.waitForAnswers(relayed, kWait));
+    for (auto& relay : relaying)
+        QVERIFY(relay->waitForAnswers(relayed, kWait));
     const QStringList calls = factory.record().events.filter(QStringLiteral("call scpi "));
     int relayedBefore = 0;
     while (relayedBefore < calls.size() && !calls[relayedBefore].startsWith(QStringLiteral("call scpi new")))
         ++relayedBefore;
     QVERIFY2(relayedBefore <= before, qPrintable(QStringLiteral("%1 relayed frames first").arg(relayedBefore)));
+}
+
+void TestStudioLinkLimits::frameWaitingForTheBoundIsNotIdle()
+{
+    // One connection holds the bound past the idle time-out with a frame
+    // that is not yet whole; another's frame waits for it all that time.
+    ScriptedHandlerFactory factory;
+    factory.install();
+    ConnectionLimits limits = timeOuts(kQuietMs, kWait * 10);
+    limits.smallFrameBytes = 1024;
+    constexpr int payload = 16 * 1024;
+    limits.sharedFrameBytes = payload + TcpMessageCreator::FrameOverhead;
+    LoggedLink link(limits);
+    FramedClient holding(link.port);
+    FramedClient waiting(link.port);
+    QVERIFY(holding.waitForConnected(kWait));
+    QVERIFY(waiting.waitForConnected(kWait));
+    const QByteArray held = studioFrame(ScpiMessage, QByteArray(payload, 'h'));
+    holding.send(held.chopped(1));
+    QVERIFY(KT7Test::waitUntil([&] { return link.server.bufferedFrameBytes() == held.size() - 1; }, kWait));
+    const QByteArray frame = studioFrame(ScpiMessage, QByteArray(payload, 'w'));
+    waiting.send(frame);
+    QVERIFY(KT7Test::waitUntil(
+        [&] { return link.server.bufferedFrameBytes() == held.size() - 1 + limits.smallFrameBytes; }, kWait));
+    QElapsedTimer idle;
+    idle.start();
+    QVERIFY(KT7Test::waitUntil([&] { return idle.elapsed() > 2 * limits.idleTimeoutMs; }, kWait));
+
+    holding.send(held.right(1));
+    QVERIFY(waiting.waitForAnswers(1, kWait));
+    QCOMPARE(waiting.answers().first().payload, QByteArray(payload, 'w'));
 }
 
 void TestStudioLinkLimits::unfinishedFrameHasADeadline_data()

@@ -38,6 +38,7 @@ void TestTcpServerLoad::manyPipeliningClients()
     ConnectionLimits limits;
     limits.maxClients = clients;
     link.server.setConnectionLimits(limits);
+    link.eachAddressAPeer();
     const quint16 port = link.start();
     KT7Test::LogCapture log;
 

@@ -539,6 +539,7 @@ void TestScpiMethodLink::studioKeepsItsPlaceAtTheCap()
     limits.quietMs = kQuietMs;
     limits.stalledFrameTimeoutMs = kQuietMs;
     m_link->server.setConnectionLimits(limits);
+    m_link->eachAddressAPeer();
     KT7Test::LogCapture log;
     KT7Test::FramedClient studio(m_port);
     QVERIFY(studio.waitForConnected());

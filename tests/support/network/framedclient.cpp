@@ -55,7 +55,9 @@ FramedClient::FramedClient(quint16 port, const QHostAddress& from, QObject* pare
     connect(&m_dribbleTimer, &QTimer::timeout, this, &FramedClient::onDribbleTick);
     if (!from.isNull())
         m_socket.bind(from);
-    m_socket.connectToHost(QHostAddress::LocalHost, port);
+    // From ::1 over IPv6, else over IPv4.
+    const bool overIPv6 = from.protocol() == QAbstractSocket::IPv6Protocol;
+    m_socket.connectToHost(overIPv6 ? QHostAddress::LocalHostIPv6 : QHostAddress::LocalHost, port);
 }
 
 FramedClient::~FramedClient()

@@ -34,7 +34,7 @@ void setStudioLength(QByteArray& frame, qint32 length);
 // Runs the event loop until the predicate holds (true) or the time is up.
 bool waitUntil(const std::function<bool()>& done, int timeoutMs = kStateWaitMs);
 
-// The studio software's end of one connection to 127.0.0.1, made of its own
+// The studio software's end of one connection to loopback, made of its own
 // frame code so that it checks the instrument's. It writes bytes as told
 // (whole, cut at chosen offsets, or a byte at a time with pauses) and
 // reassembles the answers. All waiting runs the caller's event loop, so a
@@ -44,7 +44,7 @@ class FramedClient : public QObject
     Q_OBJECT
 public:
     explicit FramedClient(quint16 port, QObject* parent = nullptr);
-    // From another loopback address (127.0.0.2, ...), as a second peer.
+    // From another loopback address (127.0.0.2, ..., or ::1 over IPv6).
     FramedClient(quint16 port, const QHostAddress& from, QObject* parent = nullptr);
     ~FramedClient() override;
 
