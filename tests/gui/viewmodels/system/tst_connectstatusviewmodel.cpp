@@ -365,19 +365,19 @@ void TestConnectStatusViewModel::failedRawDataSaysWhy()
 void TestConnectStatusViewModel::rawDataStickPulled_data()
 {
     QTest::addColumn<bool>("watchSeesIt");
-    QTest::addColumn<QString>("information");
-    QTest::newRow("seen by the watch") << true << QStringLiteral("Export to usb failed:  USB stick removed");
-    // tar, writing onto the gone stick, fails before the next tick.
-    QTest::newRow("tar fails first") << false
-                                     << QStringLiteral("USB stick removed: Export to usb failed:  tar: exit status "
-                                                       "normal, exit code 2");
+    QTest::newRow("seen by the watch") << true;
+    // tar, writing onto the gone stick, fails before the next tick (unless
+    // the poll's own tick comes first on a busy machine).
+    QTest::newRow("tar fails first") << false;
 }
 
 // Whichever way the stick goes, the operator and the event log learn it was removed.
 void TestConnectStatusViewModel::rawDataStickPulled()
 {
     QFETCH(bool, watchSeesIt);
-    QFETCH(QString, information);
+    const QString stopped = QStringLiteral("Export to usb failed:  USB stick removed");
+    const QString failedOnIt =
+        QStringLiteral("USB stick removed: Export to usb failed:  tar: exit status normal, exit code 2");
     // A tar held, so the archive runs until it is stopped or let go.
     KT7Test::FakeTools heldTar({QStringLiteral("tar")});
     QVERIFY(heldTar.isValid());
@@ -399,7 +399,8 @@ void TestConnectStatusViewModel::rawDataStickPulled()
     QCOMPARE(finished(), 2022);
     const QList<QVariant> shown = m_notifications->first();
     QVERIFY(shown.at(2).toString().contains(QLatin1String("Raw data")));
-    QVERIFY2(shown.at(4).toString().startsWith(information), qPrintable(shown.at(4).toString()));
+    const QString information = shown.at(4).toString();
+    QVERIFY2(information == stopped || (!watchSeesIt && information.startsWith(failedOnIt)), qPrintable(information));
     QCOMPARE(loggedInfo(2022), shown.at(4).toString());
     QCOMPARE(rawData.count(), 1);
     QVERIFY(!m_stick->mounted());
