@@ -96,7 +96,7 @@ bool DatabaseCopy::start(const QString& database, const QString& workFolder, int
     m_copyPath = m_folder->filePath(QFileInfo(database).fileName());
     // The copy's name goes into a quoted argument of the statement.
     if (!m_folder->isValid() || m_copyPath.contains(QLatin1Char('\'')) || m_copyPath.contains(QLatin1Char('\n'))) {
-        *why = QStringLiteral("no usable folder for a copy of the database in %1").arg(workFolder);
+        *why = QStringLiteral("no usable folder for a copy of the database: %1").arg(workFolder);
         discard();
         return false;
     }
@@ -180,7 +180,7 @@ void DatabaseCopy::onToolEnded()
     const QString room = missingRoom();
     const bool readable = QFileInfo::exists(m_database) && m_tool->error() != QProcess::FailedToStart;
     if (!m_failure.isEmpty() || !room.isEmpty() || !readable) {
-        fail(QStringLiteral("copying the database %1 failed: %2").arg(m_database, room.isEmpty() ? failure : room));
+        fail(QStringLiteral("copying the database failed: %1; database %2").arg(room.isEmpty() ? failure : room, m_database));
         return;
     }
     if (m_compactFailure.isEmpty()) {
@@ -192,9 +192,9 @@ void DatabaseCopy::onToolEnded()
                    QStringLiteral(".backup '%1'").arg(m_copyPath), QStringLiteral("COMMIT")});
         return;
     }
-    fail(QStringLiteral("the database %1 is damaged: no copy of it could be made, although %2 has room for one "
-                        "(in one step: %3; page by page: %4)")
-             .arg(m_database, m_workFolder, m_compactFailure, failure));
+    fail(QStringLiteral("the database is damaged: no copy of it could be made, although there is room for one "
+                        "(in one step: %1; page by page: %2); database %3, copied into %4")
+             .arg(m_compactFailure, failure, m_database, m_workFolder));
 }
 
 QString DatabaseCopy::missingRoom() const
@@ -205,11 +205,11 @@ QString DatabaseCopy::missingRoom() const
         return QString();
     // A failed query tells nothing of the room: the card went or cannot be read.
     if (available < 0)
-        return QStringLiteral("the free space of %1 cannot be read").arg(m_workFolder);
-    return QStringLiteral("not enough room in %1: about %2 bytes needed, %3 free")
-        .arg(m_workFolder)
+        return QStringLiteral("the free space cannot be read: %1").arg(m_workFolder);
+    return QStringLiteral("not enough room: about %1 bytes needed, %2 free in %3")
         .arg(needed)
-        .arg(available);
+        .arg(available)
+        .arg(m_workFolder);
 }
 
 void DatabaseCopy::fail(const QString& details)

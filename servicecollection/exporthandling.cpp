@@ -236,7 +236,7 @@ bool ExportHandling::exportToUsb(const QStringList& paths, const QString& name, 
     if (!m_services || !m_services->settings() || !m_services->databaseResult())
         return refuseExport(exportError(QStringLiteral("no settings or result database")));
     if (!Kt7Util::PlainFileName::isValid(name))
-        return refuseExport(exportError(QStringLiteral("archive name %1 refused").arg(name)));
+        return refuseExport(exportError(QStringLiteral("archive name refused: %1").arg(name)));
     if (!isUsbConnected())
         return refuseExport(exportError(QStringLiteral("USB stick not mounted")));
     const KT7Settings* settings = m_services->settings();
@@ -307,9 +307,9 @@ QString ExportHandling::copyFolder() const
     return folder;
 }
 
-void ExportHandling::terminateProcess()
+void ExportHandling::terminateProcess(const QString& why)
 {
-    m_archive.terminate();
+    m_archive.terminate(why);
 }
 
 bool ExportHandling::refuseExport(const KT7ErrorInfo& error)

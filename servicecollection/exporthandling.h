@@ -61,8 +61,8 @@ public:
     // True when the archive was started; false when refused, in which case
     // exportFinished(false, ...) has been emitted already.
     bool exportToUsb(const QStringList& paths, const QString& name, bool encrypt);
-    // Stops a running archive; it ends as a failure.
-    void terminateProcess();
+    // Stops a running archive; it ends as a failure for the reason given.
+    void terminateProcess(const QString& why = QStringLiteral("export cancelled"));
 
     // Update packages.
     // goOn, when given, is asked while copying; false stops the copy. A

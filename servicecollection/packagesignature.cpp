@@ -36,7 +36,7 @@ std::unique_ptr<EVP_PKEY, KeyDeleter> readPublicKey(const QString& path, QString
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        *why = QStringLiteral("public key %1 unreadable: %2").arg(path, file.errorString());
+        *why = QStringLiteral("public key unreadable (%1): %2").arg(file.errorString(), path);
         return nullptr;
     }
     const QByteArray pem = file.readAll();
@@ -44,7 +44,7 @@ std::unique_ptr<EVP_PKEY, KeyDeleter> readPublicKey(const QString& path, QString
     std::unique_ptr<EVP_PKEY, KeyDeleter> key(
         bio ? PEM_read_bio_PUBKEY(bio.get(), nullptr, nullptr, nullptr) : nullptr);
     if (!key)
-        *why = QStringLiteral("no public key in %1").arg(path);
+        *why = QStringLiteral("no public key: %1").arg(path);
     return key;
 }
 
@@ -57,7 +57,8 @@ const QByteArray& PackageSignature::marker()
 }
 
 bool PackageSignature::copyVerified(const QString& packagePath, const QString& publicKeyPath,
-                                    const QString& outputPath, QString* why, const std::function<bool()>& goOn)
+                                    const QString& outputPath, QString* why, const std::function<bool()>& goOn,
+                                    Failure* failure)
 {
     // A failed check leaves OpenSSL's error queue for nobody else to find.
     struct ErrorQueueClear
@@ -67,6 +68,10 @@ bool PackageSignature::copyVerified(const QString& packagePath, const QString& p
     QString reason;
     if (!why)
         why = &reason;
+    Failure kind = Failure::Other;
+    if (!failure)
+        failure = &kind;
+    *failure = Failure::Other;
     const auto key = readPublicKey(publicKeyPath, why);
     if (!key)
         return false;
@@ -74,6 +79,7 @@ bool PackageSignature::copyVerified(const QString& packagePath, const QString& p
     QFile package(packagePath);
     if (!package.open(QIODevice::ReadOnly)) {
         *why = QStringLiteral("package unreadable: %1").arg(package.errorString());
+        *failure = Failure::PackageUnreadable;
         return false;
     }
     const qint64 size = package.size();
@@ -104,20 +110,26 @@ bool PackageSignature::copyVerified(const QString& packagePath, const QString& p
     // differ from what was verified, whatever happens to the package file.
     QSaveFile output(outputPath);
     if (!output.open(QIODevice::WriteOnly)) {
-        *why = QStringLiteral("cannot write %1: %2").arg(outputPath, output.errorString());
+        *why = QStringLiteral("cannot write (%1): %2").arg(output.errorString(), outputPath);
         return false;
     }
     if (!package.seek(0)) {
         *why = QStringLiteral("package unreadable");
+        *failure = Failure::PackageUnreadable;
         output.cancelWriting();
         return false;
     }
     for (qint64 done = 0; done < signedSize;) {
         const QByteArray chunk = package.read(qMin(kChunkSize, signedSize - done));
-        if (chunk.isEmpty()
-            || EVP_DigestVerifyUpdate(context.get(), chunk.constData(), size_t(chunk.size())) != 1
+        if (chunk.isEmpty()) {
+            *why = QStringLiteral("package could not be read: %1").arg(packagePath);
+            *failure = Failure::PackageUnreadable;
+            output.cancelWriting();
+            return false;
+        }
+        if (EVP_DigestVerifyUpdate(context.get(), chunk.constData(), size_t(chunk.size())) != 1
             || output.write(chunk) != chunk.size()) {
-            *why = QStringLiteral("package could not be read or copied");
+            *why = QStringLiteral("package could not be copied (%1): %2").arg(output.errorString(), outputPath);
             output.cancelWriting();
             return false;
         }
@@ -129,15 +141,20 @@ bool PackageSignature::copyVerified(const QString& packagePath, const QString& p
         }
     }
     const QByteArray signature = package.read(signatureSize);
-    if (signature.size() != int(signatureSize)
-        || EVP_DigestVerifyFinal(context.get(), reinterpret_cast<const unsigned char*>(signature.constData()),
+    if (signature.size() != int(signatureSize)) {
+        *why = QStringLiteral("package could not be read: %1").arg(packagePath);
+        *failure = Failure::PackageUnreadable;
+        output.cancelWriting();
+        return false;
+    }
+    if (EVP_DigestVerifyFinal(context.get(), reinterpret_cast<const unsigned char*>(signature.constData()),
                                  size_t(signature.size())) != 1) {
         *why = QStringLiteral("signature does not match");
         output.cancelWriting();
         return false;
     }
     if (!Kt7Util::SaveFileCommit::commit(output)) {
-        *why = QStringLiteral("cannot write %1").arg(outputPath);
+        *why = QStringLiteral("cannot write (%1): %2").arg(output.errorString(), outputPath);
         return false;
     }
     return true;

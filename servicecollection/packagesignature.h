@@ -18,12 +18,17 @@ public:
     // Longest signature accepted (RSA with 8192-bit keys writes 1024 bytes).
     static constexpr int maxSignatureSize = 4096;
 
+    // Whether a failed check failed on reading the package: its medium went
+    // or cannot be read, which says nothing about its signature.
+    enum class Failure { Other, PackageUnreadable };
+
     // Checks the package at packagePath against the PEM public key and
     // writes the signed bytes, read once, to outputPath. On any failure
-    // outputPath is not created and why says what failed. goOn, when
-    // given, is asked after every piece copied; false stops the copy.
+    // outputPath is not created and why says what failed, the reason before
+    // any path; failure, when given, whether reading the package failed.
+    // goOn, when given, is asked after every piece copied; false stops the copy.
     static bool copyVerified(const QString& packagePath, const QString& publicKeyPath, const QString& outputPath,
-                             QString* why, const std::function<bool()>& goOn = {});
+                             QString* why, const std::function<bool()>& goOn = {}, Failure* failure = nullptr);
 };
 
 } // namespace Services

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include "common/systempath.h"
 #include "servicecollection/tooloutcome.h"
 
 namespace Services {
@@ -13,6 +14,25 @@ namespace Services {
 namespace {
 
 constexpr int kReapTimeoutMs = 2000;
+
+// The folder the instrument's "/" stands for: the system root of a desktop
+// run or a test, else "/".
+QString instrumentRoot()
+{
+    const QString root = QDir::cleanPath(Kt7Util::SystemPath::sysroot());
+    return root.isEmpty() || root == QLatin1String(".") ? QStringLiteral("/") : root;
+}
+
+// A path as the instrument names it, without its leading "/": the member
+// name tar gives it when packed from the instrument's root.
+QString instrumentName(const QString& path)
+{
+    const QString root = instrumentRoot();
+    const QString clean = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    if (root != QLatin1String("/") && clean.startsWith(root + QLatin1Char('/')))
+        return clean.mid(root.size() + 1);
+    return clean == QLatin1String("/") ? QStringLiteral(".") : clean.mid(1);
+}
 
 } // namespace
 
@@ -110,37 +130,42 @@ void RawDataArchive::onSnapshotEnded(bool ok, const QString& details)
 
 bool RawDataArchive::placeSnapshot()
 {
-    const QString target = m_copy.folder() + QDir::cleanPath(QFileInfo(m_job.database).absoluteFilePath());
+    const QString target = m_copy.folder() + QLatin1Char('/') + instrumentName(m_job.database);
     if (QDir().mkpath(QFileInfo(target).absolutePath()) && QFile::rename(m_copy.copyPath(), target))
         return true;
-    m_details = QStringLiteral("the copy of the database %1 could not be moved to %2").arg(m_job.database, target);
+    m_details = QStringLiteral("the copy of the database could not be moved: %1 to %2").arg(m_job.database, target);
     m_failed = true;
     return false;
 }
 
 QStringList RawDataArchive::packedPaths() const
 {
-    QStringList paths;
+    // Every member is named as on the instrument, whatever folder a desktop
+    // run or a test keeps its files in. "--add-file": a name is never read
+    // as an option; "-C" before it sets the folder it is found in.
+    QStringList arguments;
+    QString folder;
+    const auto add = [&arguments, &folder](const QString& from, const QString& name) {
+        if (from != folder)
+            arguments << QStringLiteral("-C") << from;
+        folder = from;
+        arguments << QStringLiteral("--add-file=") + name;
+    };
     const bool copied = !m_copy.folder().isEmpty();
-    if (copied)
-        paths << QStringLiteral("-C") << m_copy.folder();
-    paths << QStringLiteral("--");
     for (const QString& path : m_job.paths) {
-        // The copy, relative to its folder: tar stores an absolute path
-        // without its leading "/", so the member name is the database's own.
         // A database without a copy is never packed live.
         if (path != m_job.database)
-            paths << path;
+            add(instrumentRoot(), instrumentName(path));
         else if (copied)
-            paths << QDir::cleanPath(QFileInfo(m_job.database).absoluteFilePath()).mid(1);
+            add(m_copy.folder(), instrumentName(m_job.database));
     }
-    return paths;
+    return arguments;
 }
 
 void RawDataArchive::startPacking()
 {
     const QStringList paths = packedPaths();
-    if (paths.last() == QLatin1String("--")) {
+    if (paths.isEmpty()) {
         end(false);
         return;
     }
@@ -161,8 +186,7 @@ void RawDataArchive::startPacking()
                 onPackingStepEnded(process, true);
         });
     }
-    // "--force-local": a colon in a name must not make tar reach for a remote
-    // host; the paths after "--" are never read as options.
+    // "--force-local": a colon in a name must not make tar reach for a remote host.
     QStringList tarArguments{QStringLiteral("--force-local"), QStringLiteral("-cz"), QStringLiteral("-f"),
                              encrypt ? QStringLiteral("-") : m_job.archivePath};
     tarArguments << paths;
@@ -199,12 +223,12 @@ void RawDataArchive::failStep(QProcess* process, const QString& why)
     }
 }
 
-void RawDataArchive::terminate()
+void RawDataArchive::terminate(const QString& why)
 {
     if (!m_running)
         return;
     if (!m_failed)
-        m_details = QStringLiteral("export stopped");
+        m_details = why;
     m_failed = true;
     m_copy.stop();
     for (QProcess* process : steps()) {

@@ -52,8 +52,8 @@ public:
     // False, and nothing started, when a run is going on or a tool is not
     // there; why says which.
     bool start(const Job& job, QString* why);
-    // Stops the run; it ends with finished(false, ...).
-    void terminate();
+    // Stops the run; it ends with finished(false, why).
+    void terminate(const QString& why);
     bool isRunning() const;
 
 signals:
@@ -67,9 +67,10 @@ private:
     void startPacking();
     std::unique_ptr<QProcess> newStep(const QString& program);
     void onSnapshotEnded(bool ok, const QString& details);
-    // Moves the copy to the database's absolute path below the work folder,
-    // so that it is archived under the same member name as the database.
+    // Moves the copy to the database's instrument path below the copy's
+    // folder, so that it is archived under the same member name as the database.
     bool placeSnapshot();
+    // tar's arguments naming what it packs; empty when there is nothing.
     QStringList packedPaths() const;
     void onPackingStepEnded(QProcess* process, bool failedToStart);
     void failStep(QProcess* process, const QString& why);

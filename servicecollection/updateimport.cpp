@@ -116,22 +116,27 @@ bool UpdateImport::importFrom(const QString& stickFolder, const QString& publicK
     m_checkedPackage.clear();
     // A stick pulled before the copy leaves its mount folder empty.
     if (!QFileInfo(stickFolder).isDir())
-        return UPDATE_REFUSE(why, QStringLiteral("No update folder %1 on the USB stick.").arg(stickFolder));
+        return UPDATE_REFUSE(why, QStringLiteral("No update folder on the USB stick: %1").arg(stickFolder));
     const QFileInfoList packages = regularPackages(stickFolder);
     if (packages.isEmpty())
-        return UPDATE_REFUSE(why, QStringLiteral("No update package (*.tar.bz2) in %1.").arg(stickFolder));
+        return UPDATE_REFUSE(why, QStringLiteral("No update package (*.tar.bz2): %1").arg(stickFolder));
     if (packages.size() > 1)
         return UPDATE_REFUSE(
-            why, QStringLiteral("%1 update packages in %2, one expected.").arg(packages.size()).arg(stickFolder));
+            why, QStringLiteral("%1 update packages, one expected: %2").arg(packages.size()).arg(stickFolder));
     if (!withinLimit(packages.first(), why))
         return false;
     if (!clear())
-        return UPDATE_REFUSE(why, QStringLiteral("Folder %1 could not be emptied.").arg(m_packageFolder));
+        return UPDATE_REFUSE(why, QStringLiteral("Folder could not be emptied: %1").arg(m_packageFolder));
     const QString target = m_packageFolder + QLatin1Char('/') + packages.first().fileName();
     // One copy, checked as it is read from the stick: a refused package leaves nothing.
     QString reason;
-    if (!PackageSignature::copyVerified(packages.first().absoluteFilePath(), publicKeyPath, target, &reason, goOn)) {
+    PackageSignature::Failure failure = PackageSignature::Failure::Other;
+    if (!PackageSignature::copyVerified(packages.first().absoluteFilePath(), publicKeyPath, target, &reason, goOn,
+                                        &failure)) {
         QFile::remove(target);
+        // A stick that goes during the copy says nothing about the signature.
+        if (failure == PackageSignature::Failure::PackageUnreadable)
+            return UPDATE_REFUSE(why, QStringLiteral("USB stick removed or not readable: %1").arg(reason));
         return UPDATE_REFUSE(why, QStringLiteral("Signature check failed. (%1)").arg(reason));
     }
     m_checkedPackage = target;
@@ -196,7 +201,7 @@ bool UpdateImport::takeSigned(const QFileInfo& package, const QString& publicKey
     if (package.absoluteFilePath() == m_checkedPackage) {
         if (QFile::rename(package.absoluteFilePath(), signedCopy))
             return true;
-        return UPDATE_REFUSE(why, QStringLiteral("Package %1 could not be moved.").arg(package.absoluteFilePath()));
+        return UPDATE_REFUSE(why, QStringLiteral("Package could not be moved: %1").arg(package.absoluteFilePath()));
     }
     QString reason;
     bool ok = withinLimit(package, why);
@@ -214,14 +219,14 @@ bool UpdateImport::checkAndUnpack(const QString& publicKeyPath, QString& version
                                       .arg(packages.size()));
     const QString content = workFolder() + QLatin1Char('/') + QLatin1String(kContentFolder);
     if (!removeDir(installFolder()) || !removeDir(workFolder()) || !QDir().mkpath(workFolder()))
-        return UPDATE_REFUSE(why, QStringLiteral("Folder %1 could not be made empty.").arg(workFolder()));
+        return UPDATE_REFUSE(why, QStringLiteral("Folder could not be made empty: %1").arg(workFolder()));
     const QString signedCopy = workFolder() + QLatin1Char('/') + QLatin1String(kSignedCopy);
     if (!takeSigned(packages.first(), publicKeyPath, signedCopy, why))
         return false;
     if (!QDir().mkpath(content) || !unpack(signedCopy, content))
         return UPDATE_REFUSE(why, QStringLiteral("Unpack file failed."));
     if (!QFile::remove(signedCopy))
-        return UPDATE_REFUSE(why, QStringLiteral("File %1 could not be removed.").arg(signedCopy));
+        return UPDATE_REFUSE(why, QStringLiteral("File could not be removed: %1").arg(signedCopy));
 
     const QFileInfoList checksums = packageFilesMatching(content, QStringLiteral("*.md5sum"));
     if (checksums.size() != 1)

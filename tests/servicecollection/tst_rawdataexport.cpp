@@ -76,6 +76,10 @@ private:
     // The copy folders of exports in the card's folder.
     QStringList copiesOnCard() const;
     QString sys(const QString& path) const { return m_bench->root().path(path); }
+    // The instrument's name of a file of the test's root, without its leading
+    // "/": the test's root is the instrument's "/".
+    QString onInstrument(const QString& path) const { return QDir(m_bench->root().root()).relativeFilePath(path); }
+    QString addFile(const QString& path) const { return QStringLiteral("--add-file=") + onInstrument(path); }
     // The open result file of the size, or gone for a negative one.
     bool useDatabaseOfSize(qint64 size);
     bool installCertificate();
@@ -88,8 +92,8 @@ private:
     // Unpacks the database's member into the folder; its path there.
     QString unpackedDatabase(const QString& archive, const QTemporaryDir& folder) const;
     QStringList expectedMembers() const;
-    static QStringList expectedMembers(const KT7Settings& settings, const QString& resultFile,
-                                       const QString& eventLogFolder);
+    QStringList expectedMembers(const KT7Settings& settings, const QString& resultFile,
+                                const QString& eventLogFolder) const;
 
     QTemporaryDir m_keys;
     std::unique_ptr<KT7Test::ServiceBench> m_bench;
@@ -195,7 +199,7 @@ QStringList TestRawDataExport::members(const QString& archive)
 
 QString TestRawDataExport::unpackedDatabase(const QString& archive, const QTemporaryDir& folder) const
 {
-    const QString member = QDir::cleanPath(m_services->databaseResult()->filePath()).mid(1);
+    const QString member = onInstrument(m_services->databaseResult()->filePath());
     const bool unpacked =
         SystemCommand::run(tar, {QStringLiteral("-xzf"), archive, QStringLiteral("-C"), folder.path(), member}, 60000).ok;
     return unpacked ? folder.filePath(member) : QString();
@@ -208,10 +212,9 @@ QStringList TestRawDataExport::expectedMembers() const
 }
 
 QStringList TestRawDataExport::expectedMembers(const KT7Settings& settings, const QString& resultFile,
-                                               const QString& eventLogFolder)
+                                               const QString& eventLogFolder) const
 {
-    // tar stores the absolute paths without their leading "/".
-    const auto relative = [](const QString& path) { return QDir::cleanPath(path).mid(1); };
+    const auto relative = [this](const QString& path) { return onInstrument(path); };
     const QString logs = relative(settings.settingsSystem()->logDir());
     const QString events = relative(eventLogFolder);
     return {relative(resultFile), logs + QLatin1Char('/'), logs + QStringLiteral("/a.log"), events + QLatin1Char('/'),
@@ -274,8 +277,9 @@ void TestRawDataExport::space()
     // The database's copy, under the database's own member name.
     QCOMPARE(arguments.at(4), QStringLiteral("-C"));
     QVERIFY2(arguments.at(5).startsWith(copyFolder()), qPrintable(arguments.at(5)));
-    QCOMPARE(arguments.mid(6), (QStringList{QStringLiteral("--"), QDir::cleanPath(device()->resultPath()).mid(1),
-                                            system()->logDir(), device()->getEventLogPath()}));
+    QCOMPARE(arguments.mid(6), (QStringList{addFile(device()->resultPath()), QStringLiteral("-C"),
+                                            m_bench->root().root(), addFile(system()->logDir()),
+                                            addFile(device()->getEventLogPath())}));
     QVERIFY(!QFileInfo::exists(arguments.at(5)));
 }
 
@@ -407,7 +411,8 @@ void TestRawDataExport::copyTimeLimit()
     QCOMPARE(m_bench->tools().callsPastHold(sqlite3), 0);
     const QList<QStringList> packed = m_bench->tools().calls(tar);
     QCOMPARE(packed.size(), 1);
-    QCOMPARE(packed.first().mid(4), (QStringList{QStringLiteral("--"), system()->logDir(), device()->getEventLogPath()}));
+    QCOMPARE(packed.first().mid(4), (QStringList{QStringLiteral("-C"), m_bench->root().root(),
+                                                 addFile(system()->logDir()), addFile(device()->getEventLogPath())}));
     QCOMPARE(copiesOnCard(), QStringList());
 }
 
@@ -506,8 +511,10 @@ void TestRawDataExport::damagedDatabase()
     QCOMPARE(copiesOnCard(), QStringList());
     if (!copied) {
         QCOMPARE(error.number(), 2);
-        QVERIFY2(error.text().contains(QStringLiteral("the database %1 is damaged").arg(database)),
+        // Why first, the long path after: a cut display still shows it.
+        QVERIFY2(error.text().startsWith(QStringLiteral("Export to usb failed:  the database is damaged")),
                  qPrintable(error.text()));
+        QVERIFY2(error.text().contains(database), qPrintable(error.text()));
         QCOMPARE(members(archive), expectedMembers().mid(1));
         return;
     }
@@ -602,7 +609,11 @@ void TestRawDataExport::archive()
     const QStringList files = exportsOnStick();
     QCOMPARE(files.size(), 1);
     QVERIFY(files.first().endsWith(QLatin1String(".tar.gz")));
-    QCOMPARE(members(m_handling->mountPoint() + QLatin1Char('/') + files.first()), expectedMembers());
+    const QStringList names = members(m_handling->mountPoint() + QLatin1Char('/') + files.first());
+    QCOMPARE(names, expectedMembers());
+    // Named as on the instrument, never after the folder standing in for it.
+    QCOMPARE(names.first(), QStringLiteral("media/sdcard/kt/data/result/result.db"));
+    QCOMPARE(names.at(1), QStringLiteral("media/sdcard/kt/logs/"));
 }
 
 void TestRawDataExport::encryptedArchive()
@@ -705,34 +716,45 @@ void TestRawDataExport::unreadableContent()
 void TestRawDataExport::terminated_data()
 {
     QTest::addColumn<bool>("encrypt");
-    QTest::newRow("plain") << false;
-    QTest::newRow("encrypted") << true;
+    QTest::addColumn<bool>("duringCopy");
+    QTest::newRow("plain") << false << false;
+    QTest::newRow("encrypted") << true << false;
+    QTest::newRow("while the database is copied") << false << true;
 }
 
+// A stopped export ends failed and says why it was stopped, whatever step it was in.
 void TestRawDataExport::terminated()
 {
     QFETCH(bool, encrypt);
+    QFETCH(bool, duringCopy);
 
-    QVERIFY(installCertificate());
-    device()->setEncryptionActive(encrypt);
-    // A tar that has written part of its archive (into the pipe when
-    // encrypting) and then hangs.
-    QVERIFY(m_bench->tools().addTool(tar));
-    m_bench->tools().setOutput(tar, "partial");
-    if (!encrypt)
-        m_bench->tools().setOutputFileOption(tar, QStringLiteral("-f"));
-    m_bench->tools().setDelaySeconds(tar, 60);
     QSignalSpy finished(m_handling.get(), &ExportHandling::exportFinished);
-    QVERIFY(m_handling->exportRawData());
-    if (!encrypt)
-        QTRY_COMPARE_WITH_TIMEOUT(exportsOnStick().size(), 1, KT7Test::kStateWaitMs);
-    else
-        QTRY_COMPARE_WITH_TIMEOUT(m_bench->tools().calls(tar).size(), 1, KT7Test::kStateWaitMs);
-    m_handling->terminateProcess();
+    if (duringCopy) {
+        QVERIFY(addDatabaseTools());
+        QVERIFY(exportWithCopyHeld());
+    } else {
+        QVERIFY(installCertificate());
+        device()->setEncryptionActive(encrypt);
+        // A tar that has written part of its archive (into the pipe when
+        // encrypting) and then hangs.
+        QVERIFY(m_bench->tools().addTool(tar));
+        m_bench->tools().setOutput(tar, "partial");
+        if (!encrypt)
+            m_bench->tools().setOutputFileOption(tar, QStringLiteral("-f"));
+        m_bench->tools().setDelaySeconds(tar, 60);
+        QVERIFY(m_handling->exportRawData());
+        if (!encrypt)
+            QTRY_COMPARE_WITH_TIMEOUT(exportsOnStick().size(), 1, KT7Test::kStateWaitMs);
+        else
+            QTRY_COMPARE_WITH_TIMEOUT(m_bench->tools().calls(tar).size(), 1, KT7Test::kStateWaitMs);
+    }
+    m_handling->terminateProcess(QStringLiteral("USB stick removed"));
     QVERIFY(finished.wait(KT7Test::kStateWaitMs));
     QCOMPARE(finished.count(), 1);
     QCOMPARE(finished.first().at(0).toBool(), false);
-    QCOMPARE(finished.first().at(1).value<KT7ErrorInfo>().number(), 2);
+    const KT7ErrorInfo error = finished.first().at(1).value<KT7ErrorInfo>();
+    QCOMPARE(error.number(), 2);
+    QCOMPARE(error.text(), QStringLiteral("Export to usb failed:  USB stick removed"));
     QCOMPARE(exportsOnStick(), QStringList());
 }
 

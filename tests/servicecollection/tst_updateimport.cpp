@@ -404,9 +404,13 @@ void TestUpdateImport::refusedFromStick_data()
     QTest::addColumn<int>("limitMiB");
     QTest::addColumn<QString>("logged");
     QTest::addColumn<bool>("stopCopy");
-    QTest::newRow("unsigned") << false << 1024 << QStringLiteral(" Signature check failed.") << false;
-    QTest::newRow("above the size limit") << true << 0 << QStringLiteral(" Update file too large") << false;
-    QTest::newRow("copy stopped") << true << 1024 << QStringLiteral("(copy stopped)") << true;
+    QTest::addColumn<bool>("keyMissing");
+    QTest::newRow("unsigned") << false << 1024 << QStringLiteral(" Signature check failed.") << false << false;
+    QTest::newRow("above the size limit") << true << 0 << QStringLiteral(" Update file too large") << false << false;
+    QTest::newRow("copy stopped") << true << 1024 << QStringLiteral("(copy stopped)") << true << false;
+    // Why first, the long path after: a cut display still shows it.
+    QTest::newRow("public key missing")
+        << true << 1024 << QStringLiteral(" Signature check failed. (public key unreadable (") << false << true;
 }
 
 void TestUpdateImport::refusedFromStick()
@@ -415,12 +419,17 @@ void TestUpdateImport::refusedFromStick()
     QFETCH(int, limitMiB);
     QFETCH(QString, logged);
     QFETCH(bool, stopCopy);
+    QFETCH(bool, keyMissing);
     const QByteArray outer = m_builder->outerArchive();
     QVERIFY(putPackage(QStringLiteral("/media/usb/install/kt7_1.2.0.tar.bz2"),
                        signedPackage ? m_builder->sign(outer) : outer));
     SettingsSystem* system = m_services->settings()->settingsSystem();
     QVERIFY(system);
     system->setUpdatePackageLimitMiB(limitMiB);
+    const QString key = system->updatePublicKeyPath();
+    const QString keyAside = key + QStringLiteral(".aside");
+    if (keyMissing)
+        QVERIFY(QFile::rename(key, keyAside));
 
     KT7Test::LogCapture log;
     int asked = 0;
@@ -428,9 +437,16 @@ void TestUpdateImport::refusedFromStick()
         ++asked;
         return false;
     };
-    QVERIFY(!m_handling->importUpdateFromUsb(stopCopy ? std::function<bool()>(stop) : std::function<bool()>()));
+    QString why;
+    const bool imported =
+        m_handling->importUpdateFromUsb(stopCopy ? std::function<bool()>(stop) : std::function<bool()>(), &why);
+    if (keyMissing)
+        QVERIFY(QFile::rename(keyAside, key));
+    QVERIFY(!imported);
     QCOMPARE(asked, stopCopy ? 1 : 0);
     QCOMPARE(log.count(QtCriticalMsg, logged), 1);
+    if (keyMissing)
+        QVERIFY2(why.endsWith(QStringLiteral("): ") + key + QLatin1Char(')')), qPrintable(why));
     QCOMPARE(tmpTree().keys(), QStringList());
     QString version;
     QVERIFY(!m_handling->prepareUpdate(version));

@@ -77,6 +77,7 @@ void ConnectStatusViewModel::deinit()
     m_transferActive = false;
     m_exportType = 0;
     m_archiveWatch = false;
+    m_stickPulled = false;
 }
 
 void ConnectStatusViewModel::setExportType(int exportType)
@@ -162,8 +163,24 @@ bool ConnectStatusViewModel::mountForTransfer()
     if (m_stick.mount())
         return true;
     m_stick.unmount();
-    onShowNotification(false);
+    const QString removed = m_stick.removedReason();
+    onShowNotification(false, removed.isEmpty() ? tr("USB stick could not be mounted") : removed);
     return false;
+}
+
+void ConnectStatusViewModel::endTransfer(bool done, const QString& failure)
+{
+    // The watch that stopped the archive has named the pulled stick already.
+    if (m_stickPulled) {
+        onShowNotification(false, failure);
+        return;
+    }
+    // A stick pulled is named as such, whatever failed with it.
+    const QString removed = m_stick.removedReason(done ? QString() : failure);
+    if (!removed.isEmpty())
+        onShowNotification(false, removed);
+    else
+        onShowNotification(done, done ? QString() : failure);
 }
 
 void ConnectStatusViewModel::startExportResults()
@@ -182,7 +199,7 @@ void ConnectStatusViewModel::startExportResults()
                        && handling->saveFile(results, folder + QStringLiteral("results_") + path.fileName())
                        && handling->saveFile(rawData, folder + QStringLiteral("rawdata_") + path.fileName());
     m_stick.unmount();
-    onShowNotification(saved && m_stick.deviceStillThere());
+    endTransfer(saved, tr("The files could not be written to the USB stick"));
 }
 
 void ConnectStatusViewModel::startExportEventlog()
@@ -196,7 +213,7 @@ void ConnectStatusViewModel::startExportEventlog()
     const bool exported =
         eventLog && !path.isEmpty() && handling->isUsbConnected() && eventLog->exportEventLog2Csv(path);
     m_stick.unmount();
-    onShowNotification(exported && m_stick.deviceStillThere());
+    endTransfer(exported, tr("The event log could not be written to the USB stick"));
 }
 
 void ConnectStatusViewModel::startExportRawdata()
@@ -204,6 +221,7 @@ void ConnectStatusViewModel::startExportRawdata()
     if (!mountForTransfer())
         return;
     m_archiveWatch = true;
+    m_stickPulled = false;
     // A refused start has reported its end already.
     m_stick.exportHandling()->exportRawData();
 }
@@ -213,13 +231,15 @@ void ConnectStatusViewModel::onExportFinished(bool success, const QString& reaso
     m_archiveWatch = false;
     m_stick.unmount();
     // A refused or failed archive says why on the screen, not only in the log.
-    onShowNotification(success && m_stick.deviceStillThere(), success ? QString() : reason);
+    endTransfer(success, reason);
 }
 
 void ConnectStatusViewModel::watchingUsbConnected()
 {
-    if (!m_stick.deviceStillThere())
-        m_stick.exportHandling()->terminateProcess();
+    if (m_stickPulled || m_stick.deviceStillThere())
+        return;
+    m_stickPulled = true;
+    m_stick.exportHandling()->terminateProcess(UsbStickPoll::removedText());
 }
 
 void ConnectStatusViewModel::onShowNotification(bool success, const QString& information)
@@ -246,6 +266,8 @@ void ConnectStatusViewModel::onShowNotification(bool success, const QString& inf
     if (!handler)
         return;
     Notification notification;
+    // The event-log row carries the reason too.
+    notification.setInformation(information);
     handler->getNotification(notification, success ? 3003 : 2022, label);
     emit showNotification(notification.type(), notification.number(), notification.header(), notification.text(),
                           information.isEmpty() ? notification.information() : information);

@@ -70,6 +70,8 @@ private:
     void startTransfer();
     // Mounts the stick for a transfer; on failure unmounts and reports.
     bool mountForTransfer();
+    // Reports the end of a transfer; failure says why it failed.
+    void endTransfer(bool done, const QString& failure);
     void refuseScreenShot(const QString& message);
 
     UsbStickPoll m_stick;
@@ -81,6 +83,8 @@ private:
     bool m_transferActive = false;
     QString m_curSerialNo;
     bool m_archiveWatch = false;
+    // The watch found the stick gone and stopped the archive.
+    bool m_stickPulled = false;
     // Counts the screen's visits, so a start planned in an earlier one is dropped.
     int m_visit = 0;
 };

@@ -213,9 +213,17 @@ void UpdateSoftwareViewModel::importFromStick()
 void UpdateSoftwareViewModel::onPrepared(bool prepared, const QString& version, const QString& failure)
 {
     m_stick.stop();
+    const bool fromStick = m_stickMounted;
     if (m_stickMounted)
         m_stick.unmount();
     m_stickMounted = false;
+    // A stick pulled is what the operator needs to know, not only service.
+    const QString removed = fromStick && !prepared ? m_stick.removedReason(failure) : QString();
+    if (!removed.isEmpty()) {
+        qCritical().noquote() << "Update refused:" << removed;
+        refuse(kUpdateError, QString(), UsbStickPoll::removedText(), removed);
+        return;
+    }
     askOrRefuse(prepared, version, failure);
 }
 
@@ -228,7 +236,11 @@ void UpdateSoftwareViewModel::mountStick()
     // A mount that failed half-way may still have left the stick mounted.
     m_stick.unmount();
     m_stick.stop();
-    refuse(kUpdateError, QString(), QString(), QStringLiteral("The USB stick could not be mounted."));
+    const QString removed = m_stick.removedReason();
+    if (!removed.isEmpty())
+        refuse(kUpdateError, QString(), removed, removed);
+    else
+        refuse(kUpdateError, QString(), QString(), QStringLiteral("The USB stick could not be mounted."));
 }
 
 void UpdateSoftwareViewModel::askOrRefuse(bool prepared, const QString& version, const QString& failure)

@@ -36,10 +36,11 @@ UsbStickPoll::Sticks UsbStickPoll::recognize()
 
 bool UsbStickPoll::mount()
 {
-    if (!m_handling || m_devices.isEmpty() || !m_handling->mountUsb(m_devices.first()))
+    if (!m_handling || m_devices.isEmpty())
         return false;
+    // In use from the try on: a failed mount can tell a pulled stick.
     m_deviceInUse = m_devices.first();
-    return true;
+    return m_handling->mountUsb(m_deviceInUse);
 }
 
 void UsbStickPoll::unmount()
@@ -52,6 +53,13 @@ void UsbStickPoll::unmount()
 bool UsbStickPoll::deviceStillThere()
 {
     return m_handling && m_handling->isUsbConnected(m_deviceInUse);
+}
+
+QString UsbStickPoll::removedReason(const QString& details)
+{
+    if (deviceStillThere())
+        return QString();
+    return details.isEmpty() ? removedText() : removedText() + QStringLiteral(": ") + details;
 }
 
 void UsbStickPoll::reset()

@@ -31,6 +31,10 @@ public:
     void unmount();
     // Whether the device in use is still plugged in.
     bool deviceStillThere();
+    static QString removedText() { return tr("USB stick removed"); }
+    // Why a transfer failed when the device in use went: removedText, then
+    // the details, so a cut display still shows it. Empty while it is there.
+    QString removedReason(const QString& details = QString());
     // Forgets the devices and sets the progress to 0.
     void reset();
 

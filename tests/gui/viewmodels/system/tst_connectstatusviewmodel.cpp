@@ -7,12 +7,14 @@
 #include "common/settings_system.h"
 #include "common/settingsdevice.h"
 #include "context/kt7context.h"
+#include "datahandling/database/databaseeventlog.h"
 #include "datahandling/database/databaseresult.h"
 #include "gui/viewmodels/system/connectstatusviewmodel.h"
 #include "servicecollection/exporthandling.h"
 #include "tests/support/contextbench/contextbench.h"
 #include "tests/support/faketools.h"
 #include "tests/support/resultfixture/resultfixture.h"
+#include "tests/support/screencontext/screencontext.h"
 #include "tests/support/statewait.h"
 #include "tests/support/updatepackage/exportkeys.h"
 #include "tests/support/usbstickfake.h"
@@ -45,6 +47,7 @@ private slots:
     void encryptedRawData();
     void failedRawDataSaysWhy_data();
     void failedRawDataSaysWhy();
+    void rawDataStickPulled_data();
     void rawDataStickPulled();
     void closedDuringRawData();
     void delayedStartAfterLeaving();
@@ -59,6 +62,8 @@ private:
     void tick() { QVERIFY(QMetaObject::invokeMethod(m_model.get(), "updateTestStatus")); }
     void enter(int type);
     void plug(Stick stick);
+    // The info of the newest event-log row of the number, once it is written.
+    QString loggedInfo(int number);
     // Waits for the end of a transfer: the notification's number.
     int finished(int timeoutMs = 60000);
 
@@ -68,6 +73,8 @@ private:
     std::unique_ptr<UsbStickFake> m_stick;
     std::unique_ptr<ConnectStatusViewModel> m_model;
     std::unique_ptr<QSignalSpy> m_notifications;
+    // Event-log rows before the test.
+    int m_rowsBefore = 0;
 };
 
 void TestConnectStatusViewModel::initTestCase()
@@ -108,6 +115,7 @@ void TestConnectStatusViewModel::init()
     QVERIFY(QDir(m_stick->folder()).removeRecursively());
     m_context->services()->settings()->settingsDevice()->setSerialNo(QStringLiteral("SN-7"));
     m_context->services()->settings()->settingsDevice()->setEncryptionActive(false);
+    m_rowsBefore = KT7Test::eventLogEntries(*m_context->services()->databaseEventLog()).size();
     m_model.reset(new ConnectStatusViewModel);
     m_notifications.reset(new QSignalSpy(m_model.get(), &ConnectStatusViewModel::showNotification));
 }
@@ -151,6 +159,22 @@ void TestConnectStatusViewModel::plug(Stick stick)
     }
 }
 
+QString TestConnectStatusViewModel::loggedInfo(int number)
+{
+    const DatabaseEventLog& log = *m_context->services()->databaseEventLog();
+    QString info;
+    const auto logged = [this, &log, &info, number] {
+        const QList<KT7Test::EventLogEntry> rows = KT7Test::eventLogEntries(log);
+        if (rows.size() <= m_rowsBefore || rows.last().number != number)
+            return false;
+        info = rows.last().info;
+        return true;
+    };
+    if (!QTest::qWaitFor(logged, KT7Test::kStateWaitMs))
+        return QStringLiteral("<no row %1>").arg(number);
+    return info;
+}
+
 int TestConnectStatusViewModel::finished(int timeoutMs)
 {
     if (m_notifications->isEmpty() && !m_notifications->wait(timeoutMs))
@@ -178,13 +202,15 @@ void TestConnectStatusViewModel::transfers_data()
     QTest::newRow("two sticks") << 0 << Stick::Two << 2022 << "Result data" << several << "back" << 0;
     QTest::newRow("two sticks, event log") << 1 << Stick::Two << 2022 << "Event log" << several << "goToEventLog"
                                            << 0;
-    QTest::newRow("mount fails") << 0 << Stick::MountFails << 2022 << "Result data" << "" << "back" << 0;
-    QTest::newRow("mount fails, raw data") << 2 << Stick::MountFails << 2022 << "Raw data" << ""
+    const QString notMounted = QStringLiteral("USB stick could not be mounted");
+    const QString removed = QStringLiteral("USB stick removed");
+    QTest::newRow("mount fails") << 0 << Stick::MountFails << 2022 << "Result data" << notMounted << "back" << 0;
+    QTest::newRow("mount fails, raw data") << 2 << Stick::MountFails << 2022 << "Raw data" << notMounted
                                            << "goToRawdataExport" << 0;
-    QTest::newRow("stick gone after writing") << 0 << Stick::PulledBeforeStart << 2022 << "Result data" << ""
+    QTest::newRow("stick gone after writing") << 0 << Stick::PulledBeforeStart << 2022 << "Result data" << removed
                                               << "back" << 2;
-    QTest::newRow("stick gone after the event log") << 1 << Stick::PulledBeforeStart << 2022 << "Event log" << ""
-                                                    << "goToEventLog" << 1;
+    QTest::newRow("stick gone after the event log") << 1 << Stick::PulledBeforeStart << 2022 << "Event log"
+                                                    << removed << "goToEventLog" << 1;
 }
 
 void TestConnectStatusViewModel::transfers()
@@ -224,8 +250,10 @@ void TestConnectStatusViewModel::transfers()
     const QList<QVariant> shown = m_notifications->first();
     QCOMPARE(shown.at(0).toInt(), int(number == 3003 ? Global::SUCCESSTYPE : Global::ATTENTION));
     QVERIFY2(shown.at(2).toString().contains(header), qPrintable(shown.at(2).toString()));
-    if (!information.isEmpty())
+    if (!information.isEmpty()) {
         QCOMPARE(shown.at(4).toString(), information);
+        QCOMPARE(loggedInfo(number), information);
+    }
     QCOMPARE(back.count(), navigation == "back" ? 1 : 0);
     QCOMPARE(eventLog.count(), navigation == "goToEventLog" ? 1 : 0);
     QCOMPARE(rawData.count(), navigation == "goToRawdataExport" ? 1 : 0);
@@ -334,24 +362,46 @@ void TestConnectStatusViewModel::failedRawDataSaysWhy()
     QVERIFY(!m_stick->mounted());
 }
 
+void TestConnectStatusViewModel::rawDataStickPulled_data()
+{
+    QTest::addColumn<bool>("watchSeesIt");
+    QTest::newRow("seen by the watch") << true;
+    // tar, writing onto the gone stick, fails before the next tick (unless
+    // the poll's own tick comes first on a busy machine).
+    QTest::newRow("tar fails first") << false;
+}
+
+// Whichever way the stick goes, the operator and the event log learn it was removed.
 void TestConnectStatusViewModel::rawDataStickPulled()
 {
-    // A tar that hangs, so the archive runs until it is stopped.
-    KT7Test::FakeTools hangingTar({QStringLiteral("tar")});
-    QVERIFY(hangingTar.isValid());
-    hangingTar.setDelaySeconds(QStringLiteral("tar"), 60);
+    QFETCH(bool, watchSeesIt);
+    const QString stopped = QStringLiteral("Export to usb failed:  USB stick removed");
+    const QString failedOnIt =
+        QStringLiteral("USB stick removed: Export to usb failed:  tar: exit status normal, exit code 2");
+    // A tar held, so the archive runs until it is stopped or let go.
+    KT7Test::FakeTools heldTar({QStringLiteral("tar")});
+    QVERIFY(heldTar.isValid());
+    heldTar.setExitCode(QStringLiteral("tar"), 2);
+    heldTar.hold(QStringLiteral("tar"));
     QSignalSpy rawData(m_model.get(), &ConnectStatusViewModel::goToRawdataExport);
     m_stick->insert();
     enter(2);
     tick();
     tick();
-    QTRY_COMPARE_WITH_TIMEOUT(hangingTar.calls(QStringLiteral("tar")).size(), 1, KT7Test::kStateWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(heldTar.calls(QStringLiteral("tar")).size(), 1, KT7Test::kStateWaitMs);
     tick();
     QVERIFY(m_notifications->isEmpty());
     m_stick->pull();
-    tick();
+    if (watchSeesIt)
+        tick();
+    else
+        heldTar.release(QStringLiteral("tar"));
     QCOMPARE(finished(), 2022);
-    QVERIFY(m_notifications->first().at(2).toString().contains(QLatin1String("Raw data")));
+    const QList<QVariant> shown = m_notifications->first();
+    QVERIFY(shown.at(2).toString().contains(QLatin1String("Raw data")));
+    const QString information = shown.at(4).toString();
+    QVERIFY2(information == stopped || (!watchSeesIt && information.startsWith(failedOnIt)), qPrintable(information));
+    QCOMPARE(loggedInfo(2022), shown.at(4).toString());
     QCOMPARE(rawData.count(), 1);
     QVERIFY(!m_stick->mounted());
 }

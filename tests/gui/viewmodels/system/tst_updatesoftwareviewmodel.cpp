@@ -46,7 +46,7 @@ const int kWait = KT7Test::kStateWaitMs;
 
 enum class Stick { Good, Unsigned, OtherKey, ByteChanged, WrongChecksum, NoInstallFolder, TwoPackages, TwoSticks,
                    MountFails };
-enum class Refusal { NoPackage, NoPackageFile, GoneBeforeCopy, GoneDuringCopy };
+enum class Refusal { NoPackage, NoPackageFile, GoneBeforeCopy, GoneDuringCopy, PulledBeforeCopy, PulledDuringCopy };
 enum class Host { Good, OtherKey, Refused, HttpError, Gone, PathInName };
 
 } // namespace
@@ -275,12 +275,20 @@ void TestUpdateSoftwareViewModel::refusedWithReason_data()
 {
     QTest::addColumn<Refusal>("refusal");
     QTest::addColumn<QString>("reason");
+    QTest::addColumn<QString>("shown");
 
-    QTest::newRow("no package on the stick") << Refusal::NoPackage << QStringLiteral("No update package");
-    QTest::newRow("a file that is no package") << Refusal::NoPackageFile << QStringLiteral("no signature block");
-    QTest::newRow("stick gone before the copy") << Refusal::GoneBeforeCopy << QStringLiteral("No update folder");
+    const QString removed = QStringLiteral("USB stick removed");
+    QTest::newRow("no package on the stick") << Refusal::NoPackage << QStringLiteral("No update package") << QString();
+    QTest::newRow("a file that is no package")
+        << Refusal::NoPackageFile << QStringLiteral("no signature block") << QString();
+    QTest::newRow("stick gone before the copy")
+        << Refusal::GoneBeforeCopy << QStringLiteral("No update folder") << QString();
+    // Listed still, but its file cannot be read to the end: no signature at fault.
     QTest::newRow("stick gone during the copy")
-        << Refusal::GoneDuringCopy << QStringLiteral("package could not be read or copied");
+        << Refusal::GoneDuringCopy << QStringLiteral("USB stick removed or not readable: package could not be read")
+        << QString();
+    QTest::newRow("stick pulled before the copy") << Refusal::PulledBeforeCopy << removed << removed;
+    QTest::newRow("stick pulled during the copy") << Refusal::PulledDuringCopy << removed << removed;
 }
 
 // The operator sees the plain update error; service finds why in the
@@ -289,13 +297,14 @@ void TestUpdateSoftwareViewModel::refusedWithReason()
 {
     QFETCH(Refusal, refusal);
     QFETCH(QString, reason);
+    QFETCH(QString, shown);
 
     const QString package = QStringLiteral("install/") + kPackageName;
     if (refusal == Refusal::NoPackage) {
         QVERIFY(putOnStick(QStringLiteral("install/readme.txt"), "no update here"));
     } else if (refusal == Refusal::NoPackageFile) {
         QVERIFY(putOnStick(package, "a text file, no package"));
-    } else if (refusal == Refusal::GoneBeforeCopy) {
+    } else if (refusal == Refusal::GoneBeforeCopy || refusal == Refusal::PulledBeforeCopy) {
         QVERIFY(putOnStick(package, m_packages[Stick::Good]));
     } else {
         // More than one piece to copy, so that the stick can go between two.
@@ -305,7 +314,14 @@ void TestUpdateSoftwareViewModel::refusedWithReason()
         big.files.insert(QStringLiteral("noise.bin"), noise);
         QVERIFY(putOnStick(package, m_builder->sign(m_builder->outerArchive(big))));
         const QString file = QDir(m_stick->folder()).filePath(package);
-        preparation()->setCopyStep([file] { QFile::resize(file, 0); });
+        const bool pull = refusal == Refusal::PulledDuringCopy;
+        preparation()->setCopyStep([this, file, pull] {
+            if (QFileInfo(file).size() == 0)
+                return;
+            QFile::resize(file, 0);
+            if (pull)
+                m_stick->pull();
+        });
     }
     m_stick->insert();
 
@@ -316,17 +332,19 @@ void TestUpdateSoftwareViewModel::refusedWithReason()
     tick();
     QVERIFY(m_stick->mounted());
     // A pulled stick leaves its mount folder empty.
-    if (refusal == Refusal::GoneBeforeCopy)
+    if (refusal == Refusal::GoneBeforeCopy || refusal == Refusal::PulledBeforeCopy)
         QVERIFY(QDir(m_stick->folder() + QStringLiteral("/install")).removeRecursively());
+    if (refusal == Refusal::PulledBeforeCopy)
+        m_stick->pull();
     tick();
     QTRY_VERIFY_WITH_TIMEOUT(!m_shown->isEmpty(), kWait);
 
     QCOMPARE(m_shown->count(), 1);
-    const QList<QVariant> shown = m_shown->first();
-    QCOMPARE(shown.at(1).toInt(), 2027);
-    QCOMPARE(shown.at(2).toString(), QStringLiteral("Update error."));
-    QCOMPARE(shown.at(3).toString(), QString());
-    QCOMPARE(shown.at(4).toString(), QString());
+    const QList<QVariant> notification = m_shown->first();
+    QCOMPARE(notification.at(1).toInt(), 2027);
+    QCOMPARE(notification.at(2).toString(), QStringLiteral("Update error."));
+    QCOMPARE(notification.at(3).toString(), QString());
+    QCOMPARE(notification.at(4).toString(), shown);
     QCOMPARE(m_back->count(), 1);
     QVERIFY2(log.count(QtCriticalMsg, reason) >= 1, qPrintable(log.messages(QtCriticalMsg).join(QLatin1Char('\n'))));
     QCOMPARE(loggedNumber(), 2027);
