@@ -174,6 +174,11 @@ void DataBaseResult::checkpointAfterDeletion(QSqlDatabase& db)
         m_checkpointOwed = true;
         return;
     }
+    // Copies and syncs without the write lock first: the truncating one then
+    // holds it only briefly, so a writer storing run after run cannot starve
+    // other connections' writes past their busy time-out.
+    query.exec(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
+    query.finish();
     // A refused checkpoint is no error: its first column says so.
     if (!query.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")) || !query.next()) {
         qCritical().noquote() << "Checkpoint after a deletion failed:" << query.lastError().text();
