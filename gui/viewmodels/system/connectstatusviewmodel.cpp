@@ -335,9 +335,14 @@ void ConnectStatusViewModel::saveScreenShot(QPixmap& image, const QString& name)
         refuseScreenShot(tr("USB stick not detected"));
         return;
     }
+    // From here on a failure may be the stick pulled: that is what the operator needs to know.
+    const auto refuseUnlessPulled = [this, &stick](const QString& message) {
+        const QString removed = stick.removedReason();
+        refuseScreenShot(removed.isEmpty() ? message : removed);
+    };
     if (!stick.mount()) {
         stick.unmount();
-        refuseScreenShot(tr("USB stick could not be mounted"));
+        refuseUnlessPulled(tr("USB stick could not be mounted"));
         return;
     }
     QString message = tr("No image found");
@@ -349,5 +354,5 @@ void ConnectStatusViewModel::saveScreenShot(QPixmap& image, const QString& name)
     }
     stick.unmount();
     if (!saved)
-        refuseScreenShot(message);
+        refuseUnlessPulled(message);
 }

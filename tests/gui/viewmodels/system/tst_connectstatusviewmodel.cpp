@@ -1,6 +1,8 @@
 #include <QtTest>
 
 #include <memory>
+#include <chrono>
+#include <thread>
 
 #include "common/kt7settings.h"
 #include "common/servicecollectionbase.h"
@@ -57,6 +59,8 @@ private slots:
     void screenShots_data();
     void screenShots();
     void screenShotDuringTransfer();
+    void screenShotStickPulled_data();
+    void screenShotStickPulled();
 
 private:
     void tick() { QVERIFY(QMetaObject::invokeMethod(m_model.get(), "updateTestStatus")); }
@@ -550,6 +554,45 @@ void TestConnectStatusViewModel::screenShotDuringTransfer()
     QSignalSpy ended(m_context->exportHandling(), &ExportHandling::exportFinished);
     m_model->deinit();
     QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, KT7Test::kStateWaitMs);
+}
+
+void TestConnectStatusViewModel::screenShotStickPulled_data()
+{
+    QTest::addColumn<bool>("mountFails");
+
+    QTest::newRow("pulled while it is mounted") << true;
+    QTest::newRow("pulled before the image is written") << false;
+}
+
+// A stick pulled after it was found is named as removed, not as a failed mount or save.
+void TestConnectStatusViewModel::screenShotStickPulled()
+{
+    QFETCH(bool, mountFails);
+
+    KT7Test::FakeTools& tools = m_bench->tools();
+    m_stick->insert();
+    m_model->init(m_context.get());
+    m_model->deinit();
+    tools.hold(QStringLiteral("mount"));
+    std::thread puller([&] {
+        QElapsedTimer waited;
+        waited.start();
+        while (tools.calls(QStringLiteral("mount")).isEmpty() && waited.elapsed() < KT7Test::kStateWaitMs)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        m_stick->pull();
+        m_stick->failMount(mountFails);
+        QDir(m_stick->folder()).removeRecursively();
+        tools.release(QStringLiteral("mount"));
+    });
+    QPixmap image(480, 273);
+    image.fill(Qt::darkCyan);
+    m_model->saveScreenShot(image, QStringLiteral("shot"));
+    puller.join();
+    QCOMPARE(tools.calls(QStringLiteral("mount")).size(), 1);
+    QCOMPARE(m_notifications->count(), 1);
+    QCOMPARE(m_notifications->first().at(1).toInt(), 2034);
+    QCOMPARE(m_notifications->first().at(3).toString(), QStringLiteral("USB stick removed"));
+    QVERIFY(!m_stick->mounted());
 }
 
 QTEST_MAIN(TestConnectStatusViewModel)
