@@ -1,13 +1,18 @@
 #include <QAtomicInt>
+#include <QFileInfo>
+#include <QScopeGuard>
 #include <QThread>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 #include "common/kt7errorinfo.h"
 #include "common/result.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/resultfixture/resultfixture.h"
+#include "tests/support/resultfixture/writeholdvfs.h"
+#include "tests/support/statewait.h"
 
 using namespace KT7Test;
 
@@ -24,6 +29,8 @@ class TestDataBaseResultThreads : public QObject
     Q_OBJECT
 private slots:
     void workerStoresWhileMainThreadListsReadsAndFlags();
+    void checkpointLetsOtherWritersIn_data();
+    void checkpointLetsOtherWritersIn();
 };
 
 // The measurement worker stores runs (trimming at the maximum) while the
@@ -99,6 +106,56 @@ void TestDataBaseResultThreads::workerStoresWhileMainThreadListsReadsAndFlags()
     QCOMPARE(log.count(QtCriticalMsg, QStringLiteral("database is locked")), 0);
     // The worker's connection went with its thread.
     QCOMPARE(log.count(QtWarningMsg, QStringLiteral("still in use")), 0);
+}
+
+void TestDataBaseResultThreads::checkpointLetsOtherWritersIn_data()
+{
+    QTest::addColumn<bool>("trim");
+    QTest::newRow("a run deleted") << false;
+    QTest::newRow("the oldest run trimmed by a store at the maximum") << true;
+}
+
+// The checkpoint a deletion or a trim owes copies the log into the file
+// without the write lock: the host link marking a run sent meanwhile gets in
+// instead of waiting out its busy time-out and failing.
+void TestDataBaseResultThreads::checkpointLetsOtherWritersIn()
+{
+    QFETCH(bool, trim);
+    WriteHoldVfs vfs;
+    QVERIFY(vfs.isValid());
+    ResultFile file(2);
+    QVERIFY(file.isOpen());
+    DataBaseResult& db = file.db();
+    QVERIFY(db.resultToDb(fixtureRun(1)));
+    QVERIFY(db.resultToDb(fixtureRun(2)));
+
+    // The log reaches the file only in the checkpoint: its copy stops there.
+    vfs.holdNextWrite();
+    bool done = false;
+    std::unique_ptr<QThread> worker(QThread::create(
+        [&]() { done = trim ? db.resultToDb(fixtureRun(3)) : db.deleteSingleResultFromDb(1); }));
+    worker->start();
+    const auto join = qScopeGuard([&]() {
+        vfs.release();
+        worker->wait();
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(vfs.isHolding() || worker->isFinished(), kStateWaitMs);
+    QVERIFY2(vfs.isHolding(), "no checkpoint copied the log into the file");
+
+    const bool marked = db.setSingleResultUnsentFlag(2, -1);
+    const QString error = marked ? QString() : db.lastError()->text();
+    vfs.release();
+    worker->wait();
+    QVERIFY2(marked, qPrintable(error));
+    QVERIFY(done);
+
+    // The checkpoint still did its whole work once the copy went on.
+    QCOMPARE(QFileInfo(file.path() + QStringLiteral("-wal")).size(), qint64(0));
+    QList<int> runs;
+    QVERIFY(db.getRunnumberList(runs));
+    std::sort(runs.begin(), runs.end());
+    QCOMPARE(runs, trim ? QList<int>({2, 3}) : QList<int>({2}));
+    QCOMPARE(db.getUnsentValueFromResult(2), -1);
 }
 
 QTEST_GUILESS_MAIN(TestDataBaseResultThreads)
