@@ -1,12 +1,15 @@
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
 #include <QTcpSocket>
 
+#include <netinet/in.h>
 #include <sys/eventfd.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include "network/clienthandler.h"
@@ -82,6 +85,24 @@ KT7Test::HandlerScript longReplyOr(const KT7Test::HandlerScript& script)
     };
 }
 
+// A connection to loopback that is reset before the server, which runs in
+// this thread, looks at it: it comes without a peer address.
+bool resetBeforeAccept(quint16 port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const linger reset{1, 0};
+    const bool made = ::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0
+                      && ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset) == 0;
+    ::close(fd);
+    return made;
+}
+
 // Takes every descriptor the process may still open, under a lowered
 // limit; gives them and the limit back at its end.
 class DescriptorsTaken
@@ -134,6 +155,8 @@ private slots:
     void peerOfAnAddress_data();
     void peerOfAnAddress();
     void loopbackIsOnePeer();
+    void connectionWithoutAPeerAddress_data();
+    void connectionWithoutAPeerAddress();
     void unfinishedFramesShareOneBound();
     void boundGoesInTurn_data();
     void boundGoesInTurn();
@@ -495,6 +518,63 @@ void TestStudioLinkLimits::loopbackIsOnePeer()
     QVERIFY(past.waitForClose(kWait));
     QCOMPARE(link.log.count(QtCriticalMsg, QStringLiteral("Studio connection refused: loopback holds 12 places")), 1);
     QCOMPARE(link.server.clientCount(), limits.placesPerPeer());
+}
+
+void TestStudioLinkLimits::connectionWithoutAPeerAddress_data()
+{
+    // Other addresses' connections hold places. Some connections are reset
+    // before the server looks at them; then the studio connects.
+    QTest::addColumn<QList<int>>("crowd"); // connections of 127.0.0.2, 127.0.0.3, ...
+    QTest::addColumn<int>("givesOne"); // crowd connections the studio's one takes the place of
+    QTest::newRow("below the cap") << QList<int>{1} << 0;
+    QTest::newRow("at the cap, two addresses below the share") << QList<int>{8, 8} << 1;
+}
+
+void TestStudioLinkLimits::connectionWithoutAPeerAddress()
+{
+    QFETCH(QList<int>, crowd);
+    QFETCH(int, givesOne);
+    ScriptedHandlerFactory factory;
+    factory.install();
+    ConnectionLimits limits;
+    limits.noticeBurst = 4 * limits.maxClients;
+    LoggedLink link(limits);
+    link.eachAddressAPeer();
+    QSignalSpy counts(&link.server, &TcpServer::remoteControlChanged);
+
+    std::vector<std::unique_ptr<FramedClient>> others;
+    for (int address = 0; address < crowd.size(); ++address) {
+        for (int i = 0; i < crowd[address]; ++i) {
+            others.push_back(
+                std::make_unique<FramedClient>(link.port, QHostAddress(QStringLiteral("127.0.0.%1").arg(2 + address))));
+            QVERIFY(others.back()->waitForConnected(kWait));
+        }
+    }
+    const int held = int(others.size());
+    QVERIFY(KT7Test::waitUntil([&] { return link.server.clientCount() == held; }, kWait));
+    QVERIFY(KT7Test::waitUntil([&] { return counts.count() == held; }, kWait));
+
+    constexpr int resets = 3;
+    for (int i = 0; i < resets; ++i)
+        QVERIFY(resetBeforeAccept(link.port));
+    // Accepted after the reset ones: once it is answered, they were looked at.
+    FramedClient studio(link.port);
+    QVERIFY(studio.waitForConnected(kWait));
+    studio.send(studioFrame(ScpiMessage, "studio"));
+    QVERIFY(studio.waitForAnswers(1, kWait));
+
+    const QString log = link.log.messages(QtCriticalMsg).filter(QStringLiteral("Studio")).join(QLatin1Char('|'));
+    QVERIFY2(link.log.count(QtCriticalMsg, QStringLiteral("its place is given to a new connection")) == givesOne,
+             qPrintable(log));
+    QCOMPARE(link.log.count(QtCriticalMsg, QStringLiteral("Studio connection refused: no peer address")), resets);
+    QVERIFY(KT7Test::waitUntil(
+        [&] { return std::count_if(others.begin(), others.end(), [](auto& other) { return other->closed(); }) == givesOne; },
+        kWait));
+    QCOMPARE(link.server.clientCount(), held + 1 - givesOne);
+    // Only the studio's connection changed the count, if it did.
+    QCOMPARE(counts.count(), held + 1 - givesOne);
+    studio.send(studioFrame(ScpiMessage, "still here"));
+    QVERIFY(studio.waitForAnswers(2, kWait));
 }
 
 void TestStudioLinkLimits::unfinishedFramesShareOneBound()
