@@ -55,7 +55,10 @@ TcpServer::TcpServer(QObject* parent, quint16 port, NetworkOnlineState* onlineSt
     : QObject(parent)
     , m_onlineState(onlineState ? onlineState : new BearerNetworkOnlineState)
     , m_port(port)
-    , m_peerKey(&ClientHandler::peerOf)
+    , m_peerKey([](const QHostAddress& address) {
+        // Links and their prefixes come and go while the program runs.
+        return ClientHandler::peerOf(address, ClientHandler::onLinkPrefixes());
+    })
     , m_sharedFrames(m_limits.sharedFrameBytes)
 {
     m_onlineState->setParent(this);

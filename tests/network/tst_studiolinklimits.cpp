@@ -154,6 +154,7 @@ private slots:
     void placesGoRoundThePeers();
     void peerOfAnAddress_data();
     void peerOfAnAddress();
+    void neighboursOnThisMachinesLinks();
     void loopbackIsOnePeer();
     void connectionWithoutAPeerAddress_data();
     void connectionWithoutAPeerAddress();
@@ -473,29 +474,72 @@ void TestStudioLinkLimits::placesGoRoundThePeers()
 
 void TestStudioLinkLimits::peerOfAnAddress_data()
 {
+    // The instrument's own links unless the row says otherwise: an IPv4
+    // subnet and a unique-local IPv6 /64.
+    const QStringList instrument{"192.0.2.2/24", "fd00::2/64"};
     QTest::addColumn<QString>("first");
     QTest::addColumn<QString>("second");
+    QTest::addColumn<QStringList>("onLink");
     QTest::addColumn<bool>("samePeer");
-    QTest::newRow("loopback addresses") << "127.0.0.1" << "127.45.6.7" << true;
-    QTest::newRow("loopback over IPv4 and IPv6") << "127.0.0.1" << "::1" << true;
-    QTest::newRow("IPv4-mapped loopback") << "::ffff:127.0.0.2" << "::1" << true;
-    QTest::newRow("IPv4-mapped") << "::ffff:192.0.2.7" << "192.0.2.7" << true;
-    QTest::newRow("two IPv4 hosts") << "192.0.2.7" << "192.0.2.8" << false;
-    QTest::newRow("IPv4 beside loopback") << "192.0.2.7" << "127.0.0.1" << false;
-    QTest::newRow("one IPv6 /64") << "2001:db8:1:2::1" << "2001:db8:1:2:aaaa:bbbb:cccc:dddd" << true;
-    QTest::newRow("neighbouring IPv6 /64s") << "2001:db8:1:2::1" << "2001:db8:1:3::1" << false;
-    QTest::newRow("IPv6 beside loopback") << "2001:db8::1" << "::1" << false;
+    QTest::newRow("loopback addresses") << "127.0.0.1" << "127.45.6.7" << instrument << true;
+    QTest::newRow("loopback over IPv4 and IPv6") << "127.0.0.1" << "::1" << instrument << true;
+    QTest::newRow("IPv4-mapped loopback") << "::ffff:127.0.0.2" << "::1" << instrument << true;
+    QTest::newRow("IPv4-mapped") << "::ffff:192.0.2.7" << "192.0.2.7" << instrument << true;
+    QTest::newRow("two IPv4 hosts") << "192.0.2.7" << "192.0.2.8" << instrument << false;
+    QTest::newRow("IPv4 beside loopback") << "192.0.2.7" << "127.0.0.1" << instrument << false;
+    QTest::newRow("one routed IPv6 /64")
+        << "2001:db8:1:2::1" << "2001:db8:1:2:aaaa:bbbb:cccc:dddd" << instrument << true;
+    QTest::newRow("one routed /64 beside the own one") << "fd00:0:0:1::3" << "fd00:0:0:1::4" << instrument << true;
+    QTest::newRow("neighbouring routed IPv6 /64s") << "2001:db8:1:2::1" << "2001:db8:1:3::1" << instrument << false;
+    QTest::newRow("IPv6 beside loopback") << "2001:db8::1" << "::1" << instrument << false;
+    QTest::newRow("two neighbours in the own /64") << "fd00::3" << "fd00::4" << instrument << false;
+    QTest::newRow("two neighbours on the second of two links")
+        << "2001:db8:5:6::7" << "2001:db8:5:6::8" << (QStringList(instrument) << "2001:db8:5:6::1/64") << false;
+    QTest::newRow("two neighbours in an own prefix wider than a /64")
+        << "2001:db8:1:7::3" << "2001:db8:1:7::4" << QStringList{"2001:db8:1::2/48"} << false;
+    QTest::newRow("two neighbours in an own /112") << "2001:db8:1:2::3" << "2001:db8:1:2::4"
+                                                    << QStringList{"2001:db8:1:2::1/112"} << false;
+    QTest::newRow("one routed /64 around an own /112") << "2001:db8:1:2::1:3" << "2001:db8:1:2::2:3"
+                                                        << QStringList{"2001:db8:1:2::1/112"} << true;
+    QTest::newRow("two link-local neighbours") << "fe80::3%2" << "fe80::4%2" << instrument << false;
+    QTest::newRow("one link-local address on two links") << "fe80::3%2" << "fe80::3%3" << instrument << false;
 }
 
 void TestStudioLinkLimits::peerOfAnAddress()
 {
     QFETCH(QString, first);
     QFETCH(QString, second);
+    QFETCH(QStringList, onLink);
     QFETCH(bool, samePeer);
-    const QString firstPeer = ClientHandler::peerOf(QHostAddress(first));
-    const QString secondPeer = ClientHandler::peerOf(QHostAddress(second));
+    QList<ClientHandler::Prefix> prefixes;
+    for (const QString& prefix : onLink)
+        prefixes << QHostAddress::parseSubnet(prefix);
+    const QString firstPeer = ClientHandler::peerOf(QHostAddress(first), prefixes);
+    const QString secondPeer = ClientHandler::peerOf(QHostAddress(second), prefixes);
     QVERIFY(!firstPeer.isEmpty());
-    QCOMPARE(firstPeer == secondPeer, samePeer);
+    QVERIFY2((firstPeer == secondPeer) == samePeer, qPrintable(firstPeer + QLatin1Char(' ') + secondPeer));
+}
+
+void TestStudioLinkLimits::neighboursOnThisMachinesLinks()
+{
+    // Two other hosts in each IPv6 prefix of this machine's own links are
+    // two peers.
+    const QList<ClientHandler::Prefix> onLink = ClientHandler::onLinkPrefixes();
+    int looked = 0;
+    for (const ClientHandler::Prefix& prefix : onLink) {
+        if (prefix.first.isLoopback() || prefix.first.isLinkLocal() || prefix.second > 126)
+            continue;
+        Q_IPV6ADDR first = prefix.first.toIPv6Address();
+        Q_IPV6ADDR second = first;
+        first.c[15] = quint8((first.c[15] & ~3) | 1);
+        second.c[15] = quint8((second.c[15] & ~3) | 2);
+        const QString firstPeer = ClientHandler::peerOf(QHostAddress(first), onLink);
+        const QString secondPeer = ClientHandler::peerOf(QHostAddress(second), onLink);
+        QVERIFY2(firstPeer != secondPeer, qPrintable(firstPeer));
+        ++looked;
+    }
+    if (looked == 0)
+        QSKIP("This machine has no IPv6 prefix of its own beside loopback and link-local ones.");
 }
 
 void TestStudioLinkLimits::loopbackIsOnePeer()
