@@ -10,6 +10,7 @@
 
 #include <QDebug>
 #include <QHostAddress>
+#include <QNetworkInterface>
 #include <QTcpSocket>
 
 #include "network/commandhandlerfactory.h"
@@ -45,11 +46,11 @@ ClientHandler::ClientHandler(QTcpSocket* socket, const ConnectionLimits& limits,
     m_sinceRequest.start();
     m_frameSince.start();
     m_sinceReplyMoved.start();
-    m_peer = peer.isEmpty() ? peerOf(m_socket->peerAddress()) : peer;
+    m_peer = peer.isEmpty() ? peerOf(m_socket->peerAddress(), onLinkPrefixes()) : peer;
     armInactivity();
 }
 
-QString ClientHandler::peerOf(const QHostAddress& address)
+QString ClientHandler::peerOf(const QHostAddress& address, const QList<Prefix>& onLink)
 {
     bool isIPv4 = false;
     const quint32 ipv4 = address.toIPv4Address(&isIPv4);
@@ -57,9 +58,31 @@ QString ClientHandler::peerOf(const QHostAddress& address)
         return QStringLiteral("loopback");
     if (isIPv4)
         return QHostAddress(ipv4).toString();
+    // On a link every host shares its prefix, and a neighbour gets no more
+    // of it than an IPv4 neighbour gets of its subnet.
+    const bool neighbour = address.isLinkLocal()
+                           || std::any_of(onLink.begin(), onLink.end(),
+                                          [&address](const Prefix& prefix) { return address.isInSubnet(prefix); });
+    if (neighbour)
+        return address.toString();
     Q_IPV6ADDR bytes = address.toIPv6Address();
     std::fill(std::begin(bytes.c) + 8, std::end(bytes.c), quint8(0));
     return QHostAddress(bytes).toString() + QStringLiteral("/64");
+}
+
+QList<ClientHandler::Prefix> ClientHandler::onLinkPrefixes()
+{
+    QList<Prefix> prefixes;
+    for (const QNetworkInterface& interface : QNetworkInterface::allInterfaces()) {
+        if (!interface.flags().testFlag(QNetworkInterface::IsUp))
+            continue;
+        for (const QNetworkAddressEntry& entry : interface.addressEntries()) {
+            // A length of 0 (or none known) would make every host a neighbour.
+            if (entry.ip().protocol() == QAbstractSocket::IPv6Protocol && entry.prefixLength() > 0)
+                prefixes.append(Prefix(entry.ip(), entry.prefixLength()));
+        }
+    }
+    return prefixes;
 }
 
 ClientHandler::~ClientHandler()

@@ -5,7 +5,10 @@
 
 #include <QAbstractSocket>
 #include <QElapsedTimer>
+#include <QHostAddress>
+#include <QList>
 #include <QObject>
+#include <QPair>
 #include <QTimer>
 
 #include "network/connectionlimits.h"
@@ -13,7 +16,6 @@
 #include "network/tcperrorcode.h"
 #include "network/tcpframereader.h"
 
-class QHostAddress;
 class QTcpSocket;
 
 namespace KT7Connectivity {
@@ -52,12 +54,19 @@ public:
     // A handler holds work of the peer not yet saved.
     bool keepsUnsavedWork() const;
     qint64 sinceRequestMs() const { return m_sinceRequest.elapsed(); }
+    // A prefix of one of this machine's links: an address in it and its
+    // length, as QHostAddress::isInSubnet takes them.
+    using Prefix = QPair<QHostAddress, int>;
     // The peer the connection counts for: one machine, as far as its
-    // address tells. Every loopback address is this instrument; an IPv6
-    // host owns at least a /64 and may take any address in it; an
-    // IPv4-mapped address is the IPv4 one.
+    // address tells. Every loopback address is this instrument; an
+    // IPv4-mapped address is the IPv4 one. A neighbour on one of the
+    // instrument's own links (in an onLink prefix, or link-local on the
+    // link its scope names) is its full address, as an IPv4 host is; a
+    // routed IPv6 host owns at least a /64 and may take any address in it.
     const QString& peer() const { return m_peer; }
-    static QString peerOf(const QHostAddress& address);
+    static QString peerOf(const QHostAddress& address, const QList<Prefix>& onLink);
+    // The IPv6 prefixes of this machine's links that are up, from its interfaces.
+    static QList<Prefix> onLinkPrefixes();
     int bufferedBytes() const { return m_reader.bufferedBytes(); }
     // A frame is being handled or a handler's message is at work.
     bool isBusy() const;

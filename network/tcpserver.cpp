@@ -11,6 +11,7 @@
 
 #include <QDebug>
 #include <QHash>
+#include <QHostAddress>
 #include <QSocketNotifier>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -54,7 +55,10 @@ TcpServer::TcpServer(QObject* parent, quint16 port, NetworkOnlineState* onlineSt
     : QObject(parent)
     , m_onlineState(onlineState ? onlineState : new BearerNetworkOnlineState)
     , m_port(port)
-    , m_peerKey(&ClientHandler::peerOf)
+    , m_peerKey([](const QHostAddress& address) {
+        // Links and their prefixes come and go while the program runs.
+        return ClientHandler::peerOf(address, ClientHandler::onLinkPrefixes());
+    })
     , m_sharedFrames(m_limits.sharedFrameBytes)
 {
     m_onlineState->setParent(this);
@@ -164,7 +168,15 @@ void TcpServer::onNewConnection()
     QTcpSocket* socket = m_server->nextPendingConnection();
     if (!socket)
         return;
-    const QString peer = m_peerKey(socket->peerAddress());
+    // Reset before it was accepted: no peer to count it for, none to serve.
+    const QHostAddress address = socket->peerAddress();
+    if (address.isNull()) {
+        qCritical().noquote() << QStringLiteral("Studio connection refused: no peer address");
+        socket->abort();
+        socket->deleteLater();
+        return;
+    }
+    const QString peer = m_peerKey(address);
     const QHash<QString, int> perPeer = connectionsPerPeer();
     const int peerCount = perPeer.value(peer);
     const bool atShare = peerCount >= m_limits.placesPerPeer();

@@ -39,7 +39,8 @@ public:
     // For connections accepted later.
     void setConnectionLimits(const ConnectionLimits& limits);
     // Tests only: which peer a connection counts for, instead of
-    // ClientHandler::peerOf; on loopback every address is one peer.
+    // ClientHandler::peerOf with this machine's own links; on loopback
+    // every address is one peer.
     using PeerKey = std::function<QString(const QHostAddress&)>;
     void setPeerKeyForTests(const PeerKey& peerKey) { m_peerKey = peerKey; }
 

@@ -1,12 +1,15 @@
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
 #include <QTcpSocket>
 
+#include <netinet/in.h>
 #include <sys/eventfd.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include "network/clienthandler.h"
@@ -82,6 +85,24 @@ KT7Test::HandlerScript longReplyOr(const KT7Test::HandlerScript& script)
     };
 }
 
+// A connection to loopback that is reset before the server, which runs in
+// this thread, looks at it: it comes without a peer address.
+bool resetBeforeAccept(quint16 port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const linger reset{1, 0};
+    const bool made = ::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0
+                      && ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset) == 0;
+    ::close(fd);
+    return made;
+}
+
 // Takes every descriptor the process may still open, under a lowered
 // limit; gives them and the limit back at its end.
 class DescriptorsTaken
@@ -133,7 +154,10 @@ private slots:
     void placesGoRoundThePeers();
     void peerOfAnAddress_data();
     void peerOfAnAddress();
+    void neighboursOnThisMachinesLinks();
     void loopbackIsOnePeer();
+    void connectionWithoutAPeerAddress_data();
+    void connectionWithoutAPeerAddress();
     void unfinishedFramesShareOneBound();
     void boundGoesInTurn_data();
     void boundGoesInTurn();
@@ -450,29 +474,72 @@ void TestStudioLinkLimits::placesGoRoundThePeers()
 
 void TestStudioLinkLimits::peerOfAnAddress_data()
 {
+    // The instrument's own links unless the row says otherwise: an IPv4
+    // subnet and a unique-local IPv6 /64.
+    const QStringList instrument{"192.0.2.2/24", "fd00::2/64"};
     QTest::addColumn<QString>("first");
     QTest::addColumn<QString>("second");
+    QTest::addColumn<QStringList>("onLink");
     QTest::addColumn<bool>("samePeer");
-    QTest::newRow("loopback addresses") << "127.0.0.1" << "127.45.6.7" << true;
-    QTest::newRow("loopback over IPv4 and IPv6") << "127.0.0.1" << "::1" << true;
-    QTest::newRow("IPv4-mapped loopback") << "::ffff:127.0.0.2" << "::1" << true;
-    QTest::newRow("IPv4-mapped") << "::ffff:192.0.2.7" << "192.0.2.7" << true;
-    QTest::newRow("two IPv4 hosts") << "192.0.2.7" << "192.0.2.8" << false;
-    QTest::newRow("IPv4 beside loopback") << "192.0.2.7" << "127.0.0.1" << false;
-    QTest::newRow("one IPv6 /64") << "2001:db8:1:2::1" << "2001:db8:1:2:aaaa:bbbb:cccc:dddd" << true;
-    QTest::newRow("neighbouring IPv6 /64s") << "2001:db8:1:2::1" << "2001:db8:1:3::1" << false;
-    QTest::newRow("IPv6 beside loopback") << "2001:db8::1" << "::1" << false;
+    QTest::newRow("loopback addresses") << "127.0.0.1" << "127.45.6.7" << instrument << true;
+    QTest::newRow("loopback over IPv4 and IPv6") << "127.0.0.1" << "::1" << instrument << true;
+    QTest::newRow("IPv4-mapped loopback") << "::ffff:127.0.0.2" << "::1" << instrument << true;
+    QTest::newRow("IPv4-mapped") << "::ffff:192.0.2.7" << "192.0.2.7" << instrument << true;
+    QTest::newRow("two IPv4 hosts") << "192.0.2.7" << "192.0.2.8" << instrument << false;
+    QTest::newRow("IPv4 beside loopback") << "192.0.2.7" << "127.0.0.1" << instrument << false;
+    QTest::newRow("one routed IPv6 /64")
+        << "2001:db8:1:2::1" << "2001:db8:1:2:aaaa:bbbb:cccc:dddd" << instrument << true;
+    QTest::newRow("one routed /64 beside the own one") << "fd00:0:0:1::3" << "fd00:0:0:1::4" << instrument << true;
+    QTest::newRow("neighbouring routed IPv6 /64s") << "2001:db8:1:2::1" << "2001:db8:1:3::1" << instrument << false;
+    QTest::newRow("IPv6 beside loopback") << "2001:db8::1" << "::1" << instrument << false;
+    QTest::newRow("two neighbours in the own /64") << "fd00::3" << "fd00::4" << instrument << false;
+    QTest::newRow("two neighbours on the second of two links")
+        << "2001:db8:5:6::7" << "2001:db8:5:6::8" << (QStringList(instrument) << "2001:db8:5:6::1/64") << false;
+    QTest::newRow("two neighbours in an own prefix wider than a /64")
+        << "2001:db8:1:7::3" << "2001:db8:1:7::4" << QStringList{"2001:db8:1::2/48"} << false;
+    QTest::newRow("two neighbours in an own /112") << "2001:db8:1:2::3" << "2001:db8:1:2::4"
+                                                    << QStringList{"2001:db8:1:2::1/112"} << false;
+    QTest::newRow("one routed /64 around an own /112") << "2001:db8:1:2::1:3" << "2001:db8:1:2::2:3"
+                                                        << QStringList{"2001:db8:1:2::1/112"} << true;
+    QTest::newRow("two link-local neighbours") << "fe80::3%2" << "fe80::4%2" << instrument << false;
+    QTest::newRow("one link-local address on two links") << "fe80::3%2" << "fe80::3%3" << instrument << false;
 }
 
 void TestStudioLinkLimits::peerOfAnAddress()
 {
     QFETCH(QString, first);
     QFETCH(QString, second);
+    QFETCH(QStringList, onLink);
     QFETCH(bool, samePeer);
-    const QString firstPeer = ClientHandler::peerOf(QHostAddress(first));
-    const QString secondPeer = ClientHandler::peerOf(QHostAddress(second));
+    QList<ClientHandler::Prefix> prefixes;
+    for (const QString& prefix : onLink)
+        prefixes << QHostAddress::parseSubnet(prefix);
+    const QString firstPeer = ClientHandler::peerOf(QHostAddress(first), prefixes);
+    const QString secondPeer = ClientHandler::peerOf(QHostAddress(second), prefixes);
     QVERIFY(!firstPeer.isEmpty());
-    QCOMPARE(firstPeer == secondPeer, samePeer);
+    QVERIFY2((firstPeer == secondPeer) == samePeer, qPrintable(firstPeer + QLatin1Char(' ') + secondPeer));
+}
+
+void TestStudioLinkLimits::neighboursOnThisMachinesLinks()
+{
+    // Two other hosts in each IPv6 prefix of this machine's own links are
+    // two peers.
+    const QList<ClientHandler::Prefix> onLink = ClientHandler::onLinkPrefixes();
+    int looked = 0;
+    for (const ClientHandler::Prefix& prefix : onLink) {
+        if (prefix.first.isLoopback() || prefix.first.isLinkLocal() || prefix.second > 126)
+            continue;
+        Q_IPV6ADDR first = prefix.first.toIPv6Address();
+        Q_IPV6ADDR second = first;
+        first.c[15] = quint8((first.c[15] & ~3) | 1);
+        second.c[15] = quint8((second.c[15] & ~3) | 2);
+        const QString firstPeer = ClientHandler::peerOf(QHostAddress(first), onLink);
+        const QString secondPeer = ClientHandler::peerOf(QHostAddress(second), onLink);
+        QVERIFY2(firstPeer != secondPeer, qPrintable(firstPeer));
+        ++looked;
+    }
+    if (looked == 0)
+        QSKIP("This machine has no IPv6 prefix of its own beside loopback and link-local ones.");
 }
 
 void TestStudioLinkLimits::loopbackIsOnePeer()
@@ -495,6 +562,63 @@ void TestStudioLinkLimits::loopbackIsOnePeer()
     QVERIFY(past.waitForClose(kWait));
     QCOMPARE(link.log.count(QtCriticalMsg, QStringLiteral("Studio connection refused: loopback holds 12 places")), 1);
     QCOMPARE(link.server.clientCount(), limits.placesPerPeer());
+}
+
+void TestStudioLinkLimits::connectionWithoutAPeerAddress_data()
+{
+    // Other addresses' connections hold places. Some connections are reset
+    // before the server looks at them; then the studio connects.
+    QTest::addColumn<QList<int>>("crowd"); // connections of 127.0.0.2, 127.0.0.3, ...
+    QTest::addColumn<int>("givesOne"); // crowd connections the studio's one takes the place of
+    QTest::newRow("below the cap") << QList<int>{1} << 0;
+    QTest::newRow("at the cap, two addresses below the share") << QList<int>{8, 8} << 1;
+}
+
+void TestStudioLinkLimits::connectionWithoutAPeerAddress()
+{
+    QFETCH(QList<int>, crowd);
+    QFETCH(int, givesOne);
+    ScriptedHandlerFactory factory;
+    factory.install();
+    ConnectionLimits limits;
+    limits.noticeBurst = 4 * limits.maxClients;
+    LoggedLink link(limits);
+    link.eachAddressAPeer();
+    QSignalSpy counts(&link.server, &TcpServer::remoteControlChanged);
+
+    std::vector<std::unique_ptr<FramedClient>> others;
+    for (int address = 0; address < crowd.size(); ++address) {
+        for (int i = 0; i < crowd[address]; ++i) {
+            others.push_back(
+                std::make_unique<FramedClient>(link.port, QHostAddress(QStringLiteral("127.0.0.%1").arg(2 + address))));
+            QVERIFY(others.back()->waitForConnected(kWait));
+        }
+    }
+    const int held = int(others.size());
+    QVERIFY(KT7Test::waitUntil([&] { return link.server.clientCount() == held; }, kWait));
+    QVERIFY(KT7Test::waitUntil([&] { return counts.count() == held; }, kWait));
+
+    constexpr int resets = 3;
+    for (int i = 0; i < resets; ++i)
+        QVERIFY(resetBeforeAccept(link.port));
+    // Accepted after the reset ones: once it is answered, they were looked at.
+    FramedClient studio(link.port);
+    QVERIFY(studio.waitForConnected(kWait));
+    studio.send(studioFrame(ScpiMessage, "studio"));
+    QVERIFY(studio.waitForAnswers(1, kWait));
+
+    const QString log = link.log.messages(QtCriticalMsg).filter(QStringLiteral("Studio")).join(QLatin1Char('|'));
+    QVERIFY2(link.log.count(QtCriticalMsg, QStringLiteral("its place is given to a new connection")) == givesOne,
+             qPrintable(log));
+    QCOMPARE(link.log.count(QtCriticalMsg, QStringLiteral("Studio connection refused: no peer address")), resets);
+    QVERIFY(KT7Test::waitUntil(
+        [&] { return std::count_if(others.begin(), others.end(), [](auto& other) { return other->closed(); }) == givesOne; },
+        kWait));
+    QCOMPARE(link.server.clientCount(), held + 1 - givesOne);
+    // Only the studio's connection changed the count, if it did.
+    QCOMPARE(counts.count(), held + 1 - givesOne);
+    studio.send(studioFrame(ScpiMessage, "still here"));
+    QVERIFY(studio.waitForAnswers(2, kWait));
 }
 
 void TestStudioLinkLimits::unfinishedFramesShareOneBound()
