@@ -1,12 +1,16 @@
 #include "common/updatejournal.h"
 
 #include <QDebug>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QThread>
 
+#include <algorithm>
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -30,6 +34,11 @@ const char kFirstLineKey[] = "firstline";
 const char kBackupKey[] = "backup";
 const char kTemporaryKey[] = "temporary";
 const char kOutcomeKey[] = "outcome";
+// A run waits this long for the lock: a recovery at start is over by then,
+// and another run would hold it to its end.
+constexpr int kLockWaitMs = 30000;
+// How often a waiting run tries the lock again: flock has no time-out of its own.
+constexpr unsigned long kLockRetryMs = 50;
 
 bool syncFile(const QString& path)
 {
@@ -238,19 +247,32 @@ QString UpdateJournal::backupFolder()
     return SystemPath::resolve(QLatin1String(kBackupFolder));
 }
 
+UpdateJournal::UpdateJournal()
+    : m_lockWaitMs(kLockWaitMs)
+{
+}
+
 UpdateJournal::~UpdateJournal()
 {
     unlock(m_lock);
 }
 
-int UpdateJournal::lock(bool wait)
+int UpdateJournal::lock(int waitMs, bool* heldElsewhere)
 {
     const QString path = SystemPath::resolve(QLatin1String(kLock));
     QDir().mkpath(QFileInfo(path).path());
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd >= 0 && ::flock(fd, LOCK_EX | (wait ? 0 : LOCK_NB)) != 0) {
-        ::close(fd);
+    if (fd < 0)
         return -1;
+    const QDeadlineTimer deadline(std::max(0, waitMs));
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if ((errno != EWOULDBLOCK && errno != EINTR) || deadline.hasExpired()) {
+            if (heldElsewhere)
+                *heldElsewhere = errno == EWOULDBLOCK || errno == EINTR;
+            ::close(fd);
+            return -1;
+        }
+        QThread::msleep(std::min<unsigned long>(kLockRetryMs, std::max<qint64>(1, deadline.remainingTime())));
     }
     return fd;
 }
@@ -271,8 +293,15 @@ bool UpdateJournal::begin(const QString& resultFile, const QStringList& firstLin
         qCritical().noquote() << "Updater: no update can run," << link << "is a link";
         return false;
     }
+    bool heldElsewhere = false;
     if (m_lock < 0)
-        m_lock = lock(true);
+        m_lock = lock(m_lockWaitMs, &heldElsewhere);
+    if (heldElsewhere) {
+        qCritical().noquote() << "Updater: no update can run, another run still holds"
+                              << SystemPath::resolve(QLatin1String(kLock)) << "after" << m_lockWaitMs << "ms";
+        m_active = false;
+        return false;
+    }
     m_resultFile = resultFile;
     m_firstLine = firstLine;
     m_backupArchive.clear();
@@ -389,7 +418,7 @@ UpdateJournal::Recovery UpdateJournal::recoverLeftovers(QString* why)
     if (!recorded && !QFileInfo::exists(backupFolder()))
         return Recovery::Nothing;
     // A running updater holds the lock: its record is no leftover.
-    int held = lock(false);
+    int held = lock(0);
     if (held < 0)
         return Recovery::Nothing;
     if (!recorded) {

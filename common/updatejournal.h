@@ -45,9 +45,13 @@ public:
     // paths a recovery removes.
     static QString stagingPath(const QString& folder, const QString& purpose);
 
-    // Writes the record; false when it cannot be written or the record, its
-    // lock or the backup folder is a link (then nothing may change).
+    // Writes the record; false when it cannot be written, the record, its
+    // lock or the backup folder is a link, or another run still holds the
+    // lock after lockWaitMs() (then nothing may change).
     bool begin(const QString& resultFile, const QStringList& firstLine);
+    // How long begin() waits for the lock that another run or a recovery holds.
+    int lockWaitMs() const { return m_lockWaitMs; }
+    void setLockWaitMs(int milliseconds) { m_lockWaitMs = milliseconds; }
     bool isActive() const { return m_active; }
 
     // Copies the backup's archive and description to the data partition and
@@ -72,7 +76,7 @@ public:
     // why: the reason of a failed recovery.
     static Recovery recover(QString* why = nullptr);
 
-    UpdateJournal() = default;
+    UpdateJournal();
     ~UpdateJournal();
     UpdateJournal(const UpdateJournal&) = delete;
     UpdateJournal& operator=(const UpdateJournal&) = delete;
@@ -82,11 +86,14 @@ private:
     static void removeLeftovers();
     static Recovery recoverLeftovers(QString* why);
     static Recovery recoverLocked(QString* why);
-    // An exclusive lock that lives as long as the process holding it.
-    static int lock(bool wait);
+    // An exclusive lock that lives as long as the process holding it; -1
+    // when it cannot be opened or, with heldElsewhere set, when another
+    // still holds it after waitMs.
+    static int lock(int waitMs, bool* heldElsewhere = nullptr);
     static void unlock(int& fd);
 
     int m_lock = -1;
+    int m_lockWaitMs;
 
     bool m_active = false;
     QString m_resultFile;

@@ -2,8 +2,13 @@
 // and backup were removed, under a temporary instrument root.
 #include <QtTest>
 
+#include <atomic>
+#include <memory>
+#include <thread>
+
 #include "common/updatejournal.h"
 #include "tests/support/logcapture.h"
+#include "tests/support/statewait.h"
 #include "tests/support/testsysroot.h"
 
 using Kt7Util::UpdateJournal;
@@ -29,6 +34,7 @@ private slots:
     void ownPathThatIsALinkIsRefused();
     void resultFileTakesThePlaceOfWhatStandsThere_data();
     void resultFileTakesThePlaceOfWhatStandsThere();
+    void runGivesUpOnTheLockAnotherRunHolds();
 };
 
 void TestUpdateJournal::finishedRecordWithoutBackupIsCompleted_data()
@@ -167,6 +173,45 @@ void TestUpdateJournal::resultFileTakesThePlaceOfWhatStandsThere()
     QVERIFY(after.remove("opt/Device/tmp"));
     QVERIFY(after.remove("opt/Device/tmp/updateResult.cfg"));
     QCOMPARE(after, instrument);
+}
+
+
+void TestUpdateJournal::runGivesUpOnTheLockAnotherRunHolds()
+{
+    const KT7Test::TestSysroot sysroot;
+    QVERIFY(sysroot.mkpath("/opt/Device/tmp"));
+    // A run that does not end (a hung or stopped updater) holds the lock.
+    auto first = std::make_unique<UpdateJournal>();
+    QVERIFY(first->begin(sysroot.path(kResult), {"version", "KT7", "7"}));
+    const QByteArray record = sysroot.readFile(kRecord);
+    QVERIFY(!record.isEmpty());
+
+    const KT7Test::LogCapture log;
+    UpdateJournal second;
+    second.setLockWaitMs(500);
+    std::atomic<bool> ended{false};
+    bool begun = true;
+    std::thread run([&] {
+        begun = second.begin(sysroot.path(kResult), {"version", "KT7", "8"});
+        ended = true;
+    });
+    const bool gaveUp = QTest::qWaitFor([&] { return ended.load(); }, KT7Test::kStateWaitMs);
+    // A run still waiting is let go, so that the test can end.
+    if (!gaveUp)
+        first.reset();
+    run.join();
+    QVERIFY2(gaveUp, "the second run waited on for the lock the first run holds");
+    QVERIFY(!begun);
+    QVERIFY(!second.isActive());
+    QCOMPARE(log.count(QtCriticalMsg, QStringLiteral("another run still holds")), 1);
+    // The first run's record is untouched and its result the only one.
+    QCOMPARE(sysroot.readFile(kRecord), record);
+    QVERIFY(first->finish(UpdateJournal::Outcome::Succeeded));
+    QCOMPARE(sysroot.readFile(kResult), QByteArray("version;KT7;7\n1\n"));
+
+    // Once the lock is free, a run begins.
+    QVERIFY(second.begin(sysroot.path(kResult), {"version", "KT7", "8"}));
+    QVERIFY(second.finish(UpdateJournal::Outcome::Succeeded));
 }
 
 QTEST_GUILESS_MAIN(TestUpdateJournal)
