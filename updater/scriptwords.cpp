@@ -186,6 +186,24 @@ int ScriptWords::lastName(const QStringList& words)
     return -1;
 }
 
+QStringList ScriptWords::options(const QStringList& words)
+{
+    QStringList found;
+    for (const QString& word : words) {
+        if (word == kOptionsEnd)
+            break;
+        if (!isOption(word))
+            continue;
+        if (word.startsWith(QLatin1String("--"))) {
+            found << word;
+            continue;
+        }
+        for (const QChar c : word.midRef(1))
+            found << QLatin1Char('-') + QString(c);
+    }
+    return found;
+}
+
 QStringList ScriptWords::systemPaths(const QString& field, const QString& packageFolder)
 {
     QStringList paths;

@@ -33,6 +33,10 @@ public:
     // The position of the last of those names; -1 when there is none.
     static int lastName(const QStringList& words);
 
+    // The options among the words, in their order, up to a "--": a group of
+    // short options as one word per letter ("-pr" as "-p" and "-r").
+    static QStringList options(const QStringList& words);
+
     // The names of a field (see names) as the file system names them:
     // absolute ones below the root, relative ones in the package folder,
     // patterns expanded, cleaned. What a backup of the field holds.

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "common/updatejournal.h"
+#include "updater/scriptwords.h"
 
 namespace Updater {
 
@@ -32,14 +33,30 @@ bool statusOf(const QString& path, struct stat* status)
     return ::stat(QFile::encodeName(path).constData(), status) == 0;
 }
 
-// Owner, then the whole mode (set-id and sticky bits included, which a change
-// of owner clears).
-bool copyStatus(const QString& from, const QString& to)
+// The given parts of from's status set on to: owner, then the mode (set-id
+// and sticky bits included, which a change of owner clears), then the times.
+bool copyStatus(const QString& from, const QString& to, int parts)
 {
-    struct stat status = {};
-    const QByteArray target = QFile::encodeName(to);
-    return statusOf(from, &status) && ::chown(target.constData(), status.st_uid, status.st_gid) == 0
-           && ::chmod(target.constData(), status.st_mode & 07777) == 0;
+    if (parts == 0)
+        return true;
+    struct stat source = {};
+    struct stat target = {};
+    const QByteArray path = QFile::encodeName(to);
+    if (!statusOf(from, &source) || !statusOf(to, &target))
+        return false;
+    if ((parts & StagedInstall::Owner) && ::chown(path.constData(), source.st_uid, source.st_gid) != 0)
+        return false;
+    const mode_t mode = ((parts & StagedInstall::Mode) ? source.st_mode : target.st_mode) & 07777;
+    if ((parts & (StagedInstall::Mode | StagedInstall::Owner)) && ::chmod(path.constData(), mode) != 0)
+        return false;
+    const struct timespec times[2] = {source.st_atim, source.st_mtim};
+    return !(parts & StagedInstall::Times) || ::utimensat(AT_FDCWD, path.constData(), times, 0) == 0;
+}
+
+// The time of the move, on a link itself.
+bool touch(const QString& path)
+{
+    return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), nullptr, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 bool failWith(QString* why, const QString& text)
@@ -55,8 +72,9 @@ QString errorText()
 }
 
 // Writes the staged file's bytes into the existing file, as cp does, so that
-// its other names see them too; the staged file goes.
-bool writeInPlace(const QString& source, const QString& destination, QString* why)
+// its other names see them too, with the status parts the copy carries; the
+// staged file goes.
+bool writeInPlace(const QString& source, const QString& destination, int status, QString* why)
 {
     QFile from(source);
     QFile to(destination);
@@ -69,6 +87,9 @@ bool writeInPlace(const QString& source, const QString& destination, QString* wh
     }
     if (!to.flush() || ::fsync(to.handle()) != 0)
         return failWith(why, QStringLiteral("%1 cannot be synced").arg(destination));
+    to.close();
+    if (!copyStatus(source, destination, status))
+        return failWith(why, QStringLiteral("the mode and owner of %1 cannot be set").arg(destination));
     return QFile::remove(source) || failWith(why, QStringLiteral("%1 cannot be removed").arg(source));
 }
 
@@ -87,22 +108,71 @@ bool copyDestination(const QFileInfo& existing, QString* destination, QString* w
     return true;
 }
 
-bool putFile(const QFileInfo& entry, const QString& destinationPath, StagedInstall::Style style, QString* why)
+// One move: what it places and the first entry it refused to replace.
+struct Move {
+    const StagedInstall::Placement& placement;
+    QString refusal;
+
+    void refuse(const QString& text)
+    {
+        if (refusal.isEmpty())
+            refusal = text;
+    }
+};
+
+bool isLater(const struct timespec& time, const struct timespec& than)
 {
+    return time.tv_sec > than.tv_sec || (time.tv_sec == than.tv_sec && time.tv_nsec > than.tv_nsec);
+}
+
+// Whether the entry at installed stays in place of the staged one; with
+// follow, a link there counts by the file it names.
+bool staysInPlace(const QString& staged, const QString& installed, bool follow, StagedInstall::Existing existing)
+{
+    if (existing == StagedInstall::Existing::Replace)
+        return false;
+    if (existing != StagedInstall::Existing::ReplaceOlder)
+        return true;
+    struct stat newer = {};
+    struct stat older = {};
+    const QByteArray installedPath = QFile::encodeName(installed);
+    if (::lstat(QFile::encodeName(staged).constData(), &newer) != 0
+        || (follow ? ::stat(installedPath.constData(), &older) : ::lstat(installedPath.constData(), &older)) != 0)
+        return false;
+    return !isLater(newer.st_mtim, older.st_mtim);
+}
+
+bool putFile(const QFileInfo& entry, const QString& destinationPath, Move& move, QString* why)
+{
+    const StagedInstall::Placement& placement = move.placement;
     const QString source = entry.absoluteFilePath();
     QString destination = destinationPath;
     const QFileInfo existing(destinationPath);
-    if (style == StagedInstall::Style::Copy && !entry.isSymLink() && (existing.exists() || existing.isSymLink())) {
-        if (!copyDestination(existing, &destination, why))
+    const bool copiedFile =
+        placement.style == StagedInstall::Style::Copy && !entry.isSymLink() && !placement.newFiles;
+    if (existing.exists() || existing.isSymLink()) {
+        if (copiedFile && !copyDestination(existing, &destination, why))
             return false;
+        if (staysInPlace(source, destination, copiedFile, placement.existing)) {
+            if (placement.existing == StagedInstall::Existing::Refuse)
+                move.refuse(QStringLiteral("%1 exists and is kept").arg(destination));
+            return true;
+        }
+        if (existing.isDir() && !existing.isSymLink())
+            return failWith(why, QStringLiteral("the folder %1 is in the way of a file").arg(destination));
+    }
+    if (copiedFile && existing.exists()) {
         struct stat replaced = {};
         if (!statusOf(destination, &replaced))
             return failWith(why, QStringLiteral("%1 cannot be read: %2").arg(destination, errorText()));
-        if (!copyStatus(destination, source))
+        // What the copy does not carry stays as it was.
+        if (!copyStatus(destination, source, (StagedInstall::Mode | StagedInstall::Owner) & ~placement.fileStatus))
             return failWith(why, QStringLiteral("the mode and owner of %1 cannot be kept").arg(destination));
         if (replaced.st_nlink > 1)
-            return writeInPlace(source, destination, why);
+            return writeInPlace(source, destination, placement.fileStatus, why);
     }
+    if (placement.agesOnly && !touch(source))
+        return failWith(why, QStringLiteral("the time of %1 cannot be set: %2").arg(source, errorText()));
     if (!entry.isSymLink() && !syncPath(source, false))
         return failWith(why, QStringLiteral("%1 cannot be synced").arg(source));
     // Across file systems (a link's target elsewhere) the file is not replaced at all.
@@ -113,15 +183,12 @@ bool putFile(const QFileInfo& entry, const QString& destinationPath, StagedInsta
     return true;
 }
 
-} // namespace
-
-QString StagedInstall::stagingFolder(const QString& targetFolder, const QString& purpose)
+bool moveEntries(const QString& staging, const QString& target, Move& move, QString* why)
 {
-    return Kt7Util::UpdateJournal::stagingPath(targetFolder, purpose);
-}
-
-bool StagedInstall::moveInto(const QString& staging, const QString& target, Style style, QString* why)
-{
+    const StagedInstall::Placement& placement = move.placement;
+    const bool unpack = placement.style == StagedInstall::Style::Unpack;
+    const bool keeping =
+        placement.existing == StagedInstall::Existing::Keep || placement.existing == StagedInstall::Existing::Refuse;
     const QFileInfoList entries =
         QDir(staging).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QFileInfo& entry : entries) {
@@ -132,28 +199,133 @@ bool StagedInstall::moveInto(const QString& staging, const QString& target, Styl
         // files would take them along.
         if (Kt7Util::UpdateJournal::overlaps(destination, Kt7Util::UpdateJournal::ownPaths(), existing.isSymLink()))
             return failWith(why, QStringLiteral("%1 is one of the update's own files").arg(destination));
-        if (entry.isDir() && !entry.isSymLink()) {
-            // tar replaces a link in the way of a folder; cp follows it.
-            if (style == Style::Unpack && existing.isSymLink() && !QFile::remove(destination))
-                return failWith(why, QStringLiteral("the link %1 cannot be replaced").arg(destination));
-            const bool made = !QFileInfo::exists(destination);
-            if (!made && !QFileInfo(destination).isDir())
-                return failWith(why, QStringLiteral("%1 is in the way of a folder").arg(destination));
-            if (made && !QDir().mkdir(destination))
-                return failWith(why, QStringLiteral("%1 cannot be made").arg(destination));
-            if (!moveInto(source, destination, style, why))
+        if (!entry.isDir() || entry.isSymLink()) {
+            if (!putFile(entry, destination, move, why))
                 return false;
-            if ((style == Style::Unpack || made) && !copyStatus(source, destination))
-                return failWith(why, QStringLiteral("the mode of %1 cannot be set").arg(destination));
             continue;
         }
-        if (existing.isDir() && !existing.isSymLink())
-            return failWith(why, QStringLiteral("the folder %1 is in the way of a file").arg(destination));
-        if (!putFile(entry, destination, style, why))
+        // tar replaces a link in the way of a folder, unless it keeps what
+        // exists: then the link or file stays and nothing goes below it. cp
+        // follows the link.
+        const bool inTheWay = (unpack && existing.isSymLink()) || (existing.exists() && !existing.isDir());
+        if (unpack && keeping && inTheWay) {
+            move.refuse(QStringLiteral("%1 is in the way of a folder").arg(destination));
+            continue;
+        }
+        if (unpack && existing.isSymLink() && !QFile::remove(destination))
+            return failWith(why, QStringLiteral("the link %1 cannot be replaced").arg(destination));
+        const bool made = !QFileInfo::exists(destination);
+        if (!made && !QFileInfo(destination).isDir())
+            return failWith(why, QStringLiteral("%1 is in the way of a folder").arg(destination));
+        if (made && !QDir().mkdir(destination))
+            return failWith(why, QStringLiteral("%1 cannot be made").arg(destination));
+        if (!moveEntries(source, destination, move, why))
             return false;
+        // Set last: placing the folder's entries changed its times.
+        const int status =
+            made ? StagedInstall::AllStatus & ~(placement.agesOnly ? StagedInstall::Times : 0) : placement.folderStatus;
+        if (!copyStatus(source, destination, status))
+            return failWith(why, QStringLiteral("the mode of %1 cannot be set").arg(destination));
     }
     syncPath(target, true);
     return true;
+}
+
+// The status parts cp's --preserve and --no-preserve name ("mode,timestamps");
+// cp takes any abbreviation, and each name has a first letter of its own.
+int statusNamed(const QString& list)
+{
+    int status = 0;
+    for (const QString& name : list.split(QLatin1Char(','))) {
+        if (name.isEmpty())
+            continue;
+        if (QLatin1String("mode").startsWith(name))
+            status |= StagedInstall::Mode;
+        else if (QLatin1String("ownership").startsWith(name))
+            status |= StagedInstall::Owner;
+        else if (QLatin1String("timestamps").startsWith(name))
+            status |= StagedInstall::Times;
+        else if (QLatin1String("all").startsWith(name))
+            status |= StagedInstall::AllStatus;
+    }
+    return status;
+}
+
+} // namespace
+
+QString StagedInstall::stagingFolder(const QString& targetFolder, const QString& purpose)
+{
+    return Kt7Util::UpdateJournal::stagingPath(targetFolder, purpose);
+}
+
+StagedInstall::Placement StagedInstall::copyPlacement(const QStringList& words)
+{
+    const QLatin1String preserve("--preserve=");
+    const QLatin1String noPreserve("--no-preserve=");
+    bool noClobber = false;
+    bool update = false;
+    bool removeFirst = false;
+    int preserved = 0;
+    for (const QString& option : ScriptWords::options(words)) {
+        if (option == QLatin1String("-n") || option == QLatin1String("--no-clobber"))
+            noClobber = true;
+        else if (option == QLatin1String("-u") || option == QLatin1String("--update"))
+            update = true;
+        else if (option == QLatin1String("--remove-destination"))
+            removeFirst = true;
+        else if (option == QLatin1String("-p") || option == QLatin1String("-a") || option == QLatin1String("--archive")
+                 || option == QLatin1String("--preserve"))
+            preserved |= AllStatus;
+        else if (option.startsWith(preserve))
+            preserved |= statusNamed(option.mid(preserve.size()));
+        else if (option.startsWith(noPreserve))
+            preserved &= ~statusNamed(option.mid(noPreserve.size()));
+    }
+    Placement placement;
+    placement.style = Style::Copy;
+    placement.existing = noClobber ? Existing::Keep : update ? Existing::ReplaceOlder : Existing::Replace;
+    placement.fileStatus = preserved;
+    placement.folderStatus = preserved;
+    placement.newFiles = removeFirst;
+    placement.agesOnly = placement.existing == Existing::ReplaceOlder && !(preserved & Times);
+    return placement;
+}
+
+StagedInstall::Placement StagedInstall::unpackPlacement(const QStringList& words)
+{
+    Placement placement;
+    placement.style = Style::Unpack;
+    placement.folderStatus = AllStatus;
+    bool noOwners = false;
+    // tar refuses two of -k, --skip-old-files and --no-overwrite-dir together.
+    for (const QString& option : ScriptWords::options(words)) {
+        if (option == QLatin1String("-k") || option == QLatin1String("--keep-old-files")) {
+            placement.existing = Existing::Refuse;
+            placement.folderStatus = 0;
+        } else if (option == QLatin1String("--skip-old-files")) {
+            placement.existing = Existing::Keep;
+            placement.folderStatus = 0;
+        } else if (option == QLatin1String("--no-overwrite-dir")) {
+            placement.folderStatus = 0;
+        } else if (option == QLatin1String("--no-same-owner")) {
+            noOwners = true;
+        }
+    }
+    // The files are new and the extracting user's; a folder that was there keeps its owner.
+    if (noOwners)
+        placement.folderStatus &= ~Owner;
+    return placement;
+}
+
+QString StagedInstall::agesOption()
+{
+    return QStringLiteral("--preserve=timestamps");
+}
+
+bool StagedInstall::moveInto(const QString& staging, const QString& target, const Placement& placement, QString* why)
+{
+    Move move{placement, QString()};
+    return moveEntries(staging, target, move, why) && (move.refusal.isEmpty() || failWith(why, move.refusal));
 }
 
 bool StagedInstall::remove(const QString& path)

@@ -2,6 +2,7 @@
 #define UPDATER_STAGEDINSTALL_H
 
 #include <QString>
+#include <QStringList>
 
 namespace Updater {
 
@@ -12,7 +13,8 @@ namespace Updater {
 class StagedInstall
 {
 public:
-    // What the result must look like: what "cp -f" or "tar xp" left.
+    // What the result must look like: what "cp -f" or "tar xp" left, with
+    // what their option words change (see Placement).
     enum class Style {
         // A file replaced keeps its mode, owner and other hard links; a link
         // to a file has its target replaced; links to folders are followed.
@@ -22,12 +24,51 @@ public:
         Unpack,
     };
 
+    // What becomes of an entry already in the place of a staged file.
+    enum class Existing {
+        Replace,
+        // cp -u: replaced only when it is older than the staged file.
+        ReplaceOlder,
+        // cp -n, tar --skip-old-files.
+        Keep,
+        // tar -k: kept, and the move fails once it has placed everything else.
+        Refuse,
+    };
+
+    // The status an entry takes from the staged one.
+    enum Status { Mode = 1, Owner = 2, Times = 4, AllStatus = Mode | Owner | Times };
+
+    // How staged entries take their places, as the tool's option words ask.
+    struct Placement {
+        Style style = Style::Copy;
+        Existing existing = Existing::Replace;
+        // What a file a copy replaces takes from the staged one (cp
+        // --preserve); the rest of its status it keeps.
+        int fileStatus = 0;
+        // What a folder that was there takes from the staged one (a folder
+        // made takes all).
+        int folderStatus = 0;
+        // A copy takes the place of a file or link there as a new file, never
+        // written over or through (cp --remove-destination).
+        bool newFiles = false;
+        // The staging tool was told to keep the source's times only to compare
+        // ages (cp -u without kept times): what is placed gets the time of the
+        // move instead.
+        bool agesOnly = false;
+    };
+
+    // The placement the words of "cp" and of "tar x" ask for.
+    static Placement copyPlacement(const QStringList& words);
+    static Placement unpackPlacement(const QStringList& words);
+    // The option that makes cp keep the source's times in the staging folder.
+    static QString agesOption();
+
     // The staging folder of a target folder; purpose tells the commands apart.
     static QString stagingFolder(const QString& targetFolder, const QString& purpose);
 
     // Moves every entry of the staging folder into the target folder: folders
-    // are merged, files and links put in place as style says.
-    static bool moveInto(const QString& staging, const QString& target, Style style, QString* why);
+    // are merged, files and links put in place as placement says.
+    static bool moveInto(const QString& staging, const QString& target, const Placement& placement, QString* why);
 
     // A staging folder or file and everything in it; true when it is gone.
     static bool remove(const QString& path);

@@ -463,8 +463,16 @@ bool Update::copy(QStringList fields)
     const QString folder = intoFolder ? destination : QFileInfo(destination).path();
     if (!QFileInfo(folder).isDir())
         return execCmd(QStringLiteral("cp"), arguments);
-    return installStaged(folder, QStringLiteral("copy"), QStringLiteral("cp"), arguments, last,
-                         intoFolder ? QString() : QFileInfo(destination).fileName(), StagedInstall::Style::Copy);
+    // The move keeps or replaces what is there as these words tell cp to.
+    const StagedInstall::Placement placement = StagedInstall::copyPlacement(arguments);
+    QStringList staged = arguments;
+    if (placement.agesOnly) {
+        // After the script's options, which could cancel it; before a "--".
+        const int optionsEnd = staged.indexOf(QLatin1String("--"));
+        staged.insert(optionsEnd < 0 ? staged.size() : optionsEnd, StagedInstall::agesOption());
+    }
+    return installStaged(folder, QStringLiteral("copy"), QStringLiteral("cp"), staged, ScriptWords::lastName(staged),
+                         intoFolder ? QString() : QFileInfo(destination).fileName(), placement);
 }
 
 bool Update::unpack(QStringList fields)
@@ -489,12 +497,12 @@ bool Update::unpack(QStringList fields)
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
         return execCmd(QStringLiteral("tar"), arguments);
     return installStaged(folder, QStringLiteral("unpack"), QStringLiteral("tar"), arguments, folderArgument,
-                         QString(), StagedInstall::Style::Unpack);
+                         QString(), StagedInstall::unpackPlacement(archive + target.mid(1)));
 }
 
 bool Update::installStaged(const QString& folder, const QString& purpose, const QString& program,
                            const QStringList& arguments, int stagingArgument, const QString& stagingName,
-                           StagedInstall::Style style)
+                           const StagedInstall::Placement& placement)
 {
     const QString staging = StagedInstall::stagingFolder(folder, purpose);
     if (!m_journal.addTemporary(staging))
@@ -505,7 +513,7 @@ bool Update::installStaged(const QString& folder, const QString& purpose, const 
     staged[stagingArgument] = stagingName.isEmpty() ? staging : staging + QLatin1Char('/') + stagingName;
     QString why;
     bool ok = execCmd(program, staged);
-    if (ok && !StagedInstall::moveInto(staging, folder, style, &why))
+    if (ok && !StagedInstall::moveInto(staging, folder, placement, &why))
         ok = fail(why);
     StagedInstall::remove(staging);
     m_journal.dropTemporary(staging);

@@ -115,7 +115,7 @@ private:
     // what it wrote into folder; stagingArgument is replaced by the staging path.
     bool installStaged(const QString& folder, const QString& purpose, const QString& program,
                        const QStringList& arguments, int stagingArgument, const QString& stagingName,
-                       StagedInstall::Style style);
+                       const StagedInstall::Placement& placement);
 
     QString m_applicationFolder;
     int m_currentLine = 0;

@@ -7,6 +7,8 @@
 
 #include "tests/support/inifiletext.h"
 
+#include <sys/stat.h>
+
 namespace KT7Test {
 
 QMap<QString, QByteArray> folderTree(const QString& folder)
@@ -20,6 +22,28 @@ QMap<QString, QByteArray> folderTree(const QString& folder)
         const QFileInfo info = it.fileInfo();
         entries.insert(root.relativeFilePath(info.filePath()),
                        info.isDir() && !info.isSymLink() ? QByteArray("<dir>") : readTextFile(info.filePath()));
+    }
+    return entries;
+}
+
+QMap<QString, QString> folderModes(const QString& folder)
+{
+    QMap<QString, QString> entries;
+    const QDir root(folder);
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        const QFileInfo info = it.fileInfo();
+        struct stat status = {};
+        if (::lstat(QFile::encodeName(info.filePath()).constData(), &status) != 0)
+            continue;
+        entries.insert(root.relativeFilePath(info.filePath()),
+                       info.isSymLink() ? QStringLiteral("-> ") + info.symLinkTarget()
+                                        : QStringLiteral("%1 %2:%3")
+                                              .arg(status.st_mode & 07777, 3, 8, QLatin1Char('0'))
+                                              .arg(status.st_uid)
+                                              .arg(status.st_gid));
     }
     return entries;
 }

@@ -12,6 +12,11 @@ namespace KT7Test {
 // to it; files map to their content, folders to "<dir>".
 QMap<QString, QByteArray> folderTree(const QString& folder);
 
+// The same entries with their mode, owner and group ("755 0:0"), links with
+// their target ("-> target") instead: two trees equal in both have the same
+// files with the same access.
+QMap<QString, QString> folderModes(const QString& folder);
+
 // A temporary folder that stands in for the instrument's file system.
 // While it lives, KT7_SYSROOT points at it, so every fixed system path the
 // program resolves lands inside it.

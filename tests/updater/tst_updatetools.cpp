@@ -3,11 +3,13 @@
 #include <QtTest>
 
 #include "tests/support/faketools.h"
+#include "tests/support/inifiletext.h"
 #include "tests/support/packagefolder.h"
 #include "tests/support/testsysroot.h"
 #include "tests/updater/runallsteps.h"
 #include "updater/update.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -48,6 +50,51 @@ QMap<QString, QByteArray> instrumentTree(const KT7Test::TestSysroot& sysroot)
     return tree;
 }
 
+bool setModified(const QString& path, const QDateTime& time)
+{
+    struct timespec times[2] = {};
+    times[0].tv_sec = times[1].tv_sec = time.toSecsSinceEpoch();
+    return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0;
+}
+
+bool setStatus(const QString& path, QFileDevice::Permissions mode, const QDateTime& time)
+{
+    return QFile::setPermissions(path, mode) && setModified(path, time);
+}
+
+// A configuration folder as a package brings it below folder: cfg/kt7.ini with
+// the defaults and cfg/new.ini, all of mode 755 and from the given time.
+bool writePackageConfiguration(const QString& folder, const QDateTime& time)
+{
+    return QDir(folder).mkpath("cfg") && KT7Test::writeTextFile(folder + "/cfg/kt7.ini", "defaults")
+           && KT7Test::writeTextFile(folder + "/cfg/new.ini", "new") && setStatus(folder + "/cfg/kt7.ini", kMode755, time)
+           && setStatus(folder + "/cfg/new.ini", kMode755, time) && setStatus(folder + "/cfg", kMode755, time);
+}
+
+// The installed configuration below folder: cfg/kt7.ini with the user's values,
+// of mode 644 and another owner, in a folder of mode 700 of that owner.
+bool writeInstalledConfiguration(const QString& folder, const QDateTime& time)
+{
+    const QFileDevice::Permissions mode644 =
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    const QFileDevice::Permissions mode700 = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+    const QString ini = folder + "/cfg/kt7.ini";
+    return QDir(folder).mkpath("cfg") && KT7Test::writeTextFile(ini, "user values")
+           && ::chown(QFile::encodeName(ini).constData(), 4321, 765) == 0
+           && ::chown(QFile::encodeName(folder + "/cfg").constData(), 4321, 765) == 0
+           && setStatus(ini, mode644, time) && setStatus(folder + "/cfg", mode700, time);
+}
+
+// The entries of a tree as "path: value" lines, which a failed comparison names.
+template <typename Value>
+QStringList listed(const QMap<QString, Value>& tree)
+{
+    QStringList lines;
+    for (auto it = tree.cbegin(); it != tree.cend(); ++it)
+        lines << it.key() + QStringLiteral(": ") + it.value();
+    return lines;
+}
+
 // The outcome of each line of the script.
 QList<bool> runScript(const KT7Test::PackageFolder& package, Update& update, const QByteArray& script)
 {
@@ -83,6 +130,8 @@ private slots:
     void ownFolderThatIsALinkStaysInPlace();
     void optionWords_data();
     void optionWords();
+    void existingFilesAsTheToolAloneLeavesThem_data();
+    void existingFilesAsTheToolAloneLeavesThem();
     void copyKeepsWhatCpKept_data();
     void copyKeepsWhatCpKept();
     void unpackReplacesLinkInTheWayOfAFolder();
@@ -555,6 +604,115 @@ void TestUpdateTools::optionWords()
                  || update.stepDetails().contains(QStringLiteral("\"%1\"").arg(word)),
              qPrintable(update.stepDetails()));
     QCOMPARE(sysroot.tree(), before);
+}
+
+void TestUpdateTools::existingFilesAsTheToolAloneLeavesThem_data()
+{
+    QTest::addColumn<QString>("tool");
+    // The words of the first field: after the archive for tar, all of it for cp.
+    QTest::addColumn<QString>("words");
+    // What follows the installed folder in the second field.
+    QTest::addColumn<QString>("destination");
+    QTest::addColumn<bool>("installedIsNewer");
+    // The installed cfg/kt7.ini has a second name, cfg/kt7.ini.2.
+    QTest::addColumn<bool>("secondName");
+    // Whether the tool alone keeps the user's cfg/kt7.ini.
+    QTest::addColumn<bool>("keptByTheTool");
+    QTest::newRow("unpack") << "tar" << "" << "" << false << false << false;
+    QTest::newRow("unpack -k") << "tar" << "-k" << "" << false << false << true;
+    QTest::newRow("unpack --keep-old-files") << "tar" << "--keep-old-files" << "" << false << false << true;
+    QTest::newRow("unpack -vk") << "tar" << "-vk" << "" << false << false << true;
+    QTest::newRow("unpack --skip-old-files") << "tar" << "--skip-old-files" << "" << false << false << true;
+    QTest::newRow("unpack --skip-old-files after the folder")
+        << "tar" << "" << " --skip-old-files" << false << false << true;
+    QTest::newRow("unpack --no-overwrite-dir") << "tar" << "--no-overwrite-dir" << "" << false << false << false;
+    QTest::newRow("unpack --no-same-owner") << "tar" << "--no-same-owner" << "" << false << false << false;
+    QTest::newRow("unpack onto a file with a second name") << "tar" << "" << "" << false << true << false;
+    QTest::newRow("copy -r") << "cp" << "-r files/cfg" << "" << false << false << false;
+    QTest::newRow("copy -n") << "cp" << "-n files/cfg/kt7.ini" << "/cfg/" << false << false << true;
+    QTest::newRow("copy -rn") << "cp" << "-rn files/cfg" << "" << false << false << true;
+    QTest::newRow("copy --no-clobber") << "cp" << "--no-clobber files/cfg/kt7.ini" << "/cfg/kt7.ini" << false
+                                       << false << true;
+    QTest::newRow("copy -u onto an older file") << "cp" << "-u files/cfg/kt7.ini" << "/cfg/kt7.ini" << false
+                                                << false << false;
+    QTest::newRow("copy -u onto a newer file") << "cp" << "-u files/cfg/kt7.ini" << "/cfg/kt7.ini" << true << false
+                                               << true;
+    QTest::newRow("copy -u -- onto a newer file") << "cp" << "-u -- files/cfg/kt7.ini" << "/cfg/kt7.ini" << true
+                                                  << false << true;
+    QTest::newRow("copy --update -r onto a newer file") << "cp" << "--update -r files/cfg" << "" << true << false
+                                                        << true;
+    QTest::newRow("copy -ru --no-preserve=timestamps onto an older file")
+        << "cp" << "-ru --no-preserve=timestamps files/cfg" << "" << false << false << false;
+    QTest::newRow("copy -p") << "cp" << "-p files/cfg/kt7.ini" << "/cfg/kt7.ini" << false << false << false;
+    QTest::newRow("copy -a") << "cp" << "-a files/cfg" << "" << false << false << false;
+    QTest::newRow("copy --preserve=mode") << "cp" << "--preserve=mode files/cfg/kt7.ini" << "/cfg/" << false
+                                          << false << false;
+    QTest::newRow("copy -rp --no-preserve=mode") << "cp" << "-rp --no-preserve=mode files/cfg" << "" << false
+                                                 << false << false;
+    QTest::newRow("copy -r --preserve=ownership") << "cp" << "-r --preserve=ownership files/cfg" << "" << false
+                                                  << false << false;
+    QTest::newRow("copy onto a file with a second name") << "cp" << "files/cfg/kt7.ini" << "/cfg/" << false << true
+                                                         << false;
+    QTest::newRow("copy -p onto a file with a second name") << "cp" << "-p files/cfg/kt7.ini" << "/cfg/" << false
+                                                            << true << false;
+    QTest::newRow("copy --remove-destination onto a file with a second name")
+        << "cp" << "--remove-destination files/cfg/kt7.ini" << "/cfg/" << false << true << false;
+}
+
+// The update's step and the tool alone run with the same words on the same
+// installed files: both leave the same files with the same modes and owners,
+// and both succeed or both fail.
+void TestUpdateTools::existingFilesAsTheToolAloneLeavesThem()
+{
+    QFETCH(QString, tool);
+    QFETCH(QString, words);
+    QFETCH(QString, destination);
+    QFETCH(bool, installedIsNewer);
+    QFETCH(bool, secondName);
+    QFETCH(bool, keptByTheTool);
+    const QDateTime packageTime(QDate(2020, 1, 1), QTime(12, 0), Qt::UTC);
+    const QDateTime installedTime = packageTime.addYears(installedIsNewer ? 10 : -10);
+    const KT7Test::TestSysroot sysroot;
+    const QString installed = sysroot.path("/opt/Device/isw");
+    QVERIFY(writeInstalledConfiguration(installed, installedTime));
+    const KT7Test::PackageFolder alone;
+    QVERIFY(writeInstalledConfiguration(alone.path(), installedTime));
+    for (const QString& folder : {installed, alone.path()}) {
+        if (secondName)
+            QCOMPARE(::link(QFile::encodeName(folder + "/cfg/kt7.ini").constData(),
+                            QFile::encodeName(folder + "/cfg/kt7.ini.2").constData()),
+                     0);
+    }
+    const KT7Test::PackageFolder package;
+    QVERIFY(writePackageConfiguration(package.filePath("files"), packageTime));
+    QCOMPARE(QProcess::execute("tar", {"cjf", package.filePath("app.tar.bz2"), "-C", package.filePath("files"), "cfg"}),
+             0);
+
+    const QStringList fieldWords = words.split(' ', Qt::SkipEmptyParts);
+    QStringList arguments;
+    QByteArray line;
+    if (tool == QLatin1String("tar")) {
+        arguments << "xpjf" << "app.tar.bz2" << fieldWords << "-C";
+        line = "unpack;app.tar.bz2 " + words.toUtf8() + ";";
+    } else {
+        arguments << "-f" << fieldWords;
+        line = "copy;" + words.toUtf8() + ";";
+    }
+    arguments << (alone.path() + destination).split(' ', Qt::SkipEmptyParts);
+    line += "/opt/Device/isw" + destination.toUtf8() + "\n";
+    QProcess process;
+    process.setWorkingDirectory(package.path());
+    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    process.start(tool, arguments);
+    QVERIFY(process.waitForFinished(-1));
+    const bool toolSucceeded = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    QCOMPARE(KT7Test::readTextFile(alone.filePath("cfg/kt7.ini")),
+             QByteArray(keptByTheTool ? "user values" : "defaults"));
+    Update update(package.path());
+
+    QCOMPARE(runScript(package, update, line), QList<bool>{toolSucceeded});
+    QCOMPARE(listed(KT7Test::folderTree(installed)), listed(KT7Test::folderTree(alone.path())));
+    QCOMPARE(listed(KT7Test::folderModes(installed)), listed(KT7Test::folderModes(alone.path())));
 }
 
 void TestUpdateTools::copyKeepsWhatCpKept_data()
