@@ -551,12 +551,13 @@ void TestStudioLinkLimits::closingConnectionEnds()
         });
         slowReader.start(10);
     }
-    QCOMPARE(link.server.clientCount(), limits.maxClients);
     const auto studioLog = [&link] {
         return link.log.messages(QtCriticalMsg).filter(QStringLiteral("Studio")).join(QLatin1Char('|'));
     };
 
-    if (!ended.isEmpty()) {
+    if (ended.isEmpty()) {
+        QCOMPARE(link.server.clientCount(), limits.maxClients);
+    } else {
         QVERIFY2(KT7Test::waitUntil([&] { return link.server.clientCount() == 0; }, kWait), qPrintable(studioLog()));
         QVERIFY2(link.log.count(QtCriticalMsg, QStringLiteral("Studio connection closed: ") + ended)
                      == limits.maxClients,
