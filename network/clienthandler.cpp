@@ -269,8 +269,10 @@ bool ClientHandler::isBusy() const
 
 void ClientHandler::onBytesWritten()
 {
-    if (m_closing)
+    if (m_closing) {
+        noteReplyProgress();
         return;
+    }
     m_sinceActivity.restart();
     noteReplyProgress();
     handleFrames();
@@ -302,8 +304,14 @@ qint64 ClientHandler::unsentBytes() const
 
 bool ClientHandler::mayGiveWay() const
 {
-    return !m_closing && !isBusy() && m_sinceRequest.elapsed() >= m_limits.quietMs && unsentBytes() == 0
-           && !keepsUnsavedWork();
+    return !m_closing && !isBusy() && !isReceivingFrame() && m_sinceRequest.elapsed() >= m_limits.quietMs
+           && unsentBytes() == 0 && !keepsUnsavedWork();
+}
+
+bool ClientHandler::isReceivingFrame() const
+{
+    return !m_closing && (m_waitingForRoom || m_reader.hasPartialFrame())
+           && m_socket->bytesToWrite() <= m_limits.maxUnsentReplyBytes;
 }
 
 qint64 ClientHandler::noteReplyProgress()
@@ -334,7 +342,14 @@ bool ClientHandler::keepsUnsavedWork() const
 void ClientHandler::armInactivity()
 {
     if (m_closing) {
-        m_inactivity.stop();
+        // Until the socket has sent the rest, or the peer stopped taking it.
+        if (m_socket->state() == QAbstractSocket::UnconnectedState) {
+            m_inactivity.stop();
+            return;
+        }
+        const qint64 left = qMin(m_limits.quietMs - m_sinceReplyMoved.elapsed(),
+                                 m_limits.closingLingerMs - m_sinceClose.elapsed());
+        m_inactivity.start(int(qBound<qint64>(1, left, std::numeric_limits<int>::max())));
         return;
     }
     const qint64 left = frameWaitsForPeer() ? frameDeadlineMs() - m_frameSince.elapsed()
@@ -344,8 +359,10 @@ void ClientHandler::armInactivity()
 
 void ClientHandler::onInactive()
 {
-    if (m_closing)
+    if (m_closing) {
+        onClosingTimer();
         return;
+    }
     // A frame past its deadline goes even beside a message at work: it
     // holds memory, perhaps the bound every connection shares.
     if (frameWaitsForPeer() && m_frameSince.elapsed() >= frameDeadlineMs()) {
@@ -371,13 +388,36 @@ void ClientHandler::onInactive()
     closeConnection();
 }
 
+void ClientHandler::onClosingTimer()
+{
+    const qint64 unsent = noteReplyProgress();
+    if (m_socket->state() == QAbstractSocket::UnconnectedState)
+        return;
+    // The peer's kernel answers keep-alive probes even while its program
+    // reads nothing: the unsent count alone shows that it is gone.
+    if (m_sinceReplyMoved.elapsed() >= m_limits.quietMs) {
+        qCritical().noquote() << QStringLiteral("Studio connection closed: the peer took none of its replies for %1 s, "
+                                                "%2 bytes unsent")
+                                     .arg(m_sinceReplyMoved.elapsed() / 1000)
+                                     .arg(unsent);
+    } else if (m_sinceClose.elapsed() >= m_limits.closingLingerMs) {
+        qCritical().noquote() << QStringLiteral("Studio connection closed: replies still unsent %1 s after the close, "
+                                                "%2 bytes")
+                                     .arg(m_sinceClose.elapsed() / 1000)
+                                     .arg(unsent);
+    } else {
+        armInactivity();
+        return;
+    }
+    m_socket->abort();
+}
+
 void ClientHandler::giveWay(const QString& why)
 {
-    if (m_closing)
-        return;
     qCritical().noquote() << QStringLiteral("Studio connection closed: %1, its place is given to a new connection")
                                  .arg(why);
-    endConnection();
+    if (!m_closing)
+        endConnection();
     m_socket->abort();
 }
 
@@ -431,9 +471,12 @@ void ClientHandler::onSendTcpMessage(MessageType messageType, const char* messag
         qDebug() << "ClientHandler: reply of type" << int(messageType) << "dropped, the connection is closing";
         return;
     }
+    // A reply written when none is on its way starts its own time; one
+    // queued behind replies the peer leaves unread does not.
+    if (noteReplyProgress() == 0)
+        m_sinceReplyMoved.restart();
     m_socket->write(TcpMessageCreator::createTcpMessageVersion1(messageType, message, messageSize));
     m_socket->flush();
-    m_sinceReplyMoved.restart();
     m_lastUnsent = unsentBytes();
 }
 
@@ -460,7 +503,9 @@ void ClientHandler::closeConnection()
     if (m_closing)
         return;
     endConnection();
+    m_sinceClose.start();
     m_socket->disconnectFromHost();
+    armInactivity();
 }
 
 void ClientHandler::endConnection()

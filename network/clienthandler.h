@@ -29,7 +29,8 @@ class ICommandHandler;
 // socket's deletion after the disconnect ends all of them. Requests are
 // read only while the peer takes its replies, a long frame only once the
 // shared bound has room for all of it, and a connection that goes quiet is
-// closed unless a message of it is at work (ConnectionLimits).
+// closed unless a message of it is at work (ConnectionLimits). A closing
+// connection sends its unsent replies only while the peer takes them.
 class ClientHandler : public QObject
 {
     Q_OBJECT
@@ -49,7 +50,7 @@ public:
 
     // What the server weighs when a new connection needs a place: one that
     // made no request for the quiet time and leaves nothing of its peer's
-    // half done (ConnectionLimits::quietMs).
+    // half done, no frame under way included (ConnectionLimits::quietMs).
     bool mayGiveWay() const;
     // A handler holds work of the peer not yet saved.
     bool keepsUnsavedWork() const;
@@ -70,12 +71,15 @@ public:
     int bufferedBytes() const { return m_reader.bufferedBytes(); }
     // A frame is being handled or a handler's message is at work.
     bool isBusy() const;
+    // A frame is arriving, holds room in the shared bound or waits for it;
+    // not one held up by the peer's own unread replies.
+    bool isReceivingFrame() const;
     bool isClosing() const { return m_closing; }
     // A reply is on its way to the peer and moved within the quiet time; a
     // peer that takes none of it holds its place no longer.
     bool isWritingReply();
-    // Drops the connection at once, unsent replies included; the reason
-    // goes to the log.
+    // Drops the connection at once, unsent replies included, also one that
+    // is closing; the reason goes to the log.
     void giveWay(const QString& why);
 
 signals:
@@ -114,6 +118,9 @@ private:
     // Restarts m_sinceReplyMoved when the peer took some since last looked at.
     qint64 noteReplyProgress();
     void armInactivity();
+    // Ends a closing connection whose peer stopped taking its replies or
+    // that outlived the linger.
+    void onClosingTimer();
     void endConnection();
 
     QTcpSocket* m_socket;
@@ -127,8 +134,10 @@ private:
     QElapsedTimer m_sinceActivity;
     QElapsedTimer m_sinceRequest;
     QElapsedTimer m_frameSince;
-    // Since a reply was last written or the peer last took some of it, and
-    // what was unsent then.
+    // Since the close, while the unsent replies go out.
+    QElapsedTimer m_sinceClose;
+    // Since the peer last took some of the replies (or one was written when
+    // none was on its way), and what was unsent then.
     QElapsedTimer m_sinceReplyMoved;
     qint64 m_lastUnsent = 0;
     QString m_peer;

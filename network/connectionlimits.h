@@ -16,10 +16,13 @@ struct ConnectionLimits
     // connection of a peer (ClientHandler::peer) takes the place of one of
     // the peer that holds the most, if that one holds at least two more;
     // else of one of its own peer's that made no request for quietMs
-    // (type-255 frames and unfinished frames are none). Never of one with a
-    // message at work, a reply being written or unsaved work; among the
-    // rest the one without a request longest. When none may go, the new
-    // one is closed at once.
+    // (type-255 frames and unfinished frames are none). A closing
+    // connection goes before all of these (of any peer, or of the
+    // newcomer's own once that holds its share). Never of one with a
+    // message at work, a frame under way (arriving, holding the shared
+    // bound or waiting for it), a reply being written (the peer took some
+    // of it within quietMs) or unsaved work; among the rest the one without
+    // a request longest. When none may go, the new one is closed at once.
     int maxClients = 16;
     int quietMs = 30 * 1000;
     // One peer holds at most this many places, so that another one always
@@ -29,6 +32,10 @@ struct ConnectionLimits
     // A connection that sends nothing for this long is closed; the studio
     // software connects again when it needs to.
     int idleTimeoutMs = 15 * 60 * 1000;
+    // A connection that closes sends what its peer has not yet taken of its
+    // replies, but is dropped once the peer took none of it for quietMs, and
+    // at the latest this long after the close.
+    int closingLingerMs = 2 * 60 * 1000;
     // An unfinished frame must be whole this long after its first byte,
     // plus the time its announced size takes at minFrameBytesPerSecond;
     // else it is dropped with its connection, and its share of the shared

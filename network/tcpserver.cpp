@@ -231,10 +231,11 @@ ClientHandler* TcpServer::connectionToGiveWay(const QHash<QString, int>& perPeer
     // forth. Else only a quiet connection of the newcomer's own peer makes
     // room: another peer's stays, so that a studio that paused keeps it.
     const int own = perPeer.value(peer);
+    const bool belowShare = own < m_limits.placesPerPeer();
     int most = 0;
     for (int count : perPeer)
         most = qMax(most, count);
-    const bool fromTheMost = own < m_limits.placesPerPeer() && most >= own + 2;
+    const bool fromTheMost = belowShare && most >= own + 2;
     const auto leastRecentlyActive = [this](const std::function<bool(ClientHandler&)>& mayGo) {
         ClientHandler* chosen = nullptr;
         for (ClientHandler* handler : m_handlers) {
@@ -243,19 +244,28 @@ ClientHandler* TcpServer::connectionToGiveWay(const QHash<QString, int>& perPeer
         }
         return chosen;
     };
+    // A closing connection loses no more than replies its peer has not
+    // taken; it goes first, of any peer while the newcomer's is below its share.
+    ClientHandler* chosen = leastRecentlyActive([&](ClientHandler& handler) {
+        return handler.isClosing() && (belowShare || handler.peer() == peer);
+    });
+    if (chosen) {
+        *why = QStringLiteral("it was closing");
+        return chosen;
+    }
     if (fromTheMost) {
-        // Nothing of its peer's is lost: no message at work, no reply being
-        // written, no unsaved work.
-        ClientHandler* chosen = leastRecentlyActive([&](ClientHandler& handler) {
+        // Nothing of its peer's is lost: no message at work, no frame under
+        // way, no reply being written, no unsaved work.
+        chosen = leastRecentlyActive([&](ClientHandler& handler) {
             return perPeer.value(handler.peer()) == most && !handler.isClosing() && !handler.isBusy()
-                   && !handler.isWritingReply() && !handler.keepsUnsavedWork();
+                   && !handler.isReceivingFrame() && !handler.isWritingReply() && !handler.keepsUnsavedWork();
         });
         if (chosen) {
             *why = QStringLiteral("%1 holds %2 places").arg(chosen->peer()).arg(most);
             return chosen;
         }
     }
-    ClientHandler* chosen = leastRecentlyActive(
+    chosen = leastRecentlyActive(
         [&peer](ClientHandler& handler) { return handler.peer() == peer && handler.mayGiveWay(); });
     if (chosen)
         *why = QStringLiteral("no request for %1 s").arg(chosen->sinceRequestMs() / 1000);

@@ -72,16 +72,18 @@ KT7Test::HandlerScript holdOrEcho()
     };
 }
 
-// "long" is answered with the largest reply a frame carries, every other
-// request as the script says.
+// "long" is answered with the largest reply a frame carries, "long close"
+// too and then closes its connection; every other request as the script says.
 KT7Test::HandlerScript longReplyOr(const KT7Test::HandlerScript& script)
 {
     const QByteArray longReply(MaxFramePayloadSize, 'r');
     return [longReply, script](ICommandHandler& handler, MessageType kind, const QByteArray& command) {
-        if (command == "long")
+        if (command == "long" || command == "long close")
             KT7Test::HandlerScripts::reply(kind, longReply)(handler, kind, command);
         else
             script(handler, kind, command);
+        if (command == "long close")
+            emit handler.close();
     };
 }
 
@@ -152,6 +154,8 @@ private slots:
     void oneAddressHoldsAShare();
     void placesGoRoundThePeers_data();
     void placesGoRoundThePeers();
+    void closingConnectionEnds_data();
+    void closingConnectionEnds();
     void peerOfAnAddress_data();
     void peerOfAnAddress();
     void neighboursOnThisMachinesLinks();
@@ -189,7 +193,9 @@ void TestStudioLinkLimits::newConnectionAtTheCap_data()
     QTest::newRow("all quiet: of the address with the most, the one without a request longest goes")
         << "nothing" << 4;
     QTest::newRow("type-255 frames are no requests") << "oldest pings" << 4;
-    QTest::newRow("an unfinished frame is no request") << "oldest half frame" << 4;
+    QTest::newRow("a frame under way stays") << "oldest half frame" << 5;
+    QTest::newRow("a long frame holding the shared bound stays") << "oldest long frame" << 5;
+    QTest::newRow("a frame waiting for the shared bound stays") << "oldest waits for the bound" << 5;
     QTest::newRow("the oldest asked last") << "oldest asks" << 5;
     QTest::newRow("a reply being written stays") << "oldest takes a long reply" << 5;
     QTest::newRow("unsaved work stays") << "oldest keeps work" << 5;
@@ -263,6 +269,20 @@ void TestStudioLinkLimits::newConnectionAtTheCap()
     } else if (before == "oldest half frame") {
         oldest.send(studioFrame(ScpiMessage, QByteArray(100, 'h')).left(50));
         QVERIFY(KT7Test::waitUntil([&] { return link.server.bufferedFrameBytes() == 50; }, kWait));
+    } else if (before == "oldest long frame") {
+        // Longer than a connection buffers on its own: it is read into the
+        // shared bound.
+        const qint64 sent = 2 * limits.smallFrameBytes;
+        oldest.send(studioFrame(ScpiMessage, QByteArray(int(2 * sent), 'l')).left(int(sent)));
+        QVERIFY(KT7Test::waitUntil([&] { return link.server.bufferedFrameBytes() == sent; }, kWait));
+    } else if (before == "oldest waits for the bound") {
+        // Another address's largest frame holds all of the bound.
+        const qint64 sent = 2 * limits.smallFrameBytes;
+        peers[0]->send(studioFrame(ScpiMessage, QByteArray(MaxFramePayloadSize, 'b')).left(int(sent)));
+        QVERIFY(KT7Test::waitUntil([&] { return link.server.bufferedFrameBytes() == sent; }, kWait));
+        oldest.send(studioFrame(ScpiMessage, QByteArray(int(2 * sent), 'w')).left(int(sent)));
+        QVERIFY(KT7Test::waitUntil(
+            [&] { return link.server.bufferedFrameBytes() == sent + limits.smallFrameBytes; }, kWait));
     }
 
     FramedClient studio(link.port);
@@ -300,6 +320,8 @@ void TestStudioLinkLimits::oneAddressHoldsAShare_data()
     QTest::addColumn<int>("quietMs");
     QTest::newRow("asking more often than the quiet time") << "asks" << 16 << 12 << kWait * 10;
     QTest::newRow("replies never read, past the quiet time") << "reads nothing" << 4 << 3 << kQuietMs;
+    QTest::newRow("replies never read, asking again past the quiet time") << "reads nothing, asks" << 4 << 3
+                                                                          << kQuietMs;
 }
 
 void TestStudioLinkLimits::oneAddressHoldsAShare()
@@ -341,19 +363,35 @@ void TestStudioLinkLimits::oneAddressHoldsAShare()
             QVERIFY(peer->waitForAnswers(1, kWait));
             continue;
         }
-        QTcpSocket& socket = peer->socket();
-        socket.setReadBufferSize(4096);
-        QObject::disconnect(&socket, &QIODevice::readyRead, peer.get(), nullptr);
+        peer->stopReading();
         // More than the kernel's buffers on both ends take: some stays unsent.
+        // One long reply leaves room for the next request to be handled.
         const int asked = factory.record().calls("scpi");
-        for (int i = 0; i < 3; ++i)
+        const int longReplies = crowd == "reads nothing" ? 3 : 1;
+        for (int i = 0; i < longReplies; ++i)
             peer->send(studioFrame(ScpiMessage, "long"));
-        QVERIFY(KT7Test::waitUntil([&] { return factory.record().calls("scpi") >= asked + 2; }, kWait));
+        QVERIFY(KT7Test::waitUntil([&] { return factory.record().calls("scpi") >= asked + qMin(2, longReplies); },
+                                   kWait));
+        // The peer's socket takes its few KiB, and then nothing more moves.
+        QVERIFY(KT7Test::waitUntil([&] { return peer->socket().bytesAvailable() >= 4096; }, kWait));
+        if (crowd == "reads nothing, asks") {
+            // Asked again, the instrument sees how far the peer took the reply.
+            peer->send(studioFrame(ScpiMessage, "SYS:VER?"));
+            QVERIFY(KT7Test::waitUntil([&] { return factory.record().calls("scpi") == asked + 2; }, kWait));
+        }
     }
     // Past the short quiet time (the long one is never reached).
     QElapsedTimer quiet;
     quiet.start();
     QVERIFY(KT7Test::waitUntil([&] { return quiet.elapsed() > kQuietMs; }, kWait));
+    if (crowd == "reads nothing, asks") {
+        // Each reply queues behind the unread ones.
+        const int asked = factory.record().calls("scpi");
+        for (auto& peer : crowding)
+            peer->send(studioFrame(ScpiMessage, "SYS:VER?"));
+        QVERIFY(KT7Test::waitUntil(
+            [&] { return factory.record().calls("scpi") == asked + int(crowding.size()); }, kWait));
+    }
     // Other addresses' working connections take the places left.
     std::vector<std::unique_ptr<FramedClient>> others;
     for (int i = 1 + share; i < maxClients; ++i) {
@@ -367,7 +405,8 @@ void TestStudioLinkLimits::oneAddressHoldsAShare()
     FramedClient newcomer(link.port);
     QVERIFY(newcomer.waitForConnected(kWait));
     newcomer.send(studioFrame(ScpiMessage, "studio"));
-    QVERIFY(newcomer.waitForAnswers(1, kWait));
+    QVERIFY2(newcomer.waitForAnswers(1, kWait),
+             qPrintable(link.log.messages(QtCriticalMsg).filter(QStringLiteral("Studio")).join(QLatin1Char('|'))));
     QCOMPARE(newcomer.answers().first().payload, QByteArray("studio"));
     QCOMPARE(link.log.count(QtCriticalMsg, QStringLiteral("its place is given to a new connection")), 1);
     QCOMPARE(link.log.count(QtCriticalMsg, QStringLiteral("Studio connection closed: 127.0.0.2 holds")), 1);
@@ -470,6 +509,92 @@ void TestStudioLinkLimits::placesGoRoundThePeers()
         QVERIFY(held->waitForAnswers(2, kWait));
     }
     QCOMPARE(link.server.clientCount(), limits.maxClients);
+}
+
+void TestStudioLinkLimits::closingConnectionEnds_data()
+{
+    // Two addresses' connections fill a cap of four; each closes with the
+    // largest reply unread, its peer taking nothing or little of it. Then a
+    // third address comes.
+    QTest::addColumn<QByteArray>("closing"); // after the request; none: the handler closes
+    QTest::addColumn<bool>("readsSlowly");
+    QTest::addColumn<int>("quietMs");
+    QTest::addColumn<int>("lingerMs");
+    QTest::addColumn<QString>("ended"); // why the closing ones end; empty: one gives its place
+    QByteArray damaged = studioFrame(ScpiMessage, "SYS:VER?");
+    damaged[damaged.size() - 1] = char(damaged.at(damaged.size() - 1) ^ 1);
+    QTest::newRow("closed by its handler: it makes room at the cap")
+        << QByteArray() << false << kWait * 10 << kWait * 10 << "";
+    const QString tookNone = QStringLiteral("the peer took none of its replies");
+    QTest::newRow("close request: ended once nothing moved for the quiet time")
+        << studioFrame(CloseRequestMessage, "bye") << false << kQuietMs << kWait * 10 << tookNone;
+    QTest::newRow("damaged frame: ended once nothing moved for the quiet time")
+        << damaged << false << kQuietMs << kWait * 10 << tookNone;
+    QTest::newRow("replies taken slowly: ended after the linger")
+        << studioFrame(CloseRequestMessage, "bye") << true << kWait * 10 << 1000 << "replies still unsent";
+}
+
+void TestStudioLinkLimits::closingConnectionEnds()
+{
+    QFETCH(QByteArray, closing);
+    QFETCH(bool, readsSlowly);
+    QFETCH(int, quietMs);
+    QFETCH(int, lingerMs);
+    QFETCH(QString, ended);
+    ScriptedHandlerFactory factory(longReplyOr(KT7Test::HandlerScripts::echo()));
+    factory.install();
+    ConnectionLimits limits;
+    limits.maxClients = 4;
+    limits.quietMs = quietMs;
+    limits.closingLingerMs = lingerMs;
+    limits.noticeBurst = 4 * limits.maxClients;
+    LoggedLink link(limits);
+    link.eachAddressAPeer();
+
+    std::vector<std::unique_ptr<FramedClient>> peers;
+    QTimer slowReader;
+    for (int i = 0; i < limits.maxClients; ++i) {
+        const QHostAddress from(QStringLiteral("127.0.0.%1").arg(2 + i % 2));
+        peers.push_back(std::make_unique<FramedClient>(link.port, from, 4096));
+        FramedClient& peer = *peers.back();
+        peer.stopReading();
+        QVERIFY(peer.waitForConnected(kWait));
+        if (closing.isEmpty()) {
+            peer.send(studioFrame(JsonCommandMessage, "long close"));
+            QVERIFY(KT7Test::waitUntil(
+                [&] { return factory.record().events.count(QStringLiteral("return json")) == i + 1; }, kWait));
+        } else {
+            peer.send(studioFrame(ScpiMessage, "long") + closing);
+            QVERIFY(KT7Test::waitUntil([&] { return factory.record().calls("scpi") == i + 1; }, kWait));
+        }
+    }
+    if (readsSlowly) {
+        connect(&slowReader, &QTimer::timeout, this, [&peers] {
+            for (auto& peer : peers)
+                peer->socket().read(4096);
+        });
+        slowReader.start(10);
+    }
+    const auto studioLog = [&link] {
+        return link.log.messages(QtCriticalMsg).filter(QStringLiteral("Studio")).join(QLatin1Char('|'));
+    };
+
+    if (ended.isEmpty()) {
+        QCOMPARE(link.server.clientCount(), limits.maxClients);
+    } else {
+        QVERIFY2(KT7Test::waitUntil([&] { return link.server.clientCount() == 0; }, kWait), qPrintable(studioLog()));
+        QVERIFY2(link.log.count(QtCriticalMsg, QStringLiteral("Studio connection closed: ") + ended)
+                     == limits.maxClients,
+                 qPrintable(studioLog()));
+    }
+    FramedClient newcomer(link.port, QHostAddress(QStringLiteral("127.0.0.4")));
+    QVERIFY(newcomer.waitForConnected(kWait));
+    newcomer.send(studioFrame(ScpiMessage, "new"));
+    QVERIFY2(newcomer.waitForAnswers(1, kWait), qPrintable(studioLog()));
+    QCOMPARE(newcomer.answers().first().payload, QByteArray("new"));
+    QCOMPARE(link.log.count(QtCriticalMsg, QStringLiteral("its place is given to a new connection")),
+             ended.isEmpty() ? 1 : 0);
+    QCOMPARE(link.server.clientCount(), ended.isEmpty() ? limits.maxClients : 1);
 }
 
 void TestStudioLinkLimits::peerOfAnAddress_data()

@@ -42,6 +42,11 @@ FramedClient::FramedClient(quint16 port, QObject* parent)
 }
 
 FramedClient::FramedClient(quint16 port, const QHostAddress& from, QObject* parent)
+    : FramedClient(port, from, int(0), parent)
+{
+}
+
+FramedClient::FramedClient(quint16 port, const QHostAddress& from, int receiveBuffer, QObject* parent)
     : QObject(parent)
 {
     m_socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
@@ -55,6 +60,13 @@ FramedClient::FramedClient(quint16 port, const QHostAddress& from, QObject* pare
     connect(&m_dribbleTimer, &QTimer::timeout, this, &FramedClient::onDribbleTick);
     if (!from.isNull())
         m_socket.bind(from);
+    if (receiveBuffer > 0) {
+        // The option takes effect on the bound socket, before the handshake
+        // announces the window.
+        if (from.isNull())
+            m_socket.bind(QHostAddress::LocalHost);
+        m_socket.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, receiveBuffer);
+    }
     // From ::1 over IPv6, else over IPv4.
     const bool overIPv6 = from.protocol() == QAbstractSocket::IPv6Protocol;
     m_socket.connectToHost(overIPv6 ? QHostAddress::LocalHostIPv6 : QHostAddress::LocalHost, port);
@@ -124,6 +136,12 @@ void FramedClient::disconnectFromServer()
     m_socket.disconnectFromHost();
 }
 
+void FramedClient::stopReading()
+{
+    m_reading = false;
+    m_socket.setReadBufferSize(4096);
+}
+
 bool FramedClient::waitForAnswers(int count, int timeoutMs)
 {
     return waitUntil([this, count] { return m_answers.size() >= count; }, timeoutMs);
@@ -173,6 +191,8 @@ void FramedClient::idle(int ms)
 
 void FramedClient::onReadyRead()
 {
+    if (!m_reading)
+        return;
     const QByteArray bytes = m_socket.readAll();
     m_bytesReceived += bytes.size();
     m_buffer.append(bytes);

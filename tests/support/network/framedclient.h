@@ -46,6 +46,9 @@ public:
     explicit FramedClient(quint16 port, QObject* parent = nullptr);
     // From another loopback address (127.0.0.2, ..., or ::1 over IPv6).
     FramedClient(quint16 port, const QHostAddress& from, QObject* parent = nullptr);
+    // Its kernel takes about receiveBuffer bytes of answers ahead of the
+    // reader (0: the kernel's default); a null from is 127.0.0.1.
+    FramedClient(quint16 port, const QHostAddress& from, int receiveBuffer, QObject* parent = nullptr);
     ~FramedClient() override;
 
     bool waitForConnected(int timeoutMs = kStateWaitMs);
@@ -61,6 +64,9 @@ public:
     bool dribbling() const { return !m_dribble.isEmpty(); }
     void sendByteByByte(const QByteArray& bytes, int pauseMs = 1);
     void disconnectFromServer();
+    // Answers stay with the kernel: the socket takes a few KiB of them and
+    // nothing more; socket().read() takes them from there.
+    void stopReading();
 
     bool waitForAnswers(int count, int timeoutMs = kStateWaitMs);
     bool waitForClose(int timeoutMs = kStateWaitMs);
@@ -91,6 +97,7 @@ private:
     QList<StudioFrame> m_answers;
     QStringList m_events;
     bool m_closed = false;
+    bool m_reading = true;
     QByteArray m_dribble;
     int m_dribbleBytes = 1;
     QTimer m_dribbleTimer;
