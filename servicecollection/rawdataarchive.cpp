@@ -1,6 +1,7 @@
 #include "servicecollection/rawdataarchive.h"
 
 #include <algorithm>
+#include <cerrno>
 
 #include <QDebug>
 #include <QDir>
@@ -189,8 +190,13 @@ void RawDataArchive::removeArchive()
         return;
     m_archiveMade = false;
     struct stat found = {};
-    if (::stat(QFile::encodeName(m_job.archivePath).constData(), &found) != 0)
+    if (::stat(QFile::encodeName(m_job.archivePath).constData(), &found) != 0) {
+        // Gone with its medium, a pulled stick, say: it cannot be removed now.
+        if (errno != ENOENT)
+            qCritical().noquote() << "Partial export" << m_job.archivePath
+                                  << "could not be removed:" << qt_error_string(errno);
         return;
+    }
     // After an unmount the name leads elsewhere: that file is not the run's.
     if (quint64(found.st_dev) != m_archiveDevice || quint64(found.st_ino) != m_archiveInode) {
         qCritical().noquote() << "Partial export" << m_job.archivePath

@@ -268,7 +268,7 @@ void ConnectStatusViewModel::onShowNotification(bool success, const QString& inf
     }
     // A screen being left shows nothing more; the event log still gets the row.
     if (leave && !m_leaving)
-        emit(this->*leave)();
+        emit (this->*leave)();
     ServiceCollectionBase* services = m_context ? m_context->services() : nullptr;
     NotificationHandler* handler = services ? services->notificationHandler() : nullptr;
     if (!handler)
