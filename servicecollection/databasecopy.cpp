@@ -139,6 +139,8 @@ void DatabaseCopy::stop()
     if (m_failure.isEmpty())
         m_failure = QStringLiteral("stopped");
     m_tool->kill();
+    // Its end, and so the export's, comes before the caller goes on.
+    m_tool->waitForFinished(kCopyReapTimeoutMs);
 }
 
 bool DatabaseCopy::isRunning() const

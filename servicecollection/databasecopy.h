@@ -48,7 +48,7 @@ public:
     // False, and nothing started, when a copy is running or no folder can be
     // made; why says which.
     bool start(const QString& database, const QString& workFolder, int timeoutMs, QString* why);
-    // Stops the copy; it ends with finished(false, ...).
+    // Stops the copy and waits for its end, finished(false, ...).
     void stop();
     bool isRunning() const;
     // The copy's folder and the copy in it (the database's file name); empty

@@ -61,7 +61,8 @@ public:
     // True when the archive was started; false when refused, in which case
     // exportFinished(false, ...) has been emitted already.
     bool exportToUsb(const QStringList& paths, const QString& name, bool encrypt);
-    // Stops a running archive; it ends as a failure for the reason given.
+    // Stops a running archive and waits for its end, a failure for the reason
+    // given, so that no partial archive stays when the stick is let go.
     void terminateProcess(const QString& why = QStringLiteral("export cancelled"));
 
     // Update packages.

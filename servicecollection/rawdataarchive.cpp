@@ -1,10 +1,15 @@
 #include "servicecollection/rawdataarchive.h"
 
+#include <algorithm>
+#include <cerrno>
+
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+
+#include <sys/stat.h>
 
 #include "common/systempath.h"
 #include "servicecollection/tooloutcome.h"
@@ -50,7 +55,7 @@ RawDataArchive::~RawDataArchive()
     for (QProcess* process : steps())
         process->disconnect(this);
     killAll();
-    QFile::remove(m_job.archivePath);
+    removeArchive();
 }
 
 bool RawDataArchive::isRunning() const
@@ -86,7 +91,9 @@ bool RawDataArchive::start(const Job& job, QString* why)
         }
     }
     m_job = job;
+    ++m_run;
     m_failed = false;
+    m_archiveMade = false;
     m_details.clear();
     m_copyFailure.clear();
     m_copy.discard();
@@ -162,10 +169,48 @@ QStringList RawDataArchive::packedPaths() const
     return arguments;
 }
 
+bool RawDataArchive::createArchive()
+{
+    QFile file(m_job.archivePath);
+    struct stat made = {};
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) || ::fstat(file.handle(), &made) != 0) {
+        m_details = QStringLiteral("the archive could not be made (%1): %2").arg(file.errorString(), m_job.archivePath);
+        m_failed = true;
+        return false;
+    }
+    m_archiveMade = true;
+    m_archiveDevice = quint64(made.st_dev);
+    m_archiveInode = quint64(made.st_ino);
+    return true;
+}
+
+void RawDataArchive::removeArchive()
+{
+    if (!m_archiveMade)
+        return;
+    m_archiveMade = false;
+    struct stat found = {};
+    if (::stat(QFile::encodeName(m_job.archivePath).constData(), &found) != 0) {
+        // Gone with its medium, a pulled stick, say: it cannot be removed now.
+        if (errno != ENOENT)
+            qCritical().noquote() << "Partial export" << m_job.archivePath
+                                  << "could not be removed:" << qt_error_string(errno);
+        return;
+    }
+    // After an unmount the name leads elsewhere: that file is not the run's.
+    if (quint64(found.st_dev) != m_archiveDevice || quint64(found.st_ino) != m_archiveInode) {
+        qCritical().noquote() << "Partial export" << m_job.archivePath
+                              << "not removed: the name no longer leads to the file the export made";
+        return;
+    }
+    if (!QFile::remove(m_job.archivePath))
+        qCritical().noquote() << "Partial export" << m_job.archivePath << "could not be removed";
+}
+
 void RawDataArchive::startPacking()
 {
     const QStringList paths = packedPaths();
-    if (paths.isEmpty()) {
+    if (paths.isEmpty() || !createArchive()) {
         end(false);
         return;
     }
@@ -235,13 +280,28 @@ void RawDataArchive::terminate(const QString& why)
         if (process->state() != QProcess::NotRunning)
             process->terminate();
     }
+    // The caller lets the medium go next: the partial archive must be gone by then.
+    const int run = m_run;
+    while (m_running && run == m_run) {
+        const QList<QProcess*> running = steps();
+        const auto next = std::find_if(running.begin(), running.end(),
+                                       [](QProcess* process) { return process->state() != QProcess::NotRunning; });
+        if (next == running.end())
+            break;
+        if (!(*next)->waitForFinished(kReapTimeoutMs)) {
+            (*next)->kill();
+            if (!(*next)->waitForFinished(kReapTimeoutMs))
+                break;
+        }
+    }
 }
 
 void RawDataArchive::end(bool packed)
 {
     m_running = false;
-    if (!packed && QFile::exists(m_job.archivePath) && !QFile::remove(m_job.archivePath))
-        qCritical().noquote() << "Partial export" << m_job.archivePath << "could not be removed";
+    if (!packed)
+        removeArchive();
+    m_archiveMade = false;
     m_copy.discard();
     QStringList problems;
     if (!m_copyFailure.isEmpty())

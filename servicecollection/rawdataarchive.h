@@ -24,7 +24,9 @@ namespace Services {
 // archive stays. Every run ends with exactly one finished(); a run whose
 // packing failed or that was stopped leaves no archive, no run leaves a
 // copy, and copies a killed program left behind are removed at the next
-// start.
+// start. The archive is a new file: a file already under its name is never
+// written, and a partial archive is removed only while it is the file the
+// run made (not another one under that name, on another medium, say).
 class RawDataArchive : public QObject
 {
     Q_OBJECT
@@ -52,7 +54,8 @@ public:
     // False, and nothing started, when a run is going on or a tool is not
     // there; why says which.
     bool start(const Job& job, QString* why);
-    // Stops the run; it ends with finished(false, why).
+    // Stops the run and waits for its end, finished(false, why), so that
+    // its partial archive is gone before the medium is let go.
     void terminate(const QString& why);
     bool isRunning() const;
 
@@ -72,6 +75,10 @@ private:
     bool placeSnapshot();
     // tar's arguments naming what it packs; empty when there is nothing.
     QStringList packedPaths() const;
+    // Makes the archive's file, which must not exist yet, and remembers it.
+    bool createArchive();
+    // Removes the archive when it is still the file createArchive made.
+    void removeArchive();
     void onPackingStepEnded(QProcess* process, bool failedToStart);
     void failStep(QProcess* process, const QString& why);
     // With the archive packed, the run fails only when the database was left out.
@@ -85,9 +92,15 @@ private:
     std::unique_ptr<QProcess> m_tar;
     std::unique_ptr<QProcess> m_encrypt;
     int m_pendingSteps = 0;
+    // Counts the starts, so that waiting for a stopped run never waits for the next.
+    int m_run = 0;
     bool m_running = false;
     bool m_failed = false;
     QString m_details;
+    // The archive's file as made by this run: its medium and its number there.
+    bool m_archiveMade = false;
+    quint64 m_archiveDevice = 0;
+    quint64 m_archiveInode = 0;
     // Why the database was left out; empty when it was copied.
     QString m_copyFailure;
 };

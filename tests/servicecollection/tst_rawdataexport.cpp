@@ -12,6 +12,7 @@
 #include "servicecollection/exporthandling.h"
 #include "servicecollection/servicecollection.h"
 #include "servicecollection/servicecollectionerrormessagetable.h"
+#include "tests/support/inifiletext.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/resultfixture/resultfixture.h"
 #include "tests/support/resultfixture/snapshotreader.h"
@@ -61,6 +62,7 @@ private slots:
     void unreadableContent();
     void terminated_data();
     void terminated();
+    void archiveNameTaken();
     void refusedBeforeStart_data();
     void refusedBeforeStart();
     void databasesInUse();
@@ -717,9 +719,13 @@ void TestRawDataExport::terminated_data()
 {
     QTest::addColumn<bool>("encrypt");
     QTest::addColumn<bool>("duringCopy");
-    QTest::newRow("plain") << false << false;
-    QTest::newRow("encrypted") << true << false;
-    QTest::newRow("while the database is copied") << false << true;
+    // Another file has taken the archive's name (another medium mounted there, say).
+    QTest::addColumn<bool>("replaced");
+    QTest::newRow("plain") << false << false << false;
+    QTest::newRow("encrypted") << true << false << false;
+    QTest::newRow("while the database is copied") << false << true << false;
+    QTest::newRow("another file under its name") << false << false << true;
+    QTest::newRow("another file under its name, encrypted") << true << false << true;
 }
 
 // A stopped export ends failed and says why it was stopped, whatever step it was in.
@@ -727,6 +733,7 @@ void TestRawDataExport::terminated()
 {
     QFETCH(bool, encrypt);
     QFETCH(bool, duringCopy);
+    QFETCH(bool, replaced);
 
     QSignalSpy finished(m_handling.get(), &ExportHandling::exportFinished);
     if (duringCopy) {
@@ -743,19 +750,51 @@ void TestRawDataExport::terminated()
             m_bench->tools().setOutputFileOption(tar, QStringLiteral("-f"));
         m_bench->tools().setDelaySeconds(tar, 60);
         QVERIFY(m_handling->exportRawData());
-        if (!encrypt)
-            QTRY_COMPARE_WITH_TIMEOUT(exportsOnStick().size(), 1, KT7Test::kStateWaitMs);
-        else
-            QTRY_COMPARE_WITH_TIMEOUT(m_bench->tools().calls(tar).size(), 1, KT7Test::kStateWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(m_bench->tools().calls(tar).size(), 1, KT7Test::kStateWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(exportsOnStick().size(), 1, KT7Test::kStateWaitMs);
     }
+    QStringList left;
+    if (replaced) {
+        const QString name = m_handling->mountPoint() + QLatin1Char('/') + exportsOnStick().first();
+        QVERIFY(QFile::rename(name, m_handling->mountPoint() + QStringLiteral("/moved")));
+        QVERIFY(KT7Test::writeBytes(name, "not the export's"));
+        left = exportsOnStick();
+    }
+    KT7Test::LogCapture log;
     m_handling->terminateProcess(QStringLiteral("USB stick removed"));
-    QVERIFY(finished.wait(KT7Test::kStateWaitMs));
+    QVERIFY(finished.count() == 1 || finished.wait(KT7Test::kStateWaitMs));
     QCOMPARE(finished.count(), 1);
     QCOMPARE(finished.first().at(0).toBool(), false);
     const KT7ErrorInfo error = finished.first().at(1).value<KT7ErrorInfo>();
     QCOMPARE(error.number(), 2);
     QCOMPARE(error.text(), QStringLiteral("Export to usb failed:  USB stick removed"));
-    QCOMPARE(exportsOnStick(), QStringList());
+    QCOMPARE(exportsOnStick(), left);
+    if (replaced) {
+        QCOMPARE(KT7Test::readTextFile(m_handling->mountPoint() + QLatin1Char('/') + left.first()),
+                 QByteArray("not the export's"));
+        QVERIFY(log.count(QtCriticalMsg, QStringLiteral("not removed")) >= 1);
+    }
+}
+
+// The archive is a new file: one already under its name is neither written nor removed.
+void TestRawDataExport::archiveNameTaken()
+{
+    const QString name = m_handling->mountPoint() + QStringLiteral("/ExportRawDataAndLogs-taken.tar.gz");
+    QVERIFY(KT7Test::writeBytes(name, "kept"));
+    QVERIFY(m_bench->tools().addTool(tar));
+    Services::RawDataArchive archive;
+    QSignalSpy finished(&archive, &Services::RawDataArchive::finished);
+    Services::RawDataArchive::Job job;
+    job.paths = QStringList{system()->logDir()};
+    job.archivePath = name;
+    QString why;
+    QVERIFY2(archive.start(job, &why), qPrintable(why));
+    QVERIFY(finished.count() == 1 || finished.wait(KT7Test::kStateWaitMs));
+    QCOMPARE(finished.first().at(0).toBool(), false);
+    const QString details = finished.first().at(1).toString();
+    QVERIFY2(details.startsWith(QLatin1String("the archive could not be made")), qPrintable(details));
+    QVERIFY(m_bench->tools().calls(tar).isEmpty());
+    QCOMPARE(KT7Test::readTextFile(name), QByteArray("kept"));
 }
 
 void TestRawDataExport::refusedBeforeStart_data()

@@ -66,8 +66,12 @@ void ConnectStatusViewModel::deinit()
     ++m_visit;
     if (m_context) {
         if (ExportHandling* handling = m_stick.exportHandling()) {
-            handling->disconnect(this);
+            // A running archive ends here, its partial file gone from the
+            // stick before the unmount; the event log keeps that it was cancelled.
+            m_leaving = true;
             handling->terminateProcess();
+            m_leaving = false;
+            handling->disconnect(this);
         }
         m_stick.unmount();
     }
@@ -245,22 +249,26 @@ void ConnectStatusViewModel::watchingUsbConnected()
 void ConnectStatusViewModel::onShowNotification(bool success, const QString& information)
 {
     QString label;
+    void (ConnectStatusViewModel::*leave)() = nullptr;
     switch (m_exportType) {
     case 0:
         label = tr("Result data");
-        emit back();
+        leave = &ConnectStatusViewModel::back;
         break;
     case 1:
         label = tr("Event log");
-        emit goToEventLog();
+        leave = &ConnectStatusViewModel::goToEventLog;
         break;
     case 2:
         label = tr("Raw data");
-        emit goToRawdataExport();
+        leave = &ConnectStatusViewModel::goToRawdataExport;
         break;
     default:
         break;
     }
+    // A screen being left shows nothing more; the event log still gets the row.
+    if (leave && !m_leaving)
+        emit (this->*leave)();
     ServiceCollectionBase* services = m_context ? m_context->services() : nullptr;
     NotificationHandler* handler = services ? services->notificationHandler() : nullptr;
     if (!handler)
@@ -269,6 +277,8 @@ void ConnectStatusViewModel::onShowNotification(bool success, const QString& inf
     // The event-log row carries the reason too.
     notification.setInformation(information);
     handler->getNotification(notification, success ? 3003 : 2022, label);
+    if (m_leaving)
+        return;
     emit showNotification(notification.type(), notification.number(), notification.header(), notification.text(),
                           information.isEmpty() ? notification.information() : information);
 }

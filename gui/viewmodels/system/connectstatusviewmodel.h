@@ -85,6 +85,8 @@ private:
     bool m_archiveWatch = false;
     // The watch found the stick gone and stopped the archive.
     bool m_stickPulled = false;
+    // deinit is stopping the archive: its end is logged, not shown.
+    bool m_leaving = false;
     // Counts the screen's visits, so a start planned in an earlier one is dropped.
     int m_visit = 0;
 };

@@ -263,13 +263,13 @@ void UpdateSoftwareViewModel::refuse(int number, const QString& argument, const 
 {
     if (NotificationHandler* handler = ContextAccess::notificationHandler(m_context)) {
         Notification notification;
-        // The reason is for service, in the operator's notification it would only puzzle.
         notification.setInformation(why.isEmpty() ? information : why);
         if (argument.isEmpty())
             handler->getNotification(notification, number);
         else
             handler->getNotification(notification, number, argument);
-        emitNotification(notification, information);
+        // The operator reads why too, so that a refused package can be put right.
+        emitNotification(notification, information.isEmpty() ? why : information);
     }
     emit back();
 }

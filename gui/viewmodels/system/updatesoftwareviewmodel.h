@@ -74,7 +74,7 @@ private:
     void askOrRefuse(bool prepared, const QString& version, const QString& failure);
     // Shows the number with the argument and the information and leaves;
     // why, when given, is logged and kept in the event log's row instead of
-    // the information, for service.
+    // the information, and shown when there is no information.
     void refuse(int number, const QString& argument = QString(), const QString& information = QString(),
                 const QString& why = QString());
     void emitNotification(const Notification& notification, const QString& information);

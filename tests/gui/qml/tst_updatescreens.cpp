@@ -37,7 +37,11 @@ const int kUpdateError = 2027;
 // Bounds for a loaded machine running under the sanitizers, not timings.
 const int kWait = 60000;
 
+enum class Refused { NoKey, Unsigned, OtherKey, NoInstallFolder };
+
 } // namespace
+
+Q_DECLARE_METATYPE(Refused)
 
 // The software update screen in the program's window: the stick's and the
 // host's way to the question whether to update, and its answers, tapped as
@@ -48,6 +52,8 @@ class TestUpdateScreens : public KT7Test::ProgramWindowTest
 
 private slots:
     void fromStickToQuestion();
+    void refusedPackageSaysWhy_data();
+    void refusedPackageSaysWhy();
     void closeButtonGoesBack();
     void downloadButton_data();
     void downloadButton();
@@ -60,6 +66,7 @@ private:
     void prepare(ScreenContext& context) override;
     void prepareCase(ScreenContext& context) override;
 
+    QString publicKey() { return context().collection().settings()->settingsSystem()->updatePublicKeyPath(); }
     QString sys(const QString& systemPath) { return context().root().path(systemPath); }
     QString text(const QString& objectName)
     {
@@ -102,6 +109,9 @@ void TestUpdateScreens::prepareCase(ScreenContext& context)
     for (const char* trace : {"updateResult.cfg", "updater-arguments", "updater-folder"})
         QFile::remove(sys(QStringLiteral("/opt/Device/tmp/") + QLatin1String(trace)));
     context.gui().setCurrentRole(QStringLiteral("Administrator"));
+    // A case may have taken the key away.
+    if (!QFile::exists(publicKey()))
+        QVERIFY(QFile::copy(m_builder->publicKeyPath(), publicKey()));
 }
 
 bool TestUpdateScreens::openUpdateSoftware()
@@ -177,6 +187,60 @@ void TestUpdateScreens::fromStickToQuestion()
     // Nothing was started: the package waits unpacked for the next entry.
     QVERIFY(context().root().exists("/tmp/install/Updater"));
     QVERIFY(!context().root().exists("/opt/Device/tmp/updater-arguments"));
+}
+
+void TestUpdateScreens::refusedPackageSaysWhy_data()
+{
+    QTest::addColumn<Refused>("refused");
+    // How the information line begins.
+    QTest::addColumn<QString>("reason");
+
+    const QString mismatch = QStringLiteral("Signature check failed. (signature does not match)");
+    QTest::newRow("no public key") << Refused::NoKey << QStringLiteral("Signature check failed. (public key unreadable");
+    QTest::newRow("no signature") << Refused::Unsigned << QStringLiteral("Signature check failed. (no signature block)");
+    QTest::newRow("signed with another key") << Refused::OtherKey << mismatch;
+    QTest::newRow("no install folder") << Refused::NoInstallFolder
+                                       << QStringLiteral("No update folder on the USB stick: ");
+}
+
+// A refused package says why on the screen, as in the event log's row.
+void TestUpdateScreens::refusedPackageSaysWhy()
+{
+    QFETCH(Refused, refused);
+    QFETCH(QString, reason);
+
+    const QByteArray outer = m_builder->outerArchive();
+    switch (refused) {
+    case Refused::NoKey:
+        QVERIFY(m_builder->writePackage(sys(kStickPackage)));
+        QVERIFY(QFile::remove(publicKey()));
+        break;
+    case Refused::Unsigned:
+        QVERIFY(KT7Test::writeBytes(sys(kStickPackage), outer));
+        break;
+    case Refused::OtherKey:
+        QVERIFY(KT7Test::writeBytes(sys(kStickPackage),
+                                    m_builder->sign(outer, KT7Test::UpdatePackageBuilder::Key::Other)));
+        break;
+    case Refused::NoInstallFolder:
+        QVERIFY(QDir(sys(QStringLiteral("/media/usb/install"))).removeRecursively());
+        QVERIFY(m_builder->writePackage(sys(QStringLiteral("/media/usb/kt7_1.2.0.tar.bz2"))));
+        break;
+    }
+    QVERIFY2(openUpdateSoftware(), qPrintable(kit().problem()));
+    m_stick->insert();
+
+    QCOMPARE(waitForOverlay(kUpdateError), QString());
+    QVERIFY(KT7_FIND(kit(), "attentionPanel"));
+    QCOMPARE(text("header"), QStringLiteral("Update error."));
+    const QString information = text("information");
+    QVERIFY2(information.startsWith(reason), qPrintable(information));
+    QCOMPARE(context().eventLog().last().number, kUpdateError);
+    QCOMPARE(information, context().eventLog().last().info);
+    QVERIFY(!m_stick->mounted());
+    QVERIFY(!context().root().exists("/tmp/install"));
+    KT7_TAP(kit(), "closeButton");
+    QVERIFY2(kit().waitForState("adminarea"), qPrintable(kit().problem()));
 }
 
 void TestUpdateScreens::closeButtonGoesBack()
@@ -289,6 +353,7 @@ void TestUpdateScreens::answerYes()
     QCOMPARE(waitForOverlay(kUpdateError), QString());
     QVERIFY(KT7_FIND(kit(), "attentionPanel"));
     QCOMPARE(text("header"), QStringLiteral("Update error."));
+    QCOMPARE(text("information"), QStringLiteral("The updater of the package is missing or could not be started."));
     QVERIFY2(kit().screenshot("update-yes-refused"), qPrintable(kit().problem()));
     QCOMPARE(context().eventLog().last().number, kUpdateError);
     QVERIFY(!context().root().exists("/opt/Device/tmp/updater-arguments"));

@@ -36,9 +36,15 @@ class TestWalkDesktopStick : public QObject
 
 private slots:
     void saveResultsAndExportRawData();
+    void rawDataExportClosed();
 
 private:
+    // The run data's stick tools first on PATH, as scripts/run has them.
+    void useStandIns(Walk& walk);
     void steps(Walk& walk);
+    void closeDuringExport(Walk& walk);
+    // From the home screen to the raw-data transfer screen.
+    bool openRawDataExport(Walk& walk);
     void saveResults(Walk& walk);
     void exportRawData(Walk& walk);
     // Until the transfer screen's first line reads the text.
@@ -53,12 +59,60 @@ private:
 void TestWalkDesktopStick::saveResultsAndExportRawData()
 {
     Walk walk("desktopstick");
+    useStandIns(walk);
+    if (QTest::currentTestFailed())
+        return;
+    KT7_WALK(walk, [this, &walk] { steps(walk); });
+}
+
+// The operator closes the transfer screen while the archive is written: the
+// stick keeps no partial archive, and the event log records the export's end.
+void TestWalkDesktopStick::rawDataExportClosed()
+{
+    Walk walk("desktopstick-closed");
+    useStandIns(walk);
+    if (QTest::currentTestFailed())
+        return;
+    // tar begins the archive and stays until it is stopped.
+    QVERIFY(walk.tools().addTool(QStringLiteral("tar")));
+    walk.tools().setOutput(QStringLiteral("tar"), "partial");
+    walk.tools().hold(QStringLiteral("tar"));
+    KT7_WALK(walk, [this, &walk] { closeDuringExport(walk); });
+}
+
+void TestWalkDesktopStick::useStandIns(Walk& walk)
+{
     m_stick = walk.sysroot().path(QStringLiteral("/usb-stick"));
-    // As scripts/run has them, first on PATH.
     for (const char* tool : {"blkid", "mount", "umount"})
         QVERIFY(walk.tools().standIn(QLatin1String(tool), walk.sysroot().path(QStringLiteral("/bin/") + tool)));
     QVERIFY2(QFileInfo(m_stick).isDir(), "the run data hold no stick");
-    KT7_WALK(walk, [this, &walk] { steps(walk); });
+}
+
+bool TestWalkDesktopStick::openRawDataExport(Walk& walk)
+{
+    return walk.tapTo("systemButton", "System") && walk.tapTo("settingsButton", "Settings")
+           && walk.tapTo("adminAreaButton", "AdminArea") && walk.tapTo("manageDataButton", "ManageData")
+           && walk.tapTo("exportRawDataButton", "ConnectStatus");
+}
+
+void TestWalkDesktopStick::closeDuringExport(Walk& walk)
+{
+    QVERIFY2(walk.logIn(), qPrintable(walk.problem()));
+    QVERIFY2(openRawDataExport(walk), qPrintable(walk.problem()));
+    const auto archives = [this] {
+        return QDir(m_stick).entryList({QStringLiteral("ExportRawDataAndLogs*")}, QDir::Files);
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(!walk.tools().calls(QStringLiteral("tar")).isEmpty(), KT7Test::kStateWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(archives().size(), 1, KT7Test::kStateWaitMs);
+    const int rowsBefore = walk.eventNumbers().size();
+
+    QVERIFY2(walk.tapTo(QStringLiteral("closeButton"), QStringLiteral("ManageData")), qPrintable(walk.problem()));
+    const QStringList left = filesOnUnmountedStick(walk).filter(QStringLiteral("ExportRawDataAndLogs"));
+    QVERIFY2(left.isEmpty(), qPrintable(QStringLiteral("left on the stick: ") + left.join(QLatin1Char(' '))));
+    const QList<int> rows = walk.eventNumbers();
+    QCOMPARE(rows.size(), rowsBefore + 1);
+    QCOMPARE(rows.last(), 2022);
+    QCOMPARE(walk.screenName(), QStringLiteral("ManageData"));
 }
 
 void TestWalkDesktopStick::steps(Walk& walk)
@@ -101,10 +155,7 @@ void TestWalkDesktopStick::exportRawData(Walk& walk)
     // Pulled: the folder is gone.
     const QString pulled = m_stick + QStringLiteral("-pulled");
     QVERIFY(QDir().rename(m_stick, pulled));
-    QVERIFY2(walk.tapTo("systemButton", "System") && walk.tapTo("settingsButton", "Settings")
-                 && walk.tapTo("adminAreaButton", "AdminArea") && walk.tapTo("manageDataButton", "ManageData")
-                 && walk.tapTo("exportRawDataButton", "ConnectStatus"),
-             qPrintable(walk.problem()));
+    QVERIFY2(openRawDataExport(walk), qPrintable(walk.problem()));
     QObject* transfer = walk.driver().screen()->property("viewModel").value<QObject*>();
     QVERIFY(transfer);
     // Polled twice, and still asking for a stick.

@@ -22,16 +22,20 @@
 #include "tests/support/usbstickfake.h"
 #include "tests/support/spyarguments.h"
 
+using KT7Test::FakeTools;
 using KT7Test::UsbStickFake;
 
 namespace {
 
 enum class Stick { None, One, TwoPartitions, Two, MountFails, PulledBeforeStart };
+// Where the raw-data archive is when the screen is closed.
+enum class Step { Copying, Packing, PackingEncrypted };
 const QByteArray byteOrderMark = "\xEF\xBB\xBF";
 
 } // namespace
 
 Q_DECLARE_METATYPE(Stick)
+Q_DECLARE_METATYPE(Step)
 
 class TestConnectStatusViewModel : public QObject
 {
@@ -51,6 +55,7 @@ private slots:
     void failedRawDataSaysWhy();
     void rawDataStickPulled_data();
     void rawDataStickPulled();
+    void closedDuringRawData_data();
     void closedDuringRawData();
     void delayedStartAfterLeaving();
     void leavingWithoutAStickRunsNoUnmount();
@@ -410,28 +415,72 @@ void TestConnectStatusViewModel::rawDataStickPulled()
     QVERIFY(!m_stick->mounted());
 }
 
+void TestConnectStatusViewModel::closedDuringRawData_data()
+{
+    QTest::addColumn<Step>("step");
+    QTest::newRow("database being copied") << Step::Copying;
+    QTest::newRow("archive being written") << Step::Packing;
+    QTest::newRow("envelope being written") << Step::PackingEncrypted;
+}
+
+// Closing the screen stops the archive: its partial file is gone from the
+// stick before the stick is let go, and the event log says it was cancelled.
 void TestConnectStatusViewModel::closedDuringRawData()
 {
-    KT7Test::FakeTools hangingTar({QStringLiteral("tar")});
-    QVERIFY(hangingTar.isValid());
-    hangingTar.setDelaySeconds(QStringLiteral("tar"), 60);
+    QFETCH(Step, step);
+    const QString tool = step == Step::Copying ? QStringLiteral("sqlite3") : QStringLiteral("tar");
+    // The tool writes part of the archive (into the pipe when encrypting), then stays.
+    KT7Test::FakeTools held({tool});
+    QVERIFY(held.isValid());
+    held.setOutput(tool, "partial");
+    if (step == Step::Packing)
+        held.setOutputFileOption(tool, QStringLiteral("-f"));
+    held.hold(tool);
+    m_context->services()->settings()->settingsDevice()->setEncryptionActive(step == Step::PackingEncrypted);
     QSignalSpy ended(m_context->exportHandling(), &ExportHandling::exportFinished);
+    QSignalSpy rawData(m_model.get(), &ConnectStatusViewModel::goToRawdataExport);
     m_stick->insert();
     enter(2);
     tick();
     tick();
-    QTRY_COMPARE_WITH_TIMEOUT(hangingTar.calls(QStringLiteral("tar")).size(), 1, KT7Test::kStateWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(held.calls(tool).size(), 1, KT7Test::kStateWaitMs);
+    if (step != Step::Copying)
+        QTRY_COMPARE_WITH_TIMEOUT(m_stick->files().size(), 1, KT7Test::kStateWaitMs);
     QVERIFY(m_stick->mounted());
+
+    // What the stick holds when umount is called, seen while umount waits.
+    FakeTools& tools = m_bench->tools();
+    tools.hold(QStringLiteral("umount"));
+    QStringList atUnmount{QStringLiteral("<umount not called>")};
+    std::thread watch([&tools, &atUnmount, this] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(KT7Test::kStateWaitMs);
+        while (tools.calls(QStringLiteral("umount")).isEmpty() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (!tools.calls(QStringLiteral("umount")).isEmpty())
+            atUnmount = m_stick->files();
+        tools.release(QStringLiteral("umount"));
+    });
     m_model->deinit();
-    QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, KT7Test::kStateWaitMs);
-    QCOMPARE(ended.first().at(0).toBool(), false);
+    watch.join();
+    tools.release(QStringLiteral("umount"));
+
+    QVERIFY2(atUnmount.isEmpty(), qPrintable(QStringLiteral("let go with: ") + atUnmount.join(QLatin1Char(' '))));
+    QCOMPARE(m_stick->files(), QStringList());
     QVERIFY(!m_stick->mounted());
+    QCOMPARE(ended.count(), 1);
+    QCOMPARE(ended.first().at(0).toBool(), false);
+    const QList<KT7Test::EventLogEntry> rows = KT7Test::eventLogEntries(*m_context->services()->databaseEventLog());
+    QCOMPARE(rows.size(), m_rowsBefore + 1);
+    QCOMPARE(rows.last().number, 2022);
+    QCOMPARE(rows.last().action, QStringLiteral("Raw data transfer error"));
+    QCOMPARE(rows.last().info, QStringLiteral("Export to usb failed:  export cancelled"));
     QVERIFY(!m_model->getTransferActive());
     QVERIFY(!m_model->getUsbConnected());
     QCOMPARE(m_model->getExportType(), 0);
-    // The screen is gone: nothing is shown for the stopped archive.
+    // The screen is gone: nothing is shown for the stopped archive, and it leads nowhere.
     QTest::qWait(100); // short: nothing may come
     QVERIFY(m_notifications->isEmpty());
+    QCOMPARE(rawData.count(), 0);
 }
 
 void TestConnectStatusViewModel::delayedStartAfterLeaving()

@@ -45,7 +45,7 @@ const QString kInstall = QStringLiteral("/tmp/install");
 const int kWait = KT7Test::kStateWaitMs;
 
 enum class Stick { Good, Unsigned, OtherKey, ByteChanged, WrongChecksum, NoInstallFolder, TwoPackages, TwoSticks,
-                   MountFails };
+                   MountFails, NoKey };
 enum class Refusal { NoPackage, NoPackageFile, GoneBeforeCopy, GoneDuringCopy, PulledBeforeCopy, PulledDuringCopy };
 enum class Host { Good, OtherKey, Refused, HttpError, Gone, PathInName };
 
@@ -94,6 +94,7 @@ private:
     int shownNumber() const { return m_shown->isEmpty() ? 0 : m_shown->last().at(1).toInt(); }
     int loggedNumber() { return context().eventLog().isEmpty() ? 0 : context().eventLog().last().number; }
     bool putOnStick(const QString& path, const QByteArray& bytes);
+    QString publicKey() { return context().collection().settings()->settingsSystem()->updatePublicKeyPath(); }
     // The host on 127.0.0.1 offering an update (or not) and sending the reply for the download.
     KT7Test::HostTlsServer* startHost(const HostReply& available, const HostReply& file = HostReply());
     KT7Connectivity::ConnectHandling& link() { return *context().testConnectServer(); }
@@ -141,6 +142,9 @@ void TestUpdateSoftwareViewModel::prepare(ScreenContext& context)
 void TestUpdateSoftwareViewModel::init()
 {
     ScreenContextTest::init();
+    // A case may have taken the key away.
+    if (!QFile::exists(publicKey()))
+        QVERIFY(QFile::copy(m_builder->publicKeyPath(), publicKey()));
     m_stick->pull();
     m_stick->failMount(false);
     QVERIFY(QDir(m_stick->folder()).removeRecursively());
@@ -194,23 +198,34 @@ void TestUpdateSoftwareViewModel::fromStick_data()
 {
     QTest::addColumn<Stick>("stick");
     QTest::addColumn<int>("number");
+    // How the reason of a refusal begins.
+    QTest::addColumn<QString>("reason");
 
-    QTest::newRow("good package") << Stick::Good << 2028;
-    QTest::newRow("no signature") << Stick::Unsigned << 2027;
-    QTest::newRow("signed with another key") << Stick::OtherKey << 2027;
-    QTest::newRow("one byte changed after signing") << Stick::ByteChanged << 2027;
-    QTest::newRow("wrong checksum file") << Stick::WrongChecksum << 2027;
-    QTest::newRow("no install folder") << Stick::NoInstallFolder << 2027;
-    QTest::newRow("two packages") << Stick::TwoPackages << 2027;
-    QTest::newRow("two sticks") << Stick::TwoSticks << 2022;
-    QTest::newRow("mount fails") << Stick::MountFails << 2027;
+    const QString mismatch = QStringLiteral("Signature check failed. (signature does not match)");
+    QTest::newRow("good package") << Stick::Good << 2028 << QString();
+    QTest::newRow("no signature") << Stick::Unsigned << 2027
+                                  << QStringLiteral("Signature check failed. (no signature block)");
+    QTest::newRow("signed with another key") << Stick::OtherKey << 2027 << mismatch;
+    QTest::newRow("one byte changed after signing") << Stick::ByteChanged << 2027 << mismatch;
+    QTest::newRow("no public key") << Stick::NoKey << 2027
+                                   << QStringLiteral("Signature check failed. (public key unreadable");
+    QTest::newRow("wrong checksum file") << Stick::WrongChecksum << 2027 << QStringLiteral("Compare files failed.");
+    QTest::newRow("no install folder") << Stick::NoInstallFolder << 2027
+                                       << QStringLiteral("No update folder on the USB stick: ");
+    QTest::newRow("two packages") << Stick::TwoPackages << 2027
+                                  << QStringLiteral("2 update packages, one expected: ");
+    QTest::newRow("two sticks") << Stick::TwoSticks << 2022 << QString();
+    QTest::newRow("mount fails") << Stick::MountFails << 2027 << QStringLiteral("The USB stick could not be mounted.");
 }
 
 void TestUpdateSoftwareViewModel::fromStick()
 {
     QFETCH(Stick, stick);
     QFETCH(int, number);
+    QFETCH(QString, reason);
 
+    if (stick == Stick::NoKey)
+        QVERIFY(QFile::remove(publicKey()));
     const QByteArray package = m_packages.value(stick, m_packages[Stick::Good]);
     if (stick == Stick::NoInstallFolder) {
         QVERIFY(putOnStick(kPackageName, package));
@@ -261,9 +276,10 @@ void TestUpdateSoftwareViewModel::fromStick()
     QCOMPARE(m_back->count(), 1);
     QVERIFY(!context().root().exists(kInstall));
     if (number == 2027) {
-        // Why stays in the event log, not in the operator's notification.
-        QCOMPARE(shown.at(4).toString(), QString());
-        QVERIFY(!context().eventLog().last().info.isEmpty());
+        // The operator reads why, as service does in the event log.
+        const QString information = shown.at(4).toString();
+        QVERIFY2(information.startsWith(reason), qPrintable(information));
+        QCOMPARE(information, context().eventLog().last().info);
     }
     if (number == 2022) {
         QVERIFY2(shown.at(2).toString().contains(QLatin1String("More than one usb memory stick recognized")),
@@ -275,6 +291,7 @@ void TestUpdateSoftwareViewModel::refusedWithReason_data()
 {
     QTest::addColumn<Refusal>("refusal");
     QTest::addColumn<QString>("reason");
+    // Empty: the event log's reason is shown.
     QTest::addColumn<QString>("shown");
 
     const QString removed = QStringLiteral("USB stick removed");
@@ -291,8 +308,8 @@ void TestUpdateSoftwareViewModel::refusedWithReason_data()
     QTest::newRow("stick pulled during the copy") << Refusal::PulledDuringCopy << removed << removed;
 }
 
-// The operator sees the plain update error; service finds why in the
-// program log and in the event log's row.
+// The operator reads why on the screen, service finds it in the program
+// log and in the event log's row; a pulled stick is named as removed.
 void TestUpdateSoftwareViewModel::refusedWithReason()
 {
     QFETCH(Refusal, refusal);
@@ -344,13 +361,13 @@ void TestUpdateSoftwareViewModel::refusedWithReason()
     QCOMPARE(notification.at(1).toInt(), 2027);
     QCOMPARE(notification.at(2).toString(), QStringLiteral("Update error."));
     QCOMPARE(notification.at(3).toString(), QString());
-    QCOMPARE(notification.at(4).toString(), shown);
     QCOMPARE(m_back->count(), 1);
     QVERIFY2(log.count(QtCriticalMsg, reason) >= 1, qPrintable(log.messages(QtCriticalMsg).join(QLatin1Char('\n'))));
     QCOMPARE(loggedNumber(), 2027);
     const KT7Test::EventLogEntry row = context().eventLog().last();
     QCOMPARE(row.action, QStringLiteral("Update error."));
     QVERIFY2(row.info.contains(reason), qPrintable(row.info));
+    QCOMPARE(notification.at(4).toString(), shown.isEmpty() ? row.info : shown);
     QVERIFY(!context().root().exists(kInstall));
     QCOMPARE(tmpFiles(), QStringList());
 }
@@ -707,6 +724,9 @@ void TestUpdateSoftwareViewModel::answeredYes()
         QCOMPARE(m_shown->count(), 2);
         QCOMPARE(shownNumber(), 2027);
         QCOMPARE(loggedNumber(), 2027);
+        QCOMPARE(m_shown->last().at(4).toString(),
+                 QStringLiteral("The updater of the package is missing or could not be started."));
+        QCOMPARE(context().eventLog().last().info, m_shown->last().at(4).toString());
         QCOMPARE(m_back->count(), 1);
         return;
     }
