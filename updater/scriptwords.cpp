@@ -143,6 +143,19 @@ QStringList members(const QString& field, const QString& packageFolder, bool fro
     return arguments;
 }
 
+// The option words, as written, up to a "--".
+QStringList optionWords(const QStringList& words)
+{
+    QStringList found;
+    for (const QString& word : words) {
+        if (word == kOptionsEnd)
+            break;
+        if (isOption(word))
+            found << word;
+    }
+    return found;
+}
+
 } // namespace
 
 QStringList ScriptWords::expand(const QString& field, const QString& packageFolder)
@@ -189,11 +202,7 @@ int ScriptWords::lastName(const QStringList& words)
 QStringList ScriptWords::options(const QStringList& words)
 {
     QStringList found;
-    for (const QString& word : words) {
-        if (word == kOptionsEnd)
-            break;
-        if (!isOption(word))
-            continue;
+    for (const QString& word : optionWords(words)) {
         if (word.startsWith(QLatin1String("--"))) {
             found << word;
             continue;
@@ -215,11 +224,7 @@ QStringList ScriptWords::systemPaths(const QString& field, const QString& packag
 QString ScriptWords::unknownOption(const QStringList& words, const QString& shortOptions,
                                    const QStringList& longOptions)
 {
-    for (const QString& word : words) {
-        if (word == kOptionsEnd)
-            break;
-        if (!isOption(word))
-            continue;
+    for (const QString& word : optionWords(words)) {
         if (word.startsWith(QLatin1String("--"))) {
             // A value must be attached: tar and cp would take the next word
             // for it, which the guards read as a name.

@@ -11,41 +11,45 @@
 
 namespace KT7Test {
 
-QMap<QString, QByteArray> folderTree(const QString& folder)
+namespace {
+
+// Every entry below the folder, links not followed, with its path relative to the folder.
+template <typename Describe>
+auto describeTree(const QString& folder, Describe describe)
 {
-    QMap<QString, QByteArray> entries;
+    QMap<QString, decltype(describe(QFileInfo()))> entries;
     const QDir root(folder);
     QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
         it.next();
-        const QFileInfo info = it.fileInfo();
-        entries.insert(root.relativeFilePath(info.filePath()),
-                       info.isDir() && !info.isSymLink() ? QByteArray("<dir>") : readTextFile(info.filePath()));
+        entries.insert(root.relativeFilePath(it.filePath()), describe(it.fileInfo()));
     }
     return entries;
 }
 
+} // namespace
+
+QMap<QString, QByteArray> folderTree(const QString& folder)
+{
+    return describeTree(folder, [](const QFileInfo& info) {
+        return info.isDir() && !info.isSymLink() ? QByteArray("<dir>") : readTextFile(info.filePath());
+    });
+}
+
 QMap<QString, QString> folderModes(const QString& folder)
 {
-    QMap<QString, QString> entries;
-    const QDir root(folder);
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        it.next();
-        const QFileInfo info = it.fileInfo();
+    return describeTree(folder, [](const QFileInfo& info) {
+        if (info.isSymLink())
+            return QStringLiteral("-> ") + info.symLinkTarget();
         struct stat status = {};
         if (::lstat(QFile::encodeName(info.filePath()).constData(), &status) != 0)
-            continue;
-        entries.insert(root.relativeFilePath(info.filePath()),
-                       info.isSymLink() ? QStringLiteral("-> ") + info.symLinkTarget()
-                                        : QStringLiteral("%1 %2:%3")
-                                              .arg(status.st_mode & 07777, 3, 8, QLatin1Char('0'))
-                                              .arg(status.st_uid)
-                                              .arg(status.st_gid));
-    }
-    return entries;
+            return QStringLiteral("<gone>");
+        return QStringLiteral("%1 %2:%3")
+            .arg(status.st_mode & 07777, 3, 8, QLatin1Char('0'))
+            .arg(status.st_uid)
+            .arg(status.st_gid);
+    });
 }
 
 TestSysroot::TestSysroot()
