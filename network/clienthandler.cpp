@@ -302,10 +302,12 @@ qint64 ClientHandler::unsentBytes() const
     return m_socket->bytesToWrite() + qMax(0, queued);
 }
 
-bool ClientHandler::mayGiveWay() const
+bool ClientHandler::mayGiveWay()
 {
+    // Replies its peer stopped taking are no work: a studio program that
+    // hung with them unread and restarted there gets its places back.
     return !m_closing && !isBusy() && !isReceivingFrame() && m_sinceRequest.elapsed() >= m_limits.quietMs
-           && unsentBytes() == 0 && !keepsUnsavedWork();
+           && !isWritingReply() && !keepsUnsavedWork();
 }
 
 bool ClientHandler::isReceivingFrame() const

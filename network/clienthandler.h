@@ -50,8 +50,9 @@ public:
 
     // What the server weighs when a new connection needs a place: one that
     // made no request for the quiet time and leaves nothing of its peer's
-    // half done, no frame under way included (ConnectionLimits::quietMs).
-    bool mayGiveWay() const;
+    // half done, no frame under way nor reply being written included
+    // (ConnectionLimits::quietMs).
+    bool mayGiveWay();
     // A handler holds work of the peer not yet saved.
     bool keepsUnsavedWork() const;
     qint64 sinceRequestMs() const { return m_sinceRequest.elapsed(); }

@@ -313,15 +313,27 @@ void TestStudioLinkLimits::oneAddressHoldsAShare_data()
 {
     // One address tries to take every place, and none of its connections is
     // ever quiet. The studio works on a connection of its own, then needs
-    // another one, as each of its JSON messages does.
+    // another one, as each of its JSON messages does; or the crowding
+    // address itself connects once more, as a program restarted there does.
     QTest::addColumn<QString>("crowd");
     QTest::addColumn<int>("maxClients");
     QTest::addColumn<int>("share"); // places one address may hold
     QTest::addColumn<int>("quietMs");
-    QTest::newRow("asking more often than the quiet time") << "asks" << 16 << 12 << kWait * 10;
-    QTest::newRow("replies never read, past the quiet time") << "reads nothing" << 4 << 3 << kQuietMs;
-    QTest::newRow("replies never read, asking again past the quiet time") << "reads nothing, asks" << 4 << 3
-                                                                          << kQuietMs;
+    QTest::addColumn<QString>("newcomerFrom");
+    QTest::addColumn<QString>("closed"); // why a crowding one gives its place; empty: the new one is refused
+    const QString studio = QStringLiteral("127.0.0.1");
+    const QString crowding = QStringLiteral("127.0.0.2");
+    const QString holds = QStringLiteral("127.0.0.2 holds");
+    const QString quiet = QStringLiteral("no request for");
+    QTest::newRow("asking more often than the quiet time") << "asks" << 16 << 12 << kWait * 10 << studio << holds;
+    QTest::newRow("replies never read, past the quiet time")
+        << "reads nothing" << 4 << 3 << kQuietMs << studio << holds;
+    QTest::newRow("replies never read, asking again past the quiet time")
+        << "reads nothing, asks" << 4 << 3 << kQuietMs << studio << holds;
+    QTest::newRow("replies never read, past the quiet time: a newcomer of the same address")
+        << "reads nothing" << 4 << 3 << kQuietMs << crowding << quiet;
+    QTest::newRow("replies read slowly: a newcomer of the same address is refused")
+        << "reads slowly" << 4 << 3 << kQuietMs << crowding << QString();
 }
 
 void TestStudioLinkLimits::oneAddressHoldsAShare()
@@ -330,6 +342,8 @@ void TestStudioLinkLimits::oneAddressHoldsAShare()
     QFETCH(int, maxClients);
     QFETCH(int, share);
     QFETCH(int, quietMs);
+    QFETCH(QString, newcomerFrom);
+    QFETCH(QString, closed);
     ScriptedHandlerFactory factory(longReplyOr(KT7Test::HandlerScripts::echo()));
     factory.record().keepsWith = "keep";
     factory.install();
@@ -357,6 +371,11 @@ void TestStudioLinkLimits::oneAddressHoldsAShare()
     }
     QCOMPARE(int(crowding.size()), share);
     QCOMPARE(link.log.count(QtCriticalMsg, QStringLiteral("Studio connection refused")), maxClients - share);
+    QTimer slowReader;
+    connect(&slowReader, &QTimer::timeout, this, [&crowding] {
+        for (auto& peer : crowding)
+            peer->socket().read(4096);
+    });
     for (auto& peer : crowding) {
         if (crowd == "asks") {
             peer->send(studioFrame(ScpiMessage, "SYS:VER?"));
@@ -367,7 +386,7 @@ void TestStudioLinkLimits::oneAddressHoldsAShare()
         // More than the kernel's buffers on both ends take: some stays unsent.
         // One long reply leaves room for the next request to be handled.
         const int asked = factory.record().calls("scpi");
-        const int longReplies = crowd == "reads nothing" ? 3 : 1;
+        const int longReplies = crowd == "reads nothing, asks" ? 1 : 3;
         for (int i = 0; i < longReplies; ++i)
             peer->send(studioFrame(ScpiMessage, "long"));
         QVERIFY(KT7Test::waitUntil([&] { return factory.record().calls("scpi") >= asked + qMin(2, longReplies); },
@@ -380,6 +399,8 @@ void TestStudioLinkLimits::oneAddressHoldsAShare()
             QVERIFY(KT7Test::waitUntil([&] { return factory.record().calls("scpi") == asked + 2; }, kWait));
         }
     }
+    if (crowd == "reads slowly")
+        slowReader.start(10);
     // Past the short quiet time (the long one is never reached).
     QElapsedTimer quiet;
     quiet.start();
@@ -402,14 +423,39 @@ void TestStudioLinkLimits::oneAddressHoldsAShare()
     }
     QCOMPARE(link.server.clientCount(), maxClients);
 
-    FramedClient newcomer(link.port);
-    QVERIFY(newcomer.waitForConnected(kWait));
-    newcomer.send(studioFrame(ScpiMessage, "studio"));
-    QVERIFY2(newcomer.waitForAnswers(1, kWait),
-             qPrintable(link.log.messages(QtCriticalMsg).filter(QStringLiteral("Studio")).join(QLatin1Char('|'))));
-    QCOMPARE(newcomer.answers().first().payload, QByteArray("studio"));
-    QCOMPARE(link.log.count(QtCriticalMsg, QStringLiteral("its place is given to a new connection")), 1);
-    QCOMPARE(link.log.count(QtCriticalMsg, QStringLiteral("Studio connection closed: 127.0.0.2 holds")), 1);
+    const auto studioLog = [&link] {
+        return link.log.messages(QtCriticalMsg).filter(QStringLiteral("Studio")).join(QLatin1Char('|'));
+    };
+    const int refused = link.log.count(QtCriticalMsg, QStringLiteral("Studio connection refused"));
+    std::unique_ptr<FramedClient> newcomer;
+    // The instrument may see the peers' last take of a reply only when it
+    // looks, one quiet time late: a refused newcomer tries once more after it.
+    for (int tries = 0; tries < 2; ++tries) {
+        if (tries > 0) {
+            quiet.restart();
+            QVERIFY(KT7Test::waitUntil([&] { return quiet.elapsed() > quietMs; }, kWait));
+        }
+        newcomer = std::make_unique<FramedClient>(link.port, QHostAddress(newcomerFrom));
+        QVERIFY(newcomer->waitUntil([&] { return newcomer->isConnected() || newcomer->closed(); }, kWait));
+        newcomer->send(studioFrame(ScpiMessage, "studio"));
+        QVERIFY2(newcomer->waitUntil([&] { return newcomer->closed() || !newcomer->answers().isEmpty(); }, kWait),
+                 qPrintable(studioLog()));
+        if (!newcomer->closed() || closed.isEmpty())
+            break;
+    }
+    if (closed.isEmpty()) {
+        QVERIFY(newcomer->closed());
+        QCOMPARE(link.log.count(QtCriticalMsg, QStringLiteral("Studio connection refused: 127.0.0.2 holds 3 places")),
+                 refused + 1);
+        QCOMPARE(link.log.count(QtCriticalMsg, QStringLiteral("its place is given to a new connection")), 0);
+        for (auto& peer : crowding)
+            QVERIFY(!peer->closed());
+    } else {
+        QVERIFY2(!newcomer->answers().isEmpty(), qPrintable(studioLog()));
+        QCOMPARE(newcomer->answers().first().payload, QByteArray("studio"));
+        QCOMPARE(link.log.count(QtCriticalMsg, QStringLiteral("its place is given to a new connection")), 1);
+        QCOMPARE(link.log.count(QtCriticalMsg, QStringLiteral("Studio connection closed: ") + closed), 1);
+    }
     studio.send(studioFrame(ScpiMessage, "still here"));
     QVERIFY(studio.waitForAnswers(2, kWait));
     QVERIFY(!studio.closed());
