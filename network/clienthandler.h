@@ -110,6 +110,10 @@ private:
     bool peerGone() const;
     // An unfinished frame that waits for its peer, not for room here.
     bool frameWaitsForPeer() const;
+    // Its frame holds room in the shared bound but is not read while the
+    // peer leaves its replies unread; once the peer took none of them for
+    // the quiet time, the connection ends and gives the room back.
+    bool holdsBoundBehindUnreadReplies() const;
     // From the first byte of the unfinished frame (or the moment it got its
     // room) to its deadline.
     qint64 frameDeadlineMs() const;

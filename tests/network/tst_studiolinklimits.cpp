@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include <QPointer>
 #include <QTcpSocket>
 
 #include <netinet/in.h>
@@ -166,6 +167,8 @@ private slots:
     void boundGoesInTurn_data();
     void boundGoesInTurn();
     void frameWaitingForTheBoundIsNotIdle();
+    void boundHeldBehindUnreadReplies_data();
+    void boundHeldBehindUnreadReplies();
     void unfinishedFrameHasADeadline_data();
     void unfinishedFrameHasADeadline();
     void outOfDescriptorsPausesAccepting_data();
@@ -937,6 +940,96 @@ void TestStudioLinkLimits::frameWaitingForTheBoundIsNotIdle()
     holding.send(held.right(1));
     QVERIFY(waiting.waitForAnswers(1, kWait));
     QCOMPARE(waiting.answers().first().payload, QByteArray(payload, 'w'));
+}
+
+void TestStudioLinkLimits::boundHeldBehindUnreadReplies_data()
+{
+    // A connection holds the bound with a long frame when its handler's late
+    // answers pile up unread; the rest of its frame, if it comes, is not
+    // read behind them. Another peer's long frame waits for the bound.
+    QTest::addColumn<QString>("holder");
+    QTest::addColumn<bool>("restSent"); // the rest of the held frame, after the answers
+    QTest::newRow("its peer takes none of its replies: it ends, the bound goes on") << "reads nothing" << true;
+    QTest::newRow("its peer takes none of its replies, nor sends the rest: it ends") << "reads nothing" << false;
+    QTest::newRow("its peer takes its replies slowly: it keeps the bound") << "reads slowly" << true;
+}
+
+void TestStudioLinkLimits::boundHeldBehindUnreadReplies()
+{
+    QFETCH(QString, holder);
+    QFETCH(bool, restSent);
+    // "later" is answered when the test says so.
+    QPointer<ICommandHandler> answersLater;
+    ScriptedHandlerFactory factory(
+        [&answersLater](ICommandHandler& handler, MessageType kind, const QByteArray& command) {
+            if (command == "later")
+                answersLater = &handler;
+            else
+                KT7Test::HandlerScripts::echo()(handler, kind, command);
+        });
+    factory.install();
+    // Neither time-out ends a connection within the test.
+    ConnectionLimits limits = timeOuts(kWait * 10, kWait * 10);
+    limits.quietMs = kQuietMs;
+    limits.smallFrameBytes = 1024;
+    constexpr int payload = 16 * 1024;
+    limits.sharedFrameBytes = payload + TcpMessageCreator::FrameOverhead;
+    LoggedLink link(limits);
+    const auto studioLog = [&link] {
+        return link.log.messages(QtCriticalMsg).filter(QStringLiteral("Studio")).join(QLatin1Char('|'));
+    };
+
+    FramedClient holding(link.port, QHostAddress(), 4096);
+    FramedClient waiting(link.port);
+    QVERIFY(holding.waitForConnected(kWait));
+    QVERIFY(waiting.waitForConnected(kWait));
+    holding.stopReading();
+    holding.send(studioFrame(ScpiMessage, "later"));
+    QVERIFY(KT7Test::waitUntil([&] { return !answersLater.isNull(); }, kWait));
+    const QByteArray held = studioFrame(ScpiMessage, QByteArray(payload, 'h'));
+    const int atFirst = 2 * int(limits.smallFrameBytes);
+    holding.send(held.left(atFirst));
+    QVERIFY(KT7Test::waitUntil([&] { return link.server.bufferedFrameBytes() == atFirst; }, kWait));
+    // A slow peer reads all the time, from before its answers come on.
+    QTimer slowReader;
+    qint64 taken = 0;
+    connect(&slowReader, &QTimer::timeout, this, [&] { taken += holding.socket().read(64 * 1024).size(); });
+    if (holder == "reads slowly") {
+        holding.socket().setReadBufferSize(64 * 1024);
+        slowReader.start(10);
+    }
+    // More than the kernel's buffers on both ends and the unsent bound take.
+    const QByteArray longReply(MaxFramePayloadSize, 'r');
+    for (int i = 0; i < 3; ++i)
+        KT7Test::HandlerScripts::reply(ScpiMessage, longReply)(*answersLater, ScpiMessage, "later");
+    if (restSent)
+        holding.send(held.mid(atFirst));
+    const QByteArray frame = studioFrame(ScpiMessage, QByteArray(payload, 'w'));
+    waiting.send(frame);
+
+    QVERIFY2(waiting.waitForAnswers(1, kWait), qPrintable(studioLog()));
+    QCOMPARE(waiting.answers().first().payload, QByteArray(payload, 'w'));
+    if (holder == "reads slowly") {
+        // Its frame went first; then its echo, behind the answers, reaches the peer.
+        const qint64 all = 3 * (longReply.size() + TcpMessageCreator::FrameOverhead) + held.size();
+        QVERIFY2(KT7Test::waitUntil([&] { return taken >= all; }, kWait),
+                 qPrintable(QStringLiteral("%1 bytes taken: ").arg(taken) + studioLog()));
+        QCOMPARE(factory.record().calls("scpi"), 3);
+        QVERIFY(!holding.closed());
+        QCOMPARE(link.log.count(QtCriticalMsg, QStringLiteral("Studio connection closed")), 0);
+        return;
+    }
+    // Its peer, reading nothing, may not see the close.
+    QVERIFY(KT7Test::waitUntil([&] { return link.server.clientCount() == 1; }, kWait));
+    QCOMPARE(link.log.count(QtCriticalMsg, QStringLiteral("Studio connection closed: the peer took none of its "
+                                                          "replies")),
+             1);
+    QCOMPARE(link.log.count(QtCriticalMsg, QStringLiteral("Studio connection closed")), 1);
+    // The held frame went with its connection, unhandled.
+    QCOMPARE(factory.record().calls("scpi"), 2);
+    QVERIFY(KT7Test::waitUntil([&] { return link.server.bufferedFrameBytes() == 0; }, kWait));
+    waiting.send(studioFrame(ScpiMessage, "still here"));
+    QVERIFY(waiting.waitForAnswers(2, kWait));
 }
 
 void TestStudioLinkLimits::unfinishedFrameHasADeadline_data()
