@@ -1386,10 +1386,12 @@ void TestStudioLinkLimits::connectFloodHasFewNotices()
     factory.install();
     ConnectionLimits limits;
     limits.noticeRefillMs = 400;
+    // The server earns its notices from when it is made, however long the
+    // machine then takes to set up the flood.
+    QElapsedTimer sinceServer;
+    sinceServer.start();
     LoggedLink link(limits);
     QSignalSpy counts(&link.server, &TcpServer::remoteControlChanged);
-    QElapsedTimer flood;
-    flood.start();
 
     // A quick connect and close, over and over, each one counted by the server.
     constexpr int cycles = 40;
@@ -1400,13 +1402,12 @@ void TestStudioLinkLimits::connectFloodHasFewNotices()
         client.reset();
         QVERIFY(KT7Test::waitUntil([&] { return link.server.clientCount() == 0; }, kWait));
     }
-    const qint64 floodMs = flood.elapsed();
     QCOMPARE(link.log.count(QtCriticalMsg, QStringLiteral("remote control starts")), cycles);
 
-    // The first few at once, then at most one a refill time; the last
-    // announced count is the true one.
+    // The first few at once, then at most one a refill time, up to the
+    // last, which announces the true count.
     QVERIFY(KT7Test::waitUntil([&] { return !counts.isEmpty() && counts.last().first().toInt() == 0; }, kWait));
-    const qint64 allowed = limits.noticeBurst + floodMs / limits.noticeRefillMs + 1;
+    const qint64 allowed = limits.noticeBurst + sinceServer.elapsed() / limits.noticeRefillMs;
     QVERIFY2(counts.count() <= allowed,
              qPrintable(QStringLiteral("%1 notices, %2 allowed").arg(counts.count()).arg(allowed)));
     QVERIFY(counts.count() < 2 * cycles);
