@@ -302,10 +302,18 @@ qint64 ClientHandler::unsentBytes() const
     return m_socket->bytesToWrite() + qMax(0, queued);
 }
 
-bool ClientHandler::mayGiveWay() const
+bool ClientHandler::mayGiveWay()
 {
+    // Replies its peer stopped taking are no work: a studio program that
+    // hung with them unread and restarted there gets its places back.
     return !m_closing && !isBusy() && !isReceivingFrame() && m_sinceRequest.elapsed() >= m_limits.quietMs
-           && unsentBytes() == 0 && !keepsUnsavedWork();
+           && !isWritingReply() && !keepsUnsavedWork();
+}
+
+bool ClientHandler::holdsBoundBehindUnreadReplies() const
+{
+    return !m_closing && m_sharedFrames && m_reserved > 0
+           && m_socket->bytesToWrite() > m_limits.maxUnsentReplyBytes;
 }
 
 bool ClientHandler::isReceivingFrame() const
@@ -352,8 +360,10 @@ void ClientHandler::armInactivity()
         m_inactivity.start(int(qBound<qint64>(1, left, std::numeric_limits<int>::max())));
         return;
     }
-    const qint64 left = frameWaitsForPeer() ? frameDeadlineMs() - m_frameSince.elapsed()
-                                            : m_limits.idleTimeoutMs - m_sinceActivity.elapsed();
+    qint64 left = frameWaitsForPeer() ? frameDeadlineMs() - m_frameSince.elapsed()
+                                      : m_limits.idleTimeoutMs - m_sinceActivity.elapsed();
+    if (holdsBoundBehindUnreadReplies())
+        left = qMin(left, m_limits.quietMs - m_sinceReplyMoved.elapsed());
     m_inactivity.start(int(qBound<qint64>(1, left, std::numeric_limits<int>::max())));
 }
 
@@ -373,6 +383,23 @@ void ClientHandler::onInactive()
                                      .arg(m_frameSince.elapsed() / 1000);
         closeConnection();
         return;
+    }
+    if (holdsBoundBehindUnreadReplies()) {
+        // Its frame moves no more than its peer takes replies; whether
+        // whole or not, the bound it holds is everyone's.
+        const qint64 unsent = noteReplyProgress();
+        if (m_sinceReplyMoved.elapsed() >= m_limits.quietMs) {
+            qCritical().noquote() << QStringLiteral("Studio connection closed: the peer took none of its replies for "
+                                                    "%1 s, %2 bytes unsent, while its frame held %3 bytes of the "
+                                                    "shared bound")
+                                         .arg(m_sinceReplyMoved.elapsed() / 1000)
+                                         .arg(unsent)
+                                         .arg(m_reserved);
+            // Nothing is sent to a peer that takes nothing.
+            endConnection();
+            m_socket->abort();
+            return;
+        }
     }
     if (isBusy() || (m_sharedFrames && m_sharedFrames->isWaiting(this))) {
         // A message at work, or a frame waiting for its turn at the shared
@@ -478,6 +505,8 @@ void ClientHandler::onSendTcpMessage(MessageType messageType, const char* messag
     m_socket->write(TcpMessageCreator::createTcpMessageVersion1(messageType, message, messageSize));
     m_socket->flush();
     m_lastUnsent = unsentBytes();
+    // A reply may stop the reading of a frame that holds the shared bound.
+    armInactivity();
 }
 
 void ClientHandler::onSocketError(QAbstractSocket::SocketError socketError)

@@ -50,8 +50,9 @@ public:
 
     // What the server weighs when a new connection needs a place: one that
     // made no request for the quiet time and leaves nothing of its peer's
-    // half done, no frame under way included (ConnectionLimits::quietMs).
-    bool mayGiveWay() const;
+    // half done, no frame under way nor reply being written included
+    // (ConnectionLimits::quietMs).
+    bool mayGiveWay();
     // A handler holds work of the peer not yet saved.
     bool keepsUnsavedWork() const;
     qint64 sinceRequestMs() const { return m_sinceRequest.elapsed(); }
@@ -109,6 +110,10 @@ private:
     bool peerGone() const;
     // An unfinished frame that waits for its peer, not for room here.
     bool frameWaitsForPeer() const;
+    // Its frame holds room in the shared bound but is not read while the
+    // peer leaves its replies unread; once the peer took none of them for
+    // the quiet time, the connection ends and gives the room back.
+    bool holdsBoundBehindUnreadReplies() const;
     // From the first byte of the unfinished frame (or the moment it got its
     // room) to its deadline.
     qint64 frameDeadlineMs() const;

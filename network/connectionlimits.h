@@ -39,7 +39,10 @@ struct ConnectionLimits
     // An unfinished frame must be whole this long after its first byte,
     // plus the time its announced size takes at minFrameBytesPerSecond;
     // else it is dropped with its connection, and its share of the shared
-    // bound with it. Time spent waiting for that bound does not count.
+    // bound with it. Time spent waiting for that bound does not count. A
+    // frame that holds room in the bound but is not read behind its
+    // connection's unread replies goes with its connection once the peer
+    // took none of them for quietMs.
     int stalledFrameTimeoutMs = 30 * 1000;
     qint64 minFrameBytesPerSecond = 256 * 1024;
     // Further requests of a connection wait while more than this of its

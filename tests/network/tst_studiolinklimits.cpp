@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include <QPointer>
 #include <QTcpSocket>
 
 #include <netinet/in.h>
@@ -166,6 +167,8 @@ private slots:
     void boundGoesInTurn_data();
     void boundGoesInTurn();
     void frameWaitingForTheBoundIsNotIdle();
+    void boundHeldBehindUnreadReplies_data();
+    void boundHeldBehindUnreadReplies();
     void unfinishedFrameHasADeadline_data();
     void unfinishedFrameHasADeadline();
     void outOfDescriptorsPausesAccepting_data();
@@ -313,15 +316,27 @@ void TestStudioLinkLimits::oneAddressHoldsAShare_data()
 {
     // One address tries to take every place, and none of its connections is
     // ever quiet. The studio works on a connection of its own, then needs
-    // another one, as each of its JSON messages does.
+    // another one, as each of its JSON messages does; or the crowding
+    // address itself connects once more, as a program restarted there does.
     QTest::addColumn<QString>("crowd");
     QTest::addColumn<int>("maxClients");
     QTest::addColumn<int>("share"); // places one address may hold
     QTest::addColumn<int>("quietMs");
-    QTest::newRow("asking more often than the quiet time") << "asks" << 16 << 12 << kWait * 10;
-    QTest::newRow("replies never read, past the quiet time") << "reads nothing" << 4 << 3 << kQuietMs;
-    QTest::newRow("replies never read, asking again past the quiet time") << "reads nothing, asks" << 4 << 3
-                                                                          << kQuietMs;
+    QTest::addColumn<QString>("newcomerFrom");
+    QTest::addColumn<QString>("closed"); // why a crowding one gives its place; empty: the new one is refused
+    const QString studio = QStringLiteral("127.0.0.1");
+    const QString crowding = QStringLiteral("127.0.0.2");
+    const QString holds = QStringLiteral("127.0.0.2 holds");
+    const QString quiet = QStringLiteral("no request for");
+    QTest::newRow("asking more often than the quiet time") << "asks" << 16 << 12 << kWait * 10 << studio << holds;
+    QTest::newRow("replies never read, past the quiet time")
+        << "reads nothing" << 4 << 3 << kQuietMs << studio << holds;
+    QTest::newRow("replies never read, asking again past the quiet time")
+        << "reads nothing, asks" << 4 << 3 << kQuietMs << studio << holds;
+    QTest::newRow("replies never read, past the quiet time: a newcomer of the same address")
+        << "reads nothing" << 4 << 3 << kQuietMs << crowding << quiet;
+    QTest::newRow("replies read slowly: a newcomer of the same address is refused")
+        << "reads slowly" << 4 << 3 << kQuietMs << crowding << QString();
 }
 
 void TestStudioLinkLimits::oneAddressHoldsAShare()
@@ -330,6 +345,8 @@ void TestStudioLinkLimits::oneAddressHoldsAShare()
     QFETCH(int, maxClients);
     QFETCH(int, share);
     QFETCH(int, quietMs);
+    QFETCH(QString, newcomerFrom);
+    QFETCH(QString, closed);
     ScriptedHandlerFactory factory(longReplyOr(KT7Test::HandlerScripts::echo()));
     factory.record().keepsWith = "keep";
     factory.install();
@@ -357,6 +374,11 @@ void TestStudioLinkLimits::oneAddressHoldsAShare()
     }
     QCOMPARE(int(crowding.size()), share);
     QCOMPARE(link.log.count(QtCriticalMsg, QStringLiteral("Studio connection refused")), maxClients - share);
+    QTimer slowReader;
+    connect(&slowReader, &QTimer::timeout, this, [&crowding] {
+        for (auto& peer : crowding)
+            peer->socket().read(4096);
+    });
     for (auto& peer : crowding) {
         if (crowd == "asks") {
             peer->send(studioFrame(ScpiMessage, "SYS:VER?"));
@@ -367,7 +389,7 @@ void TestStudioLinkLimits::oneAddressHoldsAShare()
         // More than the kernel's buffers on both ends take: some stays unsent.
         // One long reply leaves room for the next request to be handled.
         const int asked = factory.record().calls("scpi");
-        const int longReplies = crowd == "reads nothing" ? 3 : 1;
+        const int longReplies = crowd == "reads nothing, asks" ? 1 : 3;
         for (int i = 0; i < longReplies; ++i)
             peer->send(studioFrame(ScpiMessage, "long"));
         QVERIFY(KT7Test::waitUntil([&] { return factory.record().calls("scpi") >= asked + qMin(2, longReplies); },
@@ -380,6 +402,8 @@ void TestStudioLinkLimits::oneAddressHoldsAShare()
             QVERIFY(KT7Test::waitUntil([&] { return factory.record().calls("scpi") == asked + 2; }, kWait));
         }
     }
+    if (crowd == "reads slowly")
+        slowReader.start(10);
     // Past the short quiet time (the long one is never reached).
     QElapsedTimer quiet;
     quiet.start();
@@ -402,14 +426,39 @@ void TestStudioLinkLimits::oneAddressHoldsAShare()
     }
     QCOMPARE(link.server.clientCount(), maxClients);
 
-    FramedClient newcomer(link.port);
-    QVERIFY(newcomer.waitForConnected(kWait));
-    newcomer.send(studioFrame(ScpiMessage, "studio"));
-    QVERIFY2(newcomer.waitForAnswers(1, kWait),
-             qPrintable(link.log.messages(QtCriticalMsg).filter(QStringLiteral("Studio")).join(QLatin1Char('|'))));
-    QCOMPARE(newcomer.answers().first().payload, QByteArray("studio"));
-    QCOMPARE(link.log.count(QtCriticalMsg, QStringLiteral("its place is given to a new connection")), 1);
-    QCOMPARE(link.log.count(QtCriticalMsg, QStringLiteral("Studio connection closed: 127.0.0.2 holds")), 1);
+    const auto studioLog = [&link] {
+        return link.log.messages(QtCriticalMsg).filter(QStringLiteral("Studio")).join(QLatin1Char('|'));
+    };
+    const int refused = link.log.count(QtCriticalMsg, QStringLiteral("Studio connection refused"));
+    std::unique_ptr<FramedClient> newcomer;
+    // The instrument may see the peers' last take of a reply only when it
+    // looks, one quiet time late: a refused newcomer tries once more after it.
+    for (int tries = 0; tries < 2; ++tries) {
+        if (tries > 0) {
+            quiet.restart();
+            QVERIFY(KT7Test::waitUntil([&] { return quiet.elapsed() > quietMs; }, kWait));
+        }
+        newcomer = std::make_unique<FramedClient>(link.port, QHostAddress(newcomerFrom));
+        QVERIFY(newcomer->waitUntil([&] { return newcomer->isConnected() || newcomer->closed(); }, kWait));
+        newcomer->send(studioFrame(ScpiMessage, "studio"));
+        QVERIFY2(newcomer->waitUntil([&] { return newcomer->closed() || !newcomer->answers().isEmpty(); }, kWait),
+                 qPrintable(studioLog()));
+        if (!newcomer->closed() || closed.isEmpty())
+            break;
+    }
+    if (closed.isEmpty()) {
+        QVERIFY(newcomer->closed());
+        QCOMPARE(link.log.count(QtCriticalMsg, QStringLiteral("Studio connection refused: 127.0.0.2 holds 3 places")),
+                 refused + 1);
+        QCOMPARE(link.log.count(QtCriticalMsg, QStringLiteral("its place is given to a new connection")), 0);
+        for (auto& peer : crowding)
+            QVERIFY(!peer->closed());
+    } else {
+        QVERIFY2(!newcomer->answers().isEmpty(), qPrintable(studioLog()));
+        QCOMPARE(newcomer->answers().first().payload, QByteArray("studio"));
+        QCOMPARE(link.log.count(QtCriticalMsg, QStringLiteral("its place is given to a new connection")), 1);
+        QCOMPARE(link.log.count(QtCriticalMsg, QStringLiteral("Studio connection closed: ") + closed), 1);
+    }
     studio.send(studioFrame(ScpiMessage, "still here"));
     QVERIFY(studio.waitForAnswers(2, kWait));
     QVERIFY(!studio.closed());
@@ -893,6 +942,96 @@ void TestStudioLinkLimits::frameWaitingForTheBoundIsNotIdle()
     QCOMPARE(waiting.answers().first().payload, QByteArray(payload, 'w'));
 }
 
+void TestStudioLinkLimits::boundHeldBehindUnreadReplies_data()
+{
+    // A connection holds the bound with a long frame when its handler's late
+    // answers pile up unread; the rest of its frame, if it comes, is not
+    // read behind them. Another peer's long frame waits for the bound.
+    QTest::addColumn<QString>("holder");
+    QTest::addColumn<bool>("restSent"); // the rest of the held frame, after the answers
+    QTest::newRow("its peer takes none of its replies: it ends, the bound goes on") << "reads nothing" << true;
+    QTest::newRow("its peer takes none of its replies, nor sends the rest: it ends") << "reads nothing" << false;
+    QTest::newRow("its peer takes its replies slowly: it keeps the bound") << "reads slowly" << true;
+}
+
+void TestStudioLinkLimits::boundHeldBehindUnreadReplies()
+{
+    QFETCH(QString, holder);
+    QFETCH(bool, restSent);
+    // "later" is answered when the test says so.
+    QPointer<ICommandHandler> answersLater;
+    ScriptedHandlerFactory factory(
+        [&answersLater](ICommandHandler& handler, MessageType kind, const QByteArray& command) {
+            if (command == "later")
+                answersLater = &handler;
+            else
+                KT7Test::HandlerScripts::echo()(handler, kind, command);
+        });
+    factory.install();
+    // Neither time-out ends a connection within the test.
+    ConnectionLimits limits = timeOuts(kWait * 10, kWait * 10);
+    limits.quietMs = kQuietMs;
+    limits.smallFrameBytes = 1024;
+    constexpr int payload = 16 * 1024;
+    limits.sharedFrameBytes = payload + TcpMessageCreator::FrameOverhead;
+    LoggedLink link(limits);
+    const auto studioLog = [&link] {
+        return link.log.messages(QtCriticalMsg).filter(QStringLiteral("Studio")).join(QLatin1Char('|'));
+    };
+
+    FramedClient holding(link.port, QHostAddress(), 4096);
+    FramedClient waiting(link.port);
+    QVERIFY(holding.waitForConnected(kWait));
+    QVERIFY(waiting.waitForConnected(kWait));
+    holding.stopReading();
+    holding.send(studioFrame(ScpiMessage, "later"));
+    QVERIFY(KT7Test::waitUntil([&] { return !answersLater.isNull(); }, kWait));
+    const QByteArray held = studioFrame(ScpiMessage, QByteArray(payload, 'h'));
+    const int atFirst = 2 * int(limits.smallFrameBytes);
+    holding.send(held.left(atFirst));
+    QVERIFY(KT7Test::waitUntil([&] { return link.server.bufferedFrameBytes() == atFirst; }, kWait));
+    // A slow peer reads all the time, from before its answers come on.
+    QTimer slowReader;
+    qint64 taken = 0;
+    connect(&slowReader, &QTimer::timeout, this, [&] { taken += holding.socket().read(64 * 1024).size(); });
+    if (holder == "reads slowly") {
+        holding.socket().setReadBufferSize(64 * 1024);
+        slowReader.start(10);
+    }
+    // More than the kernel's buffers on both ends and the unsent bound take.
+    const QByteArray longReply(MaxFramePayloadSize, 'r');
+    for (int i = 0; i < 3; ++i)
+        KT7Test::HandlerScripts::reply(ScpiMessage, longReply)(*answersLater, ScpiMessage, "later");
+    if (restSent)
+        holding.send(held.mid(atFirst));
+    const QByteArray frame = studioFrame(ScpiMessage, QByteArray(payload, 'w'));
+    waiting.send(frame);
+
+    QVERIFY2(waiting.waitForAnswers(1, kWait), qPrintable(studioLog()));
+    QCOMPARE(waiting.answers().first().payload, QByteArray(payload, 'w'));
+    if (holder == "reads slowly") {
+        // Its frame went first; then its echo, behind the answers, reaches the peer.
+        const qint64 all = 3 * (longReply.size() + TcpMessageCreator::FrameOverhead) + held.size();
+        QVERIFY2(KT7Test::waitUntil([&] { return taken >= all; }, kWait),
+                 qPrintable(QStringLiteral("%1 bytes taken: ").arg(taken) + studioLog()));
+        QCOMPARE(factory.record().calls("scpi"), 3);
+        QVERIFY(!holding.closed());
+        QCOMPARE(link.log.count(QtCriticalMsg, QStringLiteral("Studio connection closed")), 0);
+        return;
+    }
+    // Its peer, reading nothing, may not see the close.
+    QVERIFY(KT7Test::waitUntil([&] { return link.server.clientCount() == 1; }, kWait));
+    QCOMPARE(link.log.count(QtCriticalMsg, QStringLiteral("Studio connection closed: the peer took none of its "
+                                                          "replies")),
+             1);
+    QCOMPARE(link.log.count(QtCriticalMsg, QStringLiteral("Studio connection closed")), 1);
+    // The held frame went with its connection, unhandled.
+    QCOMPARE(factory.record().calls("scpi"), 2);
+    QVERIFY(KT7Test::waitUntil([&] { return link.server.bufferedFrameBytes() == 0; }, kWait));
+    waiting.send(studioFrame(ScpiMessage, "still here"));
+    QVERIFY(waiting.waitForAnswers(2, kWait));
+}
+
 void TestStudioLinkLimits::unfinishedFrameHasADeadline_data()
 {
     // A frame of 16 KiB has 1.5 s from its first byte plus 1 s at the
@@ -1247,10 +1386,12 @@ void TestStudioLinkLimits::connectFloodHasFewNotices()
     factory.install();
     ConnectionLimits limits;
     limits.noticeRefillMs = 400;
+    // The server earns its notices from when it is made, however long the
+    // machine then takes to set up the flood.
+    QElapsedTimer sinceServer;
+    sinceServer.start();
     LoggedLink link(limits);
     QSignalSpy counts(&link.server, &TcpServer::remoteControlChanged);
-    QElapsedTimer flood;
-    flood.start();
 
     // A quick connect and close, over and over, each one counted by the server.
     constexpr int cycles = 40;
@@ -1261,13 +1402,12 @@ void TestStudioLinkLimits::connectFloodHasFewNotices()
         client.reset();
         QVERIFY(KT7Test::waitUntil([&] { return link.server.clientCount() == 0; }, kWait));
     }
-    const qint64 floodMs = flood.elapsed();
     QCOMPARE(link.log.count(QtCriticalMsg, QStringLiteral("remote control starts")), cycles);
 
-    // The first few at once, then at most one a refill time; the last
-    // announced count is the true one.
+    // The first few at once, then at most one a refill time, up to the
+    // last, which announces the true count.
     QVERIFY(KT7Test::waitUntil([&] { return !counts.isEmpty() && counts.last().first().toInt() == 0; }, kWait));
-    const qint64 allowed = limits.noticeBurst + floodMs / limits.noticeRefillMs + 1;
+    const qint64 allowed = limits.noticeBurst + sinceServer.elapsed() / limits.noticeRefillMs;
     QVERIFY2(counts.count() <= allowed,
              qPrintable(QStringLiteral("%1 notices, %2 allowed").arg(counts.count()).arg(allowed)));
     QVERIFY(counts.count() < 2 * cycles);
