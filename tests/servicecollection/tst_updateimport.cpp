@@ -492,9 +492,9 @@ void TestUpdateImport::handOffRunsBothStages()
     QVERIFY(m_handling->executeUpdate(QStringLiteral("English"), resultFile));
 
     // The window stage ran the script and wrote the result.
-    QTRY_VERIFY_WITH_TIMEOUT(root.exists(resultFile), 120000);
+    KT7_TRY_VERIFY(root.exists(resultFile), 120000);
     const QString updater = sys(QStringLiteral("/tmp/install/Updater"));
-    QTRY_VERIFY_WITH_TIMEOUT(KT7Test::processesOf(updater).isEmpty(), 120000);
+    KT7_TRY_VERIFY(KT7Test::processesOf(updater).isEmpty(), 120000);
     QCOMPARE(root.readFile(resultFile), QByteArray("version;1.2.0;.16678\n1\n"));
     QStringList calls;
     for (const QStringList& call : tools.calls(QStringLiteral("systemctl")))
@@ -503,7 +503,7 @@ void TestUpdateImport::handOffRunsBothStages()
     const bool killed = startScript && !serviceUnit;
     QCOMPARE(tools.calls(QStringLiteral("pidof")).size(), killed ? 1 : 0);
     if (killed) {
-        QTRY_COMPARE_WITH_TIMEOUT(program.state(), QProcess::NotRunning, 120000);
+        KT7_TRY_COMPARE(program.state(), QProcess::NotRunning, 120000);
         QCOMPARE(program.exitStatus(), QProcess::CrashExit);
     } else {
         QCOMPARE(program.state(), QProcess::Running);

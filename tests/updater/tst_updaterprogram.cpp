@@ -21,6 +21,7 @@
 #include "tests/support/faketools.h"
 #include "tests/support/packagefolder.h"
 #include "tests/support/processlist.h"
+#include "tests/support/statewait.h"
 #include "tests/support/testsysroot.h"
 
 namespace {
@@ -302,8 +303,8 @@ void TestUpdaterProgram::stopStage()
     }
     if (startsAgain) {
         // The window stage, on its own, runs the package's script and ends.
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(bench.package.resultPath()), kProgramWaitMs);
-        QTRY_VERIFY_WITH_TIMEOUT(processesOf(bench.package.program()).isEmpty(), kProgramWaitMs);
+        KT7_TRY_VERIFY(QFileInfo::exists(bench.package.resultPath()), kProgramWaitMs);
+        KT7_TRY_VERIFY(processesOf(bench.package.program()).isEmpty(), kProgramWaitMs);
         QCOMPARE(bench.package.readFile(QStringLiteral("updateResult.cfg")), QByteArray("version;Pkg;1.5\n1\n"));
         QVERIFY2(output.contains("true updater is started again."), output.constData());
         QCOMPARE(joined(bench.tools.calls(QStringLiteral("systemctl"))), (QStringList{"stop kt7", "stop kt7"}));
@@ -371,7 +372,7 @@ void TestUpdaterProgram::windowStage()
         QVERIFY(QFileInfo(bench.sysroot.path("/opt/Device/isw/log")).isDir());
     }
     // systemctl starts the program detached: its call may come after the updater ends.
-    QTRY_COMPARE_WITH_TIMEOUT(joined(bench.tools.calls(QStringLiteral("systemctl"))), (QStringList{"stop kt7", "start kt7"}), kProgramWaitMs);
+    KT7_TRY_COMPARE(joined(bench.tools.calls(QStringLiteral("systemctl"))), (QStringList{"stop kt7", "start kt7"}), kProgramWaitMs);
     QVERIFY(processesOf(bench.package.program()).isEmpty());
 }
 
@@ -465,15 +466,15 @@ void TestUpdaterProgram::cutShortUpdateRollsBack()
     QVERIFY(updater.waitForStarted(kProgramWaitMs));
     // The chosen point: the updater waits there for bytes that never come.
     if (point == QLatin1String("copy")) {
-        QTRY_VERIFY_WITH_TIMEOUT(largestFileBelow(bench.sysroot.path("/opt/Device/isw/bin")) >= 100000,
-                                 kProgramWaitMs);
+        KT7_TRY_VERIFY(largestFileBelow(bench.sysroot.path("/opt/Device/isw/bin")) >= 100000,
+                       kProgramWaitMs);
     } else if (point == QLatin1String("between")) {
-        QTRY_VERIFY_WITH_TIMEOUT(bench.sysroot.exists("/opt/Device/isw/lib/libnew.so"), kProgramWaitMs);
+        KT7_TRY_VERIFY(bench.sysroot.exists("/opt/Device/isw/lib/libnew.so"), kProgramWaitMs);
     } else {
-        QTRY_COMPARE_WITH_TIMEOUT(bench.sysroot.readFile("/opt/Device/isw/bin/KT7Main"), program, kProgramWaitMs);
+        KT7_TRY_COMPARE(bench.sysroot.readFile("/opt/Device/isw/bin/KT7Main"), program, kProgramWaitMs);
         // Part of the unpacked file is out, larger than anything installed.
-        QTRY_VERIFY_WITH_TIMEOUT(largestFileBelow(bench.sysroot.path("/opt/Device/isw")) > program.size(),
-                                 kProgramWaitMs);
+        KT7_TRY_VERIFY(largestFileBelow(bench.sysroot.path("/opt/Device/isw")) > program.size(),
+                       kProgramWaitMs);
     }
     QVERIFY(bench.sysroot.tree() != before);
     QCOMPARE(::kill(-pid_t(updater.processId()), SIGKILL), 0);
@@ -490,7 +491,7 @@ void TestUpdaterProgram::cutShortUpdateRollsBack()
     QCOMPARE(bench.sysroot.readFile(kResultFile), QByteArray("version;KT7;4.0\n0\n"));
     QVERIFY(QFile::remove(resultPath));
     QCOMPARE(bench.sysroot.tree(), before);
-    QTRY_COMPARE_WITH_TIMEOUT(joined(bench.tools.calls(QStringLiteral("systemctl"))), QStringList{"start kt7"}, kProgramWaitMs);
+    KT7_TRY_COMPARE(joined(bench.tools.calls(QStringLiteral("systemctl"))), QStringList{"start kt7"}, kProgramWaitMs);
 
     // Nothing is left to recover a second time.
     QVERIFY(bench.package.writeScript("version;KT7;4.1\nautoreset;1\n"));
@@ -553,7 +554,7 @@ void TestUpdaterProgram::failedRollbackIsKeptAndRetried()
     QVERIFY2(output.contains("cannot run"), output.constData());
     QVERIFY2(output.contains(roomShort ? "free" : "could not be restored"), output.constData());
     QCOMPARE(bench.sysroot.tree(), kept);
-    QTRY_COMPARE_WITH_TIMEOUT(joined(bench.tools.calls(QStringLiteral("systemctl"))), QStringList{"start kt7"}, kProgramWaitMs);
+    KT7_TRY_COMPARE(joined(bench.tools.calls(QStringLiteral("systemctl"))), QStringList{"start kt7"}, kProgramWaitMs);
 
     // Once it can, a start rolls the update back and reports it failed.
     const QString mended = roomShort ? description : archive;
@@ -609,7 +610,7 @@ void TestUpdaterProgram::foreignRecordIsKept()
     QCOMPARE(bench.package.run({"English", bench.sysroot.path(kResultFile)}, &output), 255);
     QCOMPARE(bench.sysroot.tree(), before);
     QVERIFY2(output.contains("not the updater's"), output.constData());
-    QTRY_COMPARE_WITH_TIMEOUT(joined(bench.tools.calls(QStringLiteral("systemctl"))), QStringList{"start kt7"}, kProgramWaitMs);
+    KT7_TRY_COMPARE(joined(bench.tools.calls(QStringLiteral("systemctl"))), QStringList{"start kt7"}, kProgramWaitMs);
 }
 
 void TestUpdaterProgram::stopStageStopsWithARecordLeftOver()
@@ -643,7 +644,7 @@ void TestUpdaterProgram::stopStageStopsWithARecordLeftOver()
     QCOMPARE(bench.sysroot.readFile(kResultFile), QByteArray("version;Old;1\n0\n"));
     QVERIFY(QFile::remove(bench.sysroot.path(kResultFile)));
     QCOMPARE(bench.sysroot.tree(), before);
-    QTRY_COMPARE_WITH_TIMEOUT(joined(bench.tools.calls(QStringLiteral("systemctl"))), QStringList{"start kt7"}, kProgramWaitMs);
+    KT7_TRY_COMPARE(joined(bench.tools.calls(QStringLiteral("systemctl"))), QStringList{"start kt7"}, kProgramWaitMs);
 }
 
 void TestUpdaterProgram::cutWhileTheBackupIsRemoved_data()

@@ -272,7 +272,7 @@ void TestWalkRoad::cancelDuringIncubation(Walk& walk)
     driver.tap(KT7_FIND(driver, "yesButton"));
     QVERIFY2(walk.waitFor("Home"), qPrintable(walk.problem()));
     // The stopped run ends without a result.
-    QTRY_VERIFY_WITH_TIMEOUT(InstrumentStatus().state() != InstrumentStatus::DeviceMeasuring, kMeasurementTimeoutMs);
+    KT7_TRY_VERIFY(InstrumentStatus().state() != InstrumentStatus::DeviceMeasuring, kMeasurementTimeoutMs);
     QCOMPARE(results->resultCount(), stored);
     QVERIFY2(walk.shot(), qPrintable(walk.problem()));
 }

@@ -74,12 +74,13 @@ int countOf(const QImage& picture, std::initializer_list<QRgb> colours)
 }
 
 // Whether the updater's window is on the display: its left panel shows
-// green while it starts and runs, red when a step failed, in a colour no
-// screen of the instrument program uses. The panel is 91 x 221 pixels:
-// some 1200 points of the grid.
+// green while it starts and runs, in colours no screen of the instrument
+// program uses. The panel is 91 x 221 pixels: some 1200 points of the grid.
+// Its red of a failed step is left out: it is the red of the program's own
+// error notifications, which would be taken for the updater's window.
 bool showsUpdater(const QImage& display)
 {
-    return countOf(display, {qRgb(0, 127, 0), qRgb(152, 194, 31), qRgb(224, 0, 60)}) > 600;
+    return countOf(display, {qRgb(0, 127, 0), qRgb(152, 194, 31)}) > 600;
 }
 
 QImage display()
@@ -114,6 +115,14 @@ QList<int> numbersOf(const QList<QPair<int, QString>>& rows)
     for (const auto& row : rows)
         numbers << row.first;
     return numbers;
+}
+
+QString rowsText(const QList<QPair<int, QString>>& rows)
+{
+    QStringList lines;
+    for (const auto& row : rows)
+        lines << QStringLiteral("%1 %2").arg(row.first).arg(row.second);
+    return lines.join(QStringLiteral(" | "));
 }
 
 } // namespace
@@ -227,12 +236,12 @@ void TestWalkUpdate::offeredFromStick(bool stickFirst)
         // No stick yet: the screen asks for one until it comes.
         QObject* viewModel = m_walk->driver().screen()->property("viewModel").value<QObject*>();
         QVERIFY(viewModel);
-        QTRY_VERIFY_WITH_TIMEOUT(viewModel->property("progressInPercent").toInt() >= 20, KT7Test::kStateWaitMs);
+        KT7_TRY_VERIFY(viewModel->property("progressInPercent").toInt() >= 20, KT7Test::kStateWaitMs);
         QCOMPARE(textOf("line1"), QStringLiteral("INSERT"));
         QVERIFY2(m_walk->shot(), qPrintable(m_walk->problem()));
         m_stick->insert();
     }
-    QTRY_COMPARE_WITH_TIMEOUT(textOf("line1"), QStringLiteral("RECOGNIZED"), KT7Test::kStateWaitMs);
+    KT7_TRY_COMPARE(textOf("line1"), QStringLiteral("RECOGNIZED"), KT7Test::kStateWaitMs);
     QVERIFY2(m_walk->shot(), qPrintable(m_walk->problem()));
 
     // The package is checked and unpacked before the question comes.
@@ -270,9 +279,11 @@ void TestWalkUpdate::watchUpdater(const ChildErrorCapture& updaterOutput)
     QVERIFY2(updaterOutput.text().contains("Updater: window shown\n"), "the updater's window never showed");
     if (seen == 0)
         qInfo("No picture of the updater's window: it showed between two looks");
-    // Its window is gone with it.
-    QTRY_VERIFY_WITH_TIMEOUT(!showsUpdater(display()), kUpdaterWait);
-    QVERIFY2(m_walk->keep(display(), QStringLiteral("UpdaterEnded")), qPrintable(m_walk->problem()));
+    // Its window is gone with it. By the clock: each look is a picture of the whole display.
+    QImage shown;
+    const bool gone = QTest::qWaitFor([&] { return !showsUpdater(shown = display()); }, kUpdaterWait);
+    QVERIFY2(m_walk->keep(shown, QStringLiteral("UpdaterEnded")), qPrintable(m_walk->problem()));
+    QVERIFY2(gone, "the updater's window still showed after it ended (picture UpdaterEnded)");
 
     // The script ran: its file copied, the result written; the end asked for no restart.
     QCOMPARE(m_walk->sysroot().readFile("/opt/Device/isw/resources/release.txt"), QByteArray(kRelease));
@@ -301,12 +312,17 @@ void TestWalkUpdate::startedAgain()
                                           "Screen loaded: Login"),
              output.constData());
     QList<QPair<int, QString>> rows;
-    QTRY_VERIFY_WITH_TIMEOUT(numbersOf(rows = eventLogRows(m_eventLogFile).mid(rowsBefore)).contains(kUpdatePerformed),
-                             kUpdaterWait);
+    const bool logged = QTest::qWaitFor(
+        [&] { return numbersOf(rows = eventLogRows(m_eventLogFile).mid(rowsBefore)).contains(kUpdatePerformed); },
+        kUpdaterWait);
+    QVERIFY2(logged, qPrintable(QStringLiteral("no update in the event log, only: ") + rowsText(rows)));
     // Its login, drawn: the white of its fields and button (the start-up screen has none).
+    // By the clock: each look is a picture of the whole display.
     QImage shown;
-    QTRY_VERIFY_WITH_TIMEOUT(countOf(shown = display(), {qRgb(255, 255, 255)}) > 500, kUpdaterWait);
+    const bool drawn =
+        QTest::qWaitFor([&] { return countOf(shown = display(), {qRgb(255, 255, 255)}) > 500; }, kUpdaterWait);
     QVERIFY2(m_walk->keep(shown, QStringLiteral("StartedAgain")), qPrintable(m_walk->problem()));
+    QVERIFY2(drawn, "the login of the program started again was not drawn (picture StartedAgain)");
     QCOMPARE(numbersOf(rows).count(kUpdatePerformed), 1);
     QVERIFY(!numbersOf(rows).contains(kUpdateError));
     for (const auto& row : rows) {

@@ -11,6 +11,7 @@
 #include "gui/viewmodels/measurement/detailresultviewmodel.h"
 #include "roadbench.h"
 #include "tests/support/resultfixture/resultfixture.h"
+#include "tests/support/statewait.h"
 
 using namespace KT7Test;
 
@@ -324,7 +325,7 @@ void TestDetailResultViewModel::batchOfThree()
     QCOMPARE(viewModel.getRunNumber(), 5);
     emit viewModel.checkBatchPrinting();
 
-    QTRY_VERIFY_WITH_TIMEOUT(back.count() == 1, 3 * kPrintTimeoutMs);
+    KT7_TRY_VERIFY(back.count() == 1, 3 * kPrintTimeoutMs);
     QCOMPARE(labels.printed, (QList<int>{5, 2, 4}));
     QCOMPARE(endedAt.size(), 3);
     for (int i = 1; i < 3; ++i)
@@ -352,7 +353,7 @@ void TestDetailResultViewModel::batchStopsOnFailure()
     viewModel.setResultsToPrint({1, 2, 3});
     viewModel.init(&m_road->context());
     emit viewModel.checkBatchPrinting();
-    QTRY_VERIFY_WITH_TIMEOUT(back.count() == 1, 3 * kPrintTimeoutMs);
+    KT7_TRY_VERIFY(back.count() == 1, 3 * kPrintTimeoutMs);
     QCOMPARE(shownNumber(shown), 2020);
     QCOMPARE(shown.count(), 1);
     QVERIFY(!viewModel.getManualPrinting());
@@ -376,7 +377,7 @@ void TestDetailResultViewModel::nextBatchMayStartWithTheLastLabel()
     viewModel.setResultsToPrint({6, 3});
     viewModel.init(&m_road->context());
     emit viewModel.checkBatchPrinting();
-    QTRY_VERIFY_WITH_TIMEOUT(back.count() == 2, 2 * kPrintTimeoutMs);
+    KT7_TRY_VERIFY(back.count() == 2, 2 * kPrintTimeoutMs);
     QCOMPARE(labels.printed, (QList<int>{6, 6, 3}));
     viewModel.deinit();
 }

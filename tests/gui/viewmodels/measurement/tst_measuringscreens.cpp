@@ -424,7 +424,7 @@ void TestMeasuringScreens::batchPrinting()
                               KT7Test::kStateWaitMs);
     QVERIFY(!kit.find("printButton"));
     QVERIFY2(kit.screenshot("road-result-batch"), qPrintable(kit.problem()));
-    QTRY_VERIFY_WITH_TIMEOUT(back.count() == 1, 3 * kPrintTimeoutMs);
+    KT7_TRY_VERIFY(back.count() == 1, 3 * kPrintTimeoutMs);
     QCOMPARE(m_road->labelCount(), labels + 3);
     QCOMPARE(shown.count(), 1);
     QCOMPARE(shownNumber(shown), 3002);

@@ -14,6 +14,7 @@
 #include "gui/viewmodels/system/updatesoftwareviewmodel.h"
 #include "tests/support/processlist.h"
 #include "tests/support/screencontext/screencontexttest.h"
+#include "tests/support/statewait.h"
 #include "tests/support/testsysroot.h"
 #include "tests/support/updatepackage/updatepackagebuilder.h"
 #include "tests/support/usbstickfake.h"
@@ -138,7 +139,7 @@ void TestUpdateSoftwareFlow::endLeftUpdaters()
     const QList<qint64> left = KT7Test::processesOf(m_program);
     for (const qint64 id : left)
         ::kill(pid_t(id), SIGKILL);
-    QTRY_VERIFY_WITH_TIMEOUT(KT7Test::processesOf(m_program).isEmpty(), kWaitMs);
+    KT7_TRY_VERIFY(KT7Test::processesOf(m_program).isEmpty(), kWaitMs);
     QVERIFY2(left.isEmpty(), "an updater was still running");
 }
 
@@ -190,7 +191,7 @@ void TestUpdateSoftwareFlow::updateToNextStart()
     QSignalSpy shown(&screen, &UpdateSoftwareViewModel::showNotification);
     QSignalSpy back(&screen, &UpdateSoftwareViewModel::back);
     screen.init(&context);
-    QTRY_VERIFY_WITH_TIMEOUT(!shown.isEmpty(), kWaitMs);
+    KT7_TRY_VERIFY(!shown.isEmpty(), kWaitMs);
     QCOMPARE(shown.first().at(1).toInt(), kUpdateQuestion);
     QCOMPARE(shown.first().at(4).toString(), QStringLiteral("KT72.1.0?"));
     QVERIFY(!m_stick->mounted());
@@ -201,19 +202,19 @@ void TestUpdateSoftwareFlow::updateToNextStart()
     QCOMPARE(back.count(), 0);
     // Either stage; the window stage alone lives for seconds.
     UpdaterSightings updaters(m_program);
-    QTRY_VERIFY_WITH_TIMEOUT(updaters.look(), kWaitMs);
+    KT7_TRY_VERIFY(updaters.look(), kWaitMs);
     // The stop stage starts the window stage; that one writes the result and ends by itself.
     // Neither runs as a child of this program.
-    QTRY_VERIFY_WITH_TIMEOUT((updaters.look(), root.exists(QLatin1String(kUpdateResult))), kWaitMs);
+    KT7_TRY_VERIFY((updaters.look(), root.exists(QLatin1String(kUpdateResult))), kWaitMs);
     QVERIFY2(!updaters.seenAsChild(), "an updater ran as a child of this program");
-    QTRY_VERIFY_WITH_TIMEOUT(KT7Test::processesOf(m_program).isEmpty(), kWaitMs);
+    KT7_TRY_VERIFY(KT7Test::processesOf(m_program).isEmpty(), kWaitMs);
     screen.deinit();
 
     QCOMPARE(root.readFile(QLatin1String(kUpdateResult)),
              QByteArray("version;KT7;2.1.0\n") + (succeeds ? "1\n" : "0\n"));
     // Stopped by the stop stage and again by the window stage; its end runs detached.
-    QTRY_COMPARE_WITH_TIMEOUT(joined(context.tools().calls(QStringLiteral("systemctl"))),
-                              (QStringList{"stop kt7", "stop kt7", restart}), kWaitMs);
+    KT7_TRY_COMPARE(joined(context.tools().calls(QStringLiteral("systemctl"))),
+                    (QStringList{"stop kt7", "stop kt7", restart}), kWaitMs);
     QVERIFY(context.tools().calls(QStringLiteral("pidof")).isEmpty());
     QVERIFY(context.tools().calls(QStringLiteral("kill")).isEmpty());
     QVERIFY(QFileInfo(m_program).dir().exists(QStringLiteral("isw.tar.bz2")));
