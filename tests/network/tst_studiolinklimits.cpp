@@ -949,15 +949,23 @@ void TestStudioLinkLimits::boundHeldBehindUnreadReplies_data()
     // read behind them. Another peer's long frame waits for the bound.
     QTest::addColumn<QString>("holder");
     QTest::addColumn<bool>("restSent"); // the rest of the held frame, after the answers
-    QTest::newRow("its peer takes none of its replies: it ends, the bound goes on") << "reads nothing" << true;
-    QTest::newRow("its peer takes none of its replies, nor sends the rest: it ends") << "reads nothing" << false;
-    QTest::newRow("its peer takes its replies slowly: it keeps the bound") << "reads slowly" << true;
+    // The slow peer reads on the server's own thread, and the server sees
+    // its reading only once the kernel's buffers, some MB, have room again:
+    // its quiet time lies past that and past a busy machine's stall, and its
+    // replies still take several quiet times to read.
+    QTest::addColumn<int>("quietMs");
+    QTest::newRow("its peer takes none of its replies: it ends, the bound goes on")
+        << "reads nothing" << true << kQuietMs;
+    QTest::newRow("its peer takes none of its replies, nor sends the rest: it ends")
+        << "reads nothing" << false << kQuietMs;
+    QTest::newRow("its peer takes its replies slowly: it keeps the bound") << "reads slowly" << true << 4 * kQuietMs;
 }
 
 void TestStudioLinkLimits::boundHeldBehindUnreadReplies()
 {
     QFETCH(QString, holder);
     QFETCH(bool, restSent);
+    QFETCH(int, quietMs);
     // "later" is answered when the test says so.
     QPointer<ICommandHandler> answersLater;
     ScriptedHandlerFactory factory(
@@ -970,7 +978,7 @@ void TestStudioLinkLimits::boundHeldBehindUnreadReplies()
     factory.install();
     // Neither time-out ends a connection within the test.
     ConnectionLimits limits = timeOuts(kWait * 10, kWait * 10);
-    limits.quietMs = kQuietMs;
+    limits.quietMs = quietMs;
     limits.smallFrameBytes = 1024;
     constexpr int payload = 16 * 1024;
     limits.sharedFrameBytes = payload + TcpMessageCreator::FrameOverhead;
@@ -990,12 +998,20 @@ void TestStudioLinkLimits::boundHeldBehindUnreadReplies()
     const int atFirst = 2 * int(limits.smallFrameBytes);
     holding.send(held.left(atFirst));
     QVERIFY(KT7Test::waitUntil([&] { return link.server.bufferedFrameBytes() == atFirst; }, kWait));
-    // A slow peer reads all the time, from before its answers come on.
+    // A slow peer reads all the time, from before its answers come on, at
+    // 1.6 MB/s by the clock (a tick a busy machine delays takes what it was
+    // owed): some 16 s for its replies.
     QTimer slowReader;
+    QElapsedTimer reading;
     qint64 taken = 0;
-    connect(&slowReader, &QTimer::timeout, this, [&] { taken += holding.socket().read(64 * 1024).size(); });
+    connect(&slowReader, &QTimer::timeout, this, [&] {
+        const qint64 owed = reading.elapsed() * 1600 - taken;
+        if (owed > 0)
+            taken += holding.socket().read(owed).size();
+    });
     if (holder == "reads slowly") {
-        holding.socket().setReadBufferSize(64 * 1024);
+        holding.socket().setReadBufferSize(256 * 1024);
+        reading.start();
         slowReader.start(10);
     }
     // More than the kernel's buffers on both ends and the unsent bound take.
