@@ -951,8 +951,7 @@ void TestStudioLinkLimits::boundHeldBehindUnreadReplies_data()
     QTest::addColumn<bool>("restSent"); // the rest of the held frame, after the answers
     // The slow peer reads on the server's own thread, and the server sees
     // its reading only once the kernel's buffers, some MB, have room again:
-    // its quiet time lies past that and past a busy machine's stall, and its
-    // replies still take several quiet times to read.
+    // on a busy machine its ticks come late, so its quiet time is longer.
     QTest::addColumn<int>("quietMs");
     QTest::newRow("its peer takes none of its replies: it ends, the bound goes on")
         << "reads nothing" << true << kQuietMs;
@@ -998,20 +997,12 @@ void TestStudioLinkLimits::boundHeldBehindUnreadReplies()
     const int atFirst = 2 * int(limits.smallFrameBytes);
     holding.send(held.left(atFirst));
     QVERIFY(KT7Test::waitUntil([&] { return link.server.bufferedFrameBytes() == atFirst; }, kWait));
-    // A slow peer reads all the time, from before its answers come on, at
-    // 1.6 MB/s by the clock (a tick a busy machine delays takes what it was
-    // owed): some 16 s for its replies.
+    // A slow peer reads all the time, from before its answers come on.
     QTimer slowReader;
-    QElapsedTimer reading;
     qint64 taken = 0;
-    connect(&slowReader, &QTimer::timeout, this, [&] {
-        const qint64 owed = reading.elapsed() * 1600 - taken;
-        if (owed > 0)
-            taken += holding.socket().read(owed).size();
-    });
+    connect(&slowReader, &QTimer::timeout, this, [&] { taken += holding.socket().read(64 * 1024).size(); });
     if (holder == "reads slowly") {
-        holding.socket().setReadBufferSize(256 * 1024);
-        reading.start();
+        holding.socket().setReadBufferSize(64 * 1024);
         slowReader.start(10);
     }
     // More than the kernel's buffers on both ends and the unsent bound take.
