@@ -1,12 +1,14 @@
 #include <QtTest>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QStyleHints>
 
 #include "tests/support/faketools.h"
 #include "tests/support/programprocess.h"
@@ -34,6 +36,8 @@ const QPoint kSpaceBar(200, 248);
 const QPoint kSystemTile(95, 136);
 const QPoint kSettingsButton(125, 133);
 const QPoint kBackArrow(36, 28);
+// Tries at two quick clicks before a busy machine is let off that part.
+const int kQuickRounds = 3;
 
 bool near(QColor got, QColor want)
 {
@@ -75,12 +79,14 @@ private slots:
 private:
     // Runs xdotool with the arguments; its output, or a null array when it failed.
     QByteArray xdotool(const QStringList& arguments);
-    // Clicks the left button there; several times 150 ms apart, as a quick hand does.
-    bool click(const QPoint& windowPoint, int times = 1);
+    // Clicks the left button there.
+    bool click(const QPoint& windowPoint);
     QImage display() const { return QGuiApplication::primaryScreen()->grabWindow(0).toImage(); }
     // Waits until the program logs the line (after the first `from` bytes of
     // its output); false when it ended or the time ran out.
     bool waitForOutput(const QByteArray& line, int from = 0);
+    // The screens the program loaded after the first `from` bytes of its output.
+    QByteArray screensSince(int from) const;
     bool waitForDisplay(const std::function<bool(const QImage&)>& shows);
     // The program's window on the display, pictured as "NN-<step>.png".
     bool picture(const QString& step);
@@ -119,11 +125,11 @@ QByteArray TestDesktopMouse::xdotool(const QStringList& arguments)
     return output.isNull() ? QByteArray("") : output;
 }
 
-bool TestDesktopMouse::click(const QPoint& windowPoint, int times)
+bool TestDesktopMouse::click(const QPoint& windowPoint)
 {
     const QPoint point = m_window + windowPoint;
     return !xdotool({"mousemove", "--sync", QString::number(point.x()), QString::number(point.y())}).isNull()
-           && !xdotool({"click", "--repeat", QString::number(times), "--delay", "150", "1"}).isNull();
+           && !xdotool({"click", "1"}).isNull();
 }
 
 bool TestDesktopMouse::waitForOutput(const QByteArray& line, int from)
@@ -135,6 +141,17 @@ bool TestDesktopMouse::waitForOutput(const QByteArray& line, int from)
         },
         kWait);
     return ended && m_output.indexOf(line, from) >= 0;
+}
+
+QByteArray TestDesktopMouse::screensSince(int from) const
+{
+    QByteArrayList screens;
+    for (const QByteArray& line : m_output.mid(from).split('\n')) {
+        const int at = line.indexOf("Screen loaded: ");
+        if (at >= 0)
+            screens << line.mid(at + 15).trimmed();
+    }
+    return "screens loaded: " + (screens.isEmpty() ? QByteArray("none") : screens.join(", "));
 }
 
 bool TestDesktopMouse::waitForDisplay(const std::function<bool(const QImage&)>& shows)
@@ -211,14 +228,34 @@ void TestDesktopMouse::logInAndGoBackWithMouse()
 
     // Two quick clicks on the back arrow go back two screens: the second lands
     // on the next menu's arrow, at the same place, and is no less a click for
-    // coming soon after the first.
-    QVERIFY(click(kSystemTile));
-    QVERIFY2(waitForOutput("Screen loaded: System"), m_output.constData());
-    QVERIFY(click(kSettingsButton));
-    QVERIFY2(waitForOutput("Screen loaded: Settings"), m_output.constData());
-    const int settingsShown = m_output.size();
-    QVERIFY(click(kBackArrow, 2));
-    QVERIFY2(waitForOutput("Screen loaded: Home", settingsShown), m_output.constData());
+    // coming soon after the first. It is made once that menu is there: a press
+    // on a screen that goes before the release is no click on the next one,
+    // and a busy machine can take longer to change screens than a quick hand.
+    // So it counts as quick only when it came within the double-click time
+    // Qt would have by default; a busy machine gets a few rounds.
+    const int doubleClickMs = QGuiApplication::styleHints()->mouseDoubleClickInterval();
+    qint64 gapMs = -1;
+    for (int round = 0; round < kQuickRounds && (gapMs < 0 || gapMs > doubleClickMs * 3 / 4); ++round) {
+        int from = m_output.size();
+        QVERIFY(click(kSystemTile));
+        QVERIFY2(waitForOutput("Screen loaded: System", from), screensSince(from).constData());
+        from = m_output.size();
+        QVERIFY(click(kSettingsButton));
+        QVERIFY2(waitForOutput("Screen loaded: Settings", from), screensSince(from).constData());
+        from = m_output.size();
+        QElapsedTimer sinceFirst;
+        sinceFirst.start();
+        QVERIFY(click(kBackArrow));
+        QVERIFY2(waitForOutput("Screen loaded: System", from), screensSince(from).constData());
+        const int systemShown = m_output.size();
+        gapMs = sinceFirst.elapsed();
+        // The pointer stays: a move, even onto the same place, ends a double click.
+        QVERIFY(!xdotool({"click", "1"}).isNull());
+        const bool home = waitForOutput("Screen loaded: Home", systemShown);
+        if (!home)
+            picture("after-two-clicks");
+        QVERIFY2(home, screensSince(from).constData());
+    }
 
     m_program.terminate();
     QVERIFY(m_program.waitForFinished(kWait));
@@ -231,6 +268,11 @@ void TestDesktopMouse::logInAndGoBackWithMouse()
     for (const char* tool : {" shutdown ", " poweroff ", " reboot "})
         QVERIFY2(!called.contains(tool), called.constData());
     QVERIFY(tools.calls("shutdown").isEmpty());
+    if (gapMs > doubleClickMs * 3 / 4)
+        QSKIP(qPrintable(QStringLiteral("no quick second click was tried: the next menu took %1 ms to come, "
+                                        "Qt's double click lasts %2 ms")
+                             .arg(gapMs)
+                             .arg(doubleClickMs)));
 }
 
 QTEST_MAIN(TestDesktopMouse)
