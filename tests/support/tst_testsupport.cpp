@@ -156,6 +156,8 @@ void TestTestSupport::heldFakeRunsUntilLetGo()
     tools->hold(QStringLiteral("hwclock"));
     QProcess process;
     process.start(QStringLiteral("hwclock"), {QStringLiteral("-s")});
+    // The stand-in can note its call before this process has seen it start.
+    QVERIFY(process.waitForStarted(KT7Test::kStateWaitMs));
     QTRY_COMPARE_WITH_TIMEOUT(tools->calls(QStringLiteral("hwclock")).size(), 1, KT7Test::kStateWaitMs);
     QCOMPARE(process.state(), QProcess::Running);
     QCOMPARE(tools->callsPastHold(QStringLiteral("hwclock")), 0);
