@@ -35,9 +35,6 @@ const char kFirstLineKey[] = "firstline";
 const char kBackupKey[] = "backup";
 const char kTemporaryKey[] = "temporary";
 const char kOutcomeKey[] = "outcome";
-// A run waits this long for the lock: a recovery at start is over by then,
-// and another run would hold it to its end.
-constexpr int kLockWaitMs = 30000;
 // How often a waiting run tries the lock again: flock has no time-out of its own.
 constexpr unsigned long kLockRetryMs = 50;
 
@@ -259,7 +256,7 @@ QString UpdateJournal::backupFolder()
 }
 
 UpdateJournal::UpdateJournal()
-    : m_lockWaitMs(kLockWaitMs)
+    : m_lockWaitMs(LockWaitMs)
 {
 }
 
@@ -304,17 +301,19 @@ void UpdateJournal::unlock(int& fd)
     fd = -1;
 }
 
-bool UpdateJournal::begin(const QString& resultFile, const QStringList& firstLine)
+bool UpdateJournal::begin(const QString& resultFile, const QStringList& firstLine, bool* heldElsewhere)
 {
+    bool unasked = false;
+    bool& held = heldElsewhere ? *heldElsewhere : unasked;
+    held = false;
     const QString link = linkAmongOwnPaths();
     if (!link.isEmpty()) {
         qCritical().noquote() << "Updater: no update can run," << link << "is a link";
         return false;
     }
-    bool heldElsewhere = false;
     if (m_lock < 0)
-        m_lock = lock(m_lockWaitMs, &heldElsewhere);
-    if (heldElsewhere) {
+        m_lock = lock(m_lockWaitMs, &held);
+    if (held) {
         qCritical().noquote() << "Updater: no update can run, another run still holds"
                               << SystemPath::resolve(QLatin1String(kLock)) << "after" << m_lockWaitMs << "ms";
         m_active = false;
