@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "common/savefilecommit.h"
@@ -34,9 +35,6 @@ const char kFirstLineKey[] = "firstline";
 const char kBackupKey[] = "backup";
 const char kTemporaryKey[] = "temporary";
 const char kOutcomeKey[] = "outcome";
-// A run waits this long for the lock: a recovery at start is over by then,
-// and another run would hold it to its end.
-constexpr int kLockWaitMs = 30000;
 // How often a waiting run tries the lock again: flock has no time-out of its own.
 constexpr unsigned long kLockRetryMs = 50;
 
@@ -48,6 +46,16 @@ bool syncFile(const QString& path)
     const bool synced = ::fsync(fd) == 0;
     ::close(fd);
     return synced;
+}
+
+// True while the path names the open file: a lock on a file whose name was
+// removed or replaced keeps no other run out.
+bool standsAt(int fd, const QString& path)
+{
+    struct stat opened;
+    struct stat named;
+    return ::fstat(fd, &opened) == 0 && ::lstat(QFile::encodeName(path).constData(), &named) == 0
+           && opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
 }
 
 bool writeWhole(const QString& path, const QByteArray& content)
@@ -248,7 +256,7 @@ QString UpdateJournal::backupFolder()
 }
 
 UpdateJournal::UpdateJournal()
-    : m_lockWaitMs(kLockWaitMs)
+    : m_lockWaitMs(LockWaitMs)
 {
 }
 
@@ -261,42 +269,51 @@ int UpdateJournal::lock(int waitMs, bool* heldElsewhere)
 {
     const QString path = SystemPath::resolve(QLatin1String(kLock));
     QDir().mkpath(QFileInfo(path).path());
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0)
-        return -1;
     const QDeadlineTimer deadline(std::max(0, waitMs));
-    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        if ((errno != EWOULDBLOCK && errno != EINTR) || deadline.hasExpired()) {
-            if (heldElsewhere)
-                *heldElsewhere = errno == EWOULDBLOCK || errno == EINTR;
-            ::close(fd);
+    for (;;) {
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0)
             return -1;
+        while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            if ((errno != EWOULDBLOCK && errno != EINTR) || deadline.hasExpired()) {
+                if (heldElsewhere)
+                    *heldElsewhere = errno == EWOULDBLOCK || errno == EINTR;
+                ::close(fd);
+                return -1;
+            }
+            QThread::msleep(std::min<unsigned long>(kLockRetryMs, std::max<qint64>(1, deadline.remainingTime())));
         }
-        QThread::msleep(std::min<unsigned long>(kLockRetryMs, std::max<qint64>(1, deadline.remainingTime())));
+        // The run that let go removed the file this one waited on; the next
+        // run locks the file at the path, and so must this one.
+        if (standsAt(fd, path))
+            return fd;
+        ::close(fd);
     }
-    return fd;
 }
 
 void UpdateJournal::unlock(int& fd)
 {
     if (fd < 0)
         return;
+    // Removed while still held: a run that waited on it takes the new one (see lock()).
     QFile::remove(SystemPath::resolve(QLatin1String(kLock)));
     ::close(fd);
     fd = -1;
 }
 
-bool UpdateJournal::begin(const QString& resultFile, const QStringList& firstLine)
+bool UpdateJournal::begin(const QString& resultFile, const QStringList& firstLine, bool* heldElsewhere)
 {
+    bool unasked = false;
+    bool& held = heldElsewhere ? *heldElsewhere : unasked;
+    held = false;
     const QString link = linkAmongOwnPaths();
     if (!link.isEmpty()) {
         qCritical().noquote() << "Updater: no update can run," << link << "is a link";
         return false;
     }
-    bool heldElsewhere = false;
     if (m_lock < 0)
-        m_lock = lock(m_lockWaitMs, &heldElsewhere);
-    if (heldElsewhere) {
+        m_lock = lock(m_lockWaitMs, &held);
+    if (held) {
         qCritical().noquote() << "Updater: no update can run, another run still holds"
                               << SystemPath::resolve(QLatin1String(kLock)) << "after" << m_lockWaitMs << "ms";
         m_active = false;

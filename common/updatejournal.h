@@ -47,9 +47,13 @@ public:
 
     // Writes the record; false when it cannot be written, the record, its
     // lock or the backup folder is a link, or another run still holds the
-    // lock after lockWaitMs() (then nothing may change).
-    bool begin(const QString& resultFile, const QStringList& firstLine);
-    // How long begin() waits for the lock that another run or a recovery holds.
+    // lock after lockWaitMs() (then nothing may change, and heldElsewhere
+    // is set: that run writes the result file and ends the update).
+    bool begin(const QString& resultFile, const QStringList& firstLine, bool* heldElsewhere = nullptr);
+    // How long begin() waits for the lock that another run or a recovery
+    // holds, unless set otherwise: a recovery at start is over by then, and
+    // another run would hold it to its end.
+    static constexpr int LockWaitMs = 30000;
     int lockWaitMs() const { return m_lockWaitMs; }
     void setLockWaitMs(int milliseconds) { m_lockWaitMs = milliseconds; }
     bool isActive() const { return m_active; }

@@ -46,6 +46,7 @@ MainWindow::MainWindow(const Options& options, QWidget* parent)
     m_form->btnOkay->hide();
     m_form->btnStartUpdate->hide();
     m_form->btnExit->hide();
+    m_update.journal().setLockWaitMs(m_options.lockWaitMs);
     QTimer::singleShot(m_options.secondMs, this, &MainWindow::startUpdate);
 }
 
@@ -127,8 +128,14 @@ void MainWindow::doUpdate(std::atomic<bool>* running)
     running->store(true);
     m_update.FirstStep();
     // Nothing changes before the record that lets a cut-short run be rolled back.
-    if (!m_update.journal().begin(gIswStatus, m_update.scriptLines().first()))
+    bool anotherRun = false;
+    if (!m_update.journal().begin(gIswStatus, m_update.scriptLines().first(), &anotherRun)) {
+        if (anotherRun) {
+            giveWay();
+            return;
+        }
         m_failed = true;
+    }
     while (!m_failed && m_update.NextStep()) {
         const QString name = m_update.scriptLines().at(m_update.currentLine()).first();
         // The points start again with each step's name, not where the last step's stood.
@@ -162,6 +169,19 @@ void MainWindow::doUpdate(std::atomic<bool>* running)
         showError(title, text, step);
     }
     finishRun(rollbackFailed);
+}
+
+void MainWindow::giveWay()
+{
+    // The other run writes the result and starts the instrument program, or
+    // reboots, when it is done: this one writes nothing, starts nothing and
+    // leaves the screen to the other run's window.
+    m_running = false;
+    m_failed = true;
+    showError(QCoreApplication::translate("MainWindow", "%1 %2 not started ...").arg(m_update.packageName(), m_update.packageVersion()),
+              QCoreApplication::translate("MainWindow", "Another update is running"),
+              QCoreApplication::translate("MainWindow", "The other update goes on"));
+    onGui([this] { countDownToEnd(); });
 }
 
 void MainWindow::finishRun(bool rollbackFailed)
@@ -211,6 +231,11 @@ void MainWindow::on_btnOkay_clicked()
     }
     // The window takes no input while it counts down.
     centralWidget()->setEnabled(false);
+    countDownToEnd();
+}
+
+void MainWindow::countDownToEnd()
+{
     m_form->pbUpdate->setMaximum(qMax(0, m_update.countdown()));
     m_countdownValue = 0;
     countDown();

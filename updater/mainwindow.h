@@ -20,7 +20,7 @@ namespace Updater {
 // The updater's only window: stops the instrument program, runs the
 // package's script (its first line here, the rest on one pool worker),
 // shows progress and outcome, writes the result file and ends with the end
-// action the script chose.
+// action the script chose; while another update runs, it ends with neither.
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -32,6 +32,8 @@ public:
         QString packageFolder;
         // The start delay, the animation tick and one second of the countdown.
         int secondMs = 1000;
+        // How long the run waits for the update record that another run holds.
+        int lockWaitMs = Kt7Util::UpdateJournal::LockWaitMs;
         // Ends the event loop with the exit code; null: QCoreApplication::exit.
         std::function<void(int)> end;
     };
@@ -57,7 +59,12 @@ private slots:
 
 private:
     void doUpdate(std::atomic<bool>* running);
+    // Another run holds the update record: this one ends without changing,
+    // writing or starting anything.
+    void giveWay();
     void finishRun(bool rollbackFailed);
+    // The countdown on the progress bar, then the end of the program.
+    void countDownToEnd();
     void countDown();
     void endProgram();
     // Runs a widget change on the GUI thread: at once there, queued from the worker.

@@ -8,6 +8,7 @@
 
 #include "common/updatejournal.h"
 #include "tests/support/logcapture.h"
+#include "tests/support/processlist.h"
 #include "tests/support/statewait.h"
 #include "tests/support/testsysroot.h"
 
@@ -35,6 +36,7 @@ private slots:
     void resultFileTakesThePlaceOfWhatStandsThere_data();
     void resultFileTakesThePlaceOfWhatStandsThere();
     void runGivesUpOnTheLockAnotherRunHolds();
+    void runThatWaitedHoldsTheLockAlone();
 };
 
 void TestUpdateJournal::finishedRecordWithoutBackupIsCompleted_data()
@@ -212,6 +214,49 @@ void TestUpdateJournal::runGivesUpOnTheLockAnotherRunHolds()
     // Once the lock is free, a run begins.
     QVERIFY(second.begin(sysroot.path(kResult), {"version", "KT7", "8"}));
     QVERIFY(second.finish(UpdateJournal::Outcome::Succeeded));
+}
+
+void TestUpdateJournal::runThatWaitedHoldsTheLockAlone()
+{
+    const KT7Test::TestSysroot sysroot;
+    QVERIFY(sysroot.mkpath("/opt/Device/tmp"));
+    auto first = std::make_unique<UpdateJournal>();
+    QVERIFY(first->begin(sysroot.path(kResult), {"version", "KT7", "7"}));
+
+    UpdateJournal second;
+    second.setLockWaitMs(KT7Test::kStateWaitMs);
+    std::atomic<bool> ended{false};
+    bool begun = false;
+    std::thread run([&] {
+        begun = second.begin(sysroot.path(kResult), {"version", "KT7", "8"});
+        ended = true;
+    });
+    auto join = qScopeGuard([&] {
+        first.reset();
+        run.join();
+    });
+    // The second run waits on the lock file the first one holds.
+    KT7_TRY_COMPARE(KT7Test::descriptorsOf(sysroot.path(kLock)), 2, KT7Test::kStateWaitMs);
+    QVERIFY(!ended);
+    QVERIFY(first->finish(UpdateJournal::Outcome::Succeeded));
+    KT7_TRY_VERIFY(ended.load(), KT7Test::kStateWaitMs);
+    QVERIFY(begun);
+    const QByteArray record = sysroot.readFile(kRecord);
+    QVERIFY(record.contains("version;KT7;8"));
+
+    // While it runs, neither a start's recovery nor a third run takes the lock.
+    QVERIFY2(UpdateJournal::recover() == UpdateJournal::Recovery::Nothing,
+             "a start's recovery took the lock of the running update and rolled it back");
+    QCOMPARE(sysroot.readFile(kRecord), record);
+    UpdateJournal third;
+    third.setLockWaitMs(200);
+    QVERIFY2(!third.begin(sysroot.path(kResult), {"version", "KT7", "9"}),
+             "a third run took the lock of the running update");
+    QCOMPARE(sysroot.readFile(kRecord), record);
+    QVERIFY(second.finish(UpdateJournal::Outcome::Succeeded));
+    QCOMPARE(sysroot.readFile(kResult), QByteArray("version;KT7;8\n1\n"));
+    QVERIFY(third.begin(sysroot.path(kResult), {"version", "KT7", "9"}));
+    QVERIFY(third.finish(UpdateJournal::Outcome::Succeeded));
 }
 
 QTEST_GUILESS_MAIN(TestUpdateJournal)

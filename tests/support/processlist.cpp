@@ -47,4 +47,21 @@ int openDescriptors()
     return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size();
 }
 
+int descriptorsOf(const QString& path)
+{
+    const QDir descriptors(QStringLiteral("/proc/self/fd"));
+    // The system names the file by its real folder.
+    const QFileInfo file(path);
+    const QString folder = QFileInfo(file.path()).canonicalFilePath();
+    const QString named = folder.isEmpty() ? file.absoluteFilePath() : folder + QLatin1Char('/') + file.fileName();
+    const QString removed = named + QStringLiteral(" (deleted)");
+    int count = 0;
+    for (const QString& descriptor : descriptors.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        const QString target = QFile::symLinkTarget(descriptors.filePath(descriptor));
+        if (target == named || target == removed)
+            ++count;
+    }
+    return count;
+}
+
 } // namespace KT7Test

@@ -18,6 +18,10 @@ QList<qint64> childProcesses();
 // a leak of sockets or files shows as growth.
 int openDescriptors();
 
+// Open file descriptors of this process that name the file, also once its
+// name was removed: a waiter on a file shows up here.
+int descriptorsOf(const QString& path);
+
 } // namespace KT7Test
 
 #endif // KT7TEST_PROCESSLIST_H

@@ -11,7 +11,9 @@
 
 #include <memory>
 
+#include "common/updatejournal.h"
 #include "tests/support/faketools.h"
+#include "tests/support/logcapture.h"
 #include "tests/support/packagefolder.h"
 #include "tests/support/statewait.h"
 #include "tests/support/testsysroot.h"
@@ -146,6 +148,37 @@ void saveScreenshot(QWidget* window, const QString& name)
     QVERIFY(window->grab().save(artifactFolder() + QLatin1Char('/') + name + QStringLiteral(".png")));
 }
 
+// The window's text as a translation shows it: the pseudo-translation marks each.
+QString shown(bool translated, const char* text)
+{
+    return translated ? QStringLiteral("⟦%1⟧").arg(QLatin1String(text)) : QString::fromLatin1(text);
+}
+
+// The pseudo-translation in the package folder, installed as the program
+// does, or none there; taken out again at the end of the test.
+class Translation
+{
+public:
+    Translation(const KT7Test::PackageFolder& package, bool withFile)
+    {
+        if (withFile && !QFile::copy(QStringLiteral(KT7_UPDATER_PSEUDO_LANGUAGE), package.filePath("Updater_English.qm")))
+            return;
+        const QString previous = QDir::currentPath();
+        if (QDir::setCurrent(package.path()))
+            m_installed = Updater::UpdaterProgram::installTranslation(m_translator, QStringLiteral("English"));
+        QDir::setCurrent(previous);
+    }
+    ~Translation() { QCoreApplication::removeTranslator(&m_translator); }
+    Translation(const Translation&) = delete;
+    Translation& operator=(const Translation&) = delete;
+
+    bool isInstalled() const { return m_installed; }
+
+private:
+    QTranslator m_translator;
+    bool m_installed = false;
+};
+
 QStringList joined(const QList<QStringList>& calls)
 {
     QStringList lines;
@@ -168,9 +201,12 @@ private slots:
     void animationStartsAgainAtEachStep();
     void translation_data();
     void translation();
+    void anotherUpdateRunning_data();
+    void anotherUpdateRunning();
 
 private:
-    std::unique_ptr<MainWindow> makeWindow(const QString& package, WindowWatch& watch, int secondMs = kTestSecondMs);
+    std::unique_ptr<MainWindow> makeWindow(const QString& package, WindowWatch& watch, int secondMs = kTestSecondMs,
+                                           int lockWaitMs = Kt7Util::UpdateJournal::LockWaitMs);
 };
 
 void TestUpdaterWindow::cleanup()
@@ -178,11 +214,13 @@ void TestUpdaterWindow::cleanup()
     Updater::gIswStatus.clear();
 }
 
-std::unique_ptr<MainWindow> TestUpdaterWindow::makeWindow(const QString& package, WindowWatch& watch, int secondMs)
+std::unique_ptr<MainWindow> TestUpdaterWindow::makeWindow(const QString& package, WindowWatch& watch, int secondMs,
+                                                          int lockWaitMs)
 {
     MainWindow::Options options;
     options.packageFolder = package;
     options.secondMs = secondMs;
+    options.lockWaitMs = lockWaitMs;
     options.end = [&watch](int code) { watch.ended(code); };
     auto window = std::make_unique<MainWindow>(options);
     watch.watch(window.get());
@@ -518,27 +556,73 @@ void TestUpdaterWindow::translation()
     QVERIFY(tools.isValid());
     const KT7Test::PackageFolder package;
     QVERIFY(package.writeScript("version;Pkg;1\nexecshell;exit 1\n"));
-    if (withFile)
-        QVERIFY(QFile::copy(QStringLiteral(KT7_UPDATER_PSEUDO_LANGUAGE), package.filePath("Updater_English.qm")));
-    const QString previous = QDir::currentPath();
-    QVERIFY(QDir::setCurrent(package.path()));
-    QTranslator translator;
-    const bool installed = Updater::UpdaterProgram::installTranslation(translator, QStringLiteral("English"));
-    QVERIFY(QDir::setCurrent(previous));
-    QCOMPARE(installed, withFile);
+    const Translation translation(package, withFile);
+    QCOMPARE(translation.isInstalled(), withFile);
 
-    const auto shown = [withFile](const char* text) {
-        return withFile ? QStringLiteral("⟦%1⟧").arg(QLatin1String(text)) : QString::fromLatin1(text);
-    };
     WindowWatch watch({});
     auto window = makeWindow(package.path(), watch);
-    QCOMPARE(window->windowTitle(), shown("Updater"));
-    QCOMPARE(label(window.get(), "lbTitle1")->text(), shown("Update in progress ..."));
+    QCOMPARE(window->windowTitle(), shown(withFile, "Updater"));
+    QCOMPARE(label(window.get(), "lbTitle1")->text(), shown(withFile, "Update in progress ..."));
     QCOMPARE(label(window.get(), "lbVersion")->text(), QStringLiteral("1.0.0.9"));
     QTRY_VERIFY_WITH_TIMEOUT(watch.finalTaken, 60000);
-    QCOMPARE(watch.final.title2, shown("Error: execshell failed"));
-    QVERIFY(watch.steps.contains(shown("Application will be restarted")));
-    QCoreApplication::removeTranslator(&translator);
+    QCOMPARE(watch.final.title2, shown(withFile, "Error: execshell failed"));
+    QVERIFY(watch.steps.contains(shown(withFile, "Application will be restarted")));
+}
+
+void TestUpdaterWindow::anotherUpdateRunning_data()
+{
+    QTest::addColumn<bool>("translated");
+    QTest::newRow("English") << false;
+    QTest::newRow("pseudo-translation installed") << true;
+}
+
+void TestUpdaterWindow::anotherUpdateRunning()
+{
+    QFETCH(bool, translated);
+    const KT7Test::TestSysroot sysroot;
+    QVERIFY(sysroot.writeFile("/opt/Device/isw/bin/KT7Main", "program"));
+    KT7Test::FakeTools tools;
+    QVERIFY(tools.isValid());
+    const KT7Test::PackageFolder package;
+    // Lines that would choose a reboot without the operator: none of them runs.
+    QVERIFY(package.writeScript("version;KT7;8\nreset;1;2\nautoreset;2\nmkdir;never\n"));
+    const Translation translation(package, translated);
+    QCOMPARE(translation.isInstalled(), translated);
+    const char record[] = "/opt/Device/tmp/updateInProgress.cfg";
+    const QString resultPath = sysroot.path("/opt/Device/tmp/updateResult.cfg");
+    Updater::gIswStatus = resultPath;
+    // The other update holds the record to its end, past this run's wait.
+    Kt7Util::UpdateJournal running;
+    QVERIFY(running.begin(resultPath, {"version", "KT7", "7"}));
+    const QByteArray runningRecord = sysroot.readFile(record);
+
+    const KT7Test::LogCapture log;
+    WindowWatch watch(resultPath);
+    auto window = makeWindow(package.path(), watch, kTestSecondMs, 200);
+    KT7_TRY_VERIFY(watch.finalTaken, KT7Test::kStateWaitMs);
+    if (!translated)
+        saveScreenshot(window.get(), QStringLiteral("6-another-update-running"));
+    QCOMPARE(watch.final.title1, shown(translated, "%1 %2 not started ...").arg("KT7", "8"));
+    QCOMPARE(watch.final.title2, shown(translated, "Another update is running"));
+    QCOMPARE(watch.final.step, shown(translated, "The other update goes on"));
+    QCOMPARE(watch.final.colour, QLatin1String(kRed));
+    // No OK: the window counts down and ends by itself, and the other update
+    // starts the instrument program when it is done.
+    QVERIFY(!watch.final.okVisible);
+    KT7_TRY_VERIFY(!watch.exitCodes.isEmpty(), KT7Test::kStateWaitMs);
+    QCOMPARE(watch.exitCodes, QList<int>{-1});
+    QCOMPARE(watch.final.maximum, 10);
+    QCOMPARE(watch.final.value, 10);
+    QCOMPARE(log.messages(QtDebugMsg).filter(QStringLiteral("Update: systemctl")),
+             QStringList{"Update: systemctl stop kt7"});
+    QCOMPARE(joined(tools.calls("systemctl")), QStringList{"stop kt7"});
+    QVERIFY(!QFileInfo::exists(package.filePath("never")));
+
+    // The other update's record and result stay its own.
+    QCOMPARE(sysroot.readFile(record), runningRecord);
+    QVERIFY(!QFileInfo::exists(resultPath));
+    QVERIFY(running.finish(Kt7Util::UpdateJournal::Outcome::Succeeded));
+    QCOMPARE(sysroot.readFile("/opt/Device/tmp/updateResult.cfg"), QByteArray("version;KT7;7\n1\n"));
 }
 
 QTEST_MAIN(TestUpdaterWindow)

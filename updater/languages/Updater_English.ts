@@ -24,93 +24,108 @@
         <translation>loading</translation>
     </message>
     <message>
-        <location filename="../mainwindow.cpp" line="93"/>
+        <location filename="../mainwindow.cpp" line="100"/>
         <source>Start in progress ...</source>
         <translation>Start in progress ...</translation>
     </message>
     <message>
-        <location filename="../mainwindow.cpp" line="94"/>
+        <location filename="../mainwindow.cpp" line="101"/>
         <source>Do not power off the device</source>
         <translation>Do not power off the device</translation>
     </message>
     <message>
-        <location filename="../mainwindow.cpp" line="96"/>
+        <location filename="../mainwindow.cpp" line="103"/>
         <source>Stop application</source>
         <translation>Stop application</translation>
     </message>
     <message>
-        <location filename="../mainwindow.cpp" line="98"/>
+        <location filename="../mainwindow.cpp" line="105"/>
         <source>Read file %1</source>
         <translation>Read file %1</translation>
     </message>
     <message>
-        <location filename="../mainwindow.cpp" line="101"/>
+        <location filename="../mainwindow.cpp" line="108"/>
         <source>Start failed ...</source>
         <translation>Start failed ...</translation>
     </message>
     <message>
-        <location filename="../mainwindow.cpp" line="101"/>
+        <location filename="../mainwindow.cpp" line="108"/>
         <source>Error: Could not load file %1</source>
         <translation>Error: Could not load file %1</translation>
     </message>
     <message>
-        <location filename="../mainwindow.cpp" line="102"/>
-        <location filename="../mainwindow.cpp" line="144"/>
+        <location filename="../mainwindow.cpp" line="109"/>
+        <location filename="../mainwindow.cpp" line="164"/>
         <source>Application will be restarted</source>
         <translation>Application will be restarted</translation>
     </message>
     <message>
-        <location filename="../mainwindow.cpp" line="110"/>
+        <location filename="../mainwindow.cpp" line="117"/>
         <source>%1 %2&lt;br/&gt;in progress ...</source>
         <translation>%1 %2&lt;br/&gt;in progress ...</translation>
     </message>
     <message>
-        <location filename="../mainwindow.cpp" line="135"/>
+        <location filename="../mainwindow.cpp" line="155"/>
         <source>%1 %2 failed ...</source>
         <translation>%1 %2 failed ...</translation>
     </message>
     <message>
-        <location filename="../mainwindow.cpp" line="138"/>
+        <location filename="../mainwindow.cpp" line="158"/>
         <source>Rollback started</source>
         <translation>Rollback started</translation>
     </message>
     <message>
-        <location filename="../mainwindow.cpp" line="145"/>
+        <location filename="../mainwindow.cpp" line="165"/>
         <source>Instrument will be restarted</source>
         <translation>Instrument will be restarted</translation>
     </message>
     <message>
-        <location filename="../mainwindow.cpp" line="146"/>
+        <location filename="../mainwindow.cpp" line="166"/>
         <source>Instrument will shutdown</source>
         <translation>Instrument will shutdown</translation>
     </message>
     <message>
-        <location filename="../mainwindow.cpp" line="161"/>
+        <location filename="../mainwindow.cpp" line="181"/>
+        <source>%1 %2 not started ...</source>
+        <translation>%1 %2 not started ...</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow.cpp" line="182"/>
+        <source>Another update is running</source>
+        <translation>Another update is running</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow.cpp" line="183"/>
+        <source>The other update goes on</source>
+        <translation>The other update goes on</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow.cpp" line="195"/>
         <source>Rollback failed</source>
         <translation>Rollback failed</translation>
     </message>
     <message>
-        <location filename="../mainwindow.cpp" line="162"/>
+        <location filename="../mainwindow.cpp" line="196"/>
         <source>%1 %2 successfully done ...</source>
         <translation>%1 %2 successfully done ...</translation>
     </message>
     <message>
-        <location filename="../mainwindow.cpp" line="163"/>
+        <location filename="../mainwindow.cpp" line="197"/>
         <source>%1 %2</source>
         <translation>%1 %2</translation>
     </message>
     <message>
-        <location filename="../mainwindow.cpp" line="184"/>
+        <location filename="../mainwindow.cpp" line="218"/>
         <source>Restart application ...</source>
         <translation>Restart application ...</translation>
     </message>
     <message>
-        <location filename="../mainwindow.cpp" line="188"/>
+        <location filename="../mainwindow.cpp" line="222"/>
         <source>Restart instrument ...</source>
         <translation>Restart instrument ...</translation>
     </message>
     <message>
-        <location filename="../mainwindow.cpp" line="192"/>
+        <location filename="../mainwindow.cpp" line="226"/>
         <source>Shutdown instrument ...</source>
         <translation>Shutdown instrument ...</translation>
     </message>
@@ -118,87 +133,87 @@
 <context>
     <name>Update</name>
     <message>
-        <location filename="../update.cpp" line="44"/>
+        <location filename="../update.cpp" line="45"/>
         <source>Error: Version mismatch</source>
         <translation>Error: Version mismatch</translation>
     </message>
     <message>
-        <location filename="../update.cpp" line="47"/>
+        <location filename="../update.cpp" line="48"/>
         <source>Error: backup failed</source>
         <translation>Error: backup failed</translation>
     </message>
     <message>
-        <location filename="../update.cpp" line="48"/>
+        <location filename="../update.cpp" line="49"/>
         <source>Error: execshell failed</source>
         <translation>Error: execshell failed</translation>
     </message>
     <message>
-        <location filename="../update.cpp" line="49"/>
+        <location filename="../update.cpp" line="50"/>
         <source>Error: dos2unix failed</source>
         <translation>Error: dos2unix failed</translation>
     </message>
     <message>
-        <location filename="../update.cpp" line="50"/>
+        <location filename="../update.cpp" line="51"/>
         <source>Error: mkdir failed</source>
         <translation>Error: mkdir failed</translation>
     </message>
     <message>
-        <location filename="../update.cpp" line="51"/>
+        <location filename="../update.cpp" line="52"/>
         <source>Error: rm failed</source>
         <translation>Error: rm failed</translation>
     </message>
     <message>
-        <location filename="../update.cpp" line="52"/>
+        <location filename="../update.cpp" line="53"/>
         <source>Error: link failed</source>
         <translation>Error: link failed</translation>
     </message>
     <message>
-        <location filename="../update.cpp" line="53"/>
+        <location filename="../update.cpp" line="54"/>
         <source>Error: mode failed</source>
         <translation>Error: mode failed</translation>
     </message>
     <message>
-        <location filename="../update.cpp" line="54"/>
+        <location filename="../update.cpp" line="55"/>
         <source>Error: opkg failed</source>
         <translation>Error: opkg failed</translation>
     </message>
     <message>
-        <location filename="../update.cpp" line="55"/>
+        <location filename="../update.cpp" line="56"/>
         <source>Error: copy failed</source>
         <translation>Error: copy failed</translation>
     </message>
     <message>
-        <location filename="../update.cpp" line="56"/>
+        <location filename="../update.cpp" line="57"/>
         <source>Error: unpack failed</source>
         <translation>Error: unpack failed</translation>
     </message>
     <message>
-        <location filename="../update.cpp" line="57"/>
+        <location filename="../update.cpp" line="58"/>
         <source>Error: pack failed</source>
         <translation>Error: pack failed</translation>
     </message>
     <message>
-        <location filename="../update.cpp" line="58"/>
+        <location filename="../update.cpp" line="59"/>
         <source>Error: bootlogo failed</source>
         <translation>Error: bootlogo failed</translation>
     </message>
     <message>
-        <location filename="../update.cpp" line="59"/>
+        <location filename="../update.cpp" line="60"/>
         <source>Error: updatekey failed</source>
         <translation>Error: updatekey failed</translation>
     </message>
     <message>
-        <location filename="../update.cpp" line="60"/>
+        <location filename="../update.cpp" line="61"/>
         <source>Error: removekey failed</source>
         <translation>Error: removekey failed</translation>
     </message>
     <message>
-        <location filename="../update.cpp" line="61"/>
+        <location filename="../update.cpp" line="62"/>
         <source>Error: system control failed</source>
         <translation>Error: system control failed</translation>
     </message>
     <message>
-        <location filename="../update.cpp" line="62"/>
+        <location filename="../update.cpp" line="63"/>
         <source>Error: journal control failed</source>
         <translation>Error: journal control failed</translation>
     </message>
