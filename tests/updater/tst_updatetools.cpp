@@ -87,7 +87,8 @@ bool writeInstalledConfiguration(const QString& folder, const QDateTime& time)
            && setStatus(ini, mode644, time) && setStatus(folder + "/cfg", mode700, time);
 }
 
-const QDateTime kPackageTime(QDate(2020, 1, 1), QTime(12, 0), Qt::UTC);
+// Half a second past, so that times a fraction of a second apart share its second.
+const QDateTime kPackageTime(QDate(2020, 1, 1), QTime(12, 0, 0, 500), Qt::UTC);
 const QByteArray kDefaults("defaults");
 const QByteArray kUserValues("user values");
 
