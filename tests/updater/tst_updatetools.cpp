@@ -111,13 +111,15 @@ bool writeInstalled(const QString& folder, const QString& layout, const QDateTim
            && (layout != QLatin1String("second name") || ::link(ini.constData(), (ini + ".2").constData()) == 0);
 }
 
-// A package with the configuration in files/cfg and in app.tar.bz2; with
-// installedFile, files/cfg/kt7.ini is a second name of that file instead.
-bool writePackage(const QString& folder, const QString& installedFile)
+// A package with the configuration in files/cfg, and with archived in
+// app.tar.bz2 too; with installedFile, files/cfg/kt7.ini is a second name of
+// that file instead.
+bool writePackage(const QString& folder, bool archived, const QString& installedFile)
 {
     const QString ini = folder + "/files/cfg/kt7.ini";
     return writePackageConfiguration(folder + "/files", kPackageTime)
-           && QProcess::execute("tar", {"cjf", folder + "/app.tar.bz2", "-C", folder + "/files", "cfg"}) == 0
+           && (!archived
+               || QProcess::execute("tar", {"cjf", folder + "/app.tar.bz2", "-C", folder + "/files", "cfg"}) == 0)
            && (installedFile.isEmpty()
                || (QFile::remove(ini)
                    && ::link(QFile::encodeName(installedFile).constData(), QFile::encodeName(ini).constData()) == 0));
@@ -805,8 +807,10 @@ void TestUpdateTools::existingFilesAsTheToolAloneLeavesThem()
     QVERIFY(writeInstalled(device, installed, installedTime));
     QVERIFY(writeInstalled(alone.path(), installed, installedTime));
     const bool linkedPackageFile = installed == QLatin1String("package file");
-    QVERIFY(writePackage(package.path(), linkedPackageFile ? device + "/isw/cfg/kt7.ini" : QString()));
-    QVERIFY(writePackage(toolPackage.path(), linkedPackageFile ? alone.filePath("isw/cfg/kt7.ini") : QString()));
+    const bool archived = tool == QLatin1String("tar");
+    QVERIFY(writePackage(package.path(), archived, linkedPackageFile ? device + "/isw/cfg/kt7.ini" : QString()));
+    QVERIFY(writePackage(toolPackage.path(), archived,
+                         linkedPackageFile ? alone.filePath("isw/cfg/kt7.ini") : QString()));
 
     // "@package" is the package folder, by an absolute name.
     const QString toolWords = QString(words).replace("@package", toolPackage.path());
