@@ -19,7 +19,8 @@ public:
     // what their option words change (see Placement).
     enum class Style {
         // A file replaced keeps its mode, owner and other hard links; a link
-        // to a file has its target replaced; links to folders are followed.
+        // to a file has its target replaced; a link or file in the place of
+        // a folder fails the copy.
         Copy,
         // Everything gets the archive's mode and owner; links and files in
         // the way are replaced, links never followed.
