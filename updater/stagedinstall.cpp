@@ -1,6 +1,7 @@
 #include "updater/stagedinstall.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 
@@ -33,16 +34,20 @@ bool statusOf(const QString& path, struct stat* status)
     return ::stat(QFile::encodeName(path).constData(), status) == 0;
 }
 
-// The given parts of from's status set on to: owner, then the mode (set-id
-// and sticky bits included, which a change of owner clears), then the times.
-bool copyStatus(const QString& from, const QString& to, int parts)
+QPair<quint64, quint64> identityOf(const struct stat& status)
+{
+    return qMakePair(quint64(status.st_dev), quint64(status.st_ino));
+}
+
+// The given parts of a status set on to: owner, then the mode (set-id and
+// sticky bits included, which a change of owner clears), then the times.
+bool setStatus(const struct stat& source, const QString& to, int parts)
 {
     if (parts == 0)
         return true;
-    struct stat source = {};
     struct stat target = {};
     const QByteArray path = QFile::encodeName(to);
-    if (!statusOf(from, &source) || !statusOf(to, &target))
+    if (!statusOf(to, &target))
         return false;
     if ((parts & StagedInstall::Owner) && ::chown(path.constData(), source.st_uid, source.st_gid) != 0)
         return false;
@@ -51,6 +56,12 @@ bool copyStatus(const QString& from, const QString& to, int parts)
         return false;
     const struct timespec times[2] = {source.st_atim, source.st_mtim};
     return !(parts & StagedInstall::Times) || ::utimensat(AT_FDCWD, path.constData(), times, 0) == 0;
+}
+
+bool copyStatus(const QString& from, const QString& to, int parts)
+{
+    struct stat source = {};
+    return parts == 0 || (statusOf(from, &source) && setStatus(source, to, parts));
 }
 
 // The time of the move, on a link itself.
@@ -148,12 +159,19 @@ bool putFile(const QFileInfo& entry, const QString& destinationPath, Move& move,
     const QString source = entry.absoluteFilePath();
     QString destination = destinationPath;
     const QFileInfo existing(destinationPath);
-    const bool copiedFile =
-        placement.style == StagedInstall::Style::Copy && !entry.isSymLink() && !placement.newFiles;
+    // cp, and tar --overwrite, write into a file there; cp also through a link to one.
+    const bool writesOver = !entry.isSymLink() && !placement.newFiles;
+    const bool follows = writesOver && placement.style == StagedInstall::Style::Copy;
     if (existing.exists() || existing.isSymLink()) {
-        if (copiedFile && !copyDestination(existing, &destination, why))
+        if (follows && !copyDestination(existing, &destination, why))
             return false;
-        if (staysInPlace(source, destination, copiedFile, placement.existing)) {
+        struct stat there = {};
+        if (follows && placement.existing != StagedInstall::Existing::Keep && statusOf(destination, &there)
+            && placement.sourceFiles.contains(identityOf(there))) {
+            move.refuse(QStringLiteral("%1 is one of the files the copy reads").arg(destination));
+            return true;
+        }
+        if (staysInPlace(source, destination, follows, placement.existing)) {
             if (placement.existing == StagedInstall::Existing::Refuse)
                 move.refuse(QStringLiteral("%1 exists and is kept").arg(destination));
             return true;
@@ -161,11 +179,11 @@ bool putFile(const QFileInfo& entry, const QString& destinationPath, Move& move,
         if (existing.isDir() && !existing.isSymLink())
             return failWith(why, QStringLiteral("the folder %1 is in the way of a file").arg(destination));
     }
-    if (copiedFile && existing.exists()) {
+    if (writesOver && (follows ? existing.exists() : existing.isFile() && !existing.isSymLink())) {
         struct stat replaced = {};
         if (!statusOf(destination, &replaced))
             return failWith(why, QStringLiteral("%1 cannot be read: %2").arg(destination, errorText()));
-        // What the copy does not carry stays as it was.
+        // What the tool does not carry stays as it was.
         if (!copyStatus(destination, source, (StagedInstall::Mode | StagedInstall::Owner) & ~placement.fileStatus))
             return failWith(why, QStringLiteral("the mode and owner of %1 cannot be kept").arg(destination));
         if (replaced.st_nlink > 1)
@@ -204,27 +222,33 @@ bool moveEntries(const QString& staging, const QString& target, Move& move, QStr
                 return false;
             continue;
         }
-        // tar replaces a link in the way of a folder, unless it keeps what
-        // exists: then the link or file stays and nothing goes below it. cp
-        // follows the link.
-        const bool inTheWay = (unpack && existing.isSymLink()) || (existing.exists() && !existing.isDir());
-        if (unpack && keeping && inTheWay) {
+        const bool inTheWay = existing.isSymLink() || (existing.exists() && !existing.isDir());
+        if (inTheWay && !unpack)
+            return failWith(why, QStringLiteral("%1 is no folder: cp copies no folder over it").arg(destination));
+        // tar -k and --skip-old-files would keep a file there and fail below
+        // it, but go through a link to a folder and add the archive's files
+        // to that folder. Such a folder lies outside what a backup of this
+        // one holds: the step fails instead, with nothing written below it.
+        if (inTheWay && keeping) {
             move.refuse(QStringLiteral("%1 is in the way of a folder").arg(destination));
             continue;
         }
-        if (unpack && existing.isSymLink() && !QFile::remove(destination))
-            return failWith(why, QStringLiteral("the link %1 cannot be replaced").arg(destination));
+        // Otherwise tar replaces a link or file in the way of a folder.
+        if (inTheWay && !QFile::remove(destination))
+            return failWith(why, QStringLiteral("%1 cannot be replaced by a folder").arg(destination));
         const bool made = !QFileInfo::exists(destination);
-        if (!made && !QFileInfo(destination).isDir())
-            return failWith(why, QStringLiteral("%1 is in the way of a folder").arg(destination));
         if (made && !QDir().mkdir(destination))
             return failWith(why, QStringLiteral("%1 cannot be made").arg(destination));
+        // Taken before the entries go: moving them out changes its times.
+        struct stat staged = {};
+        if (!statusOf(source, &staged))
+            return failWith(why, QStringLiteral("%1 cannot be read: %2").arg(source, errorText()));
         if (!moveEntries(source, destination, move, why))
             return false;
         // Set last: placing the folder's entries changed its times.
         const int status =
             made ? StagedInstall::AllStatus & ~(placement.agesOnly ? StagedInstall::Times : 0) : placement.folderStatus;
-        if (!copyStatus(source, destination, status))
+        if (!setStatus(staged, destination, status))
             return failWith(why, QStringLiteral("the mode of %1 cannot be set").arg(destination));
     }
     syncPath(target, true);
@@ -251,6 +275,23 @@ int statusNamed(const QString& list)
     return status;
 }
 
+// The identities of the file at path (a link followed) and of the files below it.
+void addFiles(const QString& path, QVector<QPair<quint64, quint64>>* files)
+{
+    struct stat status = {};
+    if (!statusOf(path, &status))
+        return;
+    if (S_ISREG(status.st_mode))
+        files->append(identityOf(status));
+    if (!S_ISDIR(status.st_mode))
+        return;
+    QDirIterator entries(path, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (entries.hasNext()) {
+        if (::lstat(QFile::encodeName(entries.next()).constData(), &status) == 0 && S_ISREG(status.st_mode))
+            files->append(identityOf(status));
+    }
+}
+
 } // namespace
 
 QString StagedInstall::stagingFolder(const QString& targetFolder, const QString& purpose)
@@ -258,7 +299,7 @@ QString StagedInstall::stagingFolder(const QString& targetFolder, const QString&
     return Kt7Util::UpdateJournal::stagingPath(targetFolder, purpose);
 }
 
-StagedInstall::Placement StagedInstall::copyPlacement(const QStringList& words)
+StagedInstall::Placement StagedInstall::copyPlacement(const QStringList& words, const QString& folder)
 {
     const QLatin1String preserve("--preserve=");
     const QLatin1String noPreserve("--no-preserve=");
@@ -288,6 +329,11 @@ StagedInstall::Placement StagedInstall::copyPlacement(const QStringList& words)
     placement.folderStatus = preserved;
     placement.newFiles = removeFirst;
     placement.agesOnly = placement.existing == Existing::ReplaceOlder && !(preserved & Times);
+    const QStringList names = ScriptWords::names(words);
+    for (int i = 0; i + 1 < names.size(); ++i) {
+        if (!folder.isEmpty() || QDir::isAbsolutePath(names.at(i)))
+            addFiles(QDir(folder).absoluteFilePath(names.at(i)), &placement.sourceFiles);
+    }
     return placement;
 }
 
@@ -296,6 +342,7 @@ StagedInstall::Placement StagedInstall::unpackPlacement(const QStringList& words
     Placement placement;
     placement.style = Style::Unpack;
     placement.folderStatus = AllStatus;
+    placement.newFiles = true;
     bool noOwners = false;
     // tar refuses two of -k, --skip-old-files and --no-overwrite-dir together.
     for (const QString& option : ScriptWords::options(words)) {
@@ -306,14 +353,21 @@ StagedInstall::Placement StagedInstall::unpackPlacement(const QStringList& words
             placement.existing = Existing::Keep;
             placement.folderStatus = 0;
         } else if (option == QLatin1String("--no-overwrite-dir")) {
-            placement.folderStatus = 0;
+            // It keeps a folder's mode and owner, not its times.
+            placement.folderStatus = Times;
+        } else if (option == QLatin1String("--overwrite")) {
+            placement.newFiles = false;
+            placement.fileStatus = AllStatus;
         } else if (option == QLatin1String("--no-same-owner")) {
             noOwners = true;
         }
     }
-    // The files are new and the extracting user's; a folder that was there keeps its owner.
-    if (noOwners)
+    // New files are the extracting user's; a file written over and a folder
+    // that was there keep their owner.
+    if (noOwners) {
+        placement.fileStatus &= ~Owner;
         placement.folderStatus &= ~Owner;
+    }
     return placement;
 }
 

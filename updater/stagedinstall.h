@@ -1,8 +1,10 @@
 #ifndef UPDATER_STAGEDINSTALL_H
 #define UPDATER_STAGEDINSTALL_H
 
+#include <QPair>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 namespace Updater {
 
@@ -17,10 +19,11 @@ public:
     // what their option words change (see Placement).
     enum class Style {
         // A file replaced keeps its mode, owner and other hard links; a link
-        // to a file has its target replaced; links to folders are followed.
+        // to a file has its target replaced; a link or file in the place of
+        // a folder fails the copy.
         Copy,
-        // Everything gets the archive's mode and owner; links in the way are
-        // replaced, never followed.
+        // Everything gets the archive's mode and owner; links and files in
+        // the way are replaced, links never followed.
         Unpack,
     };
 
@@ -42,23 +45,29 @@ public:
     struct Placement {
         Style style = Style::Copy;
         Existing existing = Existing::Replace;
-        // What a file a copy replaces takes from the staged one (cp
-        // --preserve); the rest of its status it keeps.
+        // What a file written over takes from the staged one (cp --preserve,
+        // tar --overwrite); the rest of its status it keeps.
         int fileStatus = 0;
         // What a folder that was there takes from the staged one (a folder
         // made takes all).
         int folderStatus = 0;
-        // A copy takes the place of a file or link there as a new file, never
-        // written over or through (cp --remove-destination).
+        // A file takes the place of a file or link there as a new file (tar,
+        // cp --remove-destination). Otherwise it is written over the file
+        // there, whose other names see it too (cp, tar --overwrite), and a
+        // copy also through a link to a file.
         bool newFiles = false;
         // The staging tool was told to keep the source's times only to compare
         // ages (cp -u without kept times): what is placed gets the time of the
         // move instead.
         bool agesOnly = false;
+        // The files a copy reads (device and inode): cp writes none of them
+        // over itself.
+        QVector<QPair<quint64, quint64>> sourceFiles;
     };
 
-    // The placement the words of "cp" and of "tar x" ask for.
-    static Placement copyPlacement(const QStringList& words);
+    // The placement the words of "cp" and of "tar x" ask for; cp's relative
+    // names are taken in folder, and only absolute ones without it.
+    static Placement copyPlacement(const QStringList& words, const QString& folder = QString());
     static Placement unpackPlacement(const QStringList& words);
     // The option that makes cp keep the source's times in the staging folder.
     static QString agesOption();

@@ -52,6 +52,16 @@ QMap<QString, QString> folderModes(const QString& folder)
     });
 }
 
+QMap<QString, qint64> folderTimes(const QString& folder)
+{
+    return describeTree(folder, [](const QFileInfo& info) {
+        struct stat status = {};
+        if (::lstat(QFile::encodeName(info.filePath()).constData(), &status) != 0)
+            return qint64(-1);
+        return qint64(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
+    });
+}
+
 TestSysroot::TestSysroot()
     : m_previous(qgetenv("KT7_SYSROOT"))
     , m_hadPrevious(qEnvironmentVariableIsSet("KT7_SYSROOT"))

@@ -17,6 +17,10 @@ QMap<QString, QByteArray> folderTree(const QString& folder);
 // files with the same access.
 QMap<QString, QString> folderModes(const QString& folder);
 
+// The same entries with their modification time in nanoseconds since the
+// epoch (a link's own time).
+QMap<QString, qint64> folderTimes(const QString& folder);
+
 // A temporary folder that stands in for the instrument's file system.
 // While it lives, KT7_SYSROOT points at it, so every fixed system path the
 // program resolves lands inside it.

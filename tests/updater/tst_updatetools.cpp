@@ -52,8 +52,10 @@ QMap<QString, QByteArray> instrumentTree(const KT7Test::TestSysroot& sysroot)
 
 bool setModified(const QString& path, const QDateTime& time)
 {
+    const qint64 ms = time.toMSecsSinceEpoch();
     struct timespec times[2] = {};
-    times[0].tv_sec = times[1].tv_sec = time.toSecsSinceEpoch();
+    times[0].tv_sec = times[1].tv_sec = ms / 1000;
+    times[0].tv_nsec = times[1].tv_nsec = (ms % 1000) * 1000000;
     return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0;
 }
 
@@ -85,13 +87,71 @@ bool writeInstalledConfiguration(const QString& folder, const QDateTime& time)
            && setStatus(ini, mode644, time) && setStatus(folder + "/cfg", mode700, time);
 }
 
-// The entries of a tree as "path: value" lines, which a failed comparison names.
-template <typename Value>
-QStringList listed(const QMap<QString, Value>& tree)
+// Half a second past, so that times a fraction of a second apart share its second.
+const QDateTime kPackageTime(QDate(2020, 1, 1), QTime(12, 0, 0, 500), Qt::UTC);
+const QByteArray kDefaults("defaults");
+const QByteArray kUserValues("user values");
+
+// The installed configuration below folder/isw (see writeInstalledConfiguration)
+// as layout has it: with a second name cfg/kt7.ini.2, as a link cfg to
+// ../card/cfg that holds it, as a file cfg with the user's values, or nothing.
+bool writeInstalled(const QString& folder, const QString& layout, const QDateTime& time)
 {
+    const QString isw = folder + "/isw";
+    if (!QDir(folder).mkpath("isw") || !QDir(folder).mkpath("card"))
+        return false;
+    if (layout == QLatin1String("nothing"))
+        return true;
+    if (layout == QLatin1String("file"))
+        return KT7Test::writeTextFile(isw + "/cfg", kUserValues) && setModified(isw + "/cfg", time);
+    if (layout == QLatin1String("link to a folder"))
+        return writeInstalledConfiguration(folder + "/card", time) && QFile::link("../card/cfg", isw + "/cfg");
+    const QByteArray ini = QFile::encodeName(isw + "/cfg/kt7.ini");
+    return writeInstalledConfiguration(isw, time)
+           && (layout != QLatin1String("second name") || ::link(ini.constData(), (ini + ".2").constData()) == 0);
+}
+
+// A package with the configuration in files/cfg, and with archived in
+// app.tar.bz2 too; with installedFile, files/cfg/kt7.ini is a second name of
+// that file instead.
+bool writePackage(const QString& folder, bool archived, const QString& installedFile)
+{
+    const QString ini = folder + "/files/cfg/kt7.ini";
+    return writePackageConfiguration(folder + "/files", kPackageTime)
+           && (!archived
+               || QProcess::execute("tar", {"cjf", folder + "/app.tar.bz2", "-C", folder + "/files", "cfg"}) == 0)
+           && (installedFile.isEmpty()
+               || (QFile::remove(ini)
+                   && ::link(QFile::encodeName(installedFile).constData(), QFile::encodeName(ini).constData()) == 0));
+}
+
+// A modification time as a failed comparison names it: a date, or the time
+// of the run for what the run made or touched.
+QString timeText(qint64 nanoseconds)
+{
+    const qint64 ms = nanoseconds / 1000000;
+    if (qAbs(QDateTime::currentMSecsSinceEpoch() - ms) < 3600 * 1000)
+        return QStringLiteral("the time of the run");
+    return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).toString(Qt::ISODateWithMs);
+}
+
+// The entries below folder as "path: content, mode owner, time" lines, which
+// a failed comparison names; untimed names one whose time is left out, and
+// links name their targets from folder's parent.
+QStringList entriesOf(const QString& folder, const QString& untimed = QString())
+{
+    const QMap<QString, QByteArray> contents = KT7Test::folderTree(folder);
+    const QMap<QString, QString> modes = KT7Test::folderModes(folder);
+    const QMap<QString, qint64> times = KT7Test::folderTimes(folder);
     QStringList lines;
-    for (auto it = tree.cbegin(); it != tree.cend(); ++it)
-        lines << it.key() + QStringLiteral(": ") + it.value();
+    for (auto it = contents.cbegin(); it != contents.cend(); ++it) {
+        // Links name their targets in the folder's own tree.
+        QString line = it.key() + QStringLiteral(": ") + QString::fromUtf8(it.value()) + QStringLiteral(", ")
+                       + QString(modes.value(it.key())).replace(QFileInfo(folder).path() + QLatin1Char('/'), QString());
+        if (it.key() != untimed)
+            line += QStringLiteral(", ") + timeText(times.value(it.key()));
+        lines << line;
+    }
     return lines;
 }
 
@@ -613,82 +673,149 @@ void TestUpdateTools::existingFilesAsTheToolAloneLeavesThem_data()
     QTest::addColumn<QString>("words");
     // What follows the installed folder in the second field.
     QTest::addColumn<QString>("destination");
-    QTest::addColumn<bool>("installedIsNewer");
-    // The installed cfg/kt7.ini has a second name, cfg/kt7.ini.2.
-    QTest::addColumn<bool>("secondName");
-    // Whether the tool alone keeps the user's cfg/kt7.ini.
-    QTest::addColumn<bool>("keptByTheTool");
-    QTest::newRow("unpack") << "tar" << "" << "" << false << false << false;
-    QTest::newRow("unpack -k") << "tar" << "-k" << "" << false << false << true;
-    QTest::newRow("unpack --keep-old-files") << "tar" << "--keep-old-files" << "" << false << false << true;
-    QTest::newRow("unpack -vk") << "tar" << "-vk" << "" << false << false << true;
-    QTest::newRow("unpack --skip-old-files") << "tar" << "--skip-old-files" << "" << false << false << true;
+    QTest::addColumn<QDateTime>("installedTime");
+    // What is installed in the place of cfg (see writeInstalled).
+    QTest::addColumn<QString>("installed");
+    // What the tool alone leaves in cfg/kt7.ini.
+    QTest::addColumn<QByteArray>("toolLeaves");
+    // The update fails and writes nothing where the tool alone writes
+    // through a link to a folder outside the folder it was given.
+    QTest::addColumn<bool>("refused");
+    const QDateTime older = kPackageTime.addYears(-10);
+    const QDateTime newer = kPackageTime.addYears(10);
+    const QDateTime between = kPackageTime.addMSecs(kPackageTime.msecsTo(QDateTime::currentDateTimeUtc()) / 2);
+    const QDateTime fractionEarlier = kPackageTime.addMSecs(-400);
+    const QDateTime fractionLater = kPackageTime.addMSecs(400);
+    const QString none;
+    const QString secondName("second name");
+    const QString link("link to a folder");
+    const QString file("file");
+    const QString nothing("nothing");
+    const QString packageFile("package file");
+    QTest::newRow("unpack") << "tar" << "" << "" << older << none << kDefaults << false;
+    QTest::newRow("unpack -k") << "tar" << "-k" << "" << older << none << kUserValues << false;
+    QTest::newRow("unpack --keep-old-files") << "tar" << "--keep-old-files" << "" << older << none << kUserValues
+                                             << false;
+    QTest::newRow("unpack -vk") << "tar" << "-vk" << "" << older << none << kUserValues << false;
+    QTest::newRow("unpack --skip-old-files") << "tar" << "--skip-old-files" << "" << older << none << kUserValues
+                                             << false;
     QTest::newRow("unpack --skip-old-files after the folder")
-        << "tar" << "" << " --skip-old-files" << false << false << true;
-    QTest::newRow("unpack --no-overwrite-dir") << "tar" << "--no-overwrite-dir" << "" << false << false << false;
-    QTest::newRow("unpack --no-same-owner") << "tar" << "--no-same-owner" << "" << false << false << false;
-    QTest::newRow("unpack onto a file with a second name") << "tar" << "" << "" << false << true << false;
-    QTest::newRow("copy -r") << "cp" << "-r files/cfg" << "" << false << false << false;
-    QTest::newRow("copy -n") << "cp" << "-n files/cfg/kt7.ini" << "/cfg/" << false << false << true;
-    QTest::newRow("copy -rn") << "cp" << "-rn files/cfg" << "" << false << false << true;
-    QTest::newRow("copy --no-clobber") << "cp" << "--no-clobber files/cfg/kt7.ini" << "/cfg/kt7.ini" << false
-                                       << false << true;
-    QTest::newRow("copy -u onto an older file") << "cp" << "-u files/cfg/kt7.ini" << "/cfg/kt7.ini" << false
-                                                << false << false;
-    QTest::newRow("copy -u onto a newer file") << "cp" << "-u files/cfg/kt7.ini" << "/cfg/kt7.ini" << true << false
-                                               << true;
-    QTest::newRow("copy -u -- onto a newer file") << "cp" << "-u -- files/cfg/kt7.ini" << "/cfg/kt7.ini" << true
-                                                  << false << true;
-    QTest::newRow("copy --update -r onto a newer file") << "cp" << "--update -r files/cfg" << "" << true << false
-                                                        << true;
+        << "tar" << "" << " --skip-old-files" << older << none << kUserValues << false;
+    QTest::newRow("unpack --no-overwrite-dir") << "tar" << "--no-overwrite-dir" << "" << older << none << kDefaults
+                                               << false;
+    QTest::newRow("unpack --no-same-owner") << "tar" << "--no-same-owner" << "" << older << none << kDefaults
+                                            << false;
+    QTest::newRow("unpack onto a file with a second name") << "tar" << "" << "" << older << secondName << kDefaults
+                                                           << false;
+    QTest::newRow("unpack --overwrite") << "tar" << "--overwrite" << "" << older << none << kDefaults << false;
+    QTest::newRow("unpack --overwrite onto a file with a second name")
+        << "tar" << "--overwrite" << "" << older << secondName << kDefaults << false;
+    QTest::newRow("unpack --overwrite --no-same-owner onto a file with a second name")
+        << "tar" << "--overwrite --no-same-owner" << "" << older << secondName << kDefaults << false;
+    QTest::newRow("unpack into a folder without cfg") << "tar" << "" << "" << older << nothing << kDefaults << false;
+    QTest::newRow("unpack onto a link in the place of cfg") << "tar" << "" << "" << older << link << kDefaults
+                                                            << false;
+    QTest::newRow("unpack onto a file in the place of cfg") << "tar" << "" << "" << older << file << kDefaults
+                                                            << false;
+    QTest::newRow("unpack --skip-old-files onto a link in the place of cfg")
+        << "tar" << "--skip-old-files" << "" << older << link << kUserValues << true;
+    QTest::newRow("unpack -k onto a link in the place of cfg") << "tar" << "-k" << "" << older << link << kUserValues
+                                                               << true;
+    QTest::newRow("unpack --skip-old-files onto a file in the place of cfg")
+        << "tar" << "--skip-old-files" << "" << older << file << QByteArray() << false;
+    QTest::newRow("unpack -k onto a file in the place of cfg") << "tar" << "-k" << "" << older << file
+                                                               << QByteArray() << false;
+    QTest::newRow("copy -r") << "cp" << "-r files/cfg" << "" << older << none << kDefaults << false;
+    QTest::newRow("copy -n") << "cp" << "-n files/cfg/kt7.ini" << "/cfg/" << older << none << kUserValues << false;
+    QTest::newRow("copy -rn") << "cp" << "-rn files/cfg" << "" << older << none << kUserValues << false;
+    QTest::newRow("copy --no-clobber") << "cp" << "--no-clobber files/cfg/kt7.ini" << "/cfg/kt7.ini" << older << none
+                                       << kUserValues << false;
+    QTest::newRow("copy -u onto an older file") << "cp" << "-u files/cfg/kt7.ini" << "/cfg/kt7.ini" << older << none
+                                                << kDefaults << false;
+    QTest::newRow("copy -u onto a newer file") << "cp" << "-u files/cfg/kt7.ini" << "/cfg/kt7.ini" << newer << none
+                                               << kUserValues << false;
+    QTest::newRow("copy -u onto a file dated between the package's and now")
+        << "cp" << "-u files/cfg/kt7.ini" << "/cfg/kt7.ini" << between << none << kUserValues << false;
+    QTest::newRow("copy -ru onto a file dated between the package's and now")
+        << "cp" << "-ru files/cfg" << "" << between << none << kUserValues << false;
+    QTest::newRow("copy -u onto a file older by a fraction of a second")
+        << "cp" << "-u files/cfg/kt7.ini" << "/cfg/kt7.ini" << fractionEarlier << none << kDefaults << false;
+    QTest::newRow("copy -u onto a file newer by a fraction of a second")
+        << "cp" << "-u files/cfg/kt7.ini" << "/cfg/kt7.ini" << fractionLater << none << kUserValues << false;
+    QTest::newRow("copy -u -- onto a newer file") << "cp" << "-u -- files/cfg/kt7.ini" << "/cfg/kt7.ini" << newer
+                                                  << none << kUserValues << false;
+    QTest::newRow("copy --update -r onto a newer file") << "cp" << "--update -r files/cfg" << "" << newer << none
+                                                        << kUserValues << false;
     QTest::newRow("copy -ru --no-preserve=timestamps onto an older file")
-        << "cp" << "-ru --no-preserve=timestamps files/cfg" << "" << false << false << false;
-    QTest::newRow("copy -p") << "cp" << "-p files/cfg/kt7.ini" << "/cfg/kt7.ini" << false << false << false;
-    QTest::newRow("copy -a") << "cp" << "-a files/cfg" << "" << false << false << false;
-    QTest::newRow("copy --preserve=mode") << "cp" << "--preserve=mode files/cfg/kt7.ini" << "/cfg/" << false
-                                          << false << false;
-    QTest::newRow("copy -rp --no-preserve=mode") << "cp" << "-rp --no-preserve=mode files/cfg" << "" << false
-                                                 << false << false;
-    QTest::newRow("copy -r --preserve=ownership") << "cp" << "-r --preserve=ownership files/cfg" << "" << false
-                                                  << false << false;
-    QTest::newRow("copy onto a file with a second name") << "cp" << "files/cfg/kt7.ini" << "/cfg/" << false << true
-                                                         << false;
-    QTest::newRow("copy -p onto a file with a second name") << "cp" << "-p files/cfg/kt7.ini" << "/cfg/" << false
-                                                            << true << false;
+        << "cp" << "-ru --no-preserve=timestamps files/cfg" << "" << older << none << kDefaults << false;
+    QTest::newRow("copy -p") << "cp" << "-p files/cfg/kt7.ini" << "/cfg/kt7.ini" << older << none << kDefaults
+                             << false;
+    QTest::newRow("copy -a") << "cp" << "-a files/cfg" << "" << older << none << kDefaults << false;
+    QTest::newRow("copy -a into a folder without cfg") << "cp" << "-a files/cfg" << "" << older << nothing
+                                                       << kDefaults << false;
+    QTest::newRow("copy -r into a folder without cfg") << "cp" << "-r files/cfg" << "" << older << nothing
+                                                       << kDefaults << false;
+    QTest::newRow("copy -r --preserve=timestamps") << "cp" << "-r --preserve=timestamps files/cfg" << "" << older
+                                                   << none << kDefaults << false;
+    QTest::newRow("copy --preserve=mode") << "cp" << "--preserve=mode files/cfg/kt7.ini" << "/cfg/" << older << none
+                                          << kDefaults << false;
+    QTest::newRow("copy -rp --no-preserve=mode") << "cp" << "-rp --no-preserve=mode files/cfg" << "" << older
+                                                 << none << kDefaults << false;
+    QTest::newRow("copy -r --preserve=ownership") << "cp" << "-r --preserve=ownership files/cfg" << "" << older
+                                                  << none << kDefaults << false;
+    QTest::newRow("copy onto a file with a second name") << "cp" << "files/cfg/kt7.ini" << "/cfg/" << older
+                                                         << secondName << kDefaults << false;
+    QTest::newRow("copy -p onto a file with a second name") << "cp" << "-p files/cfg/kt7.ini" << "/cfg/" << older
+                                                            << secondName << kDefaults << false;
     QTest::newRow("copy --remove-destination onto a file with a second name")
-        << "cp" << "--remove-destination files/cfg/kt7.ini" << "/cfg/" << false << true << false;
+        << "cp" << "--remove-destination files/cfg/kt7.ini" << "/cfg/" << older << secondName << kDefaults << false;
+    QTest::newRow("copy -r onto a link in the place of cfg") << "cp" << "-r files/cfg" << "" << older << link
+                                                             << kUserValues << false;
+    QTest::newRow("copy -a onto a link in the place of cfg") << "cp" << "-a files/cfg" << "" << older << link
+                                                             << kUserValues << false;
+    QTest::newRow("copy -rn onto a link in the place of cfg") << "cp" << "-rn files/cfg" << "" << older << link
+                                                              << kUserValues << false;
+    QTest::newRow("copy -r onto a file in the place of cfg") << "cp" << "-r files/cfg" << "" << older << file
+                                                             << QByteArray() << false;
+    // cp compares the files it reads with the ones it writes: here by absolute names.
+    QTest::newRow("copy of a package file that is the installed file's second name")
+        << "cp" << "@package/files/cfg/kt7.ini" << "/cfg/" << older << packageFile << kUserValues << false;
+    QTest::newRow("copy -r of a package file that is the installed file's second name")
+        << "cp" << "-r @package/files/cfg" << "" << older << packageFile << kUserValues << false;
+    QTest::newRow("copy -n of a package file that is the installed file's second name")
+        << "cp" << "-n @package/files/cfg/kt7.ini" << "/cfg/" << older << packageFile << kUserValues << false;
 }
 
 // The update's step and the tool alone run with the same words on the same
-// installed files: both leave the same files with the same modes and owners,
-// and both succeed or both fail.
+// installed files: both leave the same files with the same content, modes,
+// owners and times, and both succeed or both fail.
 void TestUpdateTools::existingFilesAsTheToolAloneLeavesThem()
 {
     QFETCH(QString, tool);
     QFETCH(QString, words);
     QFETCH(QString, destination);
-    QFETCH(bool, installedIsNewer);
-    QFETCH(bool, secondName);
-    QFETCH(bool, keptByTheTool);
-    const QDateTime packageTime(QDate(2020, 1, 1), QTime(12, 0), Qt::UTC);
-    const QDateTime installedTime = packageTime.addYears(installedIsNewer ? 10 : -10);
+    QFETCH(QDateTime, installedTime);
+    QFETCH(QString, installed);
+    QFETCH(QByteArray, toolLeaves);
+    QFETCH(bool, refused);
     const KT7Test::TestSysroot sysroot;
-    const QString installed = sysroot.path("/opt/Device/isw");
-    QVERIFY(writeInstalledConfiguration(installed, installedTime));
+    const QString device = sysroot.path("/opt/Device");
     const KT7Test::PackageFolder alone;
-    QVERIFY(writeInstalledConfiguration(alone.path(), installedTime));
-    for (const QString& folder : {installed, alone.path()}) {
-        if (secondName)
-            QCOMPARE(::link(QFile::encodeName(folder + "/cfg/kt7.ini").constData(),
-                            QFile::encodeName(folder + "/cfg/kt7.ini.2").constData()),
-                     0);
-    }
-    const KT7Test::PackageFolder package;
-    QVERIFY(writePackageConfiguration(package.filePath("files"), packageTime));
-    QCOMPARE(QProcess::execute("tar", {"cjf", package.filePath("app.tar.bz2"), "-C", package.filePath("files"), "cfg"}),
-             0);
+    QVERIFY(sysroot.mkpath("/tmp"));
+    const KT7Test::PackageFolder package(sysroot.path("/tmp"));
+    const KT7Test::PackageFolder toolPackage;
+    QVERIFY(writeInstalled(device, installed, installedTime));
+    QVERIFY(writeInstalled(alone.path(), installed, installedTime));
+    const bool linkedPackageFile = installed == QLatin1String("package file");
+    const bool archived = tool == QLatin1String("tar");
+    QVERIFY(writePackage(package.path(), archived, linkedPackageFile ? device + "/isw/cfg/kt7.ini" : QString()));
+    QVERIFY(writePackage(toolPackage.path(), archived,
+                         linkedPackageFile ? alone.filePath("isw/cfg/kt7.ini") : QString()));
 
-    const QStringList fieldWords = words.split(' ', Qt::SkipEmptyParts);
+    // "@package" is the package folder, by an absolute name.
+    const QString toolWords = QString(words).replace("@package", toolPackage.path());
+    words.replace("@package", "/tmp/" + QFileInfo(package.path()).fileName());
+    const QStringList fieldWords = toolWords.split(' ', Qt::SkipEmptyParts);
     QStringList arguments;
     QByteArray line;
     if (tool == QLatin1String("tar")) {
@@ -698,21 +825,27 @@ void TestUpdateTools::existingFilesAsTheToolAloneLeavesThem()
         arguments << "-f" << fieldWords;
         line = "copy;" + words.toUtf8() + ";";
     }
-    arguments << (alone.path() + destination).split(' ', Qt::SkipEmptyParts);
+    arguments << (alone.filePath("isw") + destination).split(' ', Qt::SkipEmptyParts);
     line += "/opt/Device/isw" + destination.toUtf8() + "\n";
+    // The folder the step names held its staging folder for a while: its own
+    // time is the move's, which the tool alone may have left as it was.
+    QString named = destination.section(' ', 0, 0);
+    if (!named.endsWith('/'))
+        named = named.section('/', 0, -2);
+    const QString untimed = QDir::cleanPath(named).mid(1);
     QProcess process;
-    process.setWorkingDirectory(package.path());
+    process.setWorkingDirectory(toolPackage.path());
     process.setProcessChannelMode(QProcess::ForwardedChannels);
     process.start(tool, arguments);
     QVERIFY(process.waitForFinished(-1));
     const bool toolSucceeded = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-    QCOMPARE(KT7Test::readTextFile(alone.filePath("cfg/kt7.ini")),
-             QByteArray(keptByTheTool ? "user values" : "defaults"));
+    QCOMPARE(KT7Test::readTextFile(alone.filePath("isw/cfg/kt7.ini")), toolLeaves);
+    const QStringList cardBefore = entriesOf(device + "/card");
     Update update(package.path());
 
-    QCOMPARE(runScript(package, update, line), QList<bool>{toolSucceeded});
-    QCOMPARE(listed(KT7Test::folderTree(installed)), listed(KT7Test::folderTree(alone.path())));
-    QCOMPARE(listed(KT7Test::folderModes(installed)), listed(KT7Test::folderModes(alone.path())));
+    QCOMPARE(runScript(package, update, line), QList<bool>{toolSucceeded && !refused});
+    QCOMPARE(entriesOf(device + "/isw", untimed), entriesOf(alone.filePath("isw"), untimed));
+    QCOMPARE(entriesOf(device + "/card"), refused ? cardBefore : entriesOf(alone.filePath("card")));
 }
 
 void TestUpdateTools::copyKeepsWhatCpKept_data()
