@@ -464,7 +464,7 @@ bool Update::copy(QStringList fields)
     if (!QFileInfo(folder).isDir())
         return execCmd(QStringLiteral("cp"), arguments);
     // The move keeps or replaces what is there as these words tell cp to.
-    const StagedInstall::Placement placement = StagedInstall::copyPlacement(arguments);
+    const StagedInstall::Placement placement = StagedInstall::copyPlacement(arguments, m_applicationFolder);
     QStringList staged = arguments;
     if (placement.agesOnly) {
         // After the script's options, which could cancel it; before a "--".

@@ -777,8 +777,12 @@ void TestUpdateTools::existingFilesAsTheToolAloneLeavesThem_data()
                                                               << kUserValues << false;
     QTest::newRow("copy -r onto a file in the place of cfg") << "cp" << "-r files/cfg" << "" << older << file
                                                              << QByteArray() << false;
-    // cp compares the files it reads with the ones it writes: here by absolute names.
+    // cp compares the files it reads with the ones it writes, by absolute or relative names.
     QTest::newRow("copy of a package file that is the installed file's second name")
+        << "cp" << "files/cfg/kt7.ini" << "/cfg/" << older << packageFile << kUserValues << false;
+    QTest::newRow("copy -r of a package folder holding the installed file's second name")
+        << "cp" << "-r files/cfg" << "" << older << packageFile << kUserValues << false;
+    QTest::newRow("copy of a package file by its absolute name that is the installed file's second name")
         << "cp" << "@package/files/cfg/kt7.ini" << "/cfg/" << older << packageFile << kUserValues << false;
     QTest::newRow("copy -r of a package file that is the installed file's second name")
         << "cp" << "-r @package/files/cfg" << "" << older << packageFile << kUserValues << false;
