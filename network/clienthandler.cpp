@@ -258,7 +258,13 @@ bool ClientHandler::peerGone() const
 
 bool ClientHandler::isBusy() const
 {
-    if (m_handlingFrames || m_nextTurnPosted)
+    return m_nextTurnPosted || hasMessageAtWork();
+}
+
+bool ClientHandler::hasMessageAtWork() const
+{
+    // A handler that runs the event loop within its frame is at work too.
+    if (m_handlingFrames)
         return true;
     for (const ICommandHandler* handler : {m_jsonCommandHandler, m_scpiHandler}) {
         if (handler && handler->isBusy())
@@ -320,6 +326,17 @@ bool ClientHandler::isReceivingFrame() const
 {
     return !m_closing && (m_waitingForRoom || m_reader.hasPartialFrame())
            && m_socket->bytesToWrite() <= m_limits.maxUnsentReplyBytes;
+}
+
+bool ClientHandler::hasWorkUnderWay()
+{
+    return m_nextTurnPosted || isReceivingFrame() || isWritingReply();
+}
+
+qint64 ClientHandler::sinceMovedMs()
+{
+    noteReplyProgress();
+    return qMin(m_sinceActivity.elapsed(), m_sinceReplyMoved.elapsed());
 }
 
 qint64 ClientHandler::noteReplyProgress()

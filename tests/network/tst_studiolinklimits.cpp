@@ -155,6 +155,8 @@ private slots:
     void oneAddressHoldsAShare();
     void placesGoRoundThePeers_data();
     void placesGoRoundThePeers();
+    void crowdGivesWayWhateverItClaims_data();
+    void crowdGivesWayWhateverItClaims();
     void closingConnectionEnds_data();
     void closingConnectionEnds();
     void peerOfAnAddress_data();
@@ -556,6 +558,167 @@ void TestStudioLinkLimits::placesGoRoundThePeers()
     for (auto& held : studio) {
         held->send(studioFrame(ScpiMessage, "still here"));
         QVERIFY(held->waitForAnswers(2, kWait));
+    }
+    QCOMPARE(link.server.clientCount(), limits.maxClients);
+}
+
+void TestStudioLinkLimits::crowdGivesWayWhateverItClaims_data()
+{
+    // Two addresses fill a cap of eight, 127.0.0.2 with five connections and
+    // 127.0.0.3 with three, every one claiming what the row says; then
+    // newcomers of 127.0.0.4 come one after another.
+    QTest::addColumn<QStringList>("claims"); // in turn, connection by connection
+    QTest::addColumn<QStringList>("firstTwo"); // of 127.0.0.2, sent before the claims; the oldest
+    QTest::addColumn<int>("newcomers");
+    QTest::addColumn<int>("answered"); // the first ones; the rest are refused
+    const QStringList none;
+    QTest::newRow("every one trickles a frame in") << QStringList{"trickles"} << none << 1 << 1;
+    QTest::newRow("every one's frame holds or waits for the shared bound") << QStringList{"long frame"} << none << 1
+                                                                             << 1;
+    QTest::newRow("every one takes its replies in drips") << QStringList{"drips"} << none << 1 << 1;
+    QTest::newRow("every one has whole frames waiting for their turn") << QStringList{"in turn"} << none << 1 << 1;
+    QTest::newRow("a mix of them") << QStringList{"trickles", "long frame", "drips", "in turn"} << none << 1 << 1;
+    QTest::newRow("a message at work and an unsaved edit are not the ones to go")
+        << QStringList{"trickles"} << QStringList{"hold", "keep"} << 1 << 1;
+    QTest::newRow("places go until the newcomers' address is within one of the most")
+        << QStringList{"trickles"} << none << 3 << 2;
+}
+
+void TestStudioLinkLimits::crowdGivesWayWhateverItClaims()
+{
+    QFETCH(QStringList, claims);
+    QFETCH(QStringList, firstTwo);
+    QFETCH(int, newcomers);
+    QFETCH(int, answered);
+    const QByteArray dripReply(1 << 20, 'd');
+    ScriptedHandlerFactory factory([&dripReply](ICommandHandler& handler, MessageType kind, const QByteArray& command) {
+        if (command == "drip")
+            KT7Test::HandlerScripts::reply(kind, dripReply)(handler, kind, command);
+        else
+            holdOrEcho()(handler, kind, command);
+    });
+    factory.record().busyWith = "hold";
+    factory.record().keepsWith = "keep";
+    factory.install();
+    ConnectionLimits limits;
+    limits.maxClients = 8;
+    // Short only where replies must be seen to move; else the newcomers'
+    // own connections are never quiet within the test.
+    limits.quietMs = claims.contains("drips") ? kQuietMs : kWait * 10;
+    limits.stalledFrameTimeoutMs = kWait * 10;
+    limits.framesPerTurn = 1;
+    limits.smallFrameBytes = 1024;
+    constexpr int payload = 16 * 1024;
+    limits.sharedFrameBytes = payload + TcpMessageCreator::FrameOverhead;
+    limits.noticeBurst = 4 * limits.maxClients;
+    LoggedLink link(limits);
+    link.eachAddressAPeer();
+    const auto studioLog = [&link] {
+        return link.log.messages(QtCriticalMsg).filter(QStringLiteral("Studio")).join(QLatin1Char('|'));
+    };
+
+    const QList<int> held{5, 3};
+    std::vector<std::unique_ptr<FramedClient>> crowd;
+    QStringList crowdFrom;
+    QStringList claimOf;
+    for (int address = 0; address < held.size(); ++address) {
+        for (int i = 0; i < held[address]; ++i) {
+            const bool kept = address == 0 && i < firstTwo.size();
+            claimOf << (kept ? firstTwo[i] : claims[crowd.size() % claims.size()]);
+            crowdFrom << QStringLiteral("127.0.0.%1").arg(2 + address);
+            crowd.push_back(std::make_unique<FramedClient>(link.port, QHostAddress(crowdFrom.last()),
+                                                           claimOf.last() == "drips" ? 4096 : 0));
+            QVERIFY(crowd.back()->waitForConnected(kWait));
+            if (kept) {
+                crowd.back()->send(studioFrame(ScpiMessage, claimOf.last().toLatin1()));
+                QVERIFY(KT7Test::waitUntil([&] { return factory.record().calls("scpi") == i + 1; }, kWait));
+            }
+        }
+    }
+    QVERIFY(KT7Test::waitUntil([&] { return link.server.clientCount() == limits.maxClients; }, kWait));
+
+    // Frames one part short: each one's own, or long ones of which the first
+    // holds the shared bound and the others wait for it.
+    qint64 buffered = 0;
+    bool boundTaken = false;
+    for (std::size_t i = 0; i < crowd.size(); ++i) {
+        if (claimOf[int(i)] == "trickles") {
+            crowd[i]->send(studioFrame(ScpiMessage, QByteArray(100, 't')).left(50));
+            buffered += 50;
+        } else if (claimOf[int(i)] == "long frame") {
+            crowd[i]->send(studioFrame(ScpiMessage, QByteArray(payload, 'l')).left(2 * int(limits.smallFrameBytes)));
+            buffered += boundTaken ? limits.smallFrameBytes : 2 * limits.smallFrameBytes;
+            boundTaken = true;
+        } else {
+            continue;
+        }
+        QVERIFY2(KT7Test::waitUntil([&] { return link.server.bufferedFrameBytes() == buffered; }, kWait),
+                 qPrintable(QStringLiteral("%1 of %2 bytes").arg(link.server.bufferedFrameBytes()).arg(buffered)));
+    }
+    // Replies the peer takes a little of now and then, past the quiet time.
+    QTimer drips;
+    std::vector<FramedClient*> dripping;
+    bool readAll = false;
+    for (std::size_t i = 0; i < crowd.size(); ++i) {
+        if (claimOf[int(i)] != "drips")
+            continue;
+        dripping.push_back(crowd[i].get());
+        crowd[i]->stopReading();
+        const int asked = factory.record().calls("scpi");
+        crowd[i]->send(studioFrame(ScpiMessage, "drip"));
+        QVERIFY(KT7Test::waitUntil([&] { return factory.record().calls("scpi") > asked; }, kWait));
+    }
+    if (!dripping.empty()) {
+        connect(&drips, &QTimer::timeout, this, [&dripping, &readAll] {
+            for (FramedClient* peer : dripping)
+                peer->socket().read(readAll ? peer->socket().bytesAvailable() : 4096);
+        });
+        drips.start(100);
+        QElapsedTimer quiet;
+        quiet.start();
+        QVERIFY(KT7Test::waitUntil([&] { return quiet.elapsed() > kQuietMs; }, kWait));
+    }
+    // Bursts of whole frames, handled one a turn.
+    QByteArray burst;
+    for (int i = 0; i < 1000; ++i)
+        burst += studioFrame(ScpiMessage, "SYS:VER?");
+    for (std::size_t i = 0; i < crowd.size(); ++i) {
+        if (claimOf[int(i)] != "in turn")
+            continue;
+        crowd[i]->send(burst);
+        QVERIFY(crowd[i]->waitForAnswers(1, kWait));
+    }
+
+    std::vector<std::unique_ptr<FramedClient>> newcomer;
+    for (int i = 0; i < newcomers; ++i) {
+        newcomer.push_back(std::make_unique<FramedClient>(link.port, QHostAddress(QStringLiteral("127.0.0.4"))));
+        if (i >= answered) {
+            QVERIFY2(newcomer.back()->waitForClose(kWait), qPrintable(studioLog()));
+            continue;
+        }
+        FramedClient& answers = *newcomer.back();
+        QVERIFY(answers.waitUntil([&] { return answers.isConnected() || answers.closed(); }, kWait));
+        answers.send(studioFrame(ScpiMessage, "new"));
+        QVERIFY(answers.waitUntil([&] { return answers.closed() || !answers.answers().isEmpty(); }, kWait));
+        QVERIFY2(!answers.answers().isEmpty(), qPrintable(studioLog()));
+        QCOMPARE(answers.answers().first().payload, QByteArray("new"));
+    }
+    QCOMPARE(link.log.count(QtCriticalMsg, QStringLiteral("its place is given to a new connection")), answered);
+    QCOMPARE(link.log.count(QtCriticalMsg, QStringLiteral("Studio connection closed: 127.0.0.2 holds")), answered);
+    QCOMPARE(link.log.count(QtCriticalMsg, QStringLiteral("Studio connection refused")), newcomers - answered);
+    // The kernel still sends what it holds of a reply after its connection
+    // went: taken at once, it shows which one that was.
+    readAll = true;
+    for (FramedClient* peer : dripping)
+        peer->socket().setReadBufferSize(0);
+    QVERIFY(KT7Test::waitUntil(
+        [&] { return std::count_if(crowd.begin(), crowd.end(), [](auto& peer) { return peer->closed(); }) == answered; },
+        kWait));
+    for (std::size_t i = 0; i < crowd.size(); ++i) {
+        if (crowd[i]->closed()) {
+            QCOMPARE(crowdFrom[int(i)], QStringLiteral("127.0.0.2"));
+            QVERIFY2(!firstTwo.contains(claimOf[int(i)]), qPrintable(claimOf[int(i)]));
+        }
     }
     QCOMPARE(link.server.clientCount(), limits.maxClients);
 }
