@@ -76,7 +76,8 @@ public:
     // routed IPv6 host owns at least a /64 and may take any address in it.
     const QString& peer() const { return m_peer; }
     static QString peerOf(const QHostAddress& address, const QList<Prefix>& onLink);
-    // The IPv6 prefixes of this machine's links that are up, from its interfaces.
+    // The IPv6 prefixes of this machine's links that are up: of its
+    // interfaces' addresses, and of its routes without a gateway.
     static QList<Prefix> onLinkPrefixes();
     int bufferedBytes() const { return m_reader.bufferedBytes(); }
     // A frame is being handled or waits for its turn, or a handler's message

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include <QNetworkInterface>
 #include <QPointer>
 #include <QTcpSocket>
 
@@ -22,6 +23,7 @@
 #include "tests/support/logcapture.h"
 #include "tests/support/network/framedclient.h"
 #include "tests/support/network/scriptedhandlerfactory.h"
+#include "tests/support/testsysroot.h"
 
 using namespace KT7Connectivity;
 using KT7Test::FramedClient;
@@ -162,6 +164,8 @@ private slots:
     void peerOfAnAddress_data();
     void peerOfAnAddress();
     void neighboursOnThisMachinesLinks();
+    void routesOntoALink_data();
+    void routesOntoALink();
     void loopbackIsOnePeer();
     void connectionWithoutAPeerAddress_data();
     void connectionWithoutAPeerAddress();
@@ -877,6 +881,74 @@ void TestStudioLinkLimits::neighboursOnThisMachinesLinks()
     }
     if (looked == 0)
         QSKIP("This machine has no IPv6 prefix of its own beside loopback and link-local ones.");
+}
+
+void TestStudioLinkLimits::routesOntoALink_data()
+{
+    // The kernel's IPv6 routes as it lists them, on a link of this machine
+    // that is up: an address given alone (a /128) beside its link's prefix
+    // announced as on-link, as a router advertisement does.
+    QTest::addColumn<QStringList>("routes"); // prefix, next hop or "", flags in hex; or "gone" and a prefix
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<bool>("samePeer");
+    const QString own = QStringLiteral("2001:db8:77::1/128,,80200001");
+    QTest::newRow("an on-link /64 beside the own /128: two neighbours")
+        << QStringList{own, "2001:db8:77::/64,,00000001"} << "2001:db8:77::3" << "2001:db8:77::4" << false;
+    QTest::newRow("an on-link /48: two neighbours in one /64 of it")
+        << QStringList{"2001:db8:7c::/48,,00000001"} << "2001:db8:7c:5::3" << "2001:db8:7c:5::4" << false;
+    QTest::newRow("the own /128 alone: one routed /64")
+        << QStringList{own} << "2001:db8:77::3" << "2001:db8:77::4" << true;
+    QTest::newRow("a prefix through a gateway: one routed /64")
+        << QStringList{own, "2001:db8:78::/64,fe80::1,00000003"} << "2001:db8:78::3" << "2001:db8:78::4" << true;
+    QTest::newRow("a prefix on a link that is gone: one routed /64")
+        << QStringList{"gone", "2001:db8:79::/64,,00000001"} << "2001:db8:79::3" << "2001:db8:79::4" << true;
+    QTest::newRow("a rejecting route: one routed /64")
+        << QStringList{"2001:db8:7a::/64,,00000201"} << "2001:db8:7a::3" << "2001:db8:7a::4" << true;
+    QTest::newRow("a default route without a gateway: one routed /64")
+        << QStringList{"::/0,,00000001"} << "2001:db8:7b::3" << "2001:db8:7b::4" << true;
+}
+
+void TestStudioLinkLimits::routesOntoALink()
+{
+    QFETCH(QStringList, routes);
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QFETCH(bool, samePeer);
+    QString link;
+    for (const QNetworkInterface& interface : QNetworkInterface::allInterfaces()) {
+        if (interface.flags().testFlag(QNetworkInterface::IsUp)) {
+            link = interface.name();
+            break;
+        }
+    }
+    if (link.isEmpty())
+        QSKIP("This machine has no link that is up.");
+    const auto hex = [](const QHostAddress& address) {
+        const Q_IPV6ADDR bytes = address.toIPv6Address();
+        return QByteArray(reinterpret_cast<const char*>(bytes.c), 16).toHex();
+    };
+    QByteArray table;
+    QString device = link;
+    for (const QString& route : routes) {
+        if (route == "gone") {
+            device = QStringLiteral("kt7gone0");
+            continue;
+        }
+        const QStringList fields = route.split(QLatin1Char(','));
+        const QPair<QHostAddress, int> prefix = QHostAddress::parseSubnet(fields[0]);
+        const QHostAddress nextHop = fields[1].isEmpty() ? QHostAddress(QHostAddress::AnyIPv6) : QHostAddress(fields[1]);
+        table += hex(prefix.first) + ' ' + QByteArray::number(prefix.second, 16).rightJustified(2, '0') + ' '
+                 + QByteArray(32, '0') + " 00 " + hex(nextHop) + " 00000100 00000001 00000000 "
+                 + fields[2].toLatin1() + ' ' + device.toLatin1().rightJustified(8) + '\n';
+    }
+    KT7Test::TestSysroot sysroot;
+    QVERIFY(sysroot.writeFile(QStringLiteral("/proc/net/ipv6_route"), table));
+    const QList<ClientHandler::Prefix> onLink = ClientHandler::onLinkPrefixes();
+    const QString firstPeer = ClientHandler::peerOf(QHostAddress(first), onLink);
+    const QString secondPeer = ClientHandler::peerOf(QHostAddress(second), onLink);
+    QVERIFY2((firstPeer == secondPeer) == samePeer,
+             qPrintable(firstPeer + QLatin1Char(' ') + secondPeer + QLatin1String("\n") + QString::fromLatin1(table)));
 }
 
 void TestStudioLinkLimits::loopbackIsOnePeer()
