@@ -1585,14 +1585,16 @@ void TestStudioLinkLimits::quietConnectionClosed()
 
 void TestStudioLinkLimits::requestsWaitForUnreadReplies()
 {
-    // Every request is answered with 4 MiB, and the peer reads nothing: the
-    // link handles only as many as the unsent bound and the sockets' own
-    // buffers hold, not all hundred.
-    const QByteArray large(4 << 20, 'r');
+    // Every request is answered with a reply as long as the unsent bound, and
+    // the peer reads nothing: the link handles only as many as the bound and
+    // the sockets' own buffers hold, not all hundred. The bound is smaller
+    // than the instrument's, so that the hundred replies pass quickly.
+    const QByteArray large(1 << 20, 'r');
     ScriptedHandlerFactory factory(KT7Test::HandlerScripts::reply(ScpiMessage, large));
     factory.install();
     LinkFixture link;
     ConnectionLimits limits;
+    limits.maxUnsentReplyBytes = large.size();
     const quint16 port = startWith(link, limits);
 
     QTcpSocket peer;
