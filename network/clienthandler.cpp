@@ -7,12 +7,15 @@
 #include <algorithm>
 #include <iterator>
 #include <limits>
+#include <optional>
 
 #include <QDebug>
+#include <QFile>
 #include <QHostAddress>
 #include <QNetworkInterface>
 #include <QTcpSocket>
 
+#include "common/systempath.h"
 #include "network/commandhandlerfactory.h"
 #include "network/framebudget.h"
 #include "network/icommandhandler.h"
@@ -24,6 +27,33 @@ namespace KT7Connectivity {
 namespace {
 // What the socket takes from the kernel ahead of the reader.
 constexpr qint64 kSocketReadBuffer = 64 * 1024;
+
+// The prefix of a line of the kernel's IPv6 routes (destination, length,
+// source, length, next hop, metric, uses, references, flags, device) when
+// the route leads onto one of the links without a gateway.
+std::optional<ClientHandler::Prefix> onLinkRoute(const QByteArray& line, const QStringList& links)
+{
+    constexpr quint32 routeUp = 0x0001;
+    constexpr quint32 viaGateway = 0x0002;
+    constexpr quint32 rejecting = 0x0200;
+    constexpr quint32 ownAddress = 0x80000000;
+    const QList<QByteArray> fields = line.simplified().split(' ');
+    if (fields.size() < 10 || fields[0].size() != 32 || fields[4].size() != 32)
+        return std::nullopt;
+    bool lengthRead = false;
+    bool flagsRead = false;
+    const int length = fields[1].toInt(&lengthRead, 16);
+    const quint32 flags = fields[8].toUInt(&flagsRead, 16);
+    const QByteArray destination = QByteArray::fromHex(fields[0]);
+    // A length of 0 (the default route) would make every host a neighbour.
+    if (!lengthRead || !flagsRead || length <= 0 || length > 128 || destination.size() != 16
+        || (flags & (routeUp | viaGateway | rejecting | ownAddress)) != routeUp
+        || fields[4] != QByteArray(32, '0'))
+        return std::nullopt;
+    if (!links.contains(QString::fromLatin1(fields[9])))
+        return std::nullopt;
+    return ClientHandler::Prefix(QHostAddress(reinterpret_cast<const quint8*>(destination.constData())), length);
+}
 } // namespace
 
 ClientHandler::ClientHandler(QTcpSocket* socket, const ConnectionLimits& limits, FrameBudget* sharedFrames,
@@ -73,14 +103,25 @@ QString ClientHandler::peerOf(const QHostAddress& address, const QList<Prefix>& 
 QList<ClientHandler::Prefix> ClientHandler::onLinkPrefixes()
 {
     QList<Prefix> prefixes;
+    QStringList up;
     for (const QNetworkInterface& interface : QNetworkInterface::allInterfaces()) {
         if (!interface.flags().testFlag(QNetworkInterface::IsUp))
             continue;
+        up << interface.name();
         for (const QNetworkAddressEntry& entry : interface.addressEntries()) {
             // A length of 0 (or none known) would make every host a neighbour.
             if (entry.ip().protocol() == QAbstractSocket::IPv6Protocol && entry.prefixLength() > 0)
                 prefixes.append(Prefix(entry.ip(), entry.prefixLength()));
         }
+    }
+    // An address may come alone (a /128 from DHCPv6) while the router
+    // announces its link's prefix as on-link: a route without a gateway.
+    QFile routes(Kt7Util::SystemPath::resolve(QStringLiteral("/proc/net/ipv6_route")));
+    if (!routes.open(QIODevice::ReadOnly))
+        return prefixes;
+    for (const QByteArray& line : routes.readAll().split('\n')) {
+        if (const auto prefix = onLinkRoute(line, up))
+            prefixes.append(*prefix);
     }
     return prefixes;
 }
@@ -258,7 +299,13 @@ bool ClientHandler::peerGone() const
 
 bool ClientHandler::isBusy() const
 {
-    if (m_handlingFrames || m_nextTurnPosted)
+    return m_nextTurnPosted || hasMessageAtWork();
+}
+
+bool ClientHandler::hasMessageAtWork() const
+{
+    // A handler that runs the event loop within its frame is at work too.
+    if (m_handlingFrames)
         return true;
     for (const ICommandHandler* handler : {m_jsonCommandHandler, m_scpiHandler}) {
         if (handler && handler->isBusy())
@@ -320,6 +367,17 @@ bool ClientHandler::isReceivingFrame() const
 {
     return !m_closing && (m_waitingForRoom || m_reader.hasPartialFrame())
            && m_socket->bytesToWrite() <= m_limits.maxUnsentReplyBytes;
+}
+
+bool ClientHandler::hasWorkUnderWay()
+{
+    return m_nextTurnPosted || isReceivingFrame() || isWritingReply();
+}
+
+qint64 ClientHandler::sinceMovedMs()
+{
+    noteReplyProgress();
+    return qMin(m_sinceActivity.elapsed(), m_sinceReplyMoved.elapsed());
 }
 
 qint64 ClientHandler::noteReplyProgress()

@@ -48,14 +48,23 @@ public:
     // Answers with the code, then closes.
     void sendErrorCode(TcpErrorCode errorCode);
 
-    // What the server weighs when a new connection needs a place: one that
-    // made no request for the quiet time and leaves nothing of its peer's
-    // half done, no frame under way nor reply being written included
-    // (ConnectionLimits::quietMs).
+    // What the server weighs when a new connection of the same peer needs a
+    // place: one that made no request for the quiet time and leaves nothing
+    // of its peer's half done, no frame under way nor reply being written
+    // included (ConnectionLimits::quietMs).
     bool mayGiveWay();
     // A handler holds work of the peer not yet saved.
     bool keepsUnsavedWork() const;
+    // A message is being executed, or unsaved work is held: what a peer can
+    // hold only few of, and the one thing its connection never gives up.
+    bool keepsWork() const { return hasMessageAtWork() || keepsUnsavedWork(); }
+    // Something of the peer's is on its way: a frame arriving or waiting for
+    // the shared bound, whole frames waiting for their turn, a reply being
+    // written. None of these keeps a connection from a peer that holds many.
+    bool hasWorkUnderWay();
     qint64 sinceRequestMs() const { return m_sinceRequest.elapsed(); }
+    // Since bytes last moved either way: read, or taken by the peer.
+    qint64 sinceMovedMs();
     // A prefix of one of this machine's links: an address in it and its
     // length, as QHostAddress::isInSubnet takes them.
     using Prefix = QPair<QHostAddress, int>;
@@ -67,11 +76,15 @@ public:
     // routed IPv6 host owns at least a /64 and may take any address in it.
     const QString& peer() const { return m_peer; }
     static QString peerOf(const QHostAddress& address, const QList<Prefix>& onLink);
-    // The IPv6 prefixes of this machine's links that are up, from its interfaces.
+    // The IPv6 prefixes of this machine's links that are up: of its
+    // interfaces' addresses, and of its routes without a gateway.
     static QList<Prefix> onLinkPrefixes();
     int bufferedBytes() const { return m_reader.bufferedBytes(); }
-    // A frame is being handled or a handler's message is at work.
+    // A frame is being handled or waits for its turn, or a handler's message
+    // is at work.
     bool isBusy() const;
+    // A frame is being handled or a handler's message is at work.
+    bool hasMessageAtWork() const;
     // A frame is arriving, holds room in the shared bound or waits for it;
     // not one held up by the peer's own unread replies.
     bool isReceivingFrame() const;

@@ -226,16 +226,8 @@ QHash<QString, int> TcpServer::connectionsPerPeer() const
 ClientHandler* TcpServer::connectionToGiveWay(const QHash<QString, int>& perPeer, const QString& peer,
                                               QString* why) const
 {
-    // A peer that holds at least two more places than the newcomer's gives
-    // one up, quiet or not; with less the two would trade it back and
-    // forth. Else only a quiet connection of the newcomer's own peer makes
-    // room: another peer's stays, so that a studio that paused keeps it.
     const int own = perPeer.value(peer);
     const bool belowShare = own < m_limits.placesPerPeer();
-    int most = 0;
-    for (int count : perPeer)
-        most = qMax(most, count);
-    const bool fromTheMost = belowShare && most >= own + 2;
     const auto leastRecentlyActive = [this](const std::function<bool(ClientHandler&)>& mayGo) {
         ClientHandler* chosen = nullptr;
         for (ClientHandler* handler : m_handlers) {
@@ -253,23 +245,59 @@ ClientHandler* TcpServer::connectionToGiveWay(const QHash<QString, int>& perPeer
         *why = QStringLiteral("it was closing");
         return chosen;
     }
-    if (fromTheMost) {
-        // Nothing of its peer's is lost: no message at work, no frame under
-        // way, no reply being written, no unsaved work.
-        chosen = leastRecentlyActive([&](ClientHandler& handler) {
-            return perPeer.value(handler.peer()) == most && !handler.isClosing() && !handler.isBusy()
-                   && !handler.isReceivingFrame() && !handler.isWritingReply() && !handler.keepsUnsavedWork();
-        });
-        if (chosen) {
-            *why = QStringLiteral("%1 holds %2 places").arg(chosen->peer()).arg(most);
+    if (belowShare) {
+        chosen = fromAPeerHoldingMore(perPeer, own, why);
+        if (chosen)
             return chosen;
-        }
     }
+    // Else only a quiet connection of the newcomer's own peer makes room:
+    // another peer's stays, so that a studio that paused keeps it.
     chosen = leastRecentlyActive(
         [&peer](ClientHandler& handler) { return handler.peer() == peer && handler.mayGiveWay(); });
     if (chosen)
         *why = QStringLiteral("no request for %1 s").arg(chosen->sinceRequestMs() / 1000);
     return chosen;
+}
+
+ClientHandler* TcpServer::fromAPeerHoldingMore(const QHash<QString, int>& perPeer, int own, QString* why) const
+{
+    // A peer that holds at least two more places than the newcomer's gives
+    // one up, whatever its connections claim: each state but the kept work
+    // is one the peer can put on all of them by its own traffic. With one
+    // place more the two would trade it back and forth. The peer that holds
+    // the most goes first; among its connections one with nothing at hand,
+    // the one without a request longest, else the one whose bytes moved
+    // least recently.
+    struct Candidate
+    {
+        ClientHandler* handler = nullptr;
+        int held = 0;
+        bool underWay = false;
+        qint64 idleMs = 0;
+    };
+    const auto before = [](const Candidate& a, const Candidate& b) {
+        if (a.held != b.held)
+            return a.held > b.held;
+        if (a.underWay != b.underWay)
+            return !a.underWay;
+        return a.idleMs > b.idleMs;
+    };
+    Candidate chosen;
+    for (ClientHandler* handler : m_handlers) {
+        const int held = perPeer.value(handler->peer());
+        if (held < own + 2 || handler->isClosing() || handler->keepsWork())
+            continue;
+        Candidate candidate{handler, held, handler->hasWorkUnderWay(), 0};
+        candidate.idleMs = candidate.underWay ? handler->sinceMovedMs() : handler->sinceRequestMs();
+        if (!chosen.handler || before(candidate, chosen))
+            chosen = candidate;
+    }
+    if (chosen.handler) {
+        *why = QStringLiteral("%1 holds %2 places").arg(chosen.handler->peer()).arg(chosen.held);
+        if (chosen.underWay)
+            *why += QStringLiteral(", what it had under way is dropped");
+    }
+    return chosen.handler;
 }
 
 void TcpServer::onAcceptError(QAbstractSocket::SocketError error)

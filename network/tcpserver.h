@@ -79,6 +79,9 @@ private:
     // or at the peer's share of the places (ConnectionLimits); none when
     // none may go. The reason for the log comes with it.
     ClientHandler* connectionToGiveWay(const QHash<QString, int>& perPeer, const QString& peer, QString* why) const;
+    // One of a peer that holds at least two more places than own; none
+    // when every such connection keeps work.
+    ClientHandler* fromAPeerHoldingMore(const QHash<QString, int>& perPeer, int own, QString* why) const;
     QHash<QString, int> connectionsPerPeer() const;
     void pauseAcceptingFor(const QString& why);
     void watchListener();

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include <QNetworkInterface>
 #include <QPointer>
 #include <QTcpSocket>
 
@@ -22,6 +23,7 @@
 #include "tests/support/logcapture.h"
 #include "tests/support/network/framedclient.h"
 #include "tests/support/network/scriptedhandlerfactory.h"
+#include "tests/support/testsysroot.h"
 
 using namespace KT7Connectivity;
 using KT7Test::FramedClient;
@@ -155,11 +157,15 @@ private slots:
     void oneAddressHoldsAShare();
     void placesGoRoundThePeers_data();
     void placesGoRoundThePeers();
+    void crowdGivesWayWhateverItClaims_data();
+    void crowdGivesWayWhateverItClaims();
     void closingConnectionEnds_data();
     void closingConnectionEnds();
     void peerOfAnAddress_data();
     void peerOfAnAddress();
     void neighboursOnThisMachinesLinks();
+    void routesOntoALink_data();
+    void routesOntoALink();
     void loopbackIsOnePeer();
     void connectionWithoutAPeerAddress_data();
     void connectionWithoutAPeerAddress();
@@ -560,6 +566,167 @@ void TestStudioLinkLimits::placesGoRoundThePeers()
     QCOMPARE(link.server.clientCount(), limits.maxClients);
 }
 
+void TestStudioLinkLimits::crowdGivesWayWhateverItClaims_data()
+{
+    // Two addresses fill a cap of eight, 127.0.0.2 with five connections and
+    // 127.0.0.3 with three, every one claiming what the row says; then
+    // newcomers of 127.0.0.4 come one after another.
+    QTest::addColumn<QStringList>("claims"); // in turn, connection by connection
+    QTest::addColumn<QStringList>("firstTwo"); // of 127.0.0.2, sent before the claims; the oldest
+    QTest::addColumn<int>("newcomers");
+    QTest::addColumn<int>("answered"); // the first ones; the rest are refused
+    const QStringList none;
+    QTest::newRow("every one trickles a frame in") << QStringList{"trickles"} << none << 1 << 1;
+    QTest::newRow("every one's frame holds or waits for the shared bound") << QStringList{"long frame"} << none << 1
+                                                                             << 1;
+    QTest::newRow("every one takes its replies in drips") << QStringList{"drips"} << none << 1 << 1;
+    QTest::newRow("every one has whole frames waiting for their turn") << QStringList{"in turn"} << none << 1 << 1;
+    QTest::newRow("a mix of them") << QStringList{"trickles", "long frame", "drips", "in turn"} << none << 1 << 1;
+    QTest::newRow("a message at work and an unsaved edit are not the ones to go")
+        << QStringList{"trickles"} << QStringList{"hold", "keep"} << 1 << 1;
+    QTest::newRow("places go until the newcomers' address is within one of the most")
+        << QStringList{"trickles"} << none << 3 << 2;
+}
+
+void TestStudioLinkLimits::crowdGivesWayWhateverItClaims()
+{
+    QFETCH(QStringList, claims);
+    QFETCH(QStringList, firstTwo);
+    QFETCH(int, newcomers);
+    QFETCH(int, answered);
+    const QByteArray dripReply(1 << 20, 'd');
+    ScriptedHandlerFactory factory([&dripReply](ICommandHandler& handler, MessageType kind, const QByteArray& command) {
+        if (command == "drip")
+            KT7Test::HandlerScripts::reply(kind, dripReply)(handler, kind, command);
+        else
+            holdOrEcho()(handler, kind, command);
+    });
+    factory.record().busyWith = "hold";
+    factory.record().keepsWith = "keep";
+    factory.install();
+    ConnectionLimits limits;
+    limits.maxClients = 8;
+    // Short only where replies must be seen to move; else the newcomers'
+    // own connections are never quiet within the test.
+    limits.quietMs = claims.contains("drips") ? kQuietMs : kWait * 10;
+    limits.stalledFrameTimeoutMs = kWait * 10;
+    limits.framesPerTurn = 1;
+    limits.smallFrameBytes = 1024;
+    constexpr int payload = 16 * 1024;
+    limits.sharedFrameBytes = payload + TcpMessageCreator::FrameOverhead;
+    limits.noticeBurst = 4 * limits.maxClients;
+    LoggedLink link(limits);
+    link.eachAddressAPeer();
+    const auto studioLog = [&link] {
+        return link.log.messages(QtCriticalMsg).filter(QStringLiteral("Studio")).join(QLatin1Char('|'));
+    };
+
+    const QList<int> held{5, 3};
+    std::vector<std::unique_ptr<FramedClient>> crowd;
+    QStringList crowdFrom;
+    QStringList claimOf;
+    for (int address = 0; address < held.size(); ++address) {
+        for (int i = 0; i < held[address]; ++i) {
+            const bool kept = address == 0 && i < firstTwo.size();
+            claimOf << (kept ? firstTwo[i] : claims[crowd.size() % claims.size()]);
+            crowdFrom << QStringLiteral("127.0.0.%1").arg(2 + address);
+            crowd.push_back(std::make_unique<FramedClient>(link.port, QHostAddress(crowdFrom.last()),
+                                                           claimOf.last() == "drips" ? 4096 : 0));
+            QVERIFY(crowd.back()->waitForConnected(kWait));
+            if (kept) {
+                crowd.back()->send(studioFrame(ScpiMessage, claimOf.last().toLatin1()));
+                QVERIFY(KT7Test::waitUntil([&] { return factory.record().calls("scpi") == i + 1; }, kWait));
+            }
+        }
+    }
+    QVERIFY(KT7Test::waitUntil([&] { return link.server.clientCount() == limits.maxClients; }, kWait));
+
+    // Frames one part short: each one's own, or long ones of which the first
+    // holds the shared bound and the others wait for it.
+    qint64 buffered = 0;
+    bool boundTaken = false;
+    for (std::size_t i = 0; i < crowd.size(); ++i) {
+        if (claimOf[int(i)] == "trickles") {
+            crowd[i]->send(studioFrame(ScpiMessage, QByteArray(100, 't')).left(50));
+            buffered += 50;
+        } else if (claimOf[int(i)] == "long frame") {
+            crowd[i]->send(studioFrame(ScpiMessage, QByteArray(payload, 'l')).left(2 * int(limits.smallFrameBytes)));
+            buffered += boundTaken ? limits.smallFrameBytes : 2 * limits.smallFrameBytes;
+            boundTaken = true;
+        } else {
+            continue;
+        }
+        QVERIFY2(KT7Test::waitUntil([&] { return link.server.bufferedFrameBytes() == buffered; }, kWait),
+                 qPrintable(QStringLiteral("%1 of %2 bytes").arg(link.server.bufferedFrameBytes()).arg(buffered)));
+    }
+    // Replies the peer takes a little of now and then, past the quiet time.
+    QTimer drips;
+    std::vector<FramedClient*> dripping;
+    bool readAll = false;
+    for (std::size_t i = 0; i < crowd.size(); ++i) {
+        if (claimOf[int(i)] != "drips")
+            continue;
+        dripping.push_back(crowd[i].get());
+        crowd[i]->stopReading();
+        const int asked = factory.record().calls("scpi");
+        crowd[i]->send(studioFrame(ScpiMessage, "drip"));
+        QVERIFY(KT7Test::waitUntil([&] { return factory.record().calls("scpi") > asked; }, kWait));
+    }
+    if (!dripping.empty()) {
+        connect(&drips, &QTimer::timeout, this, [&dripping, &readAll] {
+            for (FramedClient* peer : dripping)
+                peer->socket().read(readAll ? peer->socket().bytesAvailable() : 4096);
+        });
+        drips.start(100);
+        QElapsedTimer quiet;
+        quiet.start();
+        QVERIFY(KT7Test::waitUntil([&] { return quiet.elapsed() > kQuietMs; }, kWait));
+    }
+    // Bursts of whole frames, handled one a turn.
+    QByteArray burst;
+    for (int i = 0; i < 1000; ++i)
+        burst += studioFrame(ScpiMessage, "SYS:VER?");
+    for (std::size_t i = 0; i < crowd.size(); ++i) {
+        if (claimOf[int(i)] != "in turn")
+            continue;
+        crowd[i]->send(burst);
+        QVERIFY(crowd[i]->waitForAnswers(1, kWait));
+    }
+
+    std::vector<std::unique_ptr<FramedClient>> newcomer;
+    for (int i = 0; i < newcomers; ++i) {
+        newcomer.push_back(std::make_unique<FramedClient>(link.port, QHostAddress(QStringLiteral("127.0.0.4"))));
+        if (i >= answered) {
+            QVERIFY2(newcomer.back()->waitForClose(kWait), qPrintable(studioLog()));
+            continue;
+        }
+        FramedClient& answers = *newcomer.back();
+        QVERIFY(answers.waitUntil([&] { return answers.isConnected() || answers.closed(); }, kWait));
+        answers.send(studioFrame(ScpiMessage, "new"));
+        QVERIFY(answers.waitUntil([&] { return answers.closed() || !answers.answers().isEmpty(); }, kWait));
+        QVERIFY2(!answers.answers().isEmpty(), qPrintable(studioLog()));
+        QCOMPARE(answers.answers().first().payload, QByteArray("new"));
+    }
+    QCOMPARE(link.log.count(QtCriticalMsg, QStringLiteral("its place is given to a new connection")), answered);
+    QCOMPARE(link.log.count(QtCriticalMsg, QStringLiteral("Studio connection closed: 127.0.0.2 holds")), answered);
+    QCOMPARE(link.log.count(QtCriticalMsg, QStringLiteral("Studio connection refused")), newcomers - answered);
+    // The kernel still sends what it holds of a reply after its connection
+    // went: taken at once, it shows which one that was.
+    readAll = true;
+    for (FramedClient* peer : dripping)
+        peer->socket().setReadBufferSize(0);
+    QVERIFY(KT7Test::waitUntil(
+        [&] { return std::count_if(crowd.begin(), crowd.end(), [](auto& peer) { return peer->closed(); }) == answered; },
+        kWait));
+    for (std::size_t i = 0; i < crowd.size(); ++i) {
+        if (crowd[i]->closed()) {
+            QCOMPARE(crowdFrom[int(i)], QStringLiteral("127.0.0.2"));
+            QVERIFY2(!firstTwo.contains(claimOf[int(i)]), qPrintable(claimOf[int(i)]));
+        }
+    }
+    QCOMPARE(link.server.clientCount(), limits.maxClients);
+}
+
 void TestStudioLinkLimits::closingConnectionEnds_data()
 {
     // Two addresses' connections fill a cap of four; each closes with the
@@ -714,6 +881,74 @@ void TestStudioLinkLimits::neighboursOnThisMachinesLinks()
     }
     if (looked == 0)
         QSKIP("This machine has no IPv6 prefix of its own beside loopback and link-local ones.");
+}
+
+void TestStudioLinkLimits::routesOntoALink_data()
+{
+    // The kernel's IPv6 routes as it lists them, on a link of this machine
+    // that is up: an address given alone (a /128) beside its link's prefix
+    // announced as on-link, as a router advertisement does.
+    QTest::addColumn<QStringList>("routes"); // prefix, next hop or "", flags in hex; or "gone" and a prefix
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<bool>("samePeer");
+    const QString own = QStringLiteral("2001:db8:77::1/128,,80200001");
+    QTest::newRow("an on-link /64 beside the own /128: two neighbours")
+        << QStringList{own, "2001:db8:77::/64,,00000001"} << "2001:db8:77::3" << "2001:db8:77::4" << false;
+    QTest::newRow("an on-link /48: two neighbours in one /64 of it")
+        << QStringList{"2001:db8:7c::/48,,00000001"} << "2001:db8:7c:5::3" << "2001:db8:7c:5::4" << false;
+    QTest::newRow("the own /128 alone: one routed /64")
+        << QStringList{own} << "2001:db8:77::3" << "2001:db8:77::4" << true;
+    QTest::newRow("a prefix through a gateway: one routed /64")
+        << QStringList{own, "2001:db8:78::/64,fe80::1,00000003"} << "2001:db8:78::3" << "2001:db8:78::4" << true;
+    QTest::newRow("a prefix on a link that is gone: one routed /64")
+        << QStringList{"gone", "2001:db8:79::/64,,00000001"} << "2001:db8:79::3" << "2001:db8:79::4" << true;
+    QTest::newRow("a rejecting route: one routed /64")
+        << QStringList{"2001:db8:7a::/64,,00000201"} << "2001:db8:7a::3" << "2001:db8:7a::4" << true;
+    QTest::newRow("a default route without a gateway: one routed /64")
+        << QStringList{"::/0,,00000001"} << "2001:db8:7b::3" << "2001:db8:7b::4" << true;
+}
+
+void TestStudioLinkLimits::routesOntoALink()
+{
+    QFETCH(QStringList, routes);
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QFETCH(bool, samePeer);
+    QString link;
+    for (const QNetworkInterface& interface : QNetworkInterface::allInterfaces()) {
+        if (interface.flags().testFlag(QNetworkInterface::IsUp)) {
+            link = interface.name();
+            break;
+        }
+    }
+    if (link.isEmpty())
+        QSKIP("This machine has no link that is up.");
+    const auto hex = [](const QHostAddress& address) {
+        const Q_IPV6ADDR bytes = address.toIPv6Address();
+        return QByteArray(reinterpret_cast<const char*>(bytes.c), 16).toHex();
+    };
+    QByteArray table;
+    QString device = link;
+    for (const QString& route : routes) {
+        if (route == "gone") {
+            device = QStringLiteral("kt7gone0");
+            continue;
+        }
+        const QStringList fields = route.split(QLatin1Char(','));
+        const QPair<QHostAddress, int> prefix = QHostAddress::parseSubnet(fields[0]);
+        const QHostAddress nextHop = fields[1].isEmpty() ? QHostAddress(QHostAddress::AnyIPv6) : QHostAddress(fields[1]);
+        table += hex(prefix.first) + ' ' + QByteArray::number(prefix.second, 16).rightJustified(2, '0') + ' '
+                 + QByteArray(32, '0') + " 00 " + hex(nextHop) + " 00000100 00000001 00000000 "
+                 + fields[2].toLatin1() + ' ' + device.toLatin1().rightJustified(8) + '\n';
+    }
+    KT7Test::TestSysroot sysroot;
+    QVERIFY(sysroot.writeFile(QStringLiteral("/proc/net/ipv6_route"), table));
+    const QList<ClientHandler::Prefix> onLink = ClientHandler::onLinkPrefixes();
+    const QString firstPeer = ClientHandler::peerOf(QHostAddress(first), onLink);
+    const QString secondPeer = ClientHandler::peerOf(QHostAddress(second), onLink);
+    QVERIFY2((firstPeer == secondPeer) == samePeer,
+             qPrintable(firstPeer + QLatin1Char(' ') + secondPeer + QLatin1String("\n") + QString::fromLatin1(table)));
 }
 
 void TestStudioLinkLimits::loopbackIsOnePeer()
@@ -1350,14 +1585,16 @@ void TestStudioLinkLimits::quietConnectionClosed()
 
 void TestStudioLinkLimits::requestsWaitForUnreadReplies()
 {
-    // Every request is answered with 4 MiB, and the peer reads nothing: the
-    // link handles only as many as the unsent bound and the sockets' own
-    // buffers hold, not all hundred.
-    const QByteArray large(4 << 20, 'r');
+    // Every request is answered with a reply as long as the unsent bound, and
+    // the peer reads nothing: the link handles only as many as the bound and
+    // the sockets' own buffers hold, not all hundred. The bound is smaller
+    // than the instrument's, so that the hundred replies pass quickly.
+    const QByteArray large(1 << 20, 'r');
     ScriptedHandlerFactory factory(KT7Test::HandlerScripts::reply(ScpiMessage, large));
     factory.install();
     LinkFixture link;
     ConnectionLimits limits;
+    limits.maxUnsentReplyBytes = large.size();
     const quint16 port = startWith(link, limits);
 
     QTcpSocket peer;
