@@ -2,12 +2,10 @@
 
 #include <algorithm>
 
-#include <boost/log/core.hpp>
-#include <boost/log/expressions.hpp>
-#include <boost/log/trivial.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "imageanalysis/image_processing.h"
+#include "tests/support/programlogcapture.h"
 #include "tests/support/scenes/scenerenderer.h"
 #include "tests/support/scenes/sceneselfcheck.h"
 
@@ -96,7 +94,7 @@ private slots:
 void TestGeneratedFrames::initTestCase()
 {
     // The searches log every rejected contour; thousands of lines would only slow the test.
-    boost::log::core::get()->set_filter(boost::log::trivial::severity >= boost::log::trivial::info);
+    KT7Test::setProgramLogThreshold(KT7Test::ProgramLogLevel::Info);
 }
 
 void TestGeneratedFrames::findsCassetteAtEveryAngle_data()

@@ -5,9 +5,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include <boost/log/core.hpp>
-#include <boost/log/expressions.hpp>
-#include <boost/log/trivial.hpp>
 #include <opencv2/imgcodecs.hpp>
 
 #include "common/hardwaresettings.h"
@@ -17,6 +14,7 @@
 #include "imageprocessingworkflow/commands/ipmstore.h"
 #include "measurementworkflow/imageprocessingwrapper.h"
 #include "tests/support/measurement/instrumentipm.h"
+#include "tests/support/programlogcapture.h"
 #include "tests/support/simcamera/camerabench.h"
 #include "tests/support/simcamera/instrumentbench.h"
 #include "tests/support/workflow/commandregistration.h"
@@ -79,7 +77,7 @@ private slots:
 void TestImageProcessingWrapper::initTestCase()
 {
     // The searches log every candidate at debug level; only slower here.
-    boost::log::core::get()->set_filter(boost::log::trivial::severity >= boost::log::trivial::info);
+    KT7Test::setProgramLogThreshold(KT7Test::ProgramLogLevel::Info);
 }
 
 void TestImageProcessingWrapper::executeCommand_data()

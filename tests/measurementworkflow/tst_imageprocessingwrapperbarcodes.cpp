@@ -3,10 +3,6 @@
 #include <QElapsedTimer>
 #include <QSettings>
 
-#include <boost/log/core.hpp>
-#include <boost/log/expressions.hpp>
-#include <boost/log/trivial.hpp>
-
 #include "common/settings_calibration.h"
 #include "imageprocessingworkflow/commands/findbarcodecommand.h"
 #include "imageprocessingworkflow/framework/pipelinecontext.h"
@@ -95,7 +91,7 @@ private slots:
 
 void TestImageProcessingWrapperBarcodes::initTestCase()
 {
-    boost::log::core::get()->set_filter(boost::log::trivial::severity >= boost::log::trivial::info);
+    KT7Test::setProgramLogThreshold(KT7Test::ProgramLogLevel::Info);
 }
 
 void TestImageProcessingWrapperBarcodes::barcodeListReadsTheCard()
@@ -180,9 +176,8 @@ void TestImageProcessingWrapperBarcodes::searchEndsPromptlyOnAStop()
     setSystemValue(bench, QStringLiteral("CaptureBarcode/FixedTimeCapture"), false);
     Step step;
     const QString nextCellSize = QStringLiteral("Trying next cell size");
-    using boost::log::trivial::severity;
-    boost::log::core::get()->set_filter(severity >= boost::log::trivial::debug);
-    const auto quiet = qScopeGuard([] { boost::log::core::get()->set_filter(severity >= boost::log::trivial::info); });
+    KT7Test::setProgramLogThreshold(KT7Test::ProgramLogLevel::Debug);
+    const auto quiet = qScopeGuard([] { KT7Test::setProgramLogThreshold(KT7Test::ProgramLogLevel::Info); });
     ProgramLogCapture log;
     QElapsedTimer clock;
     clock.start();

@@ -1,12 +1,9 @@
 #include <QtTest>
 
-#include <boost/log/core.hpp>
-#include <boost/log/expressions.hpp>
-#include <boost/log/trivial.hpp>
-
 #include "tests/measurementworkflow/wrapperfixture.h"
 #include "tests/support/measurement/checkbench.h"
 #include "tests/support/measurement/instrumentipm.h"
+#include "tests/support/programlogcapture.h"
 #include "tests/support/simcamera/instrumentbench.h"
 #include "tests/support/workflow/commandregistration.h"
 
@@ -43,7 +40,7 @@ private slots:
 
 void TestImageProcessingWrapperChecks::initTestCase()
 {
-    boost::log::core::get()->set_filter(boost::log::trivial::severity >= boost::log::trivial::info);
+    KT7Test::setProgramLogThreshold(KT7Test::ProgramLogLevel::Info);
 }
 
 void TestImageProcessingWrapperChecks::scanCuveList_data()

@@ -4,13 +4,10 @@
 #include <QSemaphore>
 #include <QThread>
 
-#include <boost/log/core.hpp>
-#include <boost/log/expressions.hpp>
-#include <boost/log/trivial.hpp>
-
 #include "tests/measurementworkflow/wrapperfixture.h"
 #include "tests/support/concurrentrounds.h"
 #include "tests/support/measurement/instrumentipm.h"
+#include "tests/support/programlogcapture.h"
 #include "tests/support/simcamera/instrumentbench.h"
 #include "tests/support/simcamera/scripteddrawercheck.h"
 #include "tests/support/workflow/commandexchange.h"
@@ -77,7 +74,7 @@ private slots:
 
 void TestImageProcessingWrapperLock::studioCaptureWaitsForTheWrapperOperation()
 {
-    boost::log::core::get()->set_filter(boost::log::trivial::severity >= boost::log::trivial::warning);
+    KT7Test::setProgramLogThreshold(KT7Test::ProgramLogLevel::Warning);
     InstrumentBench bench;
     QVERIFY(bench.isValid());
     Events trail;

@@ -1,12 +1,9 @@
 #include <QtTest>
 
-#include <boost/log/core.hpp>
-#include <boost/log/expressions.hpp>
-#include <boost/log/trivial.hpp>
-
 #include "tests/measurementworkflow/wrapperfixture.h"
 #include "tests/support/measurement/instrumentipm.h"
 #include "simulation/instrumentmodel.h"
+#include "tests/support/programlogcapture.h"
 #include "tests/support/simcamera/instrumentbench.h"
 #include "tests/support/workflow/envelope.h"
 
@@ -42,7 +39,7 @@ private slots:
 
 void TestImageProcessingWrapperOrientation::initTestCase()
 {
-    boost::log::core::get()->set_filter(boost::log::trivial::severity >= boost::log::trivial::info);
+    KT7Test::setProgramLogThreshold(KT7Test::ProgramLogLevel::Info);
 }
 
 void TestImageProcessingWrapperOrientation::orientation_data()

@@ -6,13 +6,10 @@
 #include <QJsonObject>
 #include <QtTest>
 
-#include <boost/log/core.hpp>
-#include <boost/log/expressions.hpp>
-#include <boost/log/trivial.hpp>
-
 #include "datahandling/model/runinfo.h"
 #include "measurementworkflow/measurementworker.h"
 #include "tests/support/measurement/measurementfixture.h"
+#include "tests/support/programlogcapture.h"
 
 namespace KT7Test {
 
@@ -26,7 +23,7 @@ inline const QStringList& successSignals()
 // The searches log every candidate at debug level; only slower here.
 inline void quietSearches()
 {
-    boost::log::core::get()->set_filter(boost::log::trivial::severity >= boost::log::trivial::info);
+    KT7Test::setProgramLogThreshold(KT7Test::ProgramLogLevel::Info);
 }
 
 inline void compareNear(double actual, double expected, double tolerance)

@@ -616,11 +616,17 @@ void TestServiceCollection::administratorPasswordFromTheSettings()
 void TestServiceCollection::damagedDatabaseIsReported_data()
 {
     QTest::addColumn<QString>("file");
-    QTest::newRow("none") << QString();
-    QTest::newRow("results") << QStringLiteral("resultPath");
-    QTest::newRow("methods") << QStringLiteral("methodPath");
-    QTest::newRow("users") << QStringLiteral("userDbPath");
-    QTest::newRow("event log") << QStringLiteral("eventLog");
+    const KT7Test::TestShard shard = KT7Test::TestShard::current();
+    int index = 0;
+    auto row = [&shard, &index](const char* name, const QString& file) {
+        if (shard.takes(index++))
+            QTest::newRow(name) << file;
+    };
+    row("none", QString());
+    row("results", QStringLiteral("resultPath"));
+    row("methods", QStringLiteral("methodPath"));
+    row("users", QStringLiteral("userDbPath"));
+    row("event log", QStringLiteral("eventLog"));
 }
 
 // A file that opens but is damaged inside is reported at the start, in the
@@ -690,8 +696,12 @@ void TestServiceCollection::databasePathOutsideTheDataFolders_data()
         {"user", "userDbPath", "USER", "userlist", false},
         {"event log", "EventLog/path", "", "eventlog", true},
     };
+    const KT7Test::TestShard shard = KT7Test::TestShard::current();
+    int index = 0;
     for (const auto& database : databases) {
         for (const auto& path : kOutsidePaths) {
+            if (!shard.takes(index++))
+                continue;
             const QString value = QLatin1String(path.path) + QLatin1String(database.folder ? "/" : "");
             QTest::addRow("%s, %s", database.name, path.name)
                 << QString::fromLatin1(database.key) << value << QString::fromLatin1(database.connection)

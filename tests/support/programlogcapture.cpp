@@ -8,6 +8,7 @@
 #include <utility>
 
 #include <boost/log/core.hpp>
+#include <boost/log/expressions.hpp>
 #include <boost/log/expressions/message.hpp>
 #include <boost/log/sinks/basic_sink_backend.hpp>
 #include <boost/log/sinks/sync_frontend.hpp>
@@ -70,6 +71,17 @@ private:
 
 namespace {
 using Sink = boost::log::sinks::synchronous_sink<ProgramLogCaptureBackend>;
+}
+
+void setProgramLogThreshold(ProgramLogLevel least)
+{
+    using boost::log::trivial::severity;
+    switch (least) {
+    case ProgramLogLevel::Debug: boost::log::core::get()->set_filter(severity >= boost::log::trivial::debug); return;
+    case ProgramLogLevel::Info: boost::log::core::get()->set_filter(severity >= boost::log::trivial::info); return;
+    case ProgramLogLevel::Warning: break;
+    }
+    boost::log::core::get()->set_filter(severity >= boost::log::trivial::warning);
 }
 
 ProgramLogCapture::ProgramLogCapture()

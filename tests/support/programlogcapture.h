@@ -11,6 +11,12 @@ namespace KT7Test {
 
 class ProgramLogCaptureBackend;
 
+enum class ProgramLogLevel { Debug, Info, Warning };
+// The program log writes records of this severity and above from now on.
+// Here, not inline in a header, so that the test programs are compiled without
+// Boost.Log's expression templates.
+void setProgramLogThreshold(ProgramLogLevel least);
+
 // Collects the program log (Boost.Log trivial logger) while the object
 // lives, so a test can check which lines a call wrote.
 class ProgramLogCapture

@@ -8,10 +8,6 @@
 #include <atomic>
 #include <thread>
 
-#include <boost/log/core.hpp>
-#include <boost/log/expressions.hpp>
-#include <boost/log/trivial.hpp>
-
 #include "camera/camerainterfacecontroller.h"
 #include "camera/workflowcontrol.h"
 #include "common/hardwaresettings.h"
@@ -26,6 +22,7 @@
 #include "imageprocessingworkflow/commands/findbarcodecommand.h"
 #include "imageprocessingworkflow/framework/jsoncommandhandler.h"
 #include "imageprocessingworkflow/framework/pipelinecontext.h"
+#include "tests/support/programlogcapture.h"
 #include "tests/support/scenes/decoyframe.h"
 #include "tests/support/scenes/scenerenderer.h"
 #include "tests/support/simcamera/camerabench.h"
@@ -103,7 +100,7 @@ void TestFindBarcodeCommand::init()
     m_bench = std::make_unique<CameraBench>();
     QVERIFY(m_bench->isValid());
     // Every candidate and attempt is logged at debug level; only slower here.
-    boost::log::core::get()->set_filter(boost::log::trivial::severity >= boost::log::trivial::info);
+    KT7Test::setProgramLogThreshold(KT7Test::ProgramLogLevel::Info);
     studioPipeline().clear();
 }
 

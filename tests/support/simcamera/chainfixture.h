@@ -11,9 +11,6 @@
 #include <QString>
 #include <QVariant>
 
-#include <boost/log/core.hpp>
-#include <boost/log/expressions.hpp>
-#include <boost/log/trivial.hpp>
 #include <opencv2/imgcodecs.hpp>
 
 #include "camera/camerainterfacecontroller.h"
@@ -30,6 +27,7 @@
 #include "imageprocessingworkflow/commands/findassayareacommand.h"
 #include "imageprocessingworkflow/commands/findcassettecommand.h"
 #include "imageprocessingworkflow/framework/pipelinecontext.h"
+#include "tests/support/programlogcapture.h"
 #include "tests/support/simcamera/camerabench.h"
 #include "tests/support/simcamera/lightingservicecollection.h"
 #include "tests/support/simcamera/scripteddrawercheck.h"
@@ -47,7 +45,7 @@ public:
     ChainFixture()
     {
         // The searches log every rejected contour; thousands of lines only slow the tests.
-        boost::log::core::get()->set_filter(boost::log::trivial::severity >= boost::log::trivial::info);
+        KT7Test::setProgramLogThreshold(KT7Test::ProgramLogLevel::Info);
         m_camera.setServiceCollectionBase(&m_bench.services());
         m_camera.setDummyImageFolder(m_bench.root().path(QStringLiteral("/frames")));
         KT7ImgProcWorkflow::CameraInterfaceController::instance()->setCameraInterface(&m_camera);
