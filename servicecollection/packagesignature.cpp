@@ -73,8 +73,10 @@ bool PackageSignature::copyVerified(const QString& packagePath, const QString& p
         failure = &kind;
     *failure = Failure::Other;
     const auto key = readPublicKey(publicKeyPath, why);
-    if (!key)
+    if (!key) {
+        *failure = Failure::NoKey;
         return false;
+    }
 
     QFile package(packagePath);
     if (!package.open(QIODevice::ReadOnly)) {
@@ -86,17 +88,20 @@ bool PackageSignature::copyVerified(const QString& packagePath, const QString& p
     const qint64 trailerSize = marker().size() + kLengthSize;
     if (size < trailerSize || !package.seek(size - trailerSize)) {
         *why = QStringLiteral("no signature block");
+        *failure = Failure::NotSigned;
         return false;
     }
     const QByteArray trailer = package.read(trailerSize);
     if (trailer.size() != trailerSize || !trailer.startsWith(marker())) {
         *why = QStringLiteral("no signature block");
+        *failure = Failure::NotSigned;
         return false;
     }
     const quint32 signatureSize = qFromBigEndian<quint32>(trailer.constData() + marker().size());
     if (signatureSize == 0 || signatureSize > quint32(maxSignatureSize)
         || qint64(signatureSize) > size - trailerSize) {
         *why = QStringLiteral("signature length %1 does not fit the package").arg(signatureSize);
+        *failure = Failure::NotSigned;
         return false;
     }
     const qint64 signedSize = size - trailerSize - signatureSize;
@@ -150,6 +155,7 @@ bool PackageSignature::copyVerified(const QString& packagePath, const QString& p
     if (EVP_DigestVerifyFinal(context.get(), reinterpret_cast<const unsigned char*>(signature.constData()),
                                  size_t(signature.size())) != 1) {
         *why = QStringLiteral("signature does not match");
+        *failure = Failure::Mismatch;
         output.cancelWriting();
         return false;
     }

@@ -27,15 +27,67 @@ const char kScript[] = "update.cfg";
 const char kUpdater[] = "Updater";
 const char kStartScript[] = "/opt/Device/isw/bin/start_updater.sh";
 
-// Logs why a package is refused, says it to the caller and answers false.
-#define UPDATE_REFUSE(why, text) refused(why, text, __LINE__, Q_FUNC_INFO)
-
-bool refused(QString* why, const QString& text, int line, const char* function)
+struct RefusalLead
 {
+    UpdateImport::Refusal refusal;
+    const char* lead;
+};
+
+// A why reaches the screen as text alone; it begins with its refusal's lead,
+// by which it is told apart there. The details after it are for service.
+const RefusalLead kRefusalLeads[] = {
+    {UpdateImport::Refusal::NoUpdateFolder, "No update folder on the USB stick"},
+    {UpdateImport::Refusal::NoPackage, "No update package (*.tar.bz2)"},
+    {UpdateImport::Refusal::SeveralPackages, "More than one update package"},
+    {UpdateImport::Refusal::TooLarge, "Update file too large"},
+    {UpdateImport::Refusal::StickUnreadable, "USB stick removed or not readable"},
+    {UpdateImport::Refusal::NoKey, "No update key on the instrument"},
+    {UpdateImport::Refusal::NotSigned, "Package not signed"},
+    {UpdateImport::Refusal::OtherSigner, "Signature check failed"},
+    {UpdateImport::Refusal::Damaged, "Package damaged"},
+    {UpdateImport::Refusal::NotUnpacked, "Unpack file failed"},
+    {UpdateImport::Refusal::Instrument, "Update could not be prepared"},
+};
+
+QString refusalLead(UpdateImport::Refusal refusal)
+{
+    for (const RefusalLead& entry : kRefusalLeads) {
+        if (entry.refusal == refusal)
+            return QLatin1String(entry.lead);
+    }
+    return QString();
+}
+
+// Logs why a package is refused, says it to the caller and answers false.
+#define UPDATE_REFUSE(why, refusal, detail) refused(why, refusal, detail, __LINE__, Q_FUNC_INFO)
+
+bool refused(QString* why, UpdateImport::Refusal refusal, const QString& detail, int line, const char* function)
+{
+    const QString lead = refusalLead(refusal);
+    const QString text = detail.isEmpty() ? lead + QLatin1Char('.') : lead + QStringLiteral(": ") + detail;
     qCritical().noquote() << __FILE__ << line << function << text;
     if (why)
         *why = text;
     return false;
+}
+
+// A package that cannot be read counts as unreadable (the stick's or the
+// instrument's), a missing key is the instrument's, not the package's.
+UpdateImport::Refusal signatureRefusal(PackageSignature::Failure failure, UpdateImport::Refusal unreadable)
+{
+    switch (failure) {
+    case PackageSignature::Failure::PackageUnreadable:
+        return unreadable;
+    case PackageSignature::Failure::NoKey:
+        return UpdateImport::Refusal::NoKey;
+    case PackageSignature::Failure::NotSigned:
+        return UpdateImport::Refusal::NotSigned;
+    case PackageSignature::Failure::Mismatch:
+        return UpdateImport::Refusal::OtherSigner;
+    case PackageSignature::Failure::Other:
+        break;
+    }
+    return UpdateImport::Refusal::Instrument;
 }
 
 QFileInfoList packageFilesMatching(const QString& folder, const QString& pattern)
@@ -85,9 +137,8 @@ bool UpdateImport::withinLimit(const QFileInfo& package, QString* why) const
 {
     if (package.size() <= m_sizeLimit)
         return true;
-    return UPDATE_REFUSE(why, QStringLiteral("Update file too large: %1 bytes, at most %2.")
-                                  .arg(package.size())
-                                  .arg(m_sizeLimit));
+    return UPDATE_REFUSE(why, Refusal::TooLarge,
+                         QStringLiteral("%1 bytes, at most %2.").arg(package.size()).arg(m_sizeLimit));
 }
 
 void UpdateImport::setUnpackTimeout(int milliseconds)
@@ -116,17 +167,18 @@ bool UpdateImport::importFrom(const QString& stickFolder, const QString& publicK
     m_checkedPackage.clear();
     // A stick pulled before the copy leaves its mount folder empty.
     if (!QFileInfo(stickFolder).isDir())
-        return UPDATE_REFUSE(why, QStringLiteral("No update folder on the USB stick: %1").arg(stickFolder));
+        return UPDATE_REFUSE(why, Refusal::NoUpdateFolder, stickFolder);
     const QFileInfoList packages = regularPackages(stickFolder);
     if (packages.isEmpty())
-        return UPDATE_REFUSE(why, QStringLiteral("No update package (*.tar.bz2): %1").arg(stickFolder));
+        return UPDATE_REFUSE(why, Refusal::NoPackage, stickFolder);
     if (packages.size() > 1)
-        return UPDATE_REFUSE(
-            why, QStringLiteral("%1 update packages, one expected: %2").arg(packages.size()).arg(stickFolder));
+        return UPDATE_REFUSE(why, Refusal::SeveralPackages,
+                             QStringLiteral("%1 in %2").arg(packages.size()).arg(stickFolder));
     if (!withinLimit(packages.first(), why))
         return false;
     if (!clear())
-        return UPDATE_REFUSE(why, QStringLiteral("Folder could not be emptied: %1").arg(m_packageFolder));
+        return UPDATE_REFUSE(why, Refusal::Instrument,
+                             QStringLiteral("folder could not be emptied: %1").arg(m_packageFolder));
     const QString target = m_packageFolder + QLatin1Char('/') + packages.first().fileName();
     // One copy, checked as it is read from the stick: a refused package leaves nothing.
     QString reason;
@@ -134,10 +186,7 @@ bool UpdateImport::importFrom(const QString& stickFolder, const QString& publicK
     if (!PackageSignature::copyVerified(packages.first().absoluteFilePath(), publicKeyPath, target, &reason, goOn,
                                         &failure)) {
         QFile::remove(target);
-        // A stick that goes during the copy says nothing about the signature.
-        if (failure == PackageSignature::Failure::PackageUnreadable)
-            return UPDATE_REFUSE(why, QStringLiteral("USB stick removed or not readable: %1").arg(reason));
-        return UPDATE_REFUSE(why, QStringLiteral("Signature check failed. (%1)").arg(reason));
+        return UPDATE_REFUSE(why, signatureRefusal(failure, Refusal::StickUnreadable), reason);
     }
     m_checkedPackage = target;
     return true;
@@ -201,12 +250,16 @@ bool UpdateImport::takeSigned(const QFileInfo& package, const QString& publicKey
     if (package.absoluteFilePath() == m_checkedPackage) {
         if (QFile::rename(package.absoluteFilePath(), signedCopy))
             return true;
-        return UPDATE_REFUSE(why, QStringLiteral("Package could not be moved: %1").arg(package.absoluteFilePath()));
+        return UPDATE_REFUSE(why, Refusal::Instrument,
+                             QStringLiteral("package could not be moved: %1").arg(package.absoluteFilePath()));
     }
     QString reason;
+    PackageSignature::Failure failure = PackageSignature::Failure::Other;
     bool ok = withinLimit(package, why);
-    if (ok && !PackageSignature::copyVerified(package.absoluteFilePath(), publicKeyPath, signedCopy, &reason))
-        ok = UPDATE_REFUSE(why, QStringLiteral("Signature check failed. (%1)").arg(reason));
+    if (ok
+        && !PackageSignature::copyVerified(package.absoluteFilePath(), publicKeyPath, signedCopy, &reason, {},
+                                           &failure))
+        ok = UPDATE_REFUSE(why, signatureRefusal(failure, Refusal::Instrument), reason);
     QFile::remove(package.absoluteFilePath());
     return ok;
 }
@@ -215,41 +268,42 @@ bool UpdateImport::checkAndUnpack(const QString& publicKeyPath, QString& version
 {
     const QFileInfoList packages = regularPackages(m_packageFolder);
     if (packages.size() != 1)
-        return UPDATE_REFUSE(why, QStringLiteral("No update file or more then one update file found: %1")
-                                      .arg(packages.size()));
+        return UPDATE_REFUSE(why, Refusal::Instrument,
+                             QStringLiteral("no update file or more than one found: %1").arg(packages.size()));
     const QString content = workFolder() + QLatin1Char('/') + QLatin1String(kContentFolder);
     if (!removeDir(installFolder()) || !removeDir(workFolder()) || !QDir().mkpath(workFolder()))
-        return UPDATE_REFUSE(why, QStringLiteral("Folder could not be made empty: %1").arg(workFolder()));
+        return UPDATE_REFUSE(why, Refusal::Instrument,
+                             QStringLiteral("folder could not be made empty: %1").arg(workFolder()));
     const QString signedCopy = workFolder() + QLatin1Char('/') + QLatin1String(kSignedCopy);
     if (!takeSigned(packages.first(), publicKeyPath, signedCopy, why))
         return false;
     if (!QDir().mkpath(content) || !unpack(signedCopy, content))
-        return UPDATE_REFUSE(why, QStringLiteral("Unpack file failed."));
+        return UPDATE_REFUSE(why, Refusal::NotUnpacked, QString());
     if (!QFile::remove(signedCopy))
-        return UPDATE_REFUSE(why, QStringLiteral("File could not be removed: %1").arg(signedCopy));
+        return UPDATE_REFUSE(why, Refusal::Instrument, QStringLiteral("file could not be removed: %1").arg(signedCopy));
 
     const QFileInfoList checksums = packageFilesMatching(content, QStringLiteral("*.md5sum"));
     if (checksums.size() != 1)
-        return UPDATE_REFUSE(why, QStringLiteral("No checksum file or more then one checksum file found: %1")
-                                      .arg(checksums.size()));
+        return UPDATE_REFUSE(why, Refusal::Damaged,
+                             QStringLiteral("no checksum file or more than one found: %1").arg(checksums.size()));
     const QFileInfoList inner = packageFilesMatching(content, QStringLiteral("*.tar.bz2"));
     if (inner.size() != 1)
-        return UPDATE_REFUSE(why, QStringLiteral("No update file or more then one update file found: %1")
-                                      .arg(inner.size()));
+        return UPDATE_REFUSE(why, Refusal::Damaged,
+                             QStringLiteral("no inner update file or more than one found: %1").arg(inner.size()));
     const QString ownChecksum = QLatin1Char('_') + checksums.first().fileName();
     if (!createChecksum(inner.first().fileName(), ownChecksum, content))
-        return UPDATE_REFUSE(why, QStringLiteral("Create checksum failed."));
+        return UPDATE_REFUSE(why, Refusal::Instrument, QStringLiteral("create checksum failed"));
     if (!compareFiles(checksums.first().absoluteFilePath(), content + QLatin1Char('/') + ownChecksum))
-        return UPDATE_REFUSE(why, QStringLiteral("Compare files failed."));
+        return UPDATE_REFUSE(why, Refusal::Damaged, QStringLiteral("compare files failed"));
     if (!unpack(inner.first().absoluteFilePath(), m_packageFolder))
-        return UPDATE_REFUSE(why, QStringLiteral("Unpack file failed."));
+        return UPDATE_REFUSE(why, Refusal::NotUnpacked, inner.first().fileName());
     if (!QFileInfo(installFolder()).isDir())
-        return UPDATE_REFUSE(why, QStringLiteral("Folder install not found."));
+        return UPDATE_REFUSE(why, Refusal::Damaged, QStringLiteral("folder install not found"));
     const QString script = installFolder() + QLatin1Char('/') + QLatin1String(kScript);
     if (!QFileInfo(script).isFile())
-        return UPDATE_REFUSE(why, QStringLiteral("File update.cfg not found."));
+        return UPDATE_REFUSE(why, Refusal::Damaged, QStringLiteral("file update.cfg not found"));
     if (!UpdateRows::readFirstRow(script, version))
-        return UPDATE_REFUSE(why, QStringLiteral("Read first line in file update.cfg failed."));
+        return UPDATE_REFUSE(why, Refusal::Damaged, QStringLiteral("read first line in file update.cfg failed"));
     return true;
 }
 
@@ -285,6 +339,16 @@ bool UpdateImport::compareFiles(const QString& first, const QString& second)
     if (!a.open(QIODevice::ReadOnly) || !b.open(QIODevice::ReadOnly))
         return false;
     return a.size() == b.size() && a.readAll() == b.readAll();
+}
+
+UpdateImport::Refusal UpdateImport::refusalOf(const QString& why)
+{
+    for (const RefusalLead& entry : kRefusalLeads) {
+        const QString lead = QLatin1String(entry.lead);
+        if (why == lead + QLatin1Char('.') || why.startsWith(lead + QStringLiteral(": ")))
+            return entry.refusal;
+    }
+    return Refusal::Instrument;
 }
 
 bool UpdateImport::execute(const QString& language, const QString& resultFile) const

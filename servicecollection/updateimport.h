@@ -16,6 +16,21 @@ namespace Services {
 class UpdateImport
 {
 public:
+    // What a refusal comes down to for the one who brought the package.
+    enum class Refusal {
+        NoUpdateFolder,
+        NoPackage,
+        SeveralPackages,
+        TooLarge,
+        StickUnreadable,
+        NoKey,
+        NotSigned,
+        OtherSigner,
+        Damaged,
+        NotUnpacked,
+        Instrument
+    };
+
     UpdateImport(const QString& packageFolder, const QString& installName);
 
     // Longest time one unpacking may take before it counts as failed.
@@ -42,6 +57,9 @@ public:
     // is the one its update script installs. On failure nothing of the
     // package is left to run; the refusal is logged and said in why.
     bool prepare(const QString& publicKeyPath, QString& version, QString* why = nullptr);
+    // The refusal a why said by importFrom or prepare begins with; Instrument
+    // for any other text.
+    static Refusal refusalOf(const QString& why);
     // Starts the updater detached; false when it is missing or cannot start.
     bool execute(const QString& language, const QString& resultFile) const;
 

@@ -5,6 +5,7 @@ import UIControls 1.0
 
 // The user accounts as tiles, the user access control switch and, in the
 // selection mode a long press starts, their deletion. No password shows.
+// Holding the back button goes home, as on the other screens.
 BaseScreen {
     id: screen
 
@@ -26,16 +27,17 @@ BaseScreen {
                 reviewUserViewModel.back()
         }
         onPressAndHold: {
-            if (screen.selectionMode)
-                reviewUserViewModel.home()
+            screen.selectionMode = false
+            reviewUserViewModel.home()
         }
     }
 
+    // The selection's buttons take its place.
     Text {
         objectName: "title"
         x: 55
         y: 16
-        visible: !screen.uacActive
+        visible: !screen.selectionMode
         font: Core.fonts.fontRoboBlack15Upper
         color: Core.colors.bodyfont_fff
         text: qsTr("User Management") + languageTranslation.emptyString

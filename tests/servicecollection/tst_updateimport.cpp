@@ -196,17 +196,19 @@ void TestUpdateImport::refused_data()
     QTest::addColumn<QString>("logged");
 
     const QByteArray line = "version;1.2.0;.16678";
-    const QString signature = QStringLiteral(" Signature check failed.");
-    QTest::newRow("no signature block") << Spoil::NoSignatureBlock << false << false << line << signature;
-    QTest::newRow("another key's signature") << Spoil::OtherKey << false << false << line << signature;
-    QTest::newRow("byte changed after signing") << Spoil::ByteChanged << false << false << line << signature;
-    QTest::newRow("length past the start") << Spoil::LengthPastStart << false << false << line << signature;
-    QTest::newRow("md5 mismatch") << Spoil::None << true << false << line << QStringLiteral(" Compare files failed.");
+    const QString notSigned = QStringLiteral(" Package not signed: ");
+    const QString mismatch = QStringLiteral(" Signature check failed: signature does not match");
+    QTest::newRow("no signature block") << Spoil::NoSignatureBlock << false << false << line << notSigned;
+    QTest::newRow("another key's signature") << Spoil::OtherKey << false << false << line << mismatch;
+    QTest::newRow("byte changed after signing") << Spoil::ByteChanged << false << false << line << mismatch;
+    QTest::newRow("length past the start") << Spoil::LengthPastStart << false << false << line << notSigned;
+    QTest::newRow("md5 mismatch") << Spoil::None << true << false << line
+                                  << QStringLiteral(" Package damaged: compare files failed");
     QTest::newRow("damaged inner archive") << Spoil::None << false << true << line
-                                           << QStringLiteral(" Unpack file failed.");
+                                           << QStringLiteral(" Unpack file failed: ");
     QTest::newRow("script without version line")
         << Spoil::None << false << false << QByteArray("Version;1.2.0;.16678")
-        << QStringLiteral(" Read first line in file update.cfg failed.");
+        << QStringLiteral(" Package damaged: read first line in file update.cfg failed");
 }
 
 void TestUpdateImport::refused()
@@ -405,12 +407,13 @@ void TestUpdateImport::refusedFromStick_data()
     QTest::addColumn<QString>("logged");
     QTest::addColumn<bool>("stopCopy");
     QTest::addColumn<bool>("keyMissing");
-    QTest::newRow("unsigned") << false << 1024 << QStringLiteral(" Signature check failed.") << false << false;
+    QTest::newRow("unsigned") << false << 1024 << QStringLiteral(" Package not signed: no signature block") << false
+                              << false;
     QTest::newRow("above the size limit") << true << 0 << QStringLiteral(" Update file too large") << false << false;
-    QTest::newRow("copy stopped") << true << 1024 << QStringLiteral("(copy stopped)") << true << false;
-    // Why first, the long path after: a cut display still shows it.
+    QTest::newRow("copy stopped") << true << 1024 << QStringLiteral(": copy stopped") << true << false;
+    // Why first, the long path after; the instrument's key, not the package, at fault.
     QTest::newRow("public key missing")
-        << true << 1024 << QStringLiteral(" Signature check failed. (public key unreadable (") << false << true;
+        << true << 1024 << QStringLiteral(" No update key on the instrument: public key unreadable (") << false << true;
 }
 
 void TestUpdateImport::refusedFromStick()
@@ -446,7 +449,7 @@ void TestUpdateImport::refusedFromStick()
     QCOMPARE(asked, stopCopy ? 1 : 0);
     QCOMPARE(log.count(QtCriticalMsg, logged), 1);
     if (keyMissing)
-        QVERIFY2(why.endsWith(QStringLiteral("): ") + key + QLatin1Char(')')), qPrintable(why));
+        QVERIFY2(why.endsWith(QStringLiteral("): ") + key), qPrintable(why));
     QCOMPARE(tmpTree().keys(), QStringList());
     QString version;
     QVERIFY(!m_handling->prepareUpdate(version));

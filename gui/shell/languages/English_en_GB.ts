@@ -165,12 +165,12 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../qml/Connect.qml" line="46"/>
+        <location filename="../../qml/Connect.qml" line="47"/>
         <source>Port No.: </source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../qml/Connect.qml" line="55"/>
+        <location filename="../../qml/Connect.qml" line="57"/>
         <source>Test</source>
         <translation type="unfinished"></translation>
     </message>
@@ -206,125 +206,136 @@
 <context>
     <name>ConnectStatusViewModel</name>
     <message>
-        <location filename="../../viewmodels/system/connectstatusviewmodel.cpp" line="136"/>
+        <location filename="../../viewmodels/system/connectstatusviewmodel.cpp" line="139"/>
         <source>More than one usb memory stick recognized</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../viewmodels/system/connectstatusviewmodel.cpp" line="231"/>
+        <location filename="../../viewmodels/system/connectstatusviewmodel.cpp" line="206"/>
+        <source>The files could not be written to the USB stick</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../viewmodels/system/connectstatusviewmodel.cpp" line="220"/>
+        <source>The event log could not be written to the USB stick</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../viewmodels/system/connectstatusviewmodel.cpp" line="255"/>
         <source>Result data</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../viewmodels/system/connectstatusviewmodel.cpp" line="235"/>
+        <location filename="../../viewmodels/system/connectstatusviewmodel.cpp" line="259"/>
         <source>Event log</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../viewmodels/system/connectstatusviewmodel.cpp" line="239"/>
+        <location filename="../../viewmodels/system/connectstatusviewmodel.cpp" line="263"/>
         <source>Raw data</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../viewmodels/system/connectstatusviewmodel.cpp" line="290"/>
+        <location filename="../../viewmodels/system/connectstatusviewmodel.cpp" line="321"/>
         <source>Create screenshot failed</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../viewmodels/system/connectstatusviewmodel.cpp" line="298"/>
-        <location filename="../../viewmodels/system/connectstatusviewmodel.cpp" line="314"/>
+        <location filename="../../viewmodels/system/connectstatusviewmodel.cpp" line="329"/>
+        <location filename="../../viewmodels/system/connectstatusviewmodel.cpp" line="345"/>
         <source>USB stick not detected</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../viewmodels/system/connectstatusviewmodel.cpp" line="303"/>
-        <location filename="../../viewmodels/system/connectstatusviewmodel.cpp" line="319"/>
+        <location filename="../../viewmodels/system/connectstatusviewmodel.cpp" line="171"/>
+        <location filename="../../viewmodels/system/connectstatusviewmodel.cpp" line="334"/>
+        <location filename="../../viewmodels/system/connectstatusviewmodel.cpp" line="355"/>
         <source>USB stick could not be mounted</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../viewmodels/system/connectstatusviewmodel.cpp" line="322"/>
+        <location filename="../../viewmodels/system/connectstatusviewmodel.cpp" line="358"/>
         <source>No image found</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../viewmodels/system/connectstatusviewmodel.cpp" line="308"/>
-        <location filename="../../viewmodels/system/connectstatusviewmodel.cpp" line="325"/>
+        <location filename="../../viewmodels/system/connectstatusviewmodel.cpp" line="339"/>
+        <location filename="../../viewmodels/system/connectstatusviewmodel.cpp" line="361"/>
         <source>Save operation failed</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../viewmodels/system/resultexporttext.cpp" line="50"/>
+        <location filename="../../viewmodels/system/resultexporttext.cpp" line="60"/>
         <source>SerialNo.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../viewmodels/system/resultexporttext.cpp" line="56"/>
+        <location filename="../../viewmodels/system/resultexporttext.cpp" line="66"/>
         <source>User</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../viewmodels/system/resultexporttext.cpp" line="57"/>
+        <location filename="../../viewmodels/system/resultexporttext.cpp" line="67"/>
         <source>RunNo.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../viewmodels/system/resultexporttext.cpp" line="58"/>
+        <location filename="../../viewmodels/system/resultexporttext.cpp" line="68"/>
         <source>Date</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../viewmodels/system/resultexporttext.cpp" line="59"/>
+        <location filename="../../viewmodels/system/resultexporttext.cpp" line="69"/>
         <source>Expiry Date</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../viewmodels/system/resultexporttext.cpp" line="60"/>
+        <location filename="../../viewmodels/system/resultexporttext.cpp" line="70"/>
         <source>Product ID</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../viewmodels/system/resultexporttext.cpp" line="61"/>
+        <location filename="../../viewmodels/system/resultexporttext.cpp" line="71"/>
         <source>LOT ID</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../viewmodels/system/resultexporttext.cpp" line="62"/>
+        <location filename="../../viewmodels/system/resultexporttext.cpp" line="72"/>
         <source>Sample ID</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../viewmodels/system/resultexporttext.cpp" line="63"/>
+        <location filename="../../viewmodels/system/resultexporttext.cpp" line="73"/>
         <source>TestName</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../viewmodels/system/resultexporttext.cpp" line="64"/>
+        <location filename="../../viewmodels/system/resultexporttext.cpp" line="74"/>
         <source>Result</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../viewmodels/system/resultexporttext.cpp" line="125"/>
+        <location filename="../../viewmodels/system/resultexporttext.cpp" line="137"/>
         <source>Temperature</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../viewmodels/system/resultexporttext.cpp" line="128"/>
+        <location filename="../../viewmodels/system/resultexporttext.cpp" line="140"/>
         <source>Parameter</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../viewmodels/system/resultexporttext.cpp" line="128"/>
+        <location filename="../../viewmodels/system/resultexporttext.cpp" line="140"/>
         <source>Value</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../viewmodels/system/resultexporttext.cpp" line="129"/>
+        <location filename="../../viewmodels/system/resultexporttext.cpp" line="141"/>
         <source>PeakHeight</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../viewmodels/system/resultexporttext.cpp" line="129"/>
+        <location filename="../../viewmodels/system/resultexporttext.cpp" line="141"/>
         <source>PeakPosition [mm]</source>
         <translation type="unfinished"></translation>
     </message>
@@ -510,17 +521,17 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../qml/EditUser.qml" line="100"/>
+        <location filename="../../qml/EditUser.qml" line="101"/>
         <source>Password: </source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../qml/EditUser.qml" line="124"/>
+        <location filename="../../qml/EditUser.qml" line="126"/>
         <source>Role: </source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../qml/EditUser.qml" line="173"/>
+        <location filename="../../qml/EditUser.qml" line="175"/>
         <source>Confirm</source>
         <translation type="unfinished"></translation>
     </message>
@@ -684,12 +695,12 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../qml/Login.qml" line="65"/>
+        <location filename="../../qml/Login.qml" line="66"/>
         <source>Password: </source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../qml/Login.qml" line="87"/>
+        <location filename="../../qml/Login.qml" line="89"/>
         <source>Confirm</source>
         <translation type="unfinished"></translation>
     </message>
@@ -750,12 +761,12 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../qml/Network.qml" line="45"/>
+        <location filename="../../qml/Network.qml" line="46"/>
         <source>Subnet mask: </source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../qml/Network.qml" line="53"/>
+        <location filename="../../qml/Network.qml" line="55"/>
         <source>Gateway: </source>
         <translation type="unfinished"></translation>
     </message>
@@ -812,17 +823,17 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../qml/PatientId.qml" line="40"/>
+        <location filename="../../qml/PatientId.qml" line="42"/>
         <source>Continue</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../qml/PatientId.qml" line="50"/>
+        <location filename="../../qml/PatientId.qml" line="52"/>
         <source>Product ID: </source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../qml/PatientId.qml" line="57"/>
+        <location filename="../../qml/PatientId.qml" line="59"/>
         <source>LOT-ID: </source>
         <translation type="unfinished"></translation>
     </message>
@@ -908,37 +919,37 @@
 <context>
     <name>ReviewUser</name>
     <message>
-        <location filename="../../qml/ReviewUser.qml" line="41"/>
+        <location filename="../../qml/ReviewUser.qml" line="43"/>
         <source>User Management</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../qml/ReviewUser.qml" line="52"/>
+        <location filename="../../qml/ReviewUser.qml" line="54"/>
         <source>Unselect All</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../qml/ReviewUser.qml" line="52"/>
+        <location filename="../../qml/ReviewUser.qml" line="54"/>
         <source>Select All</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../qml/ReviewUser.qml" line="65"/>
+        <location filename="../../qml/ReviewUser.qml" line="67"/>
         <source>Delete</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../qml/ReviewUser.qml" line="79"/>
+        <location filename="../../qml/ReviewUser.qml" line="81"/>
         <source>New</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../qml/ReviewUser.qml" line="114"/>
+        <location filename="../../qml/ReviewUser.qml" line="116"/>
         <source>On</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../qml/ReviewUser.qml" line="114"/>
+        <location filename="../../qml/ReviewUser.qml" line="116"/>
         <source>Off</source>
         <translation type="unfinished"></translation>
     </message>
@@ -946,7 +957,7 @@
 <context>
     <name>SearchBar</name>
     <message>
-        <location filename="../../qml/SearchBar.qml" line="54"/>
+        <location filename="../../qml/SearchBar.qml" line="55"/>
         <source>Continue</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1195,8 +1206,73 @@
 <context>
     <name>UpdateSoftwareViewModel</name>
     <message>
-        <location filename="../../viewmodels/system/updatesoftwareviewmodel.cpp" line="173"/>
+        <location filename="../../viewmodels/system/updatesoftwareviewmodel.cpp" line="181"/>
         <source>More than one usb memory stick recognized</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../viewmodels/system/updatesoftwareviewmodel.cpp" line="283"/>
+        <source>The USB stick has no folder &quot;install&quot;.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../viewmodels/system/updatesoftwareviewmodel.cpp" line="285"/>
+        <source>The folder &quot;install&quot; on the USB stick holds no update package.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../viewmodels/system/updatesoftwareviewmodel.cpp" line="287"/>
+        <source>The folder &quot;install&quot; on the USB stick holds more than one update package.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../viewmodels/system/updatesoftwareviewmodel.cpp" line="289"/>
+        <source>The update package is too large.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../viewmodels/system/updatesoftwareviewmodel.cpp" line="291"/>
+        <source>The USB stick could not be read.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../viewmodels/system/updatesoftwareviewmodel.cpp" line="293"/>
+        <source>The instrument has no update key. Call service.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../viewmodels/system/updatesoftwareviewmodel.cpp" line="295"/>
+        <source>The update package is not signed.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../viewmodels/system/updatesoftwareviewmodel.cpp" line="297"/>
+        <source>The update package is signed by another maker or was changed.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../viewmodels/system/updatesoftwareviewmodel.cpp" line="299"/>
+        <source>The update package is damaged or incomplete.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../viewmodels/system/updatesoftwareviewmodel.cpp" line="301"/>
+        <source>The update package could not be unpacked.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../viewmodels/system/updatesoftwareviewmodel.cpp" line="305"/>
+        <source>The instrument could not prepare the update. Call service.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../viewmodels/system/updatesoftwareviewmodel.cpp" line="321"/>
+        <source>An earlier update could not be undone. Call service.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../viewmodels/system/updatesoftwareviewmodel.cpp" line="326"/>
+        <source>The update could not be started.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1233,6 +1309,14 @@
     <message>
         <location filename="../../viewmodels/measurement/updatetestviewmodel.cpp" line="80"/>
         <source>Tests</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>UsbStickPoll</name>
+    <message>
+        <location filename="../../viewmodels/system/usbstickpoll.h" line="34"/>
+        <source>USB stick removed</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

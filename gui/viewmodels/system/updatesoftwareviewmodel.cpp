@@ -238,15 +238,16 @@ void UpdateSoftwareViewModel::mountStick()
     m_stick.stop();
     const QString removed = m_stick.removedReason();
     if (!removed.isEmpty())
-        refuse(kUpdateError, QString(), removed, removed);
+        refuse(kUpdateError, QString(), UsbStickPoll::removedText(), removed);
     else
-        refuse(kUpdateError, QString(), QString(), QStringLiteral("The USB stick could not be mounted."));
+        refuse(kUpdateError, QString(), refusalText(Services::UpdateImport::Refusal::StickUnreadable),
+               QStringLiteral("The USB stick could not be mounted."));
 }
 
 void UpdateSoftwareViewModel::askOrRefuse(bool prepared, const QString& version, const QString& failure)
 {
     if (!prepared) {
-        refuse(kUpdateError, QString(), QString(), failure);
+        refuse(kUpdateError, QString(), refusalText(Services::UpdateImport::refusalOf(failure)), failure);
         return;
     }
     NotificationHandler* handler = ContextAccess::notificationHandler(m_context);
@@ -268,10 +269,40 @@ void UpdateSoftwareViewModel::refuse(int number, const QString& argument, const 
             handler->getNotification(notification, number);
         else
             handler->getNotification(notification, number, argument);
-        // The operator reads why too, so that a refused package can be put right.
-        emitNotification(notification, information.isEmpty() ? why : information);
+        // Paths and system errors would only puzzle the operator.
+        emitNotification(notification, information);
     }
     emit back();
+}
+
+QString UpdateSoftwareViewModel::refusalText(Services::UpdateImport::Refusal refusal)
+{
+    using Refusal = Services::UpdateImport::Refusal;
+    switch (refusal) {
+    case Refusal::NoUpdateFolder:
+        return tr("The USB stick has no folder \"install\".");
+    case Refusal::NoPackage:
+        return tr("The folder \"install\" on the USB stick holds no update package.");
+    case Refusal::SeveralPackages:
+        return tr("The folder \"install\" on the USB stick holds more than one update package.");
+    case Refusal::TooLarge:
+        return tr("The update package is too large.");
+    case Refusal::StickUnreadable:
+        return tr("The USB stick could not be read.");
+    case Refusal::NoKey:
+        return tr("The instrument has no update key. Call service.");
+    case Refusal::NotSigned:
+        return tr("The update package is not signed.");
+    case Refusal::OtherSigner:
+        return tr("The update package is signed by another maker or was changed.");
+    case Refusal::Damaged:
+        return tr("The update package is damaged or incomplete.");
+    case Refusal::NotUnpacked:
+        return tr("The update package could not be unpacked.");
+    case Refusal::Instrument:
+        break;
+    }
+    return tr("The instrument could not prepare the update. Call service.");
 }
 
 void UpdateSoftwareViewModel::emitNotification(const Notification& notification, const QString& information)
@@ -287,11 +318,11 @@ void UpdateSoftwareViewModel::onStartUpdate()
         return;
     const QString blocked = handling->recoverUpdate();
     if (!blocked.isEmpty()) {
-        refuse(kUpdateError, QString(), blocked);
+        refuse(kUpdateError, QString(), tr("An earlier update could not be undone. Call service."), blocked);
         return;
     }
     qCritical().noquote() << "Update is running.....";
     if (!handling->executeUpdate(QLatin1String(kUpdaterLanguage), QLatin1String(kUpdateResultPath)))
-        refuse(kUpdateError, QString(), QString(),
+        refuse(kUpdateError, QString(), tr("The update could not be started."),
                QStringLiteral("The updater of the package is missing or could not be started."));
 }

@@ -10,6 +10,7 @@
 #include "gui/shell/abstractviewmodel.h"
 #include "gui/viewmodels/system/updatepreparation.h"
 #include "gui/viewmodels/system/usbstickpoll.h"
+#include "servicecollection/updateimport.h"
 
 class Notification;
 
@@ -72,11 +73,13 @@ private:
     void mountStick();
     // Asks 2028 with the package's version, or reports 2027 and leaves.
     void askOrRefuse(bool prepared, const QString& version, const QString& failure);
-    // Shows the number with the argument and the information and leaves;
-    // why, when given, is logged and kept in the event log's row instead of
-    // the information, and shown when there is no information.
+    // Shows the number with the argument and the information (a sentence
+    // for the operator) and leaves; why, when given, is kept in the event
+    // log's row instead of the information, for service.
     void refuse(int number, const QString& argument = QString(), const QString& information = QString(),
                 const QString& why = QString());
+    // What the operator is told of a refused package.
+    static QString refusalText(Services::UpdateImport::Refusal refusal);
     void emitNotification(const Notification& notification, const QString& information);
 
     // A child of the screen, so that whether it still polls can be seen from outside.

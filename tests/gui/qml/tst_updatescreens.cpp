@@ -192,22 +192,37 @@ void TestUpdateScreens::fromStickToQuestion()
 void TestUpdateScreens::refusedPackageSaysWhy_data()
 {
     QTest::addColumn<Refused>("refused");
-    // How the information line begins.
+    // What the information line says.
+    QTest::addColumn<QString>("shown");
+    // How the event log's row begins.
     QTest::addColumn<QString>("reason");
+    QTest::addColumn<bool>("pseudoLanguage");
 
-    const QString mismatch = QStringLiteral("Signature check failed. (signature does not match)");
-    QTest::newRow("no public key") << Refused::NoKey << QStringLiteral("Signature check failed. (public key unreadable");
-    QTest::newRow("no signature") << Refused::Unsigned << QStringLiteral("Signature check failed. (no signature block)");
-    QTest::newRow("signed with another key") << Refused::OtherKey << mismatch;
+    QTest::newRow("no public key") << Refused::NoKey
+                                   << QStringLiteral("The instrument has no update key. Call service.")
+                                   << QStringLiteral("No update key on the instrument: public key unreadable (")
+                                   << false;
+    QTest::newRow("no signature") << Refused::Unsigned << QStringLiteral("The update package is not signed.")
+                                  << QStringLiteral("Package not signed: no signature block") << false;
+    QTest::newRow("signed with another key")
+        << Refused::OtherKey << QStringLiteral("The update package is signed by another maker or was changed.")
+        << QStringLiteral("Signature check failed: signature does not match") << false;
     QTest::newRow("no install folder") << Refused::NoInstallFolder
-                                       << QStringLiteral("No update folder on the USB stick: ");
+                                       << QStringLiteral("The USB stick has no folder \"install\".")
+                                       << QStringLiteral("No update folder on the USB stick: ") << false;
+    QTest::newRow("signed with another key, in another language")
+        << Refused::OtherKey << QStringLiteral("The update package is signed by another maker or was changed.")
+        << QStringLiteral("Signature check failed: signature does not match") << true;
 }
 
-// A refused package says why on the screen, as in the event log's row.
+// A refused package says why in a sentence for the operator; the event
+// log's row keeps the details for service.
 void TestUpdateScreens::refusedPackageSaysWhy()
 {
     QFETCH(Refused, refused);
+    QFETCH(QString, shown);
     QFETCH(QString, reason);
+    QFETCH(bool, pseudoLanguage);
 
     const QByteArray outer = m_builder->outerArchive();
     switch (refused) {
@@ -227,16 +242,26 @@ void TestUpdateScreens::refusedPackageSaysWhy()
         QVERIFY(m_builder->writePackage(sys(QStringLiteral("/media/usb/kt7_1.2.0.tar.bz2"))));
         break;
     }
+    std::unique_ptr<KT7Test::PseudoLanguage> pseudo;
+    if (pseudoLanguage) {
+        pseudo = std::make_unique<KT7Test::PseudoLanguage>();
+        QVERIFY(pseudo->isLoaded());
+    }
     QVERIFY2(openUpdateSoftware(), qPrintable(kit().problem()));
     m_stick->insert();
 
     QCOMPARE(waitForOverlay(kUpdateError), QString());
     QVERIFY(KT7_FIND(kit(), "attentionPanel"));
-    QCOMPARE(text("header"), QStringLiteral("Update error."));
-    const QString information = text("information");
-    QVERIFY2(information.startsWith(reason), qPrintable(information));
+    if (!pseudoLanguage)
+        QCOMPARE(text("header"), QStringLiteral("Update error."));
+    QCOMPARE(text("information"), pseudoLanguage ? PseudoTranslator::mark(shown) : shown);
+    // The whole sentence fits the panel.
+    QVERIFY(!KT7_FIND(kit(), "information")->property("truncated").toBool());
+    QVERIFY2(kit().screenshot("update-refused-" + QString(QTest::currentDataTag()).replace(' ', '-')),
+             qPrintable(kit().problem()));
     QCOMPARE(context().eventLog().last().number, kUpdateError);
-    QCOMPARE(information, context().eventLog().last().info);
+    const QString logged = context().eventLog().last().info;
+    QVERIFY2(logged.startsWith(reason), qPrintable(logged));
     QVERIFY(!m_stick->mounted());
     QVERIFY(!context().root().exists("/tmp/install"));
     KT7_TAP(kit(), "closeButton");
@@ -353,7 +378,7 @@ void TestUpdateScreens::answerYes()
     QCOMPARE(waitForOverlay(kUpdateError), QString());
     QVERIFY(KT7_FIND(kit(), "attentionPanel"));
     QCOMPARE(text("header"), QStringLiteral("Update error."));
-    QCOMPARE(text("information"), QStringLiteral("The updater of the package is missing or could not be started."));
+    QCOMPARE(text("information"), QStringLiteral("The update could not be started."));
     QVERIFY2(kit().screenshot("update-yes-refused"), qPrintable(kit().problem()));
     QCOMPARE(context().eventLog().last().number, kUpdateError);
     QVERIFY(!context().root().exists("/opt/Device/tmp/updater-arguments"));

@@ -48,6 +48,8 @@ class TestUserScreens : public KT7Test::ScreenContextTest
     Q_OBJECT
 private slots:
     void reviewUserSwitchAndSelection();
+    void reviewUserHeader_data();
+    void reviewUserHeader();
     void editUserNewTypedOnKeyboard();
     void editUserAdministrator();
     void eventLogRows();
@@ -82,11 +84,11 @@ void TestUserScreens::reviewUserSwitchAndSelection()
     QVERIFY(!kit.find("newButton"));
     QVERIFY2(kit.screenshot("reviewuser-off"), qPrintable(kit.problem()));
 
-    // On: the tiles, "New", no title; the settings only when left.
+    // On: the tiles, "New", the title still; the settings only when left.
     KT7_TAP(kit, "uacSwitch");
     QTRY_VERIFY_WITH_TIMEOUT(review.getUacActive(), KT7Test::kStateWaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(kit.find("userTile2"), KT7Test::kStateWaitMs);
-    QVERIFY(!kit.find("title"));
+    QVERIFY(KT7_FIND(kit, "title"));
     QCOMPARE(KT7Test::shownProperty(kit, "uacCaption", "text").toString(), QStringLiteral("On"));
     QVERIFY(!context().gui().isUacActive());
     const QStringList texts = kit.shownTexts();
@@ -107,6 +109,8 @@ void TestUserScreens::reviewUserSwitchAndSelection()
     kit.hold(KT7_FIND(kit, "userTile1"));
     QTRY_VERIFY_WITH_TIMEOUT(kit.find("deleteButton"), KT7Test::kStateWaitMs);
     QVERIFY(!kit.find("newButton"));
+    // The selection's buttons stand in the title's place.
+    QVERIFY(!kit.find("title"));
     QQuickItem* remove = KT7_FIND(kit, "deleteButton");
     QTRY_VERIFY_WITH_TIMEOUT(remove->isEnabled(), KT7Test::kStateWaitMs);
     UserListModel* list = review.getUserList();
@@ -137,6 +141,48 @@ void TestUserScreens::reviewUserSwitchAndSelection()
     QTRY_COMPARE_WITH_TIMEOUT(back.count(), 1, KT7Test::kStateWaitMs);
     review.deinit();
     QVERIFY(!context().gui().isUacActive());
+    QCOMPARE(kit.warnings(), QStringList());
+}
+
+void TestUserScreens::reviewUserHeader_data()
+{
+    QTest::addColumn<bool>("uac");
+    QTest::addColumn<bool>("selecting");
+    QTest::newRow("access control off") << false << false;
+    QTest::newRow("access control on") << true << false;
+    QTest::newRow("access control on, selecting") << true << true;
+}
+
+// In the program's window, as the administrator comes from the admin area:
+// the title beside the back arrow, clear of the buttons, and holding the
+// arrow goes home as on every screen.
+void TestUserScreens::reviewUserHeader()
+{
+    QFETCH(bool, uac);
+    QFETCH(bool, selecting);
+    context().gui().setUacActive(uac);
+    ScreenKit kit(&context(), ScreenKit::Window::Program);
+    QVERIFY2(kit.open("reviewUser", "ReviewUser"), qPrintable(kit.problem()));
+    if (selecting) {
+        kit.hold(KT7_FIND(kit, "userTile1"));
+        QTRY_VERIFY_WITH_TIMEOUT(kit.find("deleteButton"), KT7Test::kStateWaitMs);
+    } else {
+        QCOMPARE(KT7Test::shownProperty(kit, "title", "text").toString(), QStringLiteral("User Management"));
+        QQuickItem* title = KT7_FIND(kit, "title");
+        QVERIFY(title);
+        const QRectF written =
+            title->mapRectToScene(QRectF(0, 0, title->property("contentWidth").toReal(), title->height()));
+        for (const char* name : {"backButton", "newButton", "uacSwitch"}) {
+            if (QQuickItem* other = kit.find(name))
+                QVERIFY2(!written.intersects(other->mapRectToScene(other->boundingRect())), name);
+        }
+    }
+    QString shot = QString(QTest::currentDataTag()).replace(QStringLiteral(", "), QStringLiteral("-"));
+    QVERIFY2(kit.screenshot("reviewuser-header-" + shot.replace(' ', '-')), qPrintable(kit.problem()));
+
+    kit.hold(KT7_FIND(kit, "backButton"));
+    QVERIFY2(kit.waitForState("home"), qPrintable(kit.problem()));
+    QVERIFY2(kit.waitForScreen("Home"), qPrintable(kit.problem()));
     QCOMPARE(kit.warnings(), QStringList());
 }
 

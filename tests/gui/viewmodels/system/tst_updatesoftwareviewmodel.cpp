@@ -1,5 +1,6 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QtTest>
@@ -44,8 +45,8 @@ const QString kInstall = QStringLiteral("/tmp/install");
 // Bound for a loaded machine, not a timing.
 const int kWait = KT7Test::kStateWaitMs;
 
-enum class Stick { Good, Unsigned, OtherKey, ByteChanged, WrongChecksum, NoInstallFolder, TwoPackages, TwoSticks,
-                   MountFails, NoKey };
+enum class Stick { Good, Unsigned, OtherKey, ByteChanged, WrongChecksum, DamagedInner, NoVersionLine, TooLarge,
+                   NoInstallFolder, TwoPackages, TwoSticks, MountFails, NoKey };
 enum class Refusal { NoPackage, NoPackageFile, GoneBeforeCopy, GoneDuringCopy, PulledBeforeCopy, PulledDuringCopy };
 enum class Host { Good, OtherKey, Refused, HttpError, Gone, PathInName };
 
@@ -131,6 +132,12 @@ void TestUpdateSoftwareViewModel::prepare(ScreenContext& context)
     UpdatePackageContents wrongChecksum;
     wrongChecksum.wrongChecksum = true;
     m_packages[Stick::WrongChecksum] = m_builder->sign(m_builder->outerArchive(wrongChecksum));
+    UpdatePackageContents damagedInner;
+    damagedInner.damagedInner = true;
+    m_packages[Stick::DamagedInner] = m_builder->sign(m_builder->outerArchive(damagedInner));
+    UpdatePackageContents noVersionLine;
+    noVersionLine.script = "Version;1.2.0;.16678\n";
+    m_packages[Stick::NoVersionLine] = m_builder->sign(m_builder->outerArchive(noVersionLine));
     UpdatePackageContents withoutUpdater;
     withoutUpdater.withUpdater = false;
     m_withoutUpdater = m_builder->sign(m_builder->outerArchive(withoutUpdater));
@@ -198,24 +205,41 @@ void TestUpdateSoftwareViewModel::fromStick_data()
 {
     QTest::addColumn<Stick>("stick");
     QTest::addColumn<int>("number");
-    // How the reason of a refusal begins.
+    // How the event log's reason of a refusal begins.
     QTest::addColumn<QString>("reason");
+    // The operator's sentence.
+    QTest::addColumn<QString>("shown");
 
-    const QString mismatch = QStringLiteral("Signature check failed. (signature does not match)");
-    QTest::newRow("good package") << Stick::Good << 2028 << QString();
-    QTest::newRow("no signature") << Stick::Unsigned << 2027
-                                  << QStringLiteral("Signature check failed. (no signature block)");
-    QTest::newRow("signed with another key") << Stick::OtherKey << 2027 << mismatch;
-    QTest::newRow("one byte changed after signing") << Stick::ByteChanged << 2027 << mismatch;
+    const QString mismatch = QStringLiteral("Signature check failed: signature does not match");
+    const QString otherSigner = QStringLiteral("The update package is signed by another maker or was changed.");
+    const QString damaged = QStringLiteral("The update package is damaged or incomplete.");
+    QTest::newRow("good package") << Stick::Good << 2028 << QString() << kQuestion;
+    QTest::newRow("no signature") << Stick::Unsigned << 2027 << QStringLiteral("Package not signed: no signature block")
+                                  << QStringLiteral("The update package is not signed.");
+    QTest::newRow("signed with another key") << Stick::OtherKey << 2027 << mismatch << otherSigner;
+    QTest::newRow("one byte changed after signing") << Stick::ByteChanged << 2027 << mismatch << otherSigner;
+    // The instrument's fault, not the package's.
     QTest::newRow("no public key") << Stick::NoKey << 2027
-                                   << QStringLiteral("Signature check failed. (public key unreadable");
-    QTest::newRow("wrong checksum file") << Stick::WrongChecksum << 2027 << QStringLiteral("Compare files failed.");
+                                   << QStringLiteral("No update key on the instrument: public key unreadable (")
+                                   << QStringLiteral("The instrument has no update key. Call service.");
+    QTest::newRow("wrong checksum file") << Stick::WrongChecksum << 2027
+                                         << QStringLiteral("Package damaged: compare files failed") << damaged;
+    QTest::newRow("no version line") << Stick::NoVersionLine << 2027
+                                     << QStringLiteral("Package damaged: read first line in file update.cfg failed")
+                                     << damaged;
+    QTest::newRow("damaged inner archive") << Stick::DamagedInner << 2027 << QStringLiteral("Unpack file failed: ")
+                                           << QStringLiteral("The update package could not be unpacked.");
+    QTest::newRow("above the size limit") << Stick::TooLarge << 2027 << QStringLiteral("Update file too large: ")
+                                          << QStringLiteral("The update package is too large.");
     QTest::newRow("no install folder") << Stick::NoInstallFolder << 2027
-                                       << QStringLiteral("No update folder on the USB stick: ");
-    QTest::newRow("two packages") << Stick::TwoPackages << 2027
-                                  << QStringLiteral("2 update packages, one expected: ");
-    QTest::newRow("two sticks") << Stick::TwoSticks << 2022 << QString();
-    QTest::newRow("mount fails") << Stick::MountFails << 2027 << QStringLiteral("The USB stick could not be mounted.");
+                                       << QStringLiteral("No update folder on the USB stick: ")
+                                       << QStringLiteral("The USB stick has no folder \"install\".");
+    QTest::newRow("two packages")
+        << Stick::TwoPackages << 2027 << QStringLiteral("More than one update package: 2 in ")
+        << QStringLiteral("The folder \"install\" on the USB stick holds more than one update package.");
+    QTest::newRow("two sticks") << Stick::TwoSticks << 2022 << QString() << QString();
+    QTest::newRow("mount fails") << Stick::MountFails << 2027 << QStringLiteral("The USB stick could not be mounted.")
+                                 << QStringLiteral("The USB stick could not be read.");
 }
 
 void TestUpdateSoftwareViewModel::fromStick()
@@ -223,9 +247,15 @@ void TestUpdateSoftwareViewModel::fromStick()
     QFETCH(Stick, stick);
     QFETCH(int, number);
     QFETCH(QString, reason);
+    QFETCH(QString, shown);
 
     if (stick == Stick::NoKey)
         QVERIFY(QFile::remove(publicKey()));
+    SettingsSystem* system = context().collection().settings()->settingsSystem();
+    const int limit = system->updatePackageLimitMiB();
+    const auto restoreLimit = qScopeGuard([system, limit] { system->setUpdatePackageLimitMiB(limit); });
+    if (stick == Stick::TooLarge)
+        system->setUpdatePackageLimitMiB(0);
     const QByteArray package = m_packages.value(stick, m_packages[Stick::Good]);
     if (stick == Stick::NoInstallFolder) {
         QVERIFY(putOnStick(kPackageName, package));
@@ -259,31 +289,30 @@ void TestUpdateSoftwareViewModel::fromStick()
     QTRY_VERIFY_WITH_TIMEOUT(!m_shown->isEmpty(), kWait);
     QCOMPARE(m_shown->count(), 1);
     QCOMPARE(shownNumber(), number);
-    const QList<QVariant> shown = m_shown->first();
+    const QList<QVariant> notification = m_shown->first();
     QCOMPARE(loggedNumber(), number);
     QVERIFY(!polling());
     QVERIFY(!m_stick->mounted());
     QCOMPARE(context().tools().calls(QStringLiteral("mount")).size(), stick == Stick::TwoSticks ? 0 : 1);
+    QCOMPARE(notification.at(4).toString(), shown);
     if (number == 2028) {
-        QCOMPARE(shown.at(0).toInt(), int(Global::WARNINGYESCANCEL));
-        QCOMPARE(shown.at(4).toString(), kQuestion);
+        QCOMPARE(notification.at(0).toInt(), int(Global::WARNINGYESCANCEL));
         QCOMPARE(m_back->count(), 0);
         QVERIFY(context().root().exists(kInstall + QStringLiteral("/update.cfg")));
         QVERIFY(context().root().exists(kInstall + QStringLiteral("/Updater")));
         return;
     }
-    QCOMPARE(shown.at(0).toInt(), int(Global::ATTENTION));
+    QCOMPARE(notification.at(0).toInt(), int(Global::ATTENTION));
     QCOMPARE(m_back->count(), 1);
     QVERIFY(!context().root().exists(kInstall));
     if (number == 2027) {
-        // The operator reads why, as service does in the event log.
-        const QString information = shown.at(4).toString();
-        QVERIFY2(information.startsWith(reason), qPrintable(information));
-        QCOMPARE(information, context().eventLog().last().info);
+        // The details stay for service in the event log's row.
+        const QString logged = context().eventLog().last().info;
+        QVERIFY2(logged.startsWith(reason), qPrintable(logged));
     }
     if (number == 2022) {
-        QVERIFY2(shown.at(2).toString().contains(QLatin1String("More than one usb memory stick recognized")),
-                 qPrintable(shown.at(2).toString()));
+        QVERIFY2(notification.at(2).toString().contains(QLatin1String("More than one usb memory stick recognized")),
+                 qPrintable(notification.at(2).toString()));
     }
 }
 
@@ -291,25 +320,27 @@ void TestUpdateSoftwareViewModel::refusedWithReason_data()
 {
     QTest::addColumn<Refusal>("refusal");
     QTest::addColumn<QString>("reason");
-    // Empty: the event log's reason is shown.
+    // The operator's sentence.
     QTest::addColumn<QString>("shown");
 
     const QString removed = QStringLiteral("USB stick removed");
-    QTest::newRow("no package on the stick") << Refusal::NoPackage << QStringLiteral("No update package") << QString();
-    QTest::newRow("a file that is no package")
-        << Refusal::NoPackageFile << QStringLiteral("no signature block") << QString();
-    QTest::newRow("stick gone before the copy")
-        << Refusal::GoneBeforeCopy << QStringLiteral("No update folder") << QString();
+    QTest::newRow("no package on the stick")
+        << Refusal::NoPackage << QStringLiteral("No update package")
+        << QStringLiteral("The folder \"install\" on the USB stick holds no update package.");
+    QTest::newRow("a file that is no package") << Refusal::NoPackageFile << QStringLiteral("no signature block")
+                                               << QStringLiteral("The update package is not signed.");
+    QTest::newRow("stick gone before the copy") << Refusal::GoneBeforeCopy << QStringLiteral("No update folder")
+                                                << QStringLiteral("The USB stick has no folder \"install\".");
     // Listed still, but its file cannot be read to the end: no signature at fault.
     QTest::newRow("stick gone during the copy")
         << Refusal::GoneDuringCopy << QStringLiteral("USB stick removed or not readable: package could not be read")
-        << QString();
+        << QStringLiteral("The USB stick could not be read.");
     QTest::newRow("stick pulled before the copy") << Refusal::PulledBeforeCopy << removed << removed;
     QTest::newRow("stick pulled during the copy") << Refusal::PulledDuringCopy << removed << removed;
 }
 
-// The operator reads why on the screen, service finds it in the program
-// log and in the event log's row; a pulled stick is named as removed.
+// The operator reads why in a sentence, service finds the details in the
+// program log and in the event log's row; a pulled stick is named as removed.
 void TestUpdateSoftwareViewModel::refusedWithReason()
 {
     QFETCH(Refusal, refusal);
@@ -367,7 +398,7 @@ void TestUpdateSoftwareViewModel::refusedWithReason()
     const KT7Test::EventLogEntry row = context().eventLog().last();
     QCOMPARE(row.action, QStringLiteral("Update error."));
     QVERIFY2(row.info.contains(reason), qPrintable(row.info));
-    QCOMPARE(notification.at(4).toString(), shown.isEmpty() ? row.info : shown);
+    QCOMPARE(notification.at(4).toString(), shown);
     QVERIFY(!context().root().exists(kInstall));
     QCOMPARE(tmpFiles(), QStringList());
 }
@@ -462,19 +493,23 @@ void TestUpdateSoftwareViewModel::fromHost_data()
 {
     QTest::addColumn<Host>("host");
     QTest::addColumn<int>("number");
+    // The information the operator reads.
+    QTest::addColumn<QString>("shown");
 
-    QTest::newRow("good package") << Host::Good << 2028;
-    QTest::newRow("signed with another key") << Host::OtherKey << 2027;
-    QTest::newRow("host refuses") << Host::Refused << 2041;
-    QTest::newRow("http error") << Host::HttpError << 2041;
-    QTest::newRow("host gone") << Host::Gone << 2041;
-    QTest::newRow("path in the file name") << Host::PathInName << 2041;
+    QTest::newRow("good package") << Host::Good << 2028 << kQuestion;
+    QTest::newRow("signed with another key")
+        << Host::OtherKey << 2027 << QStringLiteral("The update package is signed by another maker or was changed.");
+    QTest::newRow("host refuses") << Host::Refused << 2041 << QString();
+    QTest::newRow("http error") << Host::HttpError << 2041 << QString();
+    QTest::newRow("host gone") << Host::Gone << 2041 << QString();
+    QTest::newRow("path in the file name") << Host::PathInName << 2041 << QString();
 }
 
 void TestUpdateSoftwareViewModel::fromHost()
 {
     QFETCH(Host, host);
     QFETCH(int, number);
+    QFETCH(QString, shown);
 
     HostReply file = HostReply::updateFile(kPackageName, m_packages[Stick::Good]);
     if (host == Host::OtherKey)
@@ -529,8 +564,8 @@ void TestUpdateSoftwareViewModel::fromHost()
         QVERIFY2(QFileInfo(everything.next()).fileName() != QLatin1String("x"), qPrintable(everything.filePath()));
     // A download, finished or failed, is no longer shown as running.
     QVERIFY(!m_model->getDownloadActive());
+    QCOMPARE(m_shown->first().at(4).toString(), shown);
     if (number == 2028) {
-        QCOMPARE(m_shown->first().at(4).toString(), kQuestion);
         QCOMPARE(m_back->count(), 0);
         QVERIFY(context().root().exists(kInstall + QStringLiteral("/Updater")));
         return;
@@ -712,9 +747,11 @@ void TestUpdateSoftwareViewModel::answeredYes()
     if (recordLeftOver) {
         // The operator learns why, and the record stays for service.
         QCOMPARE(shownNumber(), 2027);
-        QVERIFY2(m_shown->last().at(4).toString().contains(QStringLiteral("could not be rolled back")),
-                 qPrintable(m_shown->last().at(4).toString()));
+        QCOMPARE(m_shown->last().at(4).toString(),
+                 QStringLiteral("An earlier update could not be undone. Call service."));
         QCOMPARE(loggedNumber(), 2027);
+        const QString logged = context().eventLog().last().info;
+        QVERIFY2(logged.contains(QStringLiteral("could not be rolled back")), qPrintable(logged));
         QCOMPARE(m_back->count(), 1);
         QVERIFY(root.exists(record));
         QVERIFY(!root.exists(QStringLiteral("/opt/Device/tmp/updater-arguments")));
@@ -724,9 +761,9 @@ void TestUpdateSoftwareViewModel::answeredYes()
         QCOMPARE(m_shown->count(), 2);
         QCOMPARE(shownNumber(), 2027);
         QCOMPARE(loggedNumber(), 2027);
-        QCOMPARE(m_shown->last().at(4).toString(),
+        QCOMPARE(m_shown->last().at(4).toString(), QStringLiteral("The update could not be started."));
+        QCOMPARE(context().eventLog().last().info,
                  QStringLiteral("The updater of the package is missing or could not be started."));
-        QCOMPARE(context().eventLog().last().info, m_shown->last().at(4).toString());
         QCOMPARE(m_back->count(), 1);
         return;
     }
