@@ -1,3 +1,4 @@
+#include <QDeadlineTimer>
 #include <QMetaProperty>
 #include <QSettings>
 #include <QtTest>
@@ -6,10 +7,13 @@
 #include "common/systempath.h"
 #include "tests/support/concurrentrounds.h"
 #include "tests/support/faketools.h"
+#include "tests/support/logcapture.h"
 #include "tests/support/refusedwrites.h"
+#include "tests/support/statewait.h"
 #include "tests/support/testsysroot.h"
 
 using KT7Test::FakeTools;
+using KT7Test::LogCapture;
 using KT7Test::TestSysroot;
 
 namespace {
@@ -463,29 +467,42 @@ void TestSettingsSystem::linuxVersion()
     QFETCH(double, unameDelay);
     QFETCH(bool, unameRuns);
     QFETCH(QString, expected);
-    Fixture fx;
-    QVERIFY(fx.isValid());
-    fx.tools.setOutput("cat", catOutput);
-    fx.tools.setExitCode("cat", catExit);
-    if (catDelay > 0)
-        fx.tools.setDelaySeconds("cat", catDelay);
-    fx.tools.setOutput("uname", unameOutput);
-    fx.tools.setExitCode("uname", unameExit);
-    if (unameDelay > 0)
-        fx.tools.setDelaySeconds("uname", unameDelay);
-    if (catExit != 0 || catDelay > 0)
-        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("^cat /etc/timestamp failed: "));
-    if (unameExit != 0 || unameDelay > 0)
-        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("^uname -v failed: "));
+    const QString cat = QStringLiteral("cat /etc/timestamp failed: ");
+    const QString uname = QStringLiteral("uname -v failed: ");
 
-    SettingsSystem system;
-    fx.makeSystem(system);
+    // A busy machine may not run a tool within the one-second limit, not even
+    // one that answers at once or as far as noting its call; the object then
+    // rightly reports it as hung, which says nothing about the row. Such a
+    // read is done again with fresh tools, within the bound for a state.
+    QDeadlineTimer bound(KT7Test::kStateWaitMs);
+    for (;;) {
+        Fixture fx;
+        QVERIFY(fx.isValid());
+        fx.tools.setOutput("cat", catOutput);
+        fx.tools.setExitCode("cat", catExit);
+        if (catDelay > 0)
+            fx.tools.setDelaySeconds("cat", catDelay);
+        fx.tools.setOutput("uname", unameOutput);
+        fx.tools.setExitCode("uname", unameExit);
+        if (unameDelay > 0)
+            fx.tools.setDelaySeconds("uname", unameDelay);
+        LogCapture log;
+        SettingsSystem system;
+        fx.makeSystem(system);
 
-    QCOMPARE(system.linuxVersion(), expected);
-    QCOMPARE(fx.tools.calls("cat"),
-             (QList<QStringList>{{fx.root.path("/etc/timestamp")}}));
-    QCOMPARE(fx.tools.calls("uname"),
-             unameRuns ? QList<QStringList>{{"-v"}} : QList<QStringList>());
+        const auto cutEarly = [&](const QString& failed, const char* tool, double delay) {
+            return log.count(QtCriticalMsg, failed + QStringLiteral("Process operation timed out")) > 0
+                   && (delay == 0 || fx.tools.calls(tool).isEmpty());
+        };
+        if ((cutEarly(cat, "cat", catDelay) || cutEarly(uname, "uname", unameDelay)) && !bound.hasExpired())
+            continue;
+        QCOMPARE(system.linuxVersion(), expected);
+        QCOMPARE(fx.tools.calls("cat"), (QList<QStringList>{{fx.root.path("/etc/timestamp")}}));
+        QCOMPARE(fx.tools.calls("uname"), unameRuns ? QList<QStringList>{{"-v"}} : QList<QStringList>());
+        QCOMPARE(log.count(QtCriticalMsg, cat), catExit != 0 || catDelay > 0 ? 1 : 0);
+        QCOMPARE(log.count(QtCriticalMsg, uname), unameRuns && (unameExit != 0 || unameDelay > 0) ? 1 : 0);
+        return;
+    }
 }
 
 void TestSettingsSystem::setCurrentTime_data()

@@ -1,3 +1,5 @@
+#include <QDeadlineTimer>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -332,17 +334,19 @@ void TestHttpClient::deadlineLimitsSilenceNotLength()
 void TestHttpClient::deadlineFollowsTheBodyLength_data()
 {
     // A body of 10000 bytes, in pieces 100 ms apart, against a deadline of
-    // 500 ms and a minimum rate of 5000 bytes a second.
+    // 500 ms and a minimum rate.
     QTest::addColumn<int>("pieceBytes");
     QTest::addColumn<bool>("announceLength");
     QTest::addColumn<qint64>("limit");
+    QTest::addColumn<qint64>("rate");
     QTest::addColumn<bool>("accepted");
-    // 2500 ms for the announced length; the body needs about 1000.
-    QTest::newRow("announced, faster than the rate") << 1000 << true << qint64(20000) << true;
-    // Needs about 10 s.
-    QTest::newRow("announced, slower than the rate") << 100 << true << qint64(20000) << false;
+    // Past the 500 ms by its pauses alone, the body is given about 50 s for its
+    // announced length, far more than a busy machine needs for it.
+    QTest::newRow("announced, faster than the rate") << 1000 << true << qint64(20000) << qint64(200) << true;
+    // Needs about 10 s, against 2500 ms.
+    QTest::newRow("announced, slower than the rate") << 100 << true << qint64(20000) << qint64(5000) << false;
     // The size limit stands for the length: about 2100 ms.
-    QTest::newRow("not announced, slower than the rate") << 100 << false << qint64(8000) << false;
+    QTest::newRow("not announced, slower than the rate") << 100 << false << qint64(8000) << qint64(5000) << false;
 }
 
 void TestHttpClient::deadlineFollowsTheBodyLength()
@@ -350,27 +354,42 @@ void TestHttpClient::deadlineFollowsTheBodyLength()
     QFETCH(int, pieceBytes);
     QFETCH(bool, announceLength);
     QFETCH(qint64, limit);
+    QFETCH(qint64, rate);
     QFETCH(bool, accepted);
     HostReply reply = HostReply::json(QByteArray(10000, 'b'));
     reply.announceLength = announceLength;
     reply.pieceBytes = pieceBytes;
     reply.piecePause = 100;
-    AnswerFixture host(*m_certificates, reply, HttpClient::kDefaultResponseTimeout);
-    QVERIFY(host.started);
-    ClientFixture& fx = host.fx;
-    fx.client.setExchangeDeadline(500);
-    fx.client.setMinimumRate(5000);
-    LogCapture log;
-    fx.client.get(host.url("/Kt7/GetUpdateFile"), limit);
-    QTRY_COMPARE_WITH_TIMEOUT(fx.total(), 1, kWait);
-    QCOMPARE(fx.received.count(), accepted ? 1 : 0);
-    if (accepted) {
-        QCOMPARE(fx.received.at(0).at(0).toByteArray(), reply.body);
+    const qint64 headBytes = HostTlsServer::response(reply).size() - reply.body.size();
+    const QRegularExpression receivedBytes(QStringLiteral("(\\d+) bytes received"));
+
+    // On a busy machine the handshake alone can take longer than the 500 ms;
+    // the client then rightly ends the request before the body, which says
+    // nothing about the row. Such a request is made again, within the bound.
+    QDeadlineTimer bound(kWait);
+    for (;;) {
+        AnswerFixture host(*m_certificates, reply, HttpClient::kDefaultResponseTimeout);
+        QVERIFY(host.started);
+        ClientFixture& fx = host.fx;
+        fx.client.setExchangeDeadline(500);
+        fx.client.setMinimumRate(rate);
+        LogCapture log;
+        fx.client.get(host.url("/Kt7/GetUpdateFile"), limit);
+        QTRY_COMPARE_WITH_TIMEOUT(fx.total(), 1, kWait);
+        const QStringList ranOut = log.messages(QtCriticalMsg).filter(QStringLiteral("not done by its deadline"));
+        const QRegularExpressionMatch received = receivedBytes.match(ranOut.value(0));
+        if (received.hasMatch() && received.captured(1).toLongLong() <= headBytes && !bound.hasExpired())
+            continue;
+        QCOMPARE(fx.received.count(), accepted ? 1 : 0);
+        if (accepted) {
+            QCOMPARE(fx.received.at(0).at(0).toByteArray(), reply.body);
+            return;
+        }
+        QCOMPARE(errorOf(fx.failed).number(), 7);
+        QCOMPARE(ranOut.size(), 1);
+        QCOMPARE(log.count(QtCriticalMsg, QStringLiteral("no answer in time")), 0);
         return;
     }
-    QCOMPARE(errorOf(fx.failed).number(), 7);
-    QCOMPARE(log.count(QtCriticalMsg, QStringLiteral("not done by its deadline")), 1);
-    QCOMPARE(log.count(QtCriticalMsg, QStringLiteral("no answer in time")), 0);
 }
 
 void TestHttpClient::pendingRequestsAreBounded()

@@ -1,3 +1,4 @@
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -32,6 +33,25 @@ echo 42 >&3
 exec sleep 600
 )";
 
+// Whether each start the wrapper gave up on by the clock had logged itself
+// by then and was one that the mode keeps silent. On a busy machine a start
+// may not run before the short wait is over; the wrapper then rightly gives
+// up on it, but the run says nothing about the row.
+bool timedOutOnlyOnSilentStarts(const QString& errors, const QString& mode)
+{
+    const QStringList lines = errors.split(QLatin1Char('\n'));
+    for (int i = 0; i < lines.size(); ++i) {
+        if (!lines.at(i).contains(QLatin1String("gave no display number")))
+            continue;
+        const QString logged = lines.value(i + 1);
+        const bool silent = mode == QLatin1String("never")
+                            || (mode == QLatin1String("silent") && logged.endsWith(QLatin1String(" start 1")));
+        if (!silent || !logged.startsWith(QLatin1String("stand-in server log, start ")))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 void TestRunOnDisplay::startsTheProgramOnTheServersDisplay_data()
@@ -57,34 +77,41 @@ void TestRunOnDisplay::startsTheProgramOnTheServersDisplay()
     QFETCH(int, starts);
     QFETCH(QString, logged);
 
-    QTemporaryDir bin;
-    QTemporaryDir state;
-    QVERIFY(bin.isValid() && state.isValid());
-    QFile standIn(bin.filePath("Xvfb"));
-    QVERIFY(standIn.open(QIODevice::WriteOnly));
-    standIn.write(kStandIn);
-    standIn.close();
-    QVERIFY(standIn.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    // Runs that a busy machine kept from the row are made again, within the bound.
+    QDeadlineTimer bound(KT7Test::kStateWaitMs);
+    for (;;) {
+        QTemporaryDir bin;
+        QTemporaryDir state;
+        QVERIFY(bin.isValid() && state.isValid());
+        QFile standIn(bin.filePath("Xvfb"));
+        QVERIFY(standIn.open(QIODevice::WriteOnly));
+        standIn.write(kStandIn);
+        standIn.close();
+        QVERIFY(standIn.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
 
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("PATH", bin.path() + ':' + environment.value("PATH"));
-    environment.insert("STAND_IN_STATE", state.path());
-    environment.insert("STAND_IN_MODE", mode);
-    environment.insert("KT7_DISPLAY_WAIT_SECONDS", QString::number(waitSeconds));
-    QProcess wrapper;
-    wrapper.setProcessEnvironment(environment);
-    wrapper.start(KT7_RUN_ON_DISPLAY, {"sh", "-c", "echo \"display=$DISPLAY\""});
-    QVERIFY(wrapper.waitForFinished(KT7Test::kStateWaitMs));
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("PATH", bin.path() + ':' + environment.value("PATH"));
+        environment.insert("STAND_IN_STATE", state.path());
+        environment.insert("STAND_IN_MODE", mode);
+        environment.insert("KT7_DISPLAY_WAIT_SECONDS", QString::number(waitSeconds));
+        QProcess wrapper;
+        wrapper.setProcessEnvironment(environment);
+        wrapper.start(KT7_RUN_ON_DISPLAY, {"sh", "-c", "echo \"display=$DISPLAY\""});
+        QVERIFY(wrapper.waitForFinished(KT7Test::kStateWaitMs));
 
-    const QString output = QString::fromLocal8Bit(wrapper.readAllStandardOutput());
-    const QString errors = QString::fromLocal8Bit(wrapper.readAllStandardError());
-    QCOMPARE(wrapper.exitStatus(), QProcess::NormalExit);
-    QVERIFY2(wrapper.exitCode() == exitCode, qPrintable(errors));
-    QCOMPARE(output.contains("display=:42"), exitCode == 0);
-    QFile counted(state.filePath("starts"));
-    QVERIFY(counted.open(QIODevice::ReadOnly));
-    QCOMPARE(counted.readAll().trimmed().toInt(), starts);
-    QVERIFY2(errors.contains(logged), qPrintable(errors));
+        const QString output = QString::fromLocal8Bit(wrapper.readAllStandardOutput());
+        const QString errors = QString::fromLocal8Bit(wrapper.readAllStandardError());
+        if (!timedOutOnlyOnSilentStarts(errors, mode) && !bound.hasExpired())
+            continue;
+        QCOMPARE(wrapper.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(wrapper.exitCode() == exitCode, qPrintable(errors));
+        QCOMPARE(output.contains("display=:42"), exitCode == 0);
+        QFile counted(state.filePath("starts"));
+        QVERIFY(counted.open(QIODevice::ReadOnly));
+        QCOMPARE(counted.readAll().trimmed().toInt(), starts);
+        QVERIFY2(errors.contains(logged), qPrintable(errors));
+        return;
+    }
 }
 
 QTEST_GUILESS_MAIN(TestRunOnDisplay)

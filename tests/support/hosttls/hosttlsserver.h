@@ -110,6 +110,8 @@ public:
 
     bool start();
     quint16 port() const { return serverPort(); }
+    // The bytes the reply is answered with, head and body, before any pacing.
+    static QByteArray response(const HostReply& reply);
 
     void setReply(const QString& path, const HostReply& reply) { m_replies.insert(path, reply); }
     void setDefaultReply(const HostReply& reply) { m_defaultReply = reply; }
@@ -137,7 +139,6 @@ private:
     // Writes the bytes as the reply paces them, then runs done.
     void writePaced(QSslSocket* socket, const QByteArray& bytes, const HostReply& reply,
                     const std::function<void()>& done);
-    static QByteArray response(const HostReply& reply);
 
     const HostCertificates& m_certificates;
     HostCertificates::Server m_identity;
