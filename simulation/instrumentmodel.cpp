@@ -126,19 +126,34 @@ InstrumentModel::InstrumentModel(const CassetteScene& scene, const InstrumentOpt
     , m_truth(SceneRenderer::truth(scene))
     , m_optics(optics)
 {
-    if (optics.readNoise > 0.0 || optics.shotNoise > 0.0) {
-        const int count = m_scene.frameSize.width * (m_scene.frameSize.height + 1);
-        m_noise.create(1, count, CV_8S);
-        cv::RNG rng(optics.seed);
-        cv::Mat normal;
-        for (int start = 0; start < count; start += kNoiseDraw) {
-            const int end = std::min(count, start + kNoiseDraw);
-            normal.create(1, end - start, CV_32F);
-            rng.fill(normal, cv::RNG::NORMAL, 0.0, 1.0);
-            cv::Mat steps = m_noise.colRange(start, end);
-            normal.convertTo(steps, CV_8S, noiseSteps);
-        }
+    if (optics.readNoise > 0.0 || optics.shotNoise > 0.0)
+        m_noise = noiseTable(optics.seed, m_scene.frameSize.width * (m_scene.frameSize.height + 1));
+}
+
+cv::Mat InstrumentModel::noiseTable(unsigned seed, int count)
+{
+    // The last table is kept for the next model of the same seed and size:
+    // drawing millions of normal numbers costs more than a frame, and tests
+    // set up a model per case.
+    static std::mutex mutex;
+    static unsigned keptSeed = 0;
+    static cv::Mat kept;
+    const std::lock_guard<std::mutex> lock(mutex);
+    if (!kept.empty() && keptSeed == seed && kept.cols == count)
+        return kept;
+    cv::Mat table(1, count, CV_8S);
+    cv::RNG rng(seed);
+    cv::Mat normal;
+    for (int start = 0; start < count; start += kNoiseDraw) {
+        const int end = std::min(count, start + kNoiseDraw);
+        normal.create(1, end - start, CV_32F);
+        rng.fill(normal, cv::RNG::NORMAL, 0.0, 1.0);
+        cv::Mat steps = table.colRange(start, end);
+        normal.convertTo(steps, CV_8S, noiseSteps);
     }
+    keptSeed = seed;
+    kept = table;
+    return table;
 }
 
 const cv::Mat& InstrumentModel::reflectance() const

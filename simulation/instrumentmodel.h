@@ -59,6 +59,8 @@ private:
     std::array<float, 4> channelFactors(const SensorState& state) const;
     template<typename Pixel>
     void forEachPixel(const SensorState& state, const cv::Rect& rect, Pixel& pixel) const;
+    // The noise numbers of a seed, shared read only.
+    static cv::Mat noiseTable(unsigned seed, int count);
     // R times the vignetting, drawn when a frame first needs it: frames
     // without light (the camera's start) do not.
     const cv::Mat& reflectance() const;

@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 
@@ -330,14 +331,31 @@ void SimulatedVideoDevice::setFrameDrawer(FrameDrawer drawer)
 
 QByteArray SimulatedVideoDevice::generatedFrame(const v4l2_pix_format& format, unsigned sequence)
 {
-    QByteArray frame(static_cast<int>(format.sizeimage), '\0');
-    const unsigned line = format.bytesperline > 0 ? format.bytesperline : 1;
-    for (int i = 0; i < frame.size(); ++i) {
-        const unsigned x = static_cast<unsigned>(i) % line;
-        const unsigned y = static_cast<unsigned>(i) / line;
-        frame[i] = static_cast<char>((x + 3 * y + 7 * sequence) & 0xFF);
-    }
+    QByteArray frame(static_cast<int>(format.sizeimage), Qt::Uninitialized);
+    drawGeneratedFrame(format, sequence, reinterpret_cast<unsigned char*>(frame.data()), frame.size());
     return frame;
+}
+
+size_t SimulatedVideoDevice::drawGeneratedFrame(const v4l2_pix_format& format, unsigned sequence,
+                                                unsigned char* into, size_t size)
+{
+    // Byte x of row y is x + 3y + 7·sequence (mod 256): each row is a stretch
+    // of one ramp, copied rather than worked out byte by byte.
+    static const auto ramp = [] {
+        std::array<unsigned char, 512> bytes{};
+        for (size_t i = 0; i < bytes.size(); ++i)
+            bytes[i] = static_cast<unsigned char>(i);
+        return bytes;
+    }();
+    const size_t length = std::min(static_cast<size_t>(format.sizeimage), size);
+    const size_t line = format.bytesperline > 0 ? format.bytesperline : 1;
+    for (size_t start = 0, y = 0; start < length; start += line, ++y) {
+        const size_t first = (3 * y + 7 * static_cast<size_t>(sequence)) & 0xFF;
+        const size_t end = std::min(start + line, length);
+        for (size_t x = 0; start + x < end; x += 256)
+            std::memcpy(into + start + x, ramp.data() + ((first + x) & 0xFF), std::min<size_t>(256, end - start - x));
+    }
+    return length;
 }
 
 bool SimulatedVideoDevice::isStreaming() const
@@ -670,12 +688,22 @@ int SimulatedVideoDevice::requestBuffers(v4l2_requestbuffers* request)
         return EINVAL;
     if (m_streaming || mappedBuffers() > 0)
         return EBUSY;
+    // The old buffers' memory is used again: a fresh frame-sized block is
+    // slow to fault in, and streams are set up again and again.
+    for (auto& buffer : m_buffers)
+        m_spareBuffers.push_back(std::move(buffer));
     m_buffers.clear();
     m_queued.clear();
     const unsigned count = std::min(request->count, m_bufferLimit);
     const uint32_t pageAligned = (m_captureFormat.sizeimage + 4095u) & ~4095u;
     for (unsigned i = 0; i < count; ++i) {
-        auto buffer = std::make_unique<Buffer>();
+        std::unique_ptr<Buffer> buffer;
+        if (m_spareBuffers.empty()) {
+            buffer = std::make_unique<Buffer>();
+        } else {
+            buffer = std::move(m_spareBuffers.back());
+            m_spareBuffers.pop_back();
+        }
         buffer->data.assign(m_captureFormat.sizeimage, 0);
         buffer->offset = i * pageAligned;
         buffer->mappings = 0;
@@ -698,10 +726,7 @@ int SimulatedVideoDevice::dequeue(v4l2_buffer* buffer)
         length = std::min(m_frameDrawer(m_captureFormat, m_sequence, taken.data.data(), taken.data.size()),
                           taken.data.size());
     } else {
-        const QByteArray frame = generatedFrame(m_captureFormat, m_sequence);
-        length = std::min(static_cast<size_t>(frame.size()), taken.data.size());
-        if (length > 0)
-            std::memcpy(taken.data.data(), frame.constData(), length);
+        length = drawGeneratedFrame(m_captureFormat, m_sequence, taken.data.data(), taken.data.size());
     }
     buffer->index = index;
     buffer->bytesused = static_cast<__u32>(length);

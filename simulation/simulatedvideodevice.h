@@ -96,6 +96,9 @@ public:
     // The frame made when no source is set: a gradient that moves with the
     // sequence number.
     static QByteArray generatedFrame(const v4l2_pix_format& format, unsigned sequence);
+    // The same frame into a buffer; the length drawn.
+    static size_t drawGeneratedFrame(const v4l2_pix_format& format, unsigned sequence, unsigned char* into,
+                                     size_t size);
     bool isStreaming() const;
     unsigned bufferCount() const;
     int mappedBuffers() const;
@@ -154,6 +157,8 @@ private:
     v4l2_std_id m_standard = 0;
     FrameDrawer m_frameDrawer;
     std::vector<std::unique_ptr<Buffer>> m_buffers;
+    // Those of an earlier request, for the next.
+    std::vector<std::unique_ptr<Buffer>> m_spareBuffers;
     QVector<unsigned> m_queued;
     bool m_streaming = false;
     unsigned m_sequence = 0;

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -60,6 +61,25 @@ double channelMean(const cv::Mat& image, const cv::Rect& rect, int channel)
 }
 
 
+// The normal numbers of a seed in steps of 1/noiseSteps, the nearest step
+// (ties to even) within a signed byte. Kept per seed and length: several
+// cases compare frames of one seed.
+const cv::Mat& noiseTable(unsigned seed, int length)
+{
+    static std::map<std::pair<unsigned, int>, cv::Mat> tables;
+    cv::Mat& table = tables[{seed, length}];
+    if (table.empty()) {
+        table.create(1, length, CV_32F);
+        cv::RNG rng(seed);
+        rng.fill(table, cv::RNG::NORMAL, 0.0, 1.0);
+        for (float& number : cv::Mat_<float>(table))
+            number = static_cast<float>(
+                std::clamp(std::nearbyint(number * InstrumentModel::noiseSteps), -127.0, 127.0)
+                / InstrumentModel::noiseSteps);
+    }
+    return table;
+}
+
 // The instrument model's frame computed plainly, pixel by pixel, in the
 // float arithmetic of the model's formula.
 cv::Mat referenceFrame(const Simulation::CassetteScene& scene, const InstrumentOptics& optics,
@@ -78,17 +98,7 @@ cv::Mat referenceFrame(const Simulation::CassetteScene& scene, const InstrumentO
         }
     }
     const bool noisy = optics.readNoise > 0.0 || optics.shotNoise > 0.0;
-    cv::Mat table;
-    if (noisy) {
-        table.create(1, size.area() + size.width, CV_32F);
-        cv::RNG rng(optics.seed);
-        rng.fill(table, cv::RNG::NORMAL, 0.0, 1.0);
-        // Kept in steps of 1/noiseSteps, the nearest step (ties to even) within a signed byte.
-        for (float& number : cv::Mat_<float>(table))
-            number = static_cast<float>(
-                std::clamp(std::nearbyint(number * InstrumentModel::noiseSteps), -127.0, 127.0)
-                / InstrumentModel::noiseSteps);
-    }
+    const cv::Mat table = noisy ? noiseTable(optics.seed, size.area() + size.width) : cv::Mat();
     double light[4] = {0.0, 0.0, 0.0, 0.0};
     for (int group = 0; group < 4; ++group) {
         for (int colour = 0; colour < 3; ++colour)
