@@ -65,8 +65,9 @@ class TestIpmStoreCommands : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void init();
-    void cleanup();
+    void cleanupTestCase();
 
     void savedFileHoldsTheSentBytes();
     void refusedSaveRequests_data();
@@ -96,16 +97,23 @@ private:
     QString m_folder;
 };
 
-void TestIpmStoreCommands::init()
+void TestIpmStoreCommands::initTestCase()
 {
+    // One bench for every case: the commands touch nothing but the method
+    // folder, and init() gives each case an empty one.
     m_bench.reset(new KT7Test::CameraBench);
     QVERIFY(m_bench->isValid());
     m_folder = m_bench->settings().settingsDevice()->folderMethod();
     QVERIFY(m_folder.startsWith(m_bench->root().root()));
+}
+
+void TestIpmStoreCommands::init()
+{
+    QVERIFY(QDir(m_folder).removeRecursively());
     QVERIFY(QDir().mkpath(m_folder));
 }
 
-void TestIpmStoreCommands::cleanup()
+void TestIpmStoreCommands::cleanupTestCase()
 {
     m_bench.reset();
 }
