@@ -85,14 +85,19 @@ cv::Mat SimulatedCamera::getUnmodifiedImageCapture()
 cv::Mat SimulatedCamera::frameAt(unsigned microseconds)
 {
     const double gray = grayAt(microseconds);
-    cv::Mat scaled = m_base * (gray / m_scene.grayTargetGray);
+    const double scale = gray / m_scene.grayTargetGray;
+    cv::Mat frame;
     if (m_noiseSigma > 0.0) {
+        cv::Mat scaled = m_base * scale;
         std::normal_distribution<float> noise(0.0f, static_cast<float>(m_noiseSigma));
         for (auto it = scaled.begin<float>(); it != scaled.end<float>(); ++it)
             *it += noise(m_random);
+        scaled.convertTo(frame, CV_8U);
+    } else {
+        // Scaled and rounded in one step, as the two steps above round it,
+        // without a frame of floats in between.
+        m_base.convertTo(frame, CV_8U, scale);
     }
-    cv::Mat frame;
-    scaled.convertTo(frame, CV_8U);
     frame(m_scene.grayTargetRect).setTo(std::round(gray));
     return frame;
 }
