@@ -287,19 +287,20 @@ void TestHttpClient::deadlineLimitsSilenceNotLength_data()
     QTest::addColumn<int>("stallAfterPieces");
     QTest::newRow("body keeps coming") << false << 0;
     QTest::newRow("body keeps coming, in chunks") << true << 0;
-    QTest::newRow("host stalls in the body") << false << 65;
+    QTest::newRow("host stalls in the body") << false << 55;
 }
 
 void TestHttpClient::deadlineLimitsSilenceNotLength()
 {
     QFETCH(bool, chunked);
     QFETCH(int, stallAfterPieces);
-    // The body comes in pieces, for longer than the instrument's deadline in
-    // all, with pauses far shorter than it, so that a loaded machine cannot
-    // stretch a pause into silence; a stall comes only after the deadline.
-    const int deadline = HttpClient::kDefaultResponseTimeout;
-    const int pieces = 70;
-    const int pause = 100;
+    // The body comes in pieces, for longer than the deadline in all, with
+    // pauses far shorter than it, so that a loaded machine cannot stretch a
+    // pause into silence; a stall comes only after the deadline. Half the
+    // instrument's deadline and half its pauses keep that ratio in half the time.
+    const int deadline = HttpClient::kDefaultResponseTimeout / 2;
+    const int pieces = 60;
+    const int pause = 50;
     QVERIFY((pieces - 1) * pause > deadline);
     QVERIFY(stallAfterPieces == 0 || (stallAfterPieces - 1) * pause > deadline);
     const int pieceBytes = 1000;
@@ -491,9 +492,8 @@ void TestHttpClient::replySizeLimit()
     QFETCH(bool, chunked);
     QFETCH(bool, accepted);
     const int limit = 4096;
-    QByteArray body;
-    for (int i = 0; i < bodyBytes; ++i)
-        body.append(char('a' + i % 26));
+    const QByteArray alphabet("abcdefghijklmnopqrstuvwxyz");
+    const QByteArray body = alphabet.repeated(bodyBytes / alphabet.size() + 1).left(bodyBytes);
     HostReply reply = HostReply::json(body);
     reply.announceLength = announceLength;
     reply.chunked = chunked;

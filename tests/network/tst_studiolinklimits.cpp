@@ -1617,7 +1617,8 @@ void TestStudioLinkLimits::requestsWaitForUnreadReplies()
     qint64 received = 0;
     QVERIFY(KT7Test::waitUntil(
         [&] {
-            received += peer.readAll().size();
+            // Counted, not kept: a hundred megabytes copied into fresh arrays is slow under the sanitizers.
+            received += peer.skip(peer.bytesAvailable());
             return received >= requests * (large.size() + TcpMessageCreator::FrameOverhead);
         },
         kWait * 2));

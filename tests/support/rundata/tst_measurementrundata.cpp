@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 
@@ -35,10 +36,10 @@ int run(const QString& program, const QStringList& arguments, QByteArray* output
 }
 
 // The data folder as scripts/prepare-run-data leaves it, then the program.
-bool prepare(const KT7Test::TestSysroot& root, QByteArray* output)
+bool prepare(const QString& folder, QByteArray* output)
 {
-    return run(QStringLiteral(KT7_SOURCE_DIR "/scripts/prepare-run-data"), {root.root()}, output) == 0
-           && run(QStringLiteral(KT7_MEASUREMENT_DATA), {root.root()}, output) == 0;
+    return run(QStringLiteral(KT7_SOURCE_DIR "/scripts/prepare-run-data"), {folder}, output) == 0
+           && run(QStringLiteral(KT7_MEASUREMENT_DATA), {folder}, output) == 0;
 }
 
 void loadSettings(const KT7Test::TestSysroot& root, KT7Settings& settings)
@@ -54,19 +55,39 @@ class TestMeasurementRunData : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void drawerHoldsTheReferenceCassette();
     void methodAndIpmAreStored();
     void writingAgainKeepsOneMethod();
     void userAccessControl_data();
     void userAccessControl();
     void folderIsNeeded();
+
+private:
+    // A fresh folder as prepare leaves it: a copy of one prepared at the start
+    // (no path in it names its folder), since each prepare makes a key pair
+    // and runs the sanitized program.
+    bool prepared(const KT7Test::TestSysroot& root, QByteArray* output)
+    {
+        return run(QStringLiteral("cp"), {QStringLiteral("-a"), m_prepared.path() + QStringLiteral("/."), root.root()},
+                   output) == 0;
+    }
+
+    QTemporaryDir m_prepared;
 };
+
+void TestMeasurementRunData::initTestCase()
+{
+    QVERIFY(m_prepared.isValid());
+    QByteArray output;
+    QVERIFY2(prepare(m_prepared.path(), &output), output.constData());
+}
 
 void TestMeasurementRunData::drawerHoldsTheReferenceCassette()
 {
     KT7Test::TestSysroot root;
     QByteArray output;
-    QVERIFY2(prepare(root, &output), output.constData());
+    QVERIFY2(prepared(root, &output), output.constData());
     Simulation::CassetteScene scene = Simulation::CassetteScene::instrument();
     QVERIFY(Simulation::SceneDescription::read(Simulation::SceneDescription::path(), scene));
     // The simulated camera sees, pixel for pixel, what the measurement tests measure.
@@ -80,7 +101,7 @@ void TestMeasurementRunData::methodAndIpmAreStored()
 {
     KT7Test::TestSysroot root;
     QByteArray output;
-    QVERIFY2(prepare(root, &output), output.constData());
+    QVERIFY2(prepared(root, &output), output.constData());
     KT7Settings settings;
     loadSettings(root, settings);
     const SettingsDevice* device = settings.settingsDevice();
@@ -110,13 +131,13 @@ void TestMeasurementRunData::writingAgainKeepsOneMethod()
 {
     KT7Test::TestSysroot root;
     QByteArray output;
-    QVERIFY2(prepare(root, &output), output.constData());
+    QVERIFY2(prepared(root, &output), output.constData());
     {
         KT7Settings settings;
         loadSettings(root, settings);
         QVERIFY(settings.runnumber()->setRunnumber(41));
     }
-    QVERIFY2(prepare(root, &output), output.constData());
+    QVERIFY2(prepare(root.root(), &output), output.constData());
     KT7Settings settings;
     loadSettings(root, settings);
     // The counter goes on where it was.
@@ -147,7 +168,7 @@ void TestMeasurementRunData::userAccessControl()
     QFETCH(bool, uac);
     KT7Test::TestSysroot root;
     QByteArray output;
-    QVERIFY2(prepare(root, &output), output.constData());
+    QVERIFY2(prepared(root, &output), output.constData());
     {
         KT7Settings settings;
         loadSettings(root, settings);
