@@ -6,6 +6,7 @@
 #include "common/kt7settings.h"
 #include "common/settingsdevice.h"
 #include "servicecollection/servicecollection.h"
+#include "tests/support/inifiletext.h"
 
 namespace KT7Test {
 
@@ -15,6 +16,39 @@ const char kFilePathSettings[] = "/opt/Device/isw/settings/filepath.ini";
 const char kVersion[] = "1.2.0.16677";
 const char kModuleId[] = "XERA16-SF-0002";
 const char kApplicationFolder[] = "/opt/Device/isw/bin";
+
+void discardMessage(QtMsgType, const QMessageLogContext&, const QString&) {}
+
+// The databases a first start made, by their path below the sysroot.
+QMap<QString, QByteArray> makeFirstStartDatabases()
+{
+    QMap<QString, QByteArray> files;
+    // The missing devices' complaints belong to no test.
+    const QtMessageHandler previous = qInstallMessageHandler(&discardMessage);
+    {
+        ServiceBench maker;
+        if (maker.isValid()) {
+            std::unique_ptr<ServiceCollection> services = maker.create();
+            // The devices are missing: only the databases count here.
+            maker.init(*services);
+            const SettingsDevice* device = services->settings()->settingsDevice();
+            const QStringList paths{device->methodPath(), device->resultPath(), device->userDbPath()};
+            // Closed, so that each file holds all of its database.
+            services.reset();
+            const QString root = QDir::cleanPath(maker.root().root());
+            for (const QString& path : paths) {
+                const QByteArray content = KT7Test::readTextFile(path);
+                if (!path.startsWith(root + QLatin1Char('/')) || content.isEmpty()) {
+                    files.clear();
+                    break;
+                }
+                files.insert(path.mid(root.size()), content);
+            }
+        }
+    }
+    qInstallMessageHandler(previous);
+    return files;
+}
 
 } // namespace
 
@@ -66,6 +100,18 @@ bool ServiceBench::editSettings(const std::function<void(KT7Settings&)>& edit)
     if (!initSettings(settings))
         return false;
     edit(settings);
+    return true;
+}
+
+bool ServiceBench::copyFirstStartDatabases()
+{
+    static const QMap<QString, QByteArray> files = makeFirstStartDatabases();
+    if (files.isEmpty())
+        return false;
+    for (auto it = files.constBegin(); it != files.constEnd(); ++it) {
+        if (!m_root.writeFile(it.key(), it.value()))
+            return false;
+    }
     return true;
 }
 
