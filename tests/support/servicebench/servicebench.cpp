@@ -1,6 +1,9 @@
 #include "tests/support/servicebench/servicebench.h"
 
+#include <algorithm>
+
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include "common/kt7settings.h"
@@ -16,6 +19,8 @@ const char kFilePathSettings[] = "/opt/Device/isw/settings/filepath.ini";
 const char kVersion[] = "1.2.0.16677";
 const char kModuleId[] = "XERA16-SF-0002";
 const char kApplicationFolder[] = "/opt/Device/isw/bin";
+// How a folder stands in TestSysroot::tree().
+const char kFolder[] = "<dir>";
 
 void discardMessage(QtMsgType, const QMessageLogContext&, const QString&) {}
 
@@ -58,6 +63,17 @@ ServiceBench::ServiceBench(const std::function<void(KT7Settings&)>& edit)
 {
     if (!m_root.isValid() || !m_tools.isValid())
         return;
+    // Below a fresh root the settings' pass without edits lays out the same
+    // tree every time: the first bench's is written again, without the
+    // settings' start (which runs two tools).
+    static QMap<QString, QByteArray> factoryTree;
+    if (!edit && !factoryTree.isEmpty()) {
+        m_valid = true;
+        for (auto it = factoryTree.cbegin(); it != factoryTree.cend(); ++it)
+            m_valid = (it.value() == kFolder ? m_root.mkpath(it.key()) : m_root.writeFile(it.key(), it.value()))
+                      && m_valid;
+        return;
+    }
     // The SD card's folders of the databases, as the instrument has them.
     bool folders = true;
     m_valid = editSettings([&folders, &edit](KT7Settings& settings) {
@@ -67,6 +83,13 @@ ServiceBench::ServiceBench(const std::function<void(KT7Settings&)>& edit)
         if (edit)
             edit(settings);
     }) && folders;
+    if (m_valid && !edit && factoryTree.isEmpty()) {
+        // Only when no file names the root itself.
+        const QMap<QString, QByteArray> tree = m_root.tree();
+        const QByteArray root = QFile::encodeName(m_root.root());
+        if (std::none_of(tree.cbegin(), tree.cend(), [&root](const QByteArray& entry) { return entry.contains(root); }))
+            factoryTree = tree;
+    }
 }
 
 ServiceBench::~ServiceBench() = default;
