@@ -142,9 +142,16 @@ bool DataBaseResult::createConnectionResult(const QString& path)
         return false;
     }
     useWriteAheadLog();
-    return createResultListDb() && createSubResultListDb() && createSampleListDb() && createRawDataListDb()
-           && createResultMethodListDb() && createSingleResultView() && createSingleResultParameterView()
-           && createSingleResultDetailsParameterView();
+    QSqlDatabase db;
+    if (!open(db))
+        return false;
+    // The whole schema in one transaction: one commit to the log instead of
+    // one per table, column and view. The views are written again on every
+    // opening, so the write lock is taken at once (see beganWrite).
+    SqlTransaction transaction(db, SqlTransaction::Lock::Immediate);
+    return beganWrite(transaction) && createResultListDb() && createSubResultListDb() && createSampleListDb()
+           && createRawDataListDb() && createResultMethodListDb() && createSingleResultView()
+           && createSingleResultParameterView() && createSingleResultDetailsParameterView() && commit(transaction);
 }
 
 void DataBaseResult::useWriteAheadLog()

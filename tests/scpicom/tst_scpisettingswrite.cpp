@@ -58,7 +58,21 @@ private slots:
     void refusedWriteChangesNothing();
     void allowedWrite_data();
     void allowedWrite();
+    void cleanup();
+    void cleanupTestCase() { m_refusingBench.reset(); }
+
+private:
+    // Shared by the refused writes: a refused write changes nothing, which
+    // each row checks, so the next row finds the state its premise needs.
+    std::unique_ptr<ScpiBench> m_refusingBench;
 };
+
+void TestScpiSettingsWrite::cleanup()
+{
+    // A row that failed may have left a change behind: the next one starts afresh.
+    if (QTest::currentTestFailed())
+        m_refusingBench.reset();
+}
 
 void TestScpiSettingsWrite::refusedWriteChangesNothing_data()
 {
@@ -137,7 +151,9 @@ void TestScpiSettingsWrite::refusedWriteChangesNothing_data()
 void TestScpiSettingsWrite::refusedWriteChangesNothing()
 {
     QFETCH(QString, line);
-    ScpiBench bench;
+    if (!m_refusingBench)
+        m_refusingBench = std::make_unique<ScpiBench>();
+    ScpiBench& bench = *m_refusingBench;
     QVERIFY(bench.isValid());
     GuiSettings* gui = bench.services().settings()->guiSettings();
     // Files with content of their own, so that a rewrite would show.

@@ -414,9 +414,9 @@ private:
 void TestServiceCollection::init()
 {
     qunsetenv("KT7_PLATFORM");
-    m_bench.reset(new ServiceBench());
+    // The default profile is written in the pass that lays out the data folders.
+    m_bench.reset(new ServiceBench(writeDefaultProfile));
     QVERIFY(m_bench->isValid());
-    QVERIFY(m_bench->editSettings(writeDefaultProfile));
 }
 
 void TestServiceCollection::cleanup()

@@ -18,7 +18,8 @@ ScpiBench::ScpiBench(const std::function<void(ScpiBench&)>& prepare)
     // The run counter comes with an installed instrument.
     : m_bench(std::make_unique<ServiceBench>([](KT7Settings& settings) { settings.runnumber()->create(20); }))
 {
-    if (!m_bench->isValid())
+    // Its tests are about the studio's commands, not about making the databases.
+    if (!m_bench->isValid() || !m_bench->copyFirstStartDatabases())
         return;
     m_devices = std::make_unique<FakeInstrumentDevices>(m_bench->root());
     if (!m_devices->isValid())

@@ -65,6 +65,12 @@ public:
     // Loads the bench's settings files into settings, as the collection does.
     bool initSettings(KT7Settings& settings);
 
+    // Lays the method, result and user databases as a first start on the
+    // factory settings makes them: copies of the ones this process made
+    // once, for tests that are not about making them (a first start spends
+    // most of its time there). False when they could not be made or copied.
+    bool copyFirstStartDatabases();
+
     // A collection started on the platform's devices after the result
     // database and the event log were named outside the data folders, where
     // files of those names lie: it opens the factory files instead. Null
