@@ -11,7 +11,8 @@
 class BusinessLogicCollectionErrorMsgTable : public ErrorMessageTableBase
 {
 public:
-    enum MsgNo { NotFound = 0, EverythingOk = 1, Initialize = 2 };
+    // int underneath: a number missing from the table is still a value, found as not found.
+    enum MsgNo : int { NotFound = 0, EverythingOk = 1, Initialize = 2 };
 
     BusinessLogicCollectionErrorMsgTable();
 

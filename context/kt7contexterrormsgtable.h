@@ -9,7 +9,8 @@
 class Kt7ContextErrorMsgTable : public ErrorMessageTableBase
 {
 public:
-    enum MsgNo {
+    // int underneath: a number missing from the table is still a value, found as not found.
+    enum MsgNo : int {
         NotFound = 0,
         Text = 1,
         RemoteControlStarted = 2,

@@ -10,7 +10,8 @@ namespace Hardware {
 class HardwareError : public ErrorMessageTableBase
 {
 public:
-    enum MsgNo {
+    // int underneath: a number missing from the table is still a value, found as not found.
+    enum MsgNo : int {
         MsgNotFound = 0,
         NoError = 1,
         OpenDeviceFailed = 10,

@@ -9,7 +9,8 @@
 class ServiceCollectionErrorMessageTable : public ErrorMessageTableBase
 {
 public:
-    enum MsgNo {
+    // int underneath: a number missing from the table is still a value, found as not found.
+    enum MsgNo : int {
         MsgNotFound = 0,
         EverythingOk = 1,
         ExportToUsbFailed = 2,

@@ -8,7 +8,8 @@
 class DataHandlingErrorMessageTable : public ErrorMessageTableBase
 {
 public:
-    enum MsgNo {
+    // int underneath: a number missing from the table is still a value, found as not found.
+    enum MsgNo : int {
         NotFound = 0,
         EverythingOk = 1,
         ParseError = 2,

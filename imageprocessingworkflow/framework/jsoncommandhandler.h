@@ -75,7 +75,7 @@ public:
     // handler keeps its own, and its end waits for its cancelled message.
     void setAsynchronous(bool asynchronous, MessageWorkers* workers = nullptr);
     // An asynchronous message has been handed over and not yet answered.
-    bool isBusy() const { return static_cast<bool>(m_run); }
+    bool isBusy() const override { return static_cast<bool>(m_run); }
 
     PipelineContext& pipeline() const { return m_pipeline; }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "common/allocatorthresholds.h"
+#include "tests/support/sanitizerbuild.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ private slots:
 
 void TestAllocatorThresholds::initTestCase()
 {
-#if defined(__SANITIZE_ADDRESS__)
+#if KT7_ADDRESS_SANITIZER
     QSKIP("the sanitizer's allocator stands in for the C library's");
 #endif
     QVERIFY(Kt7Util::AllocatorThresholds::keepRunBuffers());

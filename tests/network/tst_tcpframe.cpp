@@ -12,8 +12,9 @@
 #include "network/tcpprotocolparser.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/network/framedclient.h"
+#include "tests/support/sanitizerbuild.h"
 
-#if defined(__SANITIZE_ADDRESS__)
+#if KT7_ADDRESS_SANITIZER
 extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, size_t),
                                                          void (*free_hook)(const volatile void*));
 #endif
@@ -38,7 +39,7 @@ public:
     AllocationWatch()
     {
         s_largest = 0;
-#if defined(__SANITIZE_ADDRESS__)
+#if KT7_ADDRESS_SANITIZER
         __sanitizer_install_malloc_and_free_hooks(&onMalloc, &onFree);
 #else
         m_heldAtStart = mallinfo2().hblkhd;
@@ -46,14 +47,14 @@ public:
     }
     ~AllocationWatch()
     {
-#if defined(__SANITIZE_ADDRESS__)
+#if KT7_ADDRESS_SANITIZER
         __sanitizer_install_malloc_and_free_hooks(nullptr, nullptr);
 #endif
     }
     // Call while what was made still lives.
     size_t largest() const
     {
-#if defined(__SANITIZE_ADDRESS__)
+#if KT7_ADDRESS_SANITIZER
         return s_largest;
 #else
         const size_t held = mallinfo2().hblkhd;

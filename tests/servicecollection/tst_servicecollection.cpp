@@ -563,7 +563,7 @@ void TestServiceCollection::eventLogThatCannotOpen()
     KT7_SHARDED_FUNCTION(3);
     // A file where the event log's folder would be.
     QVERIFY(m_bench->root().writeFile(QStringLiteral("/media/sdcard/kt/blocked"), "x"));
-    QVERIFY(m_bench->editSettings([this](KT7Settings& settings) {
+    QVERIFY(m_bench->editSettings([](KT7Settings& settings) {
         settings.settingsDevice()->setEventLogPath(QStringLiteral("/media/sdcard/kt/blocked/event_log/"));
     }));
     FakeInstrumentDevices devices(m_bench->root());
