@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 #include <QThread>
@@ -14,6 +15,7 @@
 #include "servicecollection/servicecollectionerrormessagetable.h"
 #include "tests/support/inifiletext.h"
 #include "tests/support/logcapture.h"
+#include "tests/support/processlist.h"
 #include "tests/support/resultfixture/resultfixture.h"
 #include "tests/support/resultfixture/snapshotreader.h"
 #include "tests/support/servicebench/servicebench.h"
@@ -756,6 +758,16 @@ void TestRawDataExport::terminated()
     QStringList left;
     if (replaced) {
         const QString name = m_handling->mountPoint() + QLatin1Char('/') + exportsOnStick().first();
+        // Once the tool that writes the archive has opened it (openssl holds
+        // it open, the stand-in tar writes and closes it): the export's file
+        // is then the one written, whatever comes under the name.
+        const auto archiveOpened = [&name] {
+            const QList<qint64> children = KT7Test::childProcesses();
+            return QFileInfo(name).size() > 0
+                   || std::any_of(children.cbegin(), children.cend(),
+                                  [&name](qint64 child) { return KT7Test::descriptorsOf(name, child) > 0; });
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(archiveOpened(), KT7Test::kStateWaitMs);
         QVERIFY(QFile::rename(name, m_handling->mountPoint() + QStringLiteral("/moved")));
         QVERIFY(KT7Test::writeBytes(name, "not the export's"));
         left = exportsOnStick();

@@ -47,9 +47,10 @@ int openDescriptors()
     return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size();
 }
 
-int descriptorsOf(const QString& path)
+int descriptorsOf(const QString& path, qint64 process)
 {
-    const QDir descriptors(QStringLiteral("/proc/self/fd"));
+    const QDir descriptors(process == 0 ? QStringLiteral("/proc/self/fd")
+                                        : QStringLiteral("/proc/%1/fd").arg(process));
     // The system names the file by its real folder.
     const QFileInfo file(path);
     const QString folder = QFileInfo(file.path()).canonicalFilePath();

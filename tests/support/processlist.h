@@ -18,9 +18,10 @@ QList<qint64> childProcesses();
 // a leak of sockets or files shows as growth.
 int openDescriptors();
 
-// Open file descriptors of this process that name the file, also once its
-// name was removed: a waiter on a file shows up here.
-int descriptorsOf(const QString& path);
+// Open file descriptors of this process (or of the one with the id) that
+// name the file, also once its name was removed: a waiter on a file shows up
+// here, and so does a tool that has opened its output.
+int descriptorsOf(const QString& path, qint64 process = 0);
 
 } // namespace KT7Test
 
