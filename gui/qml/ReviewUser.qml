@@ -135,6 +135,7 @@ BaseScreen {
             objectName: "userTile" + index
             testName: model.userId
             lotId: model.userRole
+            lotIdFontSizeMode: Text.HorizontalFit
             expiryDate: "****"
             onSelectionModeChanged: {
                 if (selectionMode)

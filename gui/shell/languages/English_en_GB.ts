@@ -1241,37 +1241,37 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../viewmodels/system/updatesoftwareviewmodel.cpp" line="295"/>
-        <source>The update package is not signed.</source>
+        <location filename="../../viewmodels/system/updatesoftwareviewmodel.cpp" line="296"/>
+        <source>The update package is not signed or is incomplete. Copy it again.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../viewmodels/system/updatesoftwareviewmodel.cpp" line="297"/>
+        <location filename="../../viewmodels/system/updatesoftwareviewmodel.cpp" line="298"/>
         <source>The update package is signed by another maker or was changed.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../viewmodels/system/updatesoftwareviewmodel.cpp" line="299"/>
+        <location filename="../../viewmodels/system/updatesoftwareviewmodel.cpp" line="300"/>
         <source>The update package is damaged or incomplete.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../viewmodels/system/updatesoftwareviewmodel.cpp" line="301"/>
+        <location filename="../../viewmodels/system/updatesoftwareviewmodel.cpp" line="302"/>
         <source>The update package could not be unpacked.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../viewmodels/system/updatesoftwareviewmodel.cpp" line="305"/>
+        <location filename="../../viewmodels/system/updatesoftwareviewmodel.cpp" line="306"/>
         <source>The instrument could not prepare the update. Call service.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../viewmodels/system/updatesoftwareviewmodel.cpp" line="321"/>
+        <location filename="../../viewmodels/system/updatesoftwareviewmodel.cpp" line="322"/>
         <source>An earlier update could not be undone. Call service.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../viewmodels/system/updatesoftwareviewmodel.cpp" line="326"/>
+        <location filename="../../viewmodels/system/updatesoftwareviewmodel.cpp" line="327"/>
         <source>The update could not be started.</source>
         <translation type="unfinished"></translation>
     </message>

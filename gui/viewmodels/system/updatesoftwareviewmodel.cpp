@@ -292,7 +292,8 @@ QString UpdateSoftwareViewModel::refusalText(Services::UpdateImport::Refusal ref
     case Refusal::NoKey:
         return tr("The instrument has no update key. Call service.");
     case Refusal::NotSigned:
-        return tr("The update package is not signed.");
+        // A copy cut short has lost the signature block at its end.
+        return tr("The update package is not signed or is incomplete. Copy it again.");
     case Refusal::OtherSigner:
         return tr("The update package is signed by another maker or was changed.");
     case Refusal::Damaged:

@@ -1,7 +1,11 @@
 #include <QtTest>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <functional>
+
+#include <sys/stat.h>
 
 #include <QGuiApplication>
 #include <QProcess>
@@ -12,6 +16,7 @@
 
 #include "common/printerhandling.h"
 #include "common/servicecollectionbase.h"
+#include "common/systempath.h"
 #include "gui/controller/programmain.h"
 #include "gui/controller/screencontroller.h"
 #include "tests/support/faketools.h"
@@ -86,6 +91,7 @@ private slots:
     void powerButtonThenYes();
     void closingTheWindowPowersOff();
     void desktopLabelPaintedIntoImage();
+    void desktopRunReadsTheKernelsRoutes();
     void abortEndsWithStatusOne();
     void uncaughtExceptionEndsWith255();
 };
@@ -229,6 +235,26 @@ void TestProgramStart::desktopLabelPaintedIntoImage()
     QCOMPARE(printed, int(PrinterHandling::PrintDone));
     const QDir labels(program.sysroot.path("/media/sdcard/kt/labels"));
     QCOMPARE(labels.entryList({"dymo-*.png"}, QDir::Files).size(), 1);
+}
+
+// The desktop run's interfaces are the kernel's, so the routes that tell
+// on-link neighbours apart must be the kernel's too, not a file of the run data.
+void TestProgramStart::desktopRunReadsTheKernelsRoutes()
+{
+    const QByteArray kernelRoutes("/proc/net/ipv6_route");
+    struct stat kernel = {};
+    if (::stat(kernelRoutes.constData(), &kernel) != 0)
+        QSKIP("This kernel has no IPv6 route table.");
+    TestSysroot runData;
+    QCOMPARE(QProcess::execute(KT7_SOURCE_DIR "/scripts/prepare-run-data", {runData.root()}), 0);
+    // Prepared again, as every desktop start does, it stays.
+    QCOMPARE(QProcess::execute(KT7_SOURCE_DIR "/scripts/prepare-run-data", {runData.root()}), 0);
+    const QString read = Kt7Util::SystemPath::resolve(QString::fromLatin1(kernelRoutes));
+    QVERIFY2(read.startsWith(runData.root()), qPrintable(read));
+    struct stat seen = {};
+    QVERIFY2(::stat(QFile::encodeName(read).constData(), &seen) == 0, std::strerror(errno));
+    QCOMPARE(seen.st_dev, kernel.st_dev);
+    QCOMPARE(seen.st_ino, kernel.st_ino);
 }
 
 void TestProgramStart::abortEndsWithStatusOne()

@@ -37,7 +37,7 @@ const int kUpdateError = 2027;
 // Bounds for a loaded machine running under the sanitizers, not timings.
 const int kWait = 60000;
 
-enum class Refused { NoKey, Unsigned, OtherKey, NoInstallFolder };
+enum class Refused { NoKey, Unsigned, CutOff, OtherKey, NoInstallFolder };
 
 } // namespace
 
@@ -202,8 +202,11 @@ void TestUpdateScreens::refusedPackageSaysWhy_data()
                                    << QStringLiteral("The instrument has no update key. Call service.")
                                    << QStringLiteral("No update key on the instrument: public key unreadable (")
                                    << false;
-    QTest::newRow("no signature") << Refused::Unsigned << QStringLiteral("The update package is not signed.")
+    const QString notSigned = QStringLiteral("The update package is not signed or is incomplete. Copy it again.");
+    QTest::newRow("no signature") << Refused::Unsigned << notSigned
                                   << QStringLiteral("Package not signed: no signature block") << false;
+    QTest::newRow("signed package cut off while copying")
+        << Refused::CutOff << notSigned << QStringLiteral("Package not signed: no signature block") << false;
     QTest::newRow("signed with another key")
         << Refused::OtherKey << QStringLiteral("The update package is signed by another maker or was changed.")
         << QStringLiteral("Signature check failed: signature does not match") << false;
@@ -233,6 +236,12 @@ void TestUpdateScreens::refusedPackageSaysWhy()
     case Refused::Unsigned:
         QVERIFY(KT7Test::writeBytes(sys(kStickPackage), outer));
         break;
+    case Refused::CutOff: {
+        // A copy that stopped half-way.
+        const QByteArray whole = m_builder->sign(outer);
+        QVERIFY(KT7Test::writeBytes(sys(kStickPackage), whole.left(whole.size() / 2)));
+        break;
+    }
     case Refused::OtherKey:
         QVERIFY(KT7Test::writeBytes(sys(kStickPackage),
                                     m_builder->sign(outer, KT7Test::UpdatePackageBuilder::Key::Other)));

@@ -50,6 +50,7 @@ private slots:
     void reviewUserSwitchAndSelection();
     void reviewUserHeader_data();
     void reviewUserHeader();
+    void reviewUserTilesShowWholeRoles();
     void editUserNewTypedOnKeyboard();
     void editUserAdministrator();
     void eventLogRows();
@@ -183,6 +184,39 @@ void TestUserScreens::reviewUserHeader()
     kit.hold(KT7_FIND(kit, "backButton"));
     QVERIFY2(kit.waitForState("home"), qPrintable(kit.problem()));
     QVERIFY2(kit.waitForScreen("Home"), qPrintable(kit.problem()));
+    QCOMPARE(kit.warnings(), QStringList());
+}
+
+// Each tile shows its user and the whole role, the longest too
+// ("Administrator" is wider than a tile's line in the body font).
+void TestUserScreens::reviewUserTilesShowWholeRoles()
+{
+    context().gui().setUacActive(true);
+    ReviewUserViewModel review;
+    review.init(&context());
+    ScreenKit kit(&context());
+    QVERIFY2(kit.load("ReviewUser", &review), qPrintable(kit.problem()));
+    QTRY_VERIFY_WITH_TIMEOUT(kit.find("userTile2"), KT7Test::kStateWaitMs);
+    QVERIFY2(kit.screenshot("reviewuser-tiles"), qPrintable(kit.problem()));
+    const QList<QStringList> users{{"ADMIN", "Administrator"}, {"anna", "Lab user"}, {"ben", "Administrator"}};
+    for (int index = 0; index < users.size(); ++index) {
+        QQuickItem* tile = KT7_FIND(kit, "userTile" + QString::number(index));
+        QVERIFY(tile);
+        const QRectF card = tile->mapRectToScene(QRectF(0, 0, tile->width(), tile->height()));
+        QStringList shown;
+        for (QQuickItem* line : tile->findChildren<QQuickItem*>()) {
+            if (!line->inherits("QQuickText") || !line->isVisible())
+                continue;
+            const QString text = line->property("text").toString();
+            shown << text;
+            const QRectF written =
+                line->mapRectToScene(QRectF(0, 0, line->property("contentWidth").toReal(), line->height()));
+            QVERIFY2(!line->property("truncated").toBool() && card.contains(written), qPrintable(text));
+        }
+        for (const QString& text : users[index])
+            QVERIFY2(shown.contains(text), qPrintable(shown.join('|')));
+    }
+    review.deinit();
     QCOMPARE(kit.warnings(), QStringList());
 }
 

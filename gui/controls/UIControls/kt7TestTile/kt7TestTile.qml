@@ -9,6 +9,9 @@ TileFrame {
     property alias testName: nameText.text
     property alias lotId: lotText.text
     property alias expiryDate: expiryLabel.text
+    // Text.HorizontalFit for a second line that must be read whole (a
+    // user's role): it is drawn smaller rather than cut.
+    property alias lotIdFontSizeMode: lotText.fontSizeMode
 
     Column {
         anchors.fill: parent
@@ -27,6 +30,7 @@ TileFrame {
             id: lotText
             width: parent.width
             font: Core.fonts.fontRoboBlack13
+            minimumPixelSize: 9
             color: Core.colors.bodyfont_blue
             elide: Text.ElideRight
             textFormat: Text.PlainText

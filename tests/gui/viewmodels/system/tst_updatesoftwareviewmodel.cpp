@@ -45,7 +45,7 @@ const QString kInstall = QStringLiteral("/tmp/install");
 // Bound for a loaded machine, not a timing.
 const int kWait = KT7Test::kStateWaitMs;
 
-enum class Stick { Good, Unsigned, OtherKey, ByteChanged, WrongChecksum, DamagedInner, NoVersionLine, TooLarge,
+enum class Stick { Good, Unsigned, CutOff, OtherKey, ByteChanged, WrongChecksum, DamagedInner, NoVersionLine, TooLarge,
                    NoInstallFolder, TwoPackages, TwoSticks, MountFails, NoKey };
 enum class Refusal { NoPackage, NoPackageFile, GoneBeforeCopy, GoneDuringCopy, PulledBeforeCopy, PulledDuringCopy };
 enum class Host { Good, OtherKey, Refused, HttpError, Gone, PathInName };
@@ -125,6 +125,8 @@ void TestUpdateSoftwareViewModel::prepare(ScreenContext& context)
     QVERIFY(!outer.isEmpty());
     m_packages[Stick::Good] = m_builder->sign(outer);
     m_packages[Stick::Unsigned] = outer;
+    // A copy that stopped half-way.
+    m_packages[Stick::CutOff] = m_packages[Stick::Good].left(m_packages[Stick::Good].size() / 2);
     m_packages[Stick::OtherKey] = m_builder->sign(outer, UpdatePackageBuilder::Key::Other);
     QByteArray changed = m_packages[Stick::Good];
     changed[outer.size() / 2] = char(changed.at(outer.size() / 2) ^ 0x01);
@@ -214,8 +216,10 @@ void TestUpdateSoftwareViewModel::fromStick_data()
     const QString otherSigner = QStringLiteral("The update package is signed by another maker or was changed.");
     const QString damaged = QStringLiteral("The update package is damaged or incomplete.");
     QTest::newRow("good package") << Stick::Good << 2028 << QString() << kQuestion;
-    QTest::newRow("no signature") << Stick::Unsigned << 2027 << QStringLiteral("Package not signed: no signature block")
-                                  << QStringLiteral("The update package is not signed.");
+    const QString notSigned = QStringLiteral("Package not signed: no signature block");
+    const QString notSignedShown = QStringLiteral("The update package is not signed or is incomplete. Copy it again.");
+    QTest::newRow("no signature") << Stick::Unsigned << 2027 << notSigned << notSignedShown;
+    QTest::newRow("signed package cut off while copying") << Stick::CutOff << 2027 << notSigned << notSignedShown;
     QTest::newRow("signed with another key") << Stick::OtherKey << 2027 << mismatch << otherSigner;
     QTest::newRow("one byte changed after signing") << Stick::ByteChanged << 2027 << mismatch << otherSigner;
     // The instrument's fault, not the package's.
@@ -327,8 +331,9 @@ void TestUpdateSoftwareViewModel::refusedWithReason_data()
     QTest::newRow("no package on the stick")
         << Refusal::NoPackage << QStringLiteral("No update package")
         << QStringLiteral("The folder \"install\" on the USB stick holds no update package.");
-    QTest::newRow("a file that is no package") << Refusal::NoPackageFile << QStringLiteral("no signature block")
-                                               << QStringLiteral("The update package is not signed.");
+    QTest::newRow("a file that is no package")
+        << Refusal::NoPackageFile << QStringLiteral("no signature block")
+        << QStringLiteral("The update package is not signed or is incomplete. Copy it again.");
     QTest::newRow("stick gone before the copy") << Refusal::GoneBeforeCopy << QStringLiteral("No update folder")
                                                 << QStringLiteral("The USB stick has no folder \"install\".");
     // Listed still, but its file cannot be read to the end: no signature at fault.
