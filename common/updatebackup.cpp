@@ -8,6 +8,8 @@
 #include <QStorageInfo>
 
 #include <algorithm>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "common/systemcommand.h"
 
@@ -20,6 +22,8 @@ const char kExtractKey[] = "extract";
 const char kRootKey[] = "root";
 const char kEntryKey[] = "entry";
 const char kSizeKey[] = "size";
+const char kKeptKey[] = "kept";
+const char kKeptSuffix[] = ".kept";
 
 // The kind of a path, links not followed; 0 when there is nothing.
 char kindOf(const QString& path)
@@ -75,6 +79,62 @@ bool removePath(const QString& path)
     return QFile::remove(path);
 }
 
+bool failWith(QString* why, const QString& text)
+{
+    if (why)
+        *why = text;
+    return false;
+}
+
+// Where the backed-up path stands, with the links above it resolved: the
+// archive holds what is there, a link itself and not what it names.
+QString locationOf(const QString& root)
+{
+    const QFileInfo info(root);
+    const QString folder = QFileInfo(info.path()).canonicalFilePath();
+    return folder.isEmpty() ? root : QDir(folder).filePath(info.fileName());
+}
+
+bool isAtOrBelow(const QString& path, const QString& folder)
+{
+    return path == folder || path.startsWith(folder == QLatin1String("/") ? folder : folder + QLatin1Char('/'));
+}
+
+// Owner, mode (not of a link) and times, on the entry itself.
+bool setStatus(const QString& path, const struct stat& status)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const struct timespec times[2] = {status.st_atim, status.st_mtim};
+    return ::lchown(name.constData(), status.st_uid, status.st_gid) == 0
+           && (S_ISLNK(status.st_mode) || ::chmod(name.constData(), status.st_mode & 07777) == 0)
+           && ::utimensat(AT_FDCWD, name.constData(), times, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+// Writes the bytes of one file into the file at path, made when there is
+// none, so that other names of a file there see them too; synced.
+bool writeContent(const QString& source, const QString& path)
+{
+    QFile from(source);
+    QFile to(path);
+    if (!from.open(QIODevice::ReadOnly) || !to.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    while (!from.atEnd()) {
+        const QByteArray block = from.read(1 << 20);
+        if (block.isEmpty() || to.write(block) != block.size())
+            return false;
+    }
+    return to.flush() && ::fsync(to.handle()) == 0;
+}
+
+// A link at path to what the link names, as it names it.
+bool copyLink(const QString& link, const QString& path)
+{
+    QByteArray target(4096, '\0');
+    const ssize_t size = ::readlink(QFile::encodeName(link).constData(), target.data(), size_t(target.size()));
+    return size > 0 && size < target.size()
+           && ::symlink(target.left(int(size)).constData(), QFile::encodeName(path).constData()) == 0;
+}
+
 QByteArray line(const char* key, const QString& value)
 {
     return QByteArray(key) + '\t' + value.toUtf8() + '\n';
@@ -116,6 +176,13 @@ UpdateBackup UpdateBackup::fromText(const QByteArray& text)
             backup.m_entries.insert(value.mid(2), value.at(0).toLatin1());
         else if (key == kSizeKey && value.contains(QLatin1Char(' ')))
             backup.m_bytes.insert(value.section(QLatin1Char(' '), 1), value.section(QLatin1Char(' '), 0, 0).toLongLong());
+        else if (key == kKeptKey) {
+            const Kept kept = keptFromText(value);
+            if (!kept.path.isEmpty()) {
+                backup.m_kept << kept;
+                backup.m_keptKinds.insert(kept.path, kept.kind);
+            }
+        }
     }
     return backup;
 }
@@ -129,6 +196,8 @@ QByteArray UpdateBackup::toText() const
         text += line(kEntryKey, QString(QLatin1Char(it.value())) + QLatin1Char(' ') + it.key());
     for (auto it = m_bytes.cbegin(); it != m_bytes.cend(); ++it)
         text += line(kSizeKey, QString::number(it.value()) + QLatin1Char(' ') + it.key());
+    for (const Kept& kept : m_kept)
+        text += line(kKeptKey, keptToText(kept));
     return text;
 }
 
@@ -178,10 +247,189 @@ bool UpdateBackup::restore(QString* why) const
     // The archive is extracted even when something added stays: the old files come back.
     const bool removed = removeAdded();
     const auto tar = SystemCommand::run(QStringLiteral("tar"), extractArguments(), SystemCommand::Options());
+    QString keptFailure;
+    const bool keptBack = restoreKept(&keptFailure);
     if (why)
-        *why = !tar.ok ? tar.errorText + QLatin1Char(' ') + QString::fromLocal8Bit(tar.output.right(4096))
-                       : removed ? QString() : QStringLiteral("what the update added could not all be removed");
-    return removed && tar.ok;
+        *why = !tar.ok    ? tar.errorText + QLatin1Char(' ') + QString::fromLocal8Bit(tar.output.right(4096))
+               : !removed ? QStringLiteral("what the update added could not all be removed")
+                          : keptFailure;
+    return removed && tar.ok && keptBack;
+}
+
+bool UpdateBackup::isReachedBy(const QString& path) const
+{
+    QString current = QStringLiteral("/");
+    bool reached = false;
+    for (const QString& part : path.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        if (part == QLatin1String("."))
+            continue;
+        if (part == QLatin1String("..")) {
+            current = QFileInfo(current).path();
+            continue;
+        }
+        current = QDir(current).filePath(part);
+        reached = reached || covers(current);
+        const QFileInfo info(current);
+        if (info.isSymLink() && !info.canonicalFilePath().isEmpty()) {
+            current = info.canonicalFilePath();
+            reached = reached || covers(current);
+        }
+    }
+    return reached;
+}
+
+bool UpdateBackup::covers(const QString& realPath) const
+{
+    for (const QString& root : m_roots) {
+        if (isAtOrBelow(realPath, locationOf(root)))
+            return true;
+    }
+    return false;
+}
+
+bool UpdateBackup::keep(const QStringList& realPaths, QString* why)
+{
+    for (const QString& path : realPaths) {
+        if (!keepOne(QDir::cleanPath(path), why))
+            return false;
+    }
+    return true;
+}
+
+bool UpdateBackup::keepOne(const QString& realPath, QString* why)
+{
+    if (covers(realPath) || m_keptKinds.contains(realPath))
+        return true;
+    // Below a folder that was not there, everything goes with it.
+    for (QString folder = QFileInfo(realPath).path(); folder != QFileInfo(folder).path();
+         folder = QFileInfo(folder).path()) {
+        if (m_keptKinds.value(folder, 'd') == 0)
+            return true;
+    }
+    Kept kept;
+    kept.path = realPath;
+    if (::lstat(QFile::encodeName(realPath).constData(), &kept.status) != 0)
+        kept.status = {};
+    else if (S_ISDIR(kept.status.st_mode))
+        kept.kind = 'd';
+    else if (S_ISLNK(kept.status.st_mode))
+        kept.kind = 'l';
+    else if (S_ISREG(kept.status.st_mode))
+        kept.kind = 'f';
+    else
+        return failWith(why, QStringLiteral("%1 is no file, link or folder and cannot be kept").arg(realPath));
+    const QString copy = keptCopy(m_kept.size());
+    if (kept.kind == 'f' || kept.kind == 'l') {
+        // A copy left by a run that kept no record of it.
+        QFile::remove(copy);
+        if (!QDir().mkpath(keptFolder())
+            || !(kept.kind == 'f' ? writeContent(realPath, copy) : copyLink(realPath, copy)))
+            return failWith(why, QStringLiteral("%1 cannot be kept in %2").arg(realPath, keptFolder()));
+    }
+    m_kept << kept;
+    m_keptKinds.insert(realPath, kept.kind);
+    return true;
+}
+
+bool UpdateBackup::restoreKept(QString* why) const
+{
+    QVector<int> added;
+    QVector<int> files;
+    QVector<int> folders;
+    for (int i = 0; i < m_kept.size(); ++i)
+        (m_kept.at(i).kind == 0 ? added : m_kept.at(i).kind == 'd' ? folders : files) << i;
+    // The deepest first; folders last, as putting their entries back changes their times.
+    const auto deepestFirst = [this](int a, int b) { return m_kept.at(a).path > m_kept.at(b).path; };
+    std::sort(added.begin(), added.end(), deepestFirst);
+    std::sort(folders.begin(), folders.end(), deepestFirst);
+    bool ok = true;
+    for (const QVector<int>* group : {&added, &files, &folders}) {
+        for (int index : *group) {
+            QString failure;
+            if (!restoreOne(index, &failure)) {
+                qWarning().noquote() << "Update backup:" << failure;
+                if (ok && why)
+                    *why = failure;
+                ok = false;
+            }
+        }
+    }
+    return ok;
+}
+
+bool UpdateBackup::restoreOne(int index, QString* why) const
+{
+    const Kept& kept = m_kept.at(index);
+    const char now = kindOf(kept.path);
+    // What is there goes, but a file written into and a folder.
+    const bool stays = (kept.kind == 'f' || kept.kind == 'd') && now == kept.kind;
+    if (now && !stays && !removePath(kept.path))
+        return failWith(why, QStringLiteral("%1 cannot be removed").arg(kept.path));
+    // A folder removed with what it held is made again; its status comes last.
+    bool restored = !kept.kind || QDir().mkpath(kept.kind == 'd' ? kept.path : QFileInfo(kept.path).path());
+    if (restored && kept.kind == 'f')
+        restored = writeContent(keptCopy(index), kept.path);
+    else if (restored && kept.kind == 'l')
+        restored = copyLink(keptCopy(index), kept.path);
+    return (restored && (!kept.kind || setStatus(kept.path, kept.status)))
+           || failWith(why, QStringLiteral("%1 cannot be put back").arg(kept.path));
+}
+
+QStringList UpdateBackup::keptPaths() const
+{
+    QStringList paths;
+    for (const Kept& kept : m_kept)
+        paths << kept.path;
+    return paths;
+}
+
+void UpdateBackup::discardKept() const
+{
+    if (isValid())
+        QDir(keptFolder()).removeRecursively();
+}
+
+QString UpdateBackup::keptFolder() const
+{
+    return m_archive + QLatin1String(kKeptSuffix);
+}
+
+QString UpdateBackup::keptCopy(int index) const
+{
+    return keptFolder() + QLatin1Char('/') + QString::number(index);
+}
+
+UpdateBackup::Kept UpdateBackup::keptFromText(const QString& text)
+{
+    // kind, mode, owner, group, access and modification time (seconds,
+    // nanoseconds), path; "-" for nothing there.
+    const QStringList fields = text.split(QLatin1Char(' '));
+    Kept kept;
+    if (fields.size() < 9 || fields.at(0).size() != 1 || !QStringLiteral("-fld").contains(fields.at(0)))
+        return kept;
+    kept.kind = fields.at(0) == QLatin1String("-") ? 0 : fields.at(0).at(0).toLatin1();
+    kept.status.st_mode = mode_t(fields.at(1).toUInt(nullptr, 8));
+    kept.status.st_uid = uid_t(fields.at(2).toUInt());
+    kept.status.st_gid = gid_t(fields.at(3).toUInt());
+    kept.status.st_atim = {time_t(fields.at(4).toLongLong()), long(fields.at(5).toLong())};
+    kept.status.st_mtim = {time_t(fields.at(6).toLongLong()), long(fields.at(7).toLong())};
+    kept.path = text.section(QLatin1Char(' '), 8);
+    return kept;
+}
+
+QString UpdateBackup::keptToText(const Kept& kept)
+{
+    const struct stat& status = kept.status;
+    return QStringList{kept.kind ? QString(QLatin1Char(kept.kind)) : QStringLiteral("-"),
+                       QString::number(status.st_mode, 8),
+                       QString::number(status.st_uid),
+                       QString::number(status.st_gid),
+                       QString::number(qint64(status.st_atim.tv_sec)),
+                       QString::number(qint64(status.st_atim.tv_nsec)),
+                       QString::number(qint64(status.st_mtim.tv_sec)),
+                       QString::number(qint64(status.st_mtim.tv_nsec)),
+                       kept.path}
+        .join(QLatin1Char(' '));
 }
 
 } // namespace Kt7Util

@@ -5,6 +5,9 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <QVector>
+
+#include <sys/stat.h>
 
 namespace Kt7Util {
 
@@ -35,10 +38,45 @@ public:
     // False, with the reason, when a backed-up path's file system lacks the
     // room that extracting the archive needs over what is there now.
     bool hasRoom(QString* why) const;
-    // hasRoom, removeAdded, then tar; a restore cut short can simply run again.
+    // hasRoom, removeAdded, tar, then restoreKept; a restore cut short can
+    // simply run again.
     bool restore(QString* why) const;
 
+    // A link can lead a step that writes into a backed-up folder out of it,
+    // where the archive does not reach: what is there is kept before it is
+    // changed, in a folder beside the archive, and put back by a restore.
+    // True when a backed-up path lies on the way the system walks path,
+    // links followed.
+    bool isReachedBy(const QString& path) const;
+    // True when the real path (no link on it) lies in a backed-up path.
+    bool covers(const QString& realPath) const;
+    // Keeps the entry at each real path that the archive does not cover, as
+    // it is now (nothing there, a file, a link, or a folder's status), unless
+    // it is kept already or lies in a folder that was not there. False, with
+    // the reason, when one cannot be kept.
+    bool keep(const QStringList& realPaths, QString* why);
+    // What the kept entries were: removes what was not there, then puts the
+    // files and links back, then the folders' status.
+    bool restoreKept(QString* why) const;
+    QStringList keptPaths() const;
+    int keptCount() const { return m_kept.size(); }
+    // Removes the kept copies; the backup needs them no more.
+    void discardKept() const;
+
 private:
+    struct Kept {
+        QString path;
+        // 0 nothing there, 'f' a file, 'l' a link, 'd' a folder.
+        char kind = 0;
+        struct stat status = {};
+    };
+    static Kept keptFromText(const QString& text);
+    static QString keptToText(const Kept& kept);
+    QString keptFolder() const;
+    QString keptCopy(int index) const;
+    bool keepOne(const QString& realPath, QString* why);
+    bool restoreOne(int index, QString* why) const;
+
     QString m_archive;
     QString m_extractFolder;
     QStringList m_roots;
@@ -46,6 +84,9 @@ private:
     QHash<QString, char> m_entries;
     // Backed-up path -> bytes of its files when the backup was taken.
     QHash<QString, qint64> m_bytes;
+    // In the order they were kept; a file's or link's copy is named by its index.
+    QVector<Kept> m_kept;
+    QHash<QString, char> m_keptKinds;
 };
 
 } // namespace Kt7Util

@@ -210,7 +210,7 @@ QString refusalOf(const Record& record)
         return QStringLiteral("the description of %1 cannot be read").arg(record.backupArchive);
     if (backup.extractFolder() != systemRoot())
         return QStringLiteral("the backup extracts into %1").arg(backup.extractFolder());
-    for (const QString& root : backup.roots()) {
+    for (const QString& root : backup.roots() + backup.keptPaths()) {
         if (!isSystemPath(root) || UpdateJournal::overlaps(root, UpdateJournal::ownPaths(), true))
             return QStringLiteral("the backup covers %1").arg(root);
     }
@@ -359,6 +359,13 @@ bool UpdateJournal::keepBackup(const UpdateBackup& backup, UpdateBackup* kept)
     }
     *kept = persistent;
     return true;
+}
+
+bool UpdateJournal::describeBackup(const UpdateBackup& kept)
+{
+    if (!m_active || kept.archive() != m_backupArchive)
+        return true;
+    return writeWhole(kept.archive() + QLatin1String(kDescriptionSuffix), kept.toText());
 }
 
 bool UpdateJournal::addTemporary(const QString& path)

@@ -62,6 +62,9 @@ public:
     // names the copy in the record; the copy it replaces is removed after.
     // kept receives the copy. Without a begun record, the backup stays as it is.
     bool keepBackup(const UpdateBackup& backup, UpdateBackup* kept);
+    // Writes the description of the kept backup again, once it keeps more
+    // (see UpdateBackup::keep); before the step changes what it keeps.
+    bool describeBackup(const UpdateBackup& kept);
     // A path the update creates for a moment; named before it is created.
     bool addTemporary(const QString& path);
     bool dropTemporary(const QString& path);

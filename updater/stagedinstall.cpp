@@ -292,6 +292,28 @@ void addFiles(const QString& path, QVector<QPair<quint64, quint64>>* files)
     }
 }
 
+void addPlaces(const QString& staging, const QString& target, const StagedInstall::Placement& placement,
+               QStringList* places)
+{
+    const QFileInfoList entries =
+        QDir(staging).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo& entry : entries) {
+        const QString place = QDir(target).filePath(entry.fileName());
+        const QFileInfo existing(place);
+        const bool folder = entry.isDir() && !entry.isSymLink();
+        // cp writes a file through a link to a file (see putFile).
+        const bool follows = !folder && !entry.isSymLink() && !placement.newFiles
+                             && placement.style == StagedInstall::Style::Copy;
+        const QString named = follows && existing.isSymLink() ? existing.canonicalFilePath() : QString();
+        if (!named.isEmpty() && QFileInfo(named).isFile())
+            *places << QFileInfo(named).path() << named;
+        else
+            *places << place;
+        if (folder && existing.isDir() && !existing.isSymLink())
+            addPlaces(entry.absoluteFilePath(), place, placement, places);
+    }
+}
+
 } // namespace
 
 QString StagedInstall::stagingFolder(const QString& targetFolder, const QString& purpose)
@@ -380,6 +402,13 @@ bool StagedInstall::moveInto(const QString& staging, const QString& target, cons
 {
     Move move{placement, QString()};
     return moveEntries(staging, target, move, why) && (move.refusal.isEmpty() || failWith(why, move.refusal));
+}
+
+QStringList StagedInstall::places(const QString& staging, const QString& target, const Placement& placement)
+{
+    QStringList places{QFileInfo(target).canonicalFilePath()};
+    addPlaces(staging, places.first(), placement, &places);
+    return places;
 }
 
 bool StagedInstall::remove(const QString& path)

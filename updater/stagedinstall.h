@@ -79,6 +79,12 @@ public:
     // are merged, files and links put in place as placement says.
     static bool moveInto(const QString& staging, const QString& target, const Placement& placement, QString* why);
 
+    // The real paths of what moving the staging folder into the target may
+    // change, the target first and folders before what they hold: each
+    // entry's place, for a copy through a link to a file that file and its
+    // folder instead. A folder made holds nothing else.
+    static QStringList places(const QString& staging, const QString& target, const Placement& placement);
+
     // A staging folder or file and everything in it; true when it is gone.
     static bool remove(const QString& path);
 };

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -112,6 +113,23 @@ QStringList fileLines(const QByteArray& content)
             line.chop(1);
     }
     return lines;
+}
+
+// Where a path leads, the links on the way resolved and, with follow, a last
+// one too; of folders not there yet, the first that a step would make.
+QString placeOf(const QString& path, bool follow)
+{
+    const QFileInfo info(path);
+    if (follow && info.exists())
+        return info.canonicalFilePath();
+    QString folder = info.path();
+    QString name = info.fileName();
+    while (!QFileInfo::exists(folder) && QFileInfo(folder).path() != folder) {
+        name = QFileInfo(folder).fileName();
+        folder = QFileInfo(folder).path();
+    }
+    const QString real = QFileInfo(folder).canonicalFilePath();
+    return real.isEmpty() ? QString() : QDir(real).filePath(name);
 }
 
 bool writeSettings(QSettings& settings)
@@ -353,6 +371,8 @@ bool Update::backup(QStringList fields)
     Kt7Util::UpdateBackup kept;
     if (!m_journal.keepBackup(snapshot, &kept))
         return fail(QStringLiteral("the backup cannot be kept on the data partition"));
+    // What the previous backup kept beyond its archive: this one starts afresh.
+    m_backup.discardKept();
     m_backup = kept;
     m_armedRollback.name = QStringLiteral("rollback");
     m_armedRollback.handler = &Update::rollback;
@@ -372,7 +392,10 @@ bool Update::rollback(QStringList fields)
         return fail(why);
     const bool removed = m_backup.removeAdded();
     const bool extracted = execCmd(QStringLiteral("tar"), m_backup.extractArguments());
-    return extracted && (removed || fail(QStringLiteral("what the update added could not all be removed")));
+    // What steps changed through links, outside the backed-up folders.
+    const bool restored = m_backup.restoreKept(&why);
+    return extracted && (removed || fail(QStringLiteral("what the update added could not all be removed")))
+           && (restored || fail(why));
 }
 
 bool Update::execshell(QStringList fields)
@@ -390,7 +413,8 @@ bool Update::dos2unix(QStringList fields)
     // Every name is a file it rewrites, by a new file in its place (also an
     // output file after "-n"): never one of the update's own.
     const QStringList files = words(fields.at(1));
-    return namesOutsideOwnFiles(files, true) && execCmd(QStringLiteral("dos2unix"), files);
+    return namesOutsideOwnFiles(files, true) && keepNamed(ScriptWords::names(files), true)
+           && execCmd(QStringLiteral("dos2unix"), files);
 }
 
 bool Update::mkdir(QStringList fields)
@@ -400,7 +424,7 @@ bool Update::mkdir(QStringList fields)
     // A folder in the place of the record or the result file loses them;
     // the folders that hold them may well be made.
     const QStringList folders = words(fields.at(1));
-    return namesOutsideOwnFiles(folders, false)
+    return namesOutsideOwnFiles(folders, false) && keepNamed(ScriptWords::names(folders), true)
            && execCmd(QStringLiteral("mkdir"), QStringList{QStringLiteral("-m777"), QStringLiteral("-p")} + folders);
 }
 
@@ -416,7 +440,8 @@ bool Update::rm(QStringList fields)
             || Kt7Util::UpdateJournal::overlaps(m_applicationFolder, {absolute}, false))
             return fail(QStringLiteral("%1 holds the update's own files").arg(path));
     }
-    return execCmd(QStringLiteral("rm"), QStringList{QStringLiteral("-rf")} + paths);
+    return keepNamed(ScriptWords::names(paths), false, true)
+           && execCmd(QStringLiteral("rm"), QStringList{QStringLiteral("-rf")} + paths);
 }
 
 bool Update::ln(QStringList fields)
@@ -430,13 +455,20 @@ bool Update::ln(QStringList fields)
     QString why;
     if (!LinkNames::of(paths, m_applicationFolder, &links, &why))
         return fail(why);
-    return namesOutsideOwnFiles(paths, false) && namesOutsideOwnFiles(links, true)
+    return namesOutsideOwnFiles(paths, false) && namesOutsideOwnFiles(links, true) && keepNamed(links, false)
            && execCmd(QStringLiteral("ln"), QStringList{QStringLiteral("-s"), QStringLiteral("-n")} + paths);
 }
 
 bool Update::mode(QStringList fields)
 {
-    return hasFields(fields, 3) && execCmd(QStringLiteral("chmod"), words(fields.at(1)) + words(fields.at(2)));
+    if (!hasFields(fields, 3))
+        return false;
+    const QStringList arguments = words(fields.at(1)) + words(fields.at(2));
+    // chmod follows a link it is given; -R then changes everything below.
+    const QStringList options = ScriptWords::options(arguments);
+    const bool recursive = options.contains(QLatin1String("-R")) || options.contains(QLatin1String("--recursive"));
+    return keepNamed(ScriptWords::names(words(fields.at(2))), true, recursive)
+           && execCmd(QStringLiteral("chmod"), arguments);
 }
 
 bool Update::opkg(QStringList fields)
@@ -504,6 +536,12 @@ bool Update::installStaged(const QString& folder, const QString& purpose, const 
                            const QStringList& arguments, int stagingArgument, const QString& stagingName,
                            const StagedInstall::Placement& placement)
 {
+    // A link on the way may lead the step out of the backed-up folders: what
+    // it changes there is kept for the rollback, the folder before the
+    // staging folder changes its times.
+    const bool keeping = m_rollbackArmed && m_backup.isReachedBy(folder);
+    if (keeping && !keepBeyondBackup({QFileInfo(folder).canonicalFilePath()}))
+        return false;
     const QString staging = StagedInstall::stagingFolder(folder, purpose);
     if (!m_journal.addTemporary(staging))
         return fail(QStringLiteral("the record cannot name %1").arg(staging));
@@ -513,6 +551,8 @@ bool Update::installStaged(const QString& folder, const QString& purpose, const 
     staged[stagingArgument] = stagingName.isEmpty() ? staging : staging + QLatin1Char('/') + stagingName;
     QString why;
     bool ok = execCmd(program, staged);
+    if (ok && keeping)
+        ok = keepBeyondBackup(StagedInstall::places(staging, folder, placement));
     if (ok && !StagedInstall::moveInto(staging, folder, placement, &why))
         ok = fail(why);
     StagedInstall::remove(staging);
@@ -520,12 +560,49 @@ bool Update::installStaged(const QString& folder, const QString& purpose, const 
     return ok;
 }
 
+bool Update::keepBeyondBackup(const QStringList& realPaths)
+{
+    QStringList kept;
+    for (const QString& path : realPaths) {
+        if (!Kt7Util::UpdateJournal::overlaps(path, Kt7Util::UpdateJournal::ownPaths(), false))
+            kept << path;
+    }
+    const int before = m_backup.keptCount();
+    QString why;
+    if (!m_backup.keep(kept, &why))
+        return fail(why);
+    return m_backup.keptCount() == before || m_journal.describeBackup(m_backup)
+           || fail(QStringLiteral("the record cannot name what the step changes outside the backup"));
+}
+
+bool Update::keepNamed(const QStringList& names, bool follow, bool tree)
+{
+    if (!m_rollbackArmed)
+        return true;
+    QStringList places;
+    for (const QString& name : names) {
+        const QString path = absolutePath(name);
+        const QString place = m_backup.isReachedBy(path) ? placeOf(path, follow) : QString();
+        if (place.isEmpty())
+            continue;
+        // The folder too: its times change.
+        places << QFileInfo(place).path() << place;
+        if (!tree || !QFileInfo(place).isDir() || QFileInfo(place).isSymLink() || m_backup.covers(place))
+            continue;
+        QDirIterator below(place, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                           QDirIterator::Subdirectories);
+        while (below.hasNext())
+            places << below.next();
+    }
+    return keepBeyondBackup(places);
+}
+
 bool Update::pack(QStringList fields)
 {
     if (!hasFields(fields, 3))
         return false;
     const QStringList archive = words(fields.at(1));
-    if (!archive.isEmpty() && !isOutsideOwnFiles(archive.first()))
+    if (!archive.isEmpty() && (!isOutsideOwnFiles(archive.first()) || !keepNamed({archive.first()}, true)))
         return false;
     // Nor may an option name another file to write.
     if (!hasKnownOptions(QStringLiteral("pack"), archive + words(fields.at(2)), QLatin1String(kTarShortOptions),
@@ -562,7 +639,7 @@ bool Update::updatekey(QStringList fields)
     // QSettings ignores an empty key: nothing would be written.
     if (key.isEmpty() || fields.at(1).isEmpty())
         return fail(QStringLiteral("no settings file or no key"));
-    if (!isOutsideOwnFiles(handlerPath(fields.at(1))))
+    if (!isOutsideOwnFiles(handlerPath(fields.at(1))) || !keepNamed({handlerPath(fields.at(1))}, true))
         return false;
     QSettings settings(handlerPath(fields.at(1)), QSettings::IniFormat);
     settings.beginGroup(group);
@@ -580,7 +657,7 @@ bool Update::removekey(QStringList fields)
     // An empty key would make QSettings remove the whole group.
     if (parts.size() < 2 || parts.at(1).isEmpty() || fields.at(1).isEmpty())
         return fail(QStringLiteral("no settings file or no key"));
-    if (!isOutsideOwnFiles(handlerPath(fields.at(1))))
+    if (!isOutsideOwnFiles(handlerPath(fields.at(1))) || !keepNamed({handlerPath(fields.at(1))}, true))
         return false;
     QSettings settings(handlerPath(fields.at(1)), QSettings::IniFormat);
     settings.beginGroup(parts.at(0));

@@ -111,6 +111,12 @@ private:
     bool isOutsideOwnFiles(const QString& word, bool holding = true);
     // Every name among the words (see ScriptWords::names) lies outside them.
     bool namesOutsideOwnFiles(const QStringList& words, bool holding);
+    // Keeps what a step changes where a link leads it out of the backup (see
+    // UpdateBackup::keep) and names it in the record; never the update's own files.
+    bool keepBeyondBackup(const QStringList& realPaths);
+    // The same for what the named paths lead to: with follow, what a last
+    // link names; with tree, everything below it too.
+    bool keepNamed(const QStringList& names, bool follow, bool tree = false);
     // Runs a tool that writes into a staging folder inside folder, then moves
     // what it wrote into folder; stagingArgument is replaced by the staging path.
     bool installStaged(const QString& folder, const QString& purpose, const QString& program,

@@ -195,6 +195,9 @@ private slots:
     void copyKeepsWhatCpKept_data();
     void copyKeepsWhatCpKept();
     void unpackReplacesLinkInTheWayOfAFolder();
+    void rollbackReachesThroughLinks_data();
+    void rollbackReachesThroughLinks();
+    void stepThatCannotKeepWritesNothing();
 
 private:
     void checkRefusedAndRolledBack(QByteArray line, bool linkedOwnFolder);
@@ -929,6 +932,153 @@ void TestUpdateTools::unpackReplacesLinkInTheWayOfAFolder()
     QVERIFY(update.ExecuteRollback());
     QCOMPARE(sysroot.tree(), before);
     QVERIFY(QFileInfo(sysroot.path("/opt/Device/isw/share")).isSymLink());
+}
+
+void TestUpdateTools::rollbackReachesThroughLinks_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    // What leads out of the backed-up isw: "folder link" isw/cfg to the
+    // card's cfg, "file link" isw/cfg/kt7.ini to the card's file.
+    QTest::addColumn<QString>("layout");
+    // The step writes onto the card through the link; otherwise the card is
+    // as the step left it, as no backup held it.
+    QTest::addColumn<bool>("throughLink");
+    // The run ends before its rollback; the next start recovers it.
+    QTest::addColumn<bool>("cutShort");
+    const QString folderLink("folder link");
+    const QString fileLink("file link");
+    const struct {
+        const char* name;
+        const char* line;
+        QString layout;
+        bool throughLink;
+    } cases[] = {
+        {"copy into a folder link onto a file there", "copy;files/cfg/kt7.ini;/opt/Device/isw/cfg/", folderLink, true},
+        {"copy into a folder link as a new file", "copy;files/cfg/new.ini;/opt/Device/isw/cfg/", folderLink, true},
+        {"copy -p into a folder link by the file's name", "copy;-p files/cfg/kt7.ini;/opt/Device/isw/cfg/kt7.ini",
+         folderLink, true},
+        {"copy -r of a new folder into a folder link", "copy;-r files/cfg;/opt/Device/isw/cfg/", folderLink, true},
+        {"copy into a folder link named through ..", "copy;files/cfg/kt7.ini;/opt/Device/isw/bin/../cfg/", folderLink,
+         true},
+        {"copy onto a link to a file", "copy;files/cfg/kt7.ini;/opt/Device/isw/cfg/", fileLink, true},
+        {"copy -r onto a link to a file", "copy;-r files/cfg;/opt/Device/isw", fileLink, true},
+        {"unpack into a folder link", "unpack;conf.tar.bz2;/opt/Device/isw/cfg", folderLink, true},
+        {"unpack --overwrite into a folder link", "unpack;conf.tar.bz2 --overwrite;/opt/Device/isw/cfg", folderLink,
+         true},
+        {"unpack of a new folder into a folder link", "unpack;app.tar.bz2;/opt/Device/isw/cfg", folderLink, true},
+        // The link itself is replaced, inside the backup.
+        {"copy --remove-destination onto a link to a file",
+         "copy;--remove-destination files/cfg/kt7.ini;/opt/Device/isw/cfg/", fileLink, false},
+        {"copy into the card's folder by its own name", "copy;files/cfg/kt7.ini;/opt/Device/card/cfg/", folderLink,
+         false},
+        // The other steps that write where a link leads them.
+        {"updatekey through a folder link", "updatekey;/opt/Device/isw/cfg/kt7.ini;Group key 1", folderLink, true},
+        {"updatekey onto a link to a file", "updatekey;/opt/Device/isw/cfg/kt7.ini;Group key 1", fileLink, true},
+        {"removekey onto a link to a file", "removekey;/opt/Device/isw/cfg/kt7.ini;Group key", fileLink, true},
+        {"updatekey of a new file through a folder link", "updatekey;/opt/Device/isw/cfg/added.ini;Group key 1",
+         folderLink, true},
+        {"rm through a folder link", "rm;/opt/Device/isw/cfg/kt7.ini", folderLink, true},
+        {"rm of the folder a link names", "rm;/opt/Device/isw/cfg/", folderLink, true},
+        {"mode onto a link to a file", "mode;600;/opt/Device/isw/cfg/kt7.ini", fileLink, true},
+        {"mode -R of a folder link", "mode;-R 600;/opt/Device/isw/cfg", folderLink, true},
+        {"mkdir through a folder link", "mkdir;/opt/Device/isw/cfg/new/sub", folderLink, true},
+        {"ln through a folder link", "ln;/opt/Device/isw/bin/KT7Main;/opt/Device/isw/cfg/program", folderLink, true},
+        {"dos2unix through a folder link", "dos2unix;/opt/Device/isw/cfg/kt7.ini", folderLink, true},
+        {"pack into a folder link", "pack;/opt/Device/isw/cfg/files.tar.bz2;files", folderLink, true},
+    };
+    for (const auto& one : cases) {
+        QTest::addRow("%s, rolled back", one.name) << QByteArray(one.line) << one.layout << one.throughLink << false;
+        QTest::addRow("%s, cut short", one.name) << QByteArray(one.line) << one.layout << one.throughLink << true;
+    }
+}
+
+// A step writes through a link in the path it names onto the card, outside
+// the backed-up folder, and a later step fails: the rollback, or the recovery at
+// the next start after a cut, leaves the card's files as before, with their
+// modes, owners and times, and removes what the step made there.
+void TestUpdateTools::rollbackReachesThroughLinks()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(QString, layout);
+    QFETCH(bool, throughLink);
+    QFETCH(bool, cutShort);
+    const KT7Test::TestSysroot sysroot;
+    const QString device = sysroot.path("/opt/Device");
+    const QDateTime installedTime = kPackageTime.addYears(-10);
+    QVERIFY(sysroot.writeFile("/opt/Device/isw/bin/KT7Main", "old program"));
+    QVERIFY(writeInstalledConfiguration(device + "/card", installedTime));
+    // The user's settings as the settings steps read them.
+    const QByteArray userSettings("[Group]\nkey=user\n");
+    QVERIFY(KT7Test::writeTextFile(device + "/card/cfg/kt7.ini", userSettings));
+    QVERIFY(setModified(device + "/card/cfg/kt7.ini", installedTime));
+    QVERIFY(setModified(device + "/card/cfg", installedTime));
+    if (layout == QLatin1String("folder link")) {
+        QVERIFY(QFile::link("../card/cfg", device + "/isw/cfg"));
+    } else {
+        QVERIFY(sysroot.mkpath("/opt/Device/isw/cfg"));
+        QVERIFY(QFile::link("../../card/cfg/kt7.ini", device + "/isw/cfg/kt7.ini"));
+    }
+    QVERIFY(sysroot.mkpath("/tmp"));
+    const KT7Test::PackageFolder package(sysroot.path("/tmp"));
+    QVERIFY(writePackage(package.path(), true, QString()));
+    QCOMPARE(QProcess::execute("tar", {"cjf", package.filePath("conf.tar.bz2"), "-C", package.filePath("files/cfg"),
+                                       "kt7.ini", "new.ini"}),
+             0);
+    const QStringList cardBefore = entriesOf(device + "/card");
+    const QStringList iswBefore = entriesOf(device + "/isw");
+    const QString result = sysroot.path("/opt/Device/tmp/updateResult.cfg");
+    QStringList cardAfterStep;
+    {
+        Update update(package.path());
+        QVERIFY(update.journal().begin(result, {"version", "P", "2"}));
+        QCOMPARE(runScript(package, update, "backup;isw.tar.bz2;/opt/Device/isw\n" + line + "\nexecshell;exit 3\n"),
+                 (QList<bool>{true, true, false}));
+        cardAfterStep = entriesOf(device + "/card");
+        if (throughLink)
+            QVERIFY(cardAfterStep != cardBefore);
+        if (!cutShort) {
+            QVERIFY2(update.ExecuteRollback(), qPrintable(update.stepDetails()));
+            QVERIFY(update.journal().finish(false));
+        }
+    }
+    if (cutShort) {
+        QString why;
+        QCOMPARE(Kt7Util::UpdateJournal::recover(&why), Kt7Util::UpdateJournal::Recovery::RolledBack);
+    }
+    QCOMPARE(sysroot.readFile("/opt/Device/tmp/updateResult.cfg"), QByteArray("version;P;2\n0\n"));
+    if (throughLink)
+        QCOMPARE(KT7Test::readTextFile(device + "/card/cfg/kt7.ini"), userSettings);
+    QCOMPARE(entriesOf(device + "/card"), throughLink ? cardBefore : cardAfterStep);
+    QCOMPARE(entriesOf(device + "/isw"), iswBefore);
+    QVERIFY(!sysroot.exists("/opt/Device/tmp/updateBackup"));
+}
+
+// What a step would change through a link cannot be kept (here a file in the
+// place of the folder for it): the step fails before it writes a file.
+void TestUpdateTools::stepThatCannotKeepWritesNothing()
+{
+    const KT7Test::TestSysroot sysroot;
+    const QString device = sysroot.path("/opt/Device");
+    QVERIFY(sysroot.writeFile("/opt/Device/isw/bin/KT7Main", "old program"));
+    QVERIFY(writeInstalledConfiguration(device + "/card", kPackageTime.addYears(-10)));
+    QVERIFY(QFile::link("../card/cfg", device + "/isw/cfg"));
+    QVERIFY(sysroot.writeFile("/opt/Device/tmp/updateBackup/backup1.tar.bz2.kept", "in the way"));
+    QVERIFY(sysroot.mkpath("/tmp"));
+    const KT7Test::PackageFolder package(sysroot.path("/tmp"));
+    QVERIFY(writePackage(package.path(), false, QString()));
+    const QStringList cardBefore = entriesOf(device + "/card");
+    const QMap<QString, QByteArray> cardFiles = KT7Test::folderTree(device + "/card");
+    Update update(package.path());
+    QVERIFY(update.journal().begin(sysroot.path("/opt/Device/tmp/updateResult.cfg"), {"version", "P", "2"}));
+
+    QCOMPARE(runScript(package, update,
+                       "backup;isw.tar.bz2;/opt/Device/isw\ncopy;files/cfg/kt7.ini;/opt/Device/isw/cfg/\n"),
+             (QList<bool>{true, false}));
+    QVERIFY2(update.stepDetails().contains("cannot be kept"), qPrintable(update.stepDetails()));
+    QCOMPARE(KT7Test::folderTree(device + "/card"), cardFiles);
+    // The folder's time, changed by the staging folder, comes back too.
+    QVERIFY(update.ExecuteRollback());
+    QCOMPARE(entriesOf(device + "/card"), cardBefore);
 }
 
 QTEST_GUILESS_MAIN(TestUpdateTools)
