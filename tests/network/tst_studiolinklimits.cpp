@@ -23,6 +23,7 @@
 #include "tests/network/linkfixture.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/network/framedclient.h"
+#include "tests/support/network/pacedpeer.h"
 #include "tests/support/network/scriptedhandlerfactory.h"
 #include "tests/support/testsysroot.h"
 
@@ -1265,22 +1266,15 @@ void TestStudioLinkLimits::boundHeldBehindUnreadReplies_data()
     // read behind them. Another peer's long frame waits for the bound.
     QTest::addColumn<QString>("holder");
     QTest::addColumn<bool>("restSent"); // the rest of the held frame, after the answers
-    // The slow peer reads on the server's own thread, and the server sees
-    // its reading only once the kernel's buffers, some MB, have room again:
-    // on a busy machine its ticks come late, so its quiet time is longer.
-    QTest::addColumn<int>("quietMs");
-    QTest::newRow("its peer takes none of its replies: it ends, the bound goes on")
-        << "reads nothing" << true << kQuietMs;
-    QTest::newRow("its peer takes none of its replies, nor sends the rest: it ends")
-        << "reads nothing" << false << kQuietMs;
-    QTest::newRow("its peer takes its replies slowly: it keeps the bound") << "reads slowly" << true << 4 * kQuietMs;
+    QTest::newRow("its peer takes none of its replies: it ends, the bound goes on") << "reads nothing" << true;
+    QTest::newRow("its peer takes none of its replies, nor sends the rest: it ends") << "reads nothing" << false;
+    QTest::newRow("its peer takes its replies slowly: it keeps the bound") << "reads slowly" << true;
 }
 
 void TestStudioLinkLimits::boundHeldBehindUnreadReplies()
 {
     QFETCH(QString, holder);
     QFETCH(bool, restSent);
-    QFETCH(int, quietMs);
     // "later" is answered when the test says so.
     QPointer<ICommandHandler> answersLater;
     ScriptedHandlerFactory factory(
@@ -1293,7 +1287,7 @@ void TestStudioLinkLimits::boundHeldBehindUnreadReplies()
     factory.install();
     // Neither time-out ends a connection within the test.
     ConnectionLimits limits = timeOuts(kWait * 10, kWait * 10);
-    limits.quietMs = quietMs;
+    limits.quietMs = kQuietMs;
     limits.smallFrameBytes = 1024;
     constexpr int payload = 16 * 1024;
     limits.sharedFrameBytes = payload + TcpMessageCreator::FrameOverhead;
@@ -1302,31 +1296,27 @@ void TestStudioLinkLimits::boundHeldBehindUnreadReplies()
         return link.log.messages(QtCriticalMsg).filter(QStringLiteral("Studio")).join(QLatin1Char('|'));
     };
 
-    FramedClient holding(link.port, QHostAddress(), 4096);
+    KT7Test::PacedPeer holding(link.port, 64 * 1024);
     FramedClient waiting(link.port);
-    QVERIFY(holding.waitForConnected(kWait));
+    QVERIFY(holding.isConnected());
     QVERIFY(waiting.waitForConnected(kWait));
-    holding.stopReading();
-    holding.send(studioFrame(ScpiMessage, "later"));
+    QVERIFY(holding.send(studioFrame(ScpiMessage, "later")));
     QVERIFY(KT7Test::waitUntil([&] { return !answersLater.isNull(); }, kWait));
     const QByteArray held = studioFrame(ScpiMessage, QByteArray(payload, 'h'));
     const int atFirst = 2 * int(limits.smallFrameBytes);
-    holding.send(held.left(atFirst));
+    QVERIFY(holding.send(held.left(atFirst)));
     QVERIFY(KT7Test::waitUntil([&] { return link.server.bufferedFrameBytes() == atFirst; }, kWait));
-    // A slow peer reads all the time, from before its answers come on.
-    QTimer slowReader;
-    qint64 taken = 0;
-    connect(&slowReader, &QTimer::timeout, this, [&] { taken += holding.socket().read(64 * 1024).size(); });
-    if (holder == "reads slowly") {
-        holding.socket().setReadBufferSize(64 * 1024);
-        slowReader.start(10);
-    }
+    // A slow peer reads all the time, from before its answers come on, in
+    // a thread of its own: what it takes shows however late this one runs.
+    // At its rate the answers take it several quiet times.
+    if (holder == "reads slowly")
+        holding.startTaking(6 * 1024 * 1024);
     // More than the kernel's buffers on both ends and the unsent bound take.
     const QByteArray longReply(MaxFramePayloadSize, 'r');
     for (int i = 0; i < 3; ++i)
         KT7Test::HandlerScripts::reply(ScpiMessage, longReply)(*answersLater, ScpiMessage, "later");
     if (restSent)
-        holding.send(held.mid(atFirst));
+        QVERIFY(holding.send(held.mid(atFirst)));
     const QByteArray frame = studioFrame(ScpiMessage, QByteArray(payload, 'w'));
     waiting.send(frame);
 
@@ -1335,10 +1325,11 @@ void TestStudioLinkLimits::boundHeldBehindUnreadReplies()
     if (holder == "reads slowly") {
         // Its frame went first; then its echo, behind the answers, reaches the peer.
         const qint64 all = 3 * (longReply.size() + TcpMessageCreator::FrameOverhead) + held.size();
-        QVERIFY2(KT7Test::waitUntil([&] { return taken >= all; }, kWait),
-                 qPrintable(QStringLiteral("%1 bytes taken: ").arg(taken) + studioLog()));
+        QVERIFY2(KT7Test::waitUntil([&] { return holding.taken() >= all; }, kWait),
+                 qPrintable(QStringLiteral("%1 bytes taken: ").arg(holding.taken()) + studioLog()));
+        QCOMPARE(holding.taken(), all);
         QCOMPARE(factory.record().calls("scpi"), 3);
-        QVERIFY(!holding.closed());
+        QCOMPARE(link.server.clientCount(), 2);
         QCOMPARE(link.log.count(QtCriticalMsg, QStringLiteral("Studio connection closed")), 0);
         return;
     }
