@@ -499,8 +499,10 @@ void ClientHandler::onClosingTimer()
 
 void ClientHandler::giveWay(const QString& why)
 {
-    qCritical().noquote() << QStringLiteral("Studio connection closed: %1, its place is given to a new connection")
-                                 .arg(why);
+    qCritical().noquote() << QStringLiteral("Studio connection closed: %1, %2 bytes unsent, its place is given to a "
+                                            "new connection")
+                                 .arg(why)
+                                 .arg(unsentBytes());
     if (!m_closing)
         endConnection();
     m_socket->abort();

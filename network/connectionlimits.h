@@ -23,14 +23,15 @@ struct ConnectionLimits
     // recently). Only a message at work and unsaved work stay: a peer can
     // hold few of them. Else it takes the place of one of its own peer's
     // that made no request for quietMs (type-255 frames and unfinished
-    // frames are none) and has none of these. A closing connection goes
-    // before all of these (of any peer, or of the newcomer's own once that
-    // holds its share). When none may go, the new one is closed at once.
+    // frames are none) and has none of these. Within the peer that gives a
+    // place a closing connection goes first; another peer's closing one
+    // keeps its place while its peer takes its reply. When none may go,
+    // the new one is closed at once.
     int maxClients = 16;
     int quietMs = 30 * 1000;
     // One peer holds at most this many places, so that another one always
     // finds a place. A new connection of a peer that holds them all only
-    // takes the place of a quiet one of its own.
+    // takes the place of a closing or quiet one of its own.
     int placesPerPeer() const { return qMax(1, maxClients - maxClients / 4); }
     // A connection that sends nothing for this long is closed; the studio
     // software connects again when it needs to.

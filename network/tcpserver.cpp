@@ -227,35 +227,33 @@ ClientHandler* TcpServer::connectionToGiveWay(const QHash<QString, int>& perPeer
                                               QString* why) const
 {
     const int own = perPeer.value(peer);
-    const bool belowShare = own < m_limits.placesPerPeer();
-    const auto leastRecentlyActive = [this](const std::function<bool(ClientHandler&)>& mayGo) {
+    if (own < m_limits.placesPerPeer()) {
+        if (ClientHandler* chosen = fromAPeerHoldingMore(perPeer, own, why))
+            return chosen;
+    }
+    // Else only the newcomer's own peer makes room: another peer's
+    // connection stays, so that a studio that paused keeps it, and one that
+    // is closing delivers its reply (the linger and the quiet time end it
+    // once its peer stops taking). Of its own, a closing one loses no more
+    // than replies its peer has not taken and goes first; then the quiet
+    // one without a request longest.
+    const auto leastRecentlyActive = [this, &peer](const std::function<bool(ClientHandler&)>& mayGo) {
         ClientHandler* chosen = nullptr;
         for (ClientHandler* handler : m_handlers) {
-            if (mayGo(*handler) && (!chosen || handler->sinceRequestMs() > chosen->sinceRequestMs()))
+            if (handler->peer() == peer && mayGo(*handler)
+                && (!chosen || handler->sinceRequestMs() > chosen->sinceRequestMs()))
                 chosen = handler;
         }
         return chosen;
     };
-    // A closing connection loses no more than replies its peer has not
-    // taken; it goes first, of any peer while the newcomer's is below its share.
-    ClientHandler* chosen = leastRecentlyActive([&](ClientHandler& handler) {
-        return handler.isClosing() && (belowShare || handler.peer() == peer);
-    });
+    ClientHandler* chosen = leastRecentlyActive([](ClientHandler& handler) { return handler.isClosing(); });
     if (chosen) {
-        *why = QStringLiteral("it was closing");
+        *why = QStringLiteral("%1 connects again, it was closing").arg(peer);
         return chosen;
     }
-    if (belowShare) {
-        chosen = fromAPeerHoldingMore(perPeer, own, why);
-        if (chosen)
-            return chosen;
-    }
-    // Else only a quiet connection of the newcomer's own peer makes room:
-    // another peer's stays, so that a studio that paused keeps it.
-    chosen = leastRecentlyActive(
-        [&peer](ClientHandler& handler) { return handler.peer() == peer && handler.mayGiveWay(); });
+    chosen = leastRecentlyActive([](ClientHandler& handler) { return handler.mayGiveWay(); });
     if (chosen)
-        *why = QStringLiteral("no request for %1 s").arg(chosen->sinceRequestMs() / 1000);
+        *why = QStringLiteral("no request for %1 s, %2 connects again").arg(chosen->sinceRequestMs() / 1000).arg(peer);
     return chosen;
 }
 
@@ -265,36 +263,44 @@ ClientHandler* TcpServer::fromAPeerHoldingMore(const QHash<QString, int>& perPee
     // one up, whatever its connections claim: each state but the kept work
     // is one the peer can put on all of them by its own traffic. With one
     // place more the two would trade it back and forth. The peer that holds
-    // the most goes first; among its connections one with nothing at hand,
-    // the one without a request longest, else the one whose bytes moved
-    // least recently.
+    // the most goes first; among its connections a closing one, then one
+    // with nothing at hand (the one without a request longest), else the
+    // one whose bytes moved least recently.
+    enum class Holds { Closing, Nothing, UnderWay };
     struct Candidate
     {
         ClientHandler* handler = nullptr;
         int held = 0;
-        bool underWay = false;
+        Holds holds = Holds::Nothing;
         qint64 idleMs = 0;
     };
     const auto before = [](const Candidate& a, const Candidate& b) {
         if (a.held != b.held)
             return a.held > b.held;
-        if (a.underWay != b.underWay)
-            return !a.underWay;
+        if (a.holds != b.holds)
+            return a.holds < b.holds;
         return a.idleMs > b.idleMs;
     };
     Candidate chosen;
     for (ClientHandler* handler : m_handlers) {
         const int held = perPeer.value(handler->peer());
-        if (held < own + 2 || handler->isClosing() || handler->keepsWork())
+        // A closing connection answers nothing more: it keeps no work.
+        if (held < own + 2 || (!handler->isClosing() && handler->keepsWork()))
             continue;
-        Candidate candidate{handler, held, handler->hasWorkUnderWay(), 0};
-        candidate.idleMs = candidate.underWay ? handler->sinceMovedMs() : handler->sinceRequestMs();
+        Candidate candidate{handler, held, Holds::Nothing, 0};
+        if (handler->isClosing())
+            candidate.holds = Holds::Closing;
+        else if (handler->hasWorkUnderWay())
+            candidate.holds = Holds::UnderWay;
+        candidate.idleMs = candidate.holds == Holds::Nothing ? handler->sinceRequestMs() : handler->sinceMovedMs();
         if (!chosen.handler || before(candidate, chosen))
             chosen = candidate;
     }
     if (chosen.handler) {
         *why = QStringLiteral("%1 holds %2 places").arg(chosen.handler->peer()).arg(chosen.held);
-        if (chosen.underWay)
+        if (chosen.holds == Holds::Closing)
+            *why += QStringLiteral(", it was closing");
+        else if (chosen.holds == Holds::UnderWay)
             *why += QStringLiteral(", what it had under way is dropped");
     }
     return chosen.handler;

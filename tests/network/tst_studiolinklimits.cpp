@@ -6,6 +6,7 @@
 
 #include <QNetworkInterface>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTcpSocket>
 
 #include <netinet/in.h>
@@ -22,6 +23,7 @@
 #include "tests/network/linkfixture.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/network/framedclient.h"
+#include "tests/support/network/pacedpeer.h"
 #include "tests/support/network/scriptedhandlerfactory.h"
 #include "tests/support/testsysroot.h"
 
@@ -476,23 +478,38 @@ void TestStudioLinkLimits::oneAddressHoldsAShare()
 void TestStudioLinkLimits::placesGoRoundThePeers_data()
 {
     // The studio (127.0.0.1) holds its connections, the first one with a
-    // method under edit unless the row says otherwise; other addresses'
-    // connections fill the cap, all asking often or all with a message at
-    // work. Then a new connection comes.
+    // method under edit unless the row says otherwise, or its last one
+    // closing with the largest reply, which it takes only once the newcomer
+    // is in or refused. Other addresses' connections fill the cap, all
+    // asking often or all with a message at work; or the first of each
+    // address closes with the largest reply, which its peer leaves unread,
+    // and the others ask. Then a new connection comes.
     QTest::addColumn<QList<int>>("crowd"); // connections of 127.0.0.2, 127.0.0.3, ...
     QTest::addColumn<QString>("kind");
     QTest::addColumn<int>("studioHolds");
+    QTest::addColumn<bool>("studioReplyUnderWay");
     QTest::addColumn<QString>("newcomerFrom");
     QTest::addColumn<QString>("givesOne"); // the address that gives a place; empty: the new one is refused
     QTest::newRow("two addresses below the share: a third address comes in")
-        << QList<int>{8, 7} << "asks" << 1 << "127.0.0.4" << "127.0.0.2";
+        << QList<int>{8, 7} << "asks" << 1 << false << "127.0.0.4" << "127.0.0.2";
     QTest::newRow("two addresses below the share: the studio comes in")
-        << QList<int>{8, 7} << "asks" << 1 << "127.0.0.1" << "127.0.0.2";
-    QTest::newRow("11 beside the newcomer's own 5") << QList<int>{11} << "asks" << 5 << "127.0.0.1" << "127.0.0.2";
-    QTest::newRow("one place more is no reason") << QList<int>{8, 7} << "asks" << 1 << "127.0.0.3" << "";
+        << QList<int>{8, 7} << "asks" << 1 << false << "127.0.0.1" << "127.0.0.2";
+    QTest::newRow("11 beside the newcomer's own 5")
+        << QList<int>{11} << "asks" << 5 << false << "127.0.0.1" << "127.0.0.2";
+    QTest::newRow("one place more is no reason") << QList<int>{8, 7} << "asks" << 1 << false << "127.0.0.3" << "";
     QTest::newRow("another address's quiet connection stays")
-        << QList<int>{8, 7} << "hold" << 1 << "127.0.0.3" << "";
-    QTest::newRow("messages at work stay") << QList<int>{8, 7} << "hold" << 1 << "127.0.0.4" << "";
+        << QList<int>{8, 7} << "hold" << 1 << false << "127.0.0.3" << "";
+    QTest::newRow("messages at work stay") << QList<int>{8, 7} << "hold" << 1 << false << "127.0.0.4" << "";
+    QTest::newRow("the studio's reply as it closes: a third address takes another's place")
+        << QList<int>{8, 7} << "asks" << 1 << true << "127.0.0.4" << "127.0.0.2";
+    QTest::newRow("the studio's reply as it closes: one place more is no reason")
+        << QList<int>{8, 7} << "asks" << 1 << true << "127.0.0.3" << "";
+    QTest::newRow("the studio's reply as it closes: two places more are")
+        << QList<int>{9, 6} << "asks" << 1 << true << "127.0.0.3" << "127.0.0.2";
+    QTest::newRow("a reply left unread as it closes: the newcomer's own address at its share gives it")
+        << QList<int>{12} << "asks, the first closes" << 4 << false << "127.0.0.2" << "127.0.0.2";
+    QTest::newRow("a reply left unread as it closes: the newcomer's own address below the share gives it")
+        << QList<int>{8, 7} << "asks, the first closes" << 1 << false << "127.0.0.3" << "127.0.0.3";
 }
 
 void TestStudioLinkLimits::placesGoRoundThePeers()
@@ -500,9 +517,10 @@ void TestStudioLinkLimits::placesGoRoundThePeers()
     QFETCH(QList<int>, crowd);
     QFETCH(QString, kind);
     QFETCH(int, studioHolds);
+    QFETCH(bool, studioReplyUnderWay);
     QFETCH(QString, newcomerFrom);
     QFETCH(QString, givesOne);
-    ScriptedHandlerFactory factory(holdOrEcho());
+    ScriptedHandlerFactory factory(longReplyOr(holdOrEcho()));
     factory.record().busyWith = "hold";
     factory.record().keepsWith = "keep";
     factory.install();
@@ -513,57 +531,121 @@ void TestStudioLinkLimits::placesGoRoundThePeers()
     limits.noticeBurst = 4 * limits.maxClients;
     LoggedLink link(limits);
     link.eachAddressAPeer();
+    const auto studioLog = [&link] {
+        return link.log.messages(QtCriticalMsg).filter(QStringLiteral("Studio")).join(QLatin1Char('|'));
+    };
+    // A request that answers with more than the kernel's buffers on both
+    // ends take, then closes; the peer reads none of it for now.
+    const auto closeWithALongReply = [&factory](FramedClient& peer) {
+        peer.stopReading();
+        const int replied = factory.record().events.count(QStringLiteral("return json"));
+        peer.send(studioFrame(JsonCommandMessage, "long close"));
+        return KT7Test::waitUntil(
+            [&] { return factory.record().events.count(QStringLiteral("return json")) > replied; }, kWait);
+    };
 
     std::vector<std::unique_ptr<FramedClient>> studio;
     for (int i = 0; i < studioHolds; ++i) {
-        studio.push_back(std::make_unique<FramedClient>(link.port));
+        const bool closing = studioReplyUnderWay && i == studioHolds - 1;
+        studio.push_back(std::make_unique<FramedClient>(link.port, QHostAddress(), closing ? 4096 : 0));
         QVERIFY(studio.back()->waitForConnected(kWait));
+        if (closing) {
+            QVERIFY(closeWithALongReply(*studio.back()));
+            continue;
+        }
         studio.back()->send(studioFrame(ScpiMessage, i == 0 && !studioQuiet ? "keep" : "SYS:VER?"));
         QVERIFY(studio.back()->waitForAnswers(1, kWait));
     }
     std::vector<std::unique_ptr<FramedClient>> others;
     QStringList othersFrom;
+    std::vector<FramedClient*> othersClosing;
     for (int address = 0; address < crowd.size(); ++address) {
         for (int i = 0; i < crowd[address]; ++i) {
+            const bool closing = i == 0 && kind == "asks, the first closes";
             othersFrom << QStringLiteral("127.0.0.%1").arg(2 + address);
-            others.push_back(std::make_unique<FramedClient>(link.port, QHostAddress(othersFrom.last())));
+            others.push_back(
+                std::make_unique<FramedClient>(link.port, QHostAddress(othersFrom.last()), closing ? 4096 : 0));
             QVERIFY(others.back()->waitForConnected(kWait));
+            if (closing)
+                othersClosing.push_back(others.back().get());
         }
     }
     QVERIFY(KT7Test::waitUntil([&] { return link.server.clientCount() == limits.maxClients; }, kWait));
-    QElapsedTimer quiet;
-    quiet.start();
-    QVERIFY(KT7Test::waitUntil([&] { return quiet.elapsed() > kQuietMs; }, kWait));
+    if (studioQuiet) {
+        QElapsedTimer quiet;
+        quiet.start();
+        QVERIFY(KT7Test::waitUntil([&] { return quiet.elapsed() > kQuietMs; }, kWait));
+    }
     const int asked = factory.record().calls("scpi");
-    for (auto& other : others)
-        other->send(studioFrame(ScpiMessage, kind == "hold" ? "hold" : "SYS:VER?"));
-    QVERIFY(KT7Test::waitUntil([&] { return factory.record().calls("scpi") == asked + int(others.size()); }, kWait));
+    for (FramedClient* other : othersClosing)
+        QVERIFY(closeWithALongReply(*other));
+    for (auto& other : others) {
+        if (std::find(othersClosing.begin(), othersClosing.end(), other.get()) == othersClosing.end())
+            other->send(studioFrame(ScpiMessage, kind == "hold" ? "hold" : "SYS:VER?"));
+    }
+    const int asking = int(others.size() - othersClosing.size());
+    QVERIFY(KT7Test::waitUntil([&] { return factory.record().calls("scpi") == asked + asking; }, kWait));
 
     FramedClient newcomer(link.port, QHostAddress(newcomerFrom));
     if (givesOne.isEmpty()) {
-        QVERIFY(newcomer.waitForClose(kWait));
+        QVERIFY2(newcomer.waitForClose(kWait), qPrintable(studioLog()));
         QCOMPARE(link.log.count(QtCriticalMsg, QStringLiteral("Studio connection refused")), 1);
     } else {
         QVERIFY(newcomer.waitForConnected(kWait));
         newcomer.send(studioFrame(ScpiMessage, "new"));
-        QVERIFY(newcomer.waitForAnswers(1, kWait));
+        QVERIFY2(newcomer.waitForAnswers(1, kWait), qPrintable(studioLog()));
         QCOMPARE(newcomer.answers().first().payload, QByteArray("new"));
-        QCOMPARE(link.log.count(QtCriticalMsg, QStringLiteral("Studio connection closed: %1 holds").arg(givesOne)),
-                 1);
     }
+    QCOMPARE(link.server.clientCount(), limits.maxClients);
+
+    if (studioReplyUnderWay) {
+        const std::unique_ptr<FramedClient> closing = std::move(studio.back());
+        studio.pop_back();
+        QVERIFY(!closing->closed());
+        closing->resumeReading();
+        QVERIFY2(closing->waitForClose(kWait), qPrintable(studioLog()));
+        QVERIFY2(closing->answers().size() == 1,
+                 qPrintable(QStringLiteral("%1 bytes taken: ").arg(closing->bytesReceived()) + studioLog()));
+        QVERIFY(closing->answers().first().checksumOk);
+        QCOMPARE(closing->answers().first().payload, QByteArray(MaxFramePayloadSize, 'r'));
+    }
+
+    // What the kernels still hold of a reply reaches its peer also after its
+    // connection went: a closing one whose reply comes whole kept its place.
+    for (FramedClient* other : othersClosing)
+        other->resumeReading();
+    QVERIFY(KT7Test::waitUntil(
+        [&] {
+            return std::all_of(othersClosing.begin(), othersClosing.end(), [](auto* other) { return other->closed(); });
+        },
+        kWait));
     int closed = 0;
     for (std::size_t i = 0; i < others.size(); ++i) {
-        if (others[i]->closed()) {
+        const bool wasClosing =
+            std::find(othersClosing.begin(), othersClosing.end(), others[i].get()) != othersClosing.end();
+        if (others[i]->closed() && (!wasClosing || others[i]->answers().isEmpty())) {
             ++closed;
             QCOMPARE(othersFrom[int(i)], givesOne);
         }
     }
     QCOMPARE(closed, givesOne.isEmpty() ? 0 : 1);
+    QCOMPARE(link.log.count(QtCriticalMsg, QStringLiteral("its place is given to a new connection")),
+             givesOne.isEmpty() ? 0 : 1);
+    if (!givesOne.isEmpty()) {
+        const QStringList gave =
+            link.log.messages(QtCriticalMsg).filter(QStringLiteral("Studio connection closed: %1 ").arg(givesOne));
+        QVERIFY2(gave.size() == 1, qPrintable(studioLog()));
+        // The line tells what of a closing one's reply went with it.
+        if (!othersClosing.empty()) {
+            const QRegularExpressionMatch unsent =
+                QRegularExpression(QStringLiteral("it was closing, (\\d+) bytes unsent")).match(gave.first());
+            QVERIFY2(unsent.hasMatch() && unsent.captured(1).toLongLong() > 0, qPrintable(gave.first()));
+        }
+    }
     for (auto& held : studio) {
         held->send(studioFrame(ScpiMessage, "still here"));
         QVERIFY(held->waitForAnswers(2, kWait));
     }
-    QCOMPARE(link.server.clientCount(), limits.maxClients);
 }
 
 void TestStudioLinkLimits::crowdGivesWayWhateverItClaims_data()
@@ -1184,22 +1266,15 @@ void TestStudioLinkLimits::boundHeldBehindUnreadReplies_data()
     // read behind them. Another peer's long frame waits for the bound.
     QTest::addColumn<QString>("holder");
     QTest::addColumn<bool>("restSent"); // the rest of the held frame, after the answers
-    // The slow peer reads on the server's own thread, and the server sees
-    // its reading only once the kernel's buffers, some MB, have room again:
-    // on a busy machine its ticks come late, so its quiet time is longer.
-    QTest::addColumn<int>("quietMs");
-    QTest::newRow("its peer takes none of its replies: it ends, the bound goes on")
-        << "reads nothing" << true << kQuietMs;
-    QTest::newRow("its peer takes none of its replies, nor sends the rest: it ends")
-        << "reads nothing" << false << kQuietMs;
-    QTest::newRow("its peer takes its replies slowly: it keeps the bound") << "reads slowly" << true << 4 * kQuietMs;
+    QTest::newRow("its peer takes none of its replies: it ends, the bound goes on") << "reads nothing" << true;
+    QTest::newRow("its peer takes none of its replies, nor sends the rest: it ends") << "reads nothing" << false;
+    QTest::newRow("its peer takes its replies slowly: it keeps the bound") << "reads slowly" << true;
 }
 
 void TestStudioLinkLimits::boundHeldBehindUnreadReplies()
 {
     QFETCH(QString, holder);
     QFETCH(bool, restSent);
-    QFETCH(int, quietMs);
     // "later" is answered when the test says so.
     QPointer<ICommandHandler> answersLater;
     ScriptedHandlerFactory factory(
@@ -1212,7 +1287,7 @@ void TestStudioLinkLimits::boundHeldBehindUnreadReplies()
     factory.install();
     // Neither time-out ends a connection within the test.
     ConnectionLimits limits = timeOuts(kWait * 10, kWait * 10);
-    limits.quietMs = quietMs;
+    limits.quietMs = kQuietMs;
     limits.smallFrameBytes = 1024;
     constexpr int payload = 16 * 1024;
     limits.sharedFrameBytes = payload + TcpMessageCreator::FrameOverhead;
@@ -1221,31 +1296,27 @@ void TestStudioLinkLimits::boundHeldBehindUnreadReplies()
         return link.log.messages(QtCriticalMsg).filter(QStringLiteral("Studio")).join(QLatin1Char('|'));
     };
 
-    FramedClient holding(link.port, QHostAddress(), 4096);
+    KT7Test::PacedPeer holding(link.port, 64 * 1024);
     FramedClient waiting(link.port);
-    QVERIFY(holding.waitForConnected(kWait));
+    QVERIFY(holding.isConnected());
     QVERIFY(waiting.waitForConnected(kWait));
-    holding.stopReading();
-    holding.send(studioFrame(ScpiMessage, "later"));
+    QVERIFY(holding.send(studioFrame(ScpiMessage, "later")));
     QVERIFY(KT7Test::waitUntil([&] { return !answersLater.isNull(); }, kWait));
     const QByteArray held = studioFrame(ScpiMessage, QByteArray(payload, 'h'));
     const int atFirst = 2 * int(limits.smallFrameBytes);
-    holding.send(held.left(atFirst));
+    QVERIFY(holding.send(held.left(atFirst)));
     QVERIFY(KT7Test::waitUntil([&] { return link.server.bufferedFrameBytes() == atFirst; }, kWait));
-    // A slow peer reads all the time, from before its answers come on.
-    QTimer slowReader;
-    qint64 taken = 0;
-    connect(&slowReader, &QTimer::timeout, this, [&] { taken += holding.socket().read(64 * 1024).size(); });
-    if (holder == "reads slowly") {
-        holding.socket().setReadBufferSize(64 * 1024);
-        slowReader.start(10);
-    }
+    // A slow peer reads all the time, from before its answers come on, in
+    // a thread of its own: what it takes shows however late this one runs.
+    // At its rate the answers take it several quiet times.
+    if (holder == "reads slowly")
+        holding.startTaking(6 * 1024 * 1024);
     // More than the kernel's buffers on both ends and the unsent bound take.
     const QByteArray longReply(MaxFramePayloadSize, 'r');
     for (int i = 0; i < 3; ++i)
         KT7Test::HandlerScripts::reply(ScpiMessage, longReply)(*answersLater, ScpiMessage, "later");
     if (restSent)
-        holding.send(held.mid(atFirst));
+        QVERIFY(holding.send(held.mid(atFirst)));
     const QByteArray frame = studioFrame(ScpiMessage, QByteArray(payload, 'w'));
     waiting.send(frame);
 
@@ -1254,10 +1325,11 @@ void TestStudioLinkLimits::boundHeldBehindUnreadReplies()
     if (holder == "reads slowly") {
         // Its frame went first; then its echo, behind the answers, reaches the peer.
         const qint64 all = 3 * (longReply.size() + TcpMessageCreator::FrameOverhead) + held.size();
-        QVERIFY2(KT7Test::waitUntil([&] { return taken >= all; }, kWait),
-                 qPrintable(QStringLiteral("%1 bytes taken: ").arg(taken) + studioLog()));
+        QVERIFY2(KT7Test::waitUntil([&] { return holding.taken() >= all; }, kWait),
+                 qPrintable(QStringLiteral("%1 bytes taken: ").arg(holding.taken()) + studioLog()));
+        QCOMPARE(holding.taken(), all);
         QCOMPARE(factory.record().calls("scpi"), 3);
-        QVERIFY(!holding.closed());
+        QCOMPARE(link.server.clientCount(), 2);
         QCOMPARE(link.log.count(QtCriticalMsg, QStringLiteral("Studio connection closed")), 0);
         return;
     }

@@ -142,6 +142,13 @@ void FramedClient::stopReading()
     m_socket.setReadBufferSize(4096);
 }
 
+void FramedClient::resumeReading()
+{
+    m_reading = true;
+    m_socket.setReadBufferSize(0);
+    onReadyRead();
+}
+
 bool FramedClient::waitForAnswers(int count, int timeoutMs)
 {
     return waitUntil([this, count] { return m_answers.size() >= count; }, timeoutMs);

@@ -67,6 +67,8 @@ public:
     // Answers stay with the kernel: the socket takes a few KiB of them and
     // nothing more; socket().read() takes them from there.
     void stopReading();
+    // Takes the answers again, those the kernel kept meanwhile included.
+    void resumeReading();
 
     bool waitForAnswers(int count, int timeoutMs = kStateWaitMs);
     bool waitForClose(int timeoutMs = kStateWaitMs);

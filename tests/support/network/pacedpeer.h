@@ -1,0 +1,46 @@
+#ifndef KT7TEST_PACEDPEER_H
+#define KT7TEST_PACEDPEER_H
+
+#include <atomic>
+#include <thread>
+
+#include <QByteArray>
+#include <QtGlobal>
+
+namespace KT7Test {
+
+// The studio software's end of a connection to loopback that takes the
+// instrument's answers at a steady rate, in a thread of its own, through a
+// small receive buffer: each take frees the window at once, so the
+// instrument sees it however late the caller's thread (and the server in
+// it) runs. Until told to take, it takes nothing.
+class PacedPeer
+{
+public:
+    // Connected when made, unless the kernel refused.
+    PacedPeer(quint16 port, int receiveBuffer);
+    ~PacedPeer();
+    PacedPeer(const PacedPeer&) = delete;
+    PacedPeer& operator=(const PacedPeer&) = delete;
+
+    bool isConnected() const { return m_connected; }
+    // All of it, or false.
+    bool send(const QByteArray& bytes);
+    // From now on, this many bytes a second on average, until the
+    // instrument closes.
+    void startTaking(qint64 bytesPerSecond);
+    qint64 taken() const { return m_taken; }
+
+private:
+    void take(qint64 bytesPerSecond);
+
+    int m_fd = -1;
+    bool m_connected = false;
+    std::atomic<qint64> m_taken{0};
+    std::atomic<bool> m_stop{false};
+    std::thread m_taker;
+};
+
+} // namespace KT7Test
+
+#endif // KT7TEST_PACEDPEER_H
