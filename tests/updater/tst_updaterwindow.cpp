@@ -14,6 +14,7 @@
 #include "common/updatejournal.h"
 #include "tests/support/faketools.h"
 #include "tests/support/logcapture.h"
+#include "tests/support/olderupdaterlock.h"
 #include "tests/support/packagefolder.h"
 #include "tests/support/statewait.h"
 #include "tests/support/testsysroot.h"
@@ -203,6 +204,7 @@ private slots:
     void translation();
     void anotherUpdateRunning_data();
     void anotherUpdateRunning();
+    void waitsWhileARecoveryHoldsTheRecord();
 
 private:
     std::unique_ptr<MainWindow> makeWindow(const QString& package, WindowWatch& watch, int secondMs = kTestSecondMs,
@@ -386,7 +388,7 @@ void TestUpdaterWindow::run()
     QVERIFY(sysroot.writeFile("/opt/Device/isw/bin/KT7Main", "program"));
     QVERIFY(sysroot.writeFile("/opt/Device/isw/settings/system.ini", "[System]\nSerial=1\n"));
     QVERIFY(sysroot.mkpath("/opt/Device/tmp"));
-    const QMap<QString, QByteArray> before = sysroot.tree();
+    const QMap<QString, QByteArray> before = sysroot.treeBesideIdleLock();
     KT7Test::FakeTools tools;
     QVERIFY(tools.isValid());
     const KT7Test::PackageFolder package;
@@ -414,7 +416,7 @@ void TestUpdaterWindow::run()
     QVERIFY(!QFileInfo::exists(package.filePath("never")));
     if (script.contains("backup")) {
         QVERIFY(watch.steps.contains(QStringLiteral("Rollback started")));
-        QMap<QString, QByteArray> after = sysroot.tree();
+        QMap<QString, QByteArray> after = sysroot.treeBesideIdleLock();
         if (step == QLatin1String("Rollback failed")) {
             // Record and backup stay for the next start to restore.
             QVERIFY(after.contains("opt/Device/tmp/updateInProgress.cfg"));
@@ -572,38 +574,56 @@ void TestUpdaterWindow::translation()
 void TestUpdaterWindow::anotherUpdateRunning_data()
 {
     QTest::addColumn<bool>("translated");
-    QTest::newRow("English") << false;
-    QTest::newRow("pseudo-translation installed") << true;
+    QTest::addColumn<bool>("loadable");
+    QTest::newRow("English") << false << true;
+    QTest::newRow("pseudo-translation installed") << true << true;
+    QTest::newRow("script that cannot be loaded") << false << false;
 }
 
 void TestUpdaterWindow::anotherUpdateRunning()
 {
     QFETCH(bool, translated);
+    QFETCH(bool, loadable);
     const KT7Test::TestSysroot sysroot;
     QVERIFY(sysroot.writeFile("/opt/Device/isw/bin/KT7Main", "program"));
+    QVERIFY(sysroot.mkpath("/opt/Device/tmp"));
+    const QMap<QString, QByteArray> instrument = sysroot.treeBesideIdleLock();
     KT7Test::FakeTools tools;
     QVERIFY(tools.isValid());
     const KT7Test::PackageFolder package;
-    // Lines that would choose a reboot without the operator: none of them runs.
-    QVERIFY(package.writeScript("version;KT7;8\nreset;1;2\nautoreset;2\nmkdir;never\n"));
+    // Lines that would change the tree and choose a reboot without the
+    // operator: none of them runs.
+    if (loadable)
+        QVERIFY(package.writeScript("version;KT7;8\nreset;1;2\nautoreset;2\nmkdir;/opt/Device/isw/log\nmkdir;never\n"));
     const Translation translation(package, translated);
     QCOMPARE(translation.isInstalled(), translated);
     const char record[] = "/opt/Device/tmp/updateInProgress.cfg";
     const QString resultPath = sysroot.path("/opt/Device/tmp/updateResult.cfg");
     Updater::gIswStatus = resultPath;
-    // The other update holds the record to its end, past this run's wait.
+    // The other update holds the record until this run has ended.
     Kt7Util::UpdateJournal running;
     QVERIFY(running.begin(resultPath, {"version", "KT7", "7"}));
     const QByteArray runningRecord = sysroot.readFile(record);
 
     const KT7Test::LogCapture log;
     WindowWatch watch(resultPath);
-    auto window = makeWindow(package.path(), watch, kTestSecondMs, 200);
-    KT7_TRY_VERIFY(watch.finalTaken, KT7Test::kStateWaitMs);
-    if (!translated)
+    // Longer than the test waits: a run that waited for the other update
+    // would go on once that one ended.
+    auto window = makeWindow(package.path(), watch, kTestSecondMs, 10 * KT7Test::kStateWaitMs);
+    auto end = qScopeGuard([&] {
+        running.finish(Kt7Util::UpdateJournal::Outcome::Succeeded);
+        (void)QTest::qWaitFor([&] { return !watch.exitCodes.isEmpty(); }, KT7Test::kStateWaitMs);
+    });
+    KT7_TRY_VERIFY2(watch.finalTaken, "the window waits for the other update to end", KT7Test::kStateWaitMs);
+    if (!translated && loadable)
         saveScreenshot(window.get(), QStringLiteral("6-another-update-running"));
-    QCOMPARE(watch.final.title1, shown(translated, "%1 %2 not started ...").arg("KT7", "8"));
-    QCOMPARE(watch.final.title2, shown(translated, "Another update is running"));
+    if (loadable) {
+        QCOMPARE(watch.final.title1, shown(translated, "%1 %2 not started ...").arg("KT7", "8"));
+        QCOMPARE(watch.final.title2, shown(translated, "Another update is running"));
+    } else {
+        QCOMPARE(watch.final.title1, shown(translated, "Start failed ..."));
+        QCOMPARE(watch.final.title2, shown(translated, "Error: Could not load file %1").arg("update.cfg"));
+    }
     QCOMPARE(watch.final.step, shown(translated, "The other update goes on"));
     QCOMPARE(watch.final.colour, QLatin1String(kRed));
     // No OK: the window counts down and ends by itself, and the other update
@@ -623,6 +643,51 @@ void TestUpdaterWindow::anotherUpdateRunning()
     QVERIFY(!QFileInfo::exists(resultPath));
     QVERIFY(running.finish(Kt7Util::UpdateJournal::Outcome::Succeeded));
     QCOMPARE(sysroot.readFile("/opt/Device/tmp/updateResult.cfg"), QByteArray("version;KT7;7\n1\n"));
+    QVERIFY(QFile::remove(resultPath));
+    QCOMPARE(sysroot.treeBesideIdleLock(), instrument);
+}
+
+void TestUpdaterWindow::waitsWhileARecoveryHoldsTheRecord()
+{
+    const KT7Test::TestSysroot sysroot;
+    QVERIFY(sysroot.writeFile("/opt/Device/isw/bin/KT7Main", "program"));
+    QVERIFY(sysroot.mkpath("/opt/Device/tmp"));
+    KT7Test::FakeTools tools;
+    QVERIFY(tools.isValid());
+    const KT7Test::PackageFolder package;
+    QVERIFY(package.writeScript("version;Pkg;2\nmkdir;/opt/Device/isw/log\n"));
+    const QString resultPath = package.filePath("result.cfg");
+    Updater::gIswStatus = resultPath;
+    // A holder that does not say it is an update (as an older updater, or
+    // a start's recovery before it has said so) is waited for.
+    KT7Test::OlderUpdaterLock holder(sysroot.path("/opt/Device/tmp/updateInProgress.lock"));
+    QVERIFY(holder.take());
+
+    WindowWatch watch(resultPath);
+    auto window = makeWindow(package.path(), watch, kTestSecondMs, 10 * KT7Test::kStateWaitMs);
+    auto release = qScopeGuard([&holder] { holder.release(); });
+    const QString waiting("Pkg 2 waiting ...");
+    KT7_TRY_COMPARE(label(window.get(), "lbTitle1")->text(), waiting, KT7Test::kStateWaitMs);
+    saveScreenshot(window.get(), QStringLiteral("7-waiting-for-another-update"));
+    QCOMPARE(label(window.get(), "lbTitle2")->text(), QStringLiteral("Do not power off the device"));
+    QVERIFY2(label(window.get(), "lbStep")->text().startsWith(QLatin1String("Waiting for another update to end")),
+             qPrintable(label(window.get(), "lbStep")->text()));
+    QCOMPARE(child<QFrame>(window.get(), "frLeft")->styleSheet(), QLatin1String(kLightGreen));
+    QVERIFY(!sysroot.exists("/opt/Device/isw/log"));
+    QVERIFY(!watch.finalTaken);
+
+    // Once it lets go, the run stops the instrument program again, which
+    // the holder may have started, and goes on.
+    holder.release();
+    KT7_TRY_VERIFY(watch.finalTaken, KT7Test::kStateWaitMs);
+    QCOMPARE(watch.final.title1, QStringLiteral("Pkg 2"));
+    QCOMPARE(watch.final.step, QStringLiteral("Pkg 2 successfully done ..."));
+    QCOMPARE(watch.result, QByteArray("version;Pkg;2\n1\n"));
+    QVERIFY(sysroot.exists("/opt/Device/isw/log"));
+    QCOMPARE(joined(tools.calls("systemctl")), (QStringList{"stop kt7", "stop kt7"}));
+    QTest::mouseClick(child<QPushButton>(window.get(), "btnOkay"), Qt::LeftButton);
+    KT7_TRY_VERIFY(!watch.exitCodes.isEmpty(), KT7Test::kStateWaitMs);
+    QCOMPARE(watch.exitCodes, QList<int>{0});
 }
 
 QTEST_MAIN(TestUpdaterWindow)
