@@ -361,6 +361,9 @@ bool UpdateJournal::begin(const QString& resultFile, const QStringList& firstLin
         refused = Refusal::Unreachable;
         return false;
     }
+    // finish() reports a run that cannot reach its record as failed.
+    m_resultFile = resultFile;
+    m_firstLine = firstLine;
     if (m_lock < 0) {
         bool held = false;
         QString why;
@@ -386,8 +389,6 @@ bool UpdateJournal::begin(const QString& resultFile, const QStringList& firstLin
             return false;
         }
     }
-    m_resultFile = resultFile;
-    m_firstLine = firstLine;
     m_backupArchive.clear();
     m_temporaries.clear();
     m_outcome = -1;

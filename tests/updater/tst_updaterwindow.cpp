@@ -205,6 +205,8 @@ private slots:
     void anotherUpdateRunning_data();
     void anotherUpdateRunning();
     void waitsWhileARecoveryHoldsTheRecord();
+    void recordLeftOverOrOutOfReach_data();
+    void recordLeftOverOrOutOfReach();
 
 private:
     std::unique_ptr<MainWindow> makeWindow(const QString& package, WindowWatch& watch, int secondMs = kTestSecondMs,
@@ -688,6 +690,77 @@ void TestUpdaterWindow::waitsWhileARecoveryHoldsTheRecord()
     QTest::mouseClick(child<QPushButton>(window.get(), "btnOkay"), Qt::LeftButton);
     KT7_TRY_VERIFY(!watch.exitCodes.isEmpty(), KT7Test::kStateWaitMs);
     QCOMPARE(watch.exitCodes, QList<int>{0});
+}
+
+void TestUpdaterWindow::recordLeftOverOrOutOfReach_data()
+{
+    QTest::addColumn<bool>("leftOver");
+    QTest::addColumn<QString>("title1");
+    QTest::addColumn<QString>("title2");
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<bool>("okVisible");
+    QTest::addColumn<QByteArray>("result");
+    // A run killed while it staged a file: its record is found once this
+    // run holds the lock; the start's recovery runs in the updater's main.
+    QTest::newRow("a run that ended unfinished") << true << "KT7 8 not started ..."
+                                                 << "An earlier update was cut short and is undone"
+                                                 << "Application will be restarted" << false
+                                                 << QByteArray("version;Old;1\n0\n");
+    QTest::newRow("a folder at the lock's path") << false << "KT7 8" << "Error: Could not reach the update record" << ""
+                                                 << true << QByteArray("version;KT7;8\n0\n");
+}
+
+void TestUpdaterWindow::recordLeftOverOrOutOfReach()
+{
+    QFETCH(bool, leftOver);
+    QFETCH(QString, title1);
+    QFETCH(QString, title2);
+    QFETCH(QString, step);
+    QFETCH(bool, okVisible);
+    QFETCH(QByteArray, result);
+    const KT7Test::TestSysroot sysroot;
+    QVERIFY(sysroot.writeFile("/opt/Device/isw/bin/KT7Main", "program"));
+    QVERIFY(sysroot.mkpath("/opt/Device/tmp"));
+    const QString resultPath = sysroot.path("/opt/Device/tmp/updateResult.cfg");
+    if (leftOver) {
+        QVERIFY(sysroot.writeFile("/opt/Device/isw/bin/.kt7staging-copy/KT7Main", "half a new"));
+        QVERIFY(sysroot.writeFile("/opt/Device/tmp/updateInProgress.cfg",
+                                  "result\t" + QFile::encodeName(resultPath) + "\nfirstline\tversion;Old;1\ntemporary\t"
+                                      + QFile::encodeName(sysroot.path("/opt/Device/isw/bin/.kt7staging-copy")) + '\n'));
+    } else {
+        QVERIFY(sysroot.mkpath("/opt/Device/tmp/updateInProgress.lock"));
+    }
+    QMap<QString, QByteArray> before = sysroot.treeBesideIdleLock();
+    KT7Test::FakeTools tools;
+    QVERIFY(tools.isValid());
+    const KT7Test::PackageFolder package;
+    QVERIFY(package.writeScript("version;KT7;8\nmkdir;/opt/Device/isw/log\n"));
+    Updater::gIswStatus = resultPath;
+
+    WindowWatch watch(resultPath);
+    auto window = makeWindow(package.path(), watch);
+    KT7_TRY_VERIFY(watch.finalTaken, KT7Test::kStateWaitMs);
+    QCOMPARE(watch.final.title1, title1);
+    QCOMPARE(watch.final.title2, title2);
+    QCOMPARE(watch.final.step, step);
+    QCOMPARE(watch.final.colour, QLatin1String(kRed));
+    QCOMPARE(watch.final.okVisible, okVisible);
+    QCOMPARE(watch.result, result);
+    QVERIFY(!sysroot.exists("/opt/Device/isw/log"));
+    if (okVisible)
+        QTest::mouseClick(child<QPushButton>(window.get(), "btnOkay"), Qt::LeftButton);
+    KT7_TRY_VERIFY(!watch.exitCodes.isEmpty(), KT7Test::kStateWaitMs);
+    QCOMPARE(watch.exitCodes, QList<int>{-1});
+    // The instrument program starts again and reports the outcome.
+    KT7_TRY_COMPARE(joined(tools.calls("systemctl")), (QStringList{"stop kt7", "start kt7"}), KT7Test::kStateWaitMs);
+    QMap<QString, QByteArray> after = sysroot.treeBesideIdleLock();
+    QVERIFY(after.remove("opt/Device/tmp/updateResult.cfg"));
+    if (leftOver) {
+        before.remove("opt/Device/tmp/updateInProgress.cfg");
+        before.remove("opt/Device/isw/bin/.kt7staging-copy");
+        before.remove("opt/Device/isw/bin/.kt7staging-copy/KT7Main");
+    }
+    QCOMPARE(after, before);
 }
 
 QTEST_MAIN(TestUpdaterWindow)
