@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -56,6 +57,29 @@ bool standsAt(int fd, const QString& path)
     struct stat named;
     return ::fstat(fd, &opened) == 0 && ::lstat(QFile::encodeName(path).constData(), &named) == 0
            && opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
+
+const char kUpdateHolder[] = "update\n";
+const char kRecoveryHolder[] = "recovery\n";
+
+// What the lock's file says holds it: empty while a holder has yet to say,
+// and for an older updater, which says nothing.
+QByteArray heldBy(int fd)
+{
+    char text[16];
+    const ssize_t size = ::pread(fd, text, sizeof text, 0);
+    return size > 0 ? QByteArray(text, int(size)) : QByteArray();
+}
+
+void markHolder(int fd, const QByteArray& holder)
+{
+    if (::ftruncate(fd, 0) != 0 || (!holder.isEmpty() && ::pwrite(fd, holder.constData(), size_t(holder.size()), 0) != holder.size()))
+        qWarning().noquote() << "Updater: the lock cannot say what holds it:" << ::strerror(errno);
+}
+
+QString lockPath()
+{
+    return SystemPath::resolve(QLatin1String(kLock));
 }
 
 bool writeWhole(const QString& path, const QByteArray& content)
@@ -151,7 +175,7 @@ bool overlapsOne(const QString& path, const QString& guarded, bool holding)
 // The record, its lock and the backup folder: what a run keeps open.
 QStringList heldPaths()
 {
-    return {UpdateJournal::recordPath(), SystemPath::resolve(QLatin1String(kLock)), UpdateJournal::backupFolder()};
+    return {UpdateJournal::recordPath(), lockPath(), UpdateJournal::backupFolder()};
 }
 
 // The first of the held paths that is a link: the updater makes none, and
@@ -265,28 +289,41 @@ UpdateJournal::~UpdateJournal()
     unlock(m_lock);
 }
 
-int UpdateJournal::lock(int waitMs, bool* heldElsewhere)
+int UpdateJournal::lock(Holder holder, int waitMs, bool* held, QString* why, const std::function<void()>& waiting)
 {
-    const QString path = SystemPath::resolve(QLatin1String(kLock));
+    *held = false;
+    const QString path = lockPath();
     QDir().mkpath(QFileInfo(path).path());
     const QDeadlineTimer deadline(std::max(0, waitMs));
+    bool noticed = false;
     for (;;) {
         const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (fd < 0)
+        if (fd < 0) {
+            *why = QStringLiteral("the lock %1 cannot be opened: %2").arg(path, QString::fromLocal8Bit(::strerror(errno)));
             return -1;
+        }
         while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-            if ((errno != EWOULDBLOCK && errno != EINTR) || deadline.hasExpired()) {
-                if (heldElsewhere)
-                    *heldElsewhere = errno == EWOULDBLOCK || errno == EINTR;
+            const bool busy = errno == EWOULDBLOCK || errno == EINTR;
+            // Another update runs to its end: one that waited for it would go
+            // on after it, under the program that update started again.
+            if (!busy || deadline.hasExpired() || heldBy(fd) == kUpdateHolder) {
+                *held = busy;
+                if (!busy)
+                    *why = QStringLiteral("the lock %1 cannot be taken: %2").arg(path, QString::fromLocal8Bit(::strerror(errno)));
                 ::close(fd);
                 return -1;
             }
+            if (!noticed && waiting)
+                waiting();
+            noticed = true;
             QThread::msleep(std::min<unsigned long>(kLockRetryMs, std::max<qint64>(1, deadline.remainingTime())));
         }
-        // The run that let go removed the file this one waited on; the next
+        // An older updater removes the file it held when it lets go; the next
         // run locks the file at the path, and so must this one.
-        if (standsAt(fd, path))
+        if (standsAt(fd, path)) {
+            markHolder(fd, holder == Holder::Update ? kUpdateHolder : kRecoveryHolder);
             return fd;
+        }
         ::close(fd);
     }
 }
@@ -295,38 +332,71 @@ void UpdateJournal::unlock(int& fd)
 {
     if (fd < 0)
         return;
-    // Removed while still held: a run that waited on it takes the new one (see lock()).
-    QFile::remove(SystemPath::resolve(QLatin1String(kLock)));
+    // The file stays: an older updater waiting on it would otherwise hold
+    // a file that no later run opens.
+    markHolder(fd, QByteArray());
     ::close(fd);
     fd = -1;
 }
 
-bool UpdateJournal::begin(const QString& resultFile, const QStringList& firstLine, bool* heldElsewhere)
+bool UpdateJournal::isHeldElsewhere()
 {
-    bool unasked = false;
-    bool& held = heldElsewhere ? *heldElsewhere : unasked;
-    held = false;
+    const int fd = ::open(QFile::encodeName(lockPath()).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return false;
+    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return held;
+}
+
+bool UpdateJournal::begin(const QString& resultFile, const QStringList& firstLine, Refusal* refusal)
+{
+    Refusal unasked = Refusal::None;
+    Refusal& refused = refusal ? *refusal : unasked;
+    refused = Refusal::None;
+    m_active = false;
     const QString link = linkAmongOwnPaths();
     if (!link.isEmpty()) {
         qCritical().noquote() << "Updater: no update can run," << link << "is a link";
+        refused = Refusal::Unreachable;
         return false;
     }
-    if (m_lock < 0)
-        m_lock = lock(m_lockWaitMs, &held);
-    if (held) {
-        qCritical().noquote() << "Updater: no update can run, another run still holds"
-                              << SystemPath::resolve(QLatin1String(kLock)) << "after" << m_lockWaitMs << "ms";
-        m_active = false;
-        return false;
-    }
+    // finish() reports a run that cannot reach its record as failed.
     m_resultFile = resultFile;
     m_firstLine = firstLine;
+    if (m_lock < 0) {
+        bool held = false;
+        QString why;
+        m_lock = lock(Holder::Update, m_lockWaitMs, &held, &why, m_waitNotice);
+        if (held) {
+            qCritical().noquote() << "Updater: no update can run, another run still holds" << lockPath();
+            refused = Refusal::AnotherRun;
+            return false;
+        }
+        if (m_lock < 0) {
+            qCritical().noquote() << "Updater: no update can run," << why;
+            refused = Refusal::Unreachable;
+            return false;
+        }
+        // A record still here is a run that ended without finishing: it is
+        // recovered before anything changes, and never written over.
+        const Recovery leftOver = recoverHeld(&why);
+        if (leftOver == Recovery::RolledBack || leftOver == Recovery::Failed) {
+            if (leftOver == Recovery::Failed)
+                qCritical().noquote() << "Updater: the record" << recordPath() << "is kept, no update can run:" << why;
+            refused = leftOver == Recovery::RolledBack ? Refusal::LeftOverRolledBack : Refusal::LeftOverKept;
+            unlock(m_lock);
+            return false;
+        }
+    }
     m_backupArchive.clear();
     m_temporaries.clear();
     m_outcome = -1;
-    m_active = m_lock >= 0 && save();
-    if (!m_active)
+    m_active = save();
+    if (!m_active) {
         qCritical().noquote() << "Updater: the record" << recordPath() << "cannot be written";
+        refused = Refusal::Unreachable;
+    }
     return m_active;
 }
 
@@ -425,6 +495,8 @@ UpdateJournal::Recovery UpdateJournal::recover(QString* why)
     const Recovery recovery = recoverLeftovers(&reason);
     if (recovery == Recovery::Failed)
         qCritical().noquote() << "Updater: the record" << recordPath() << "is kept, no update can run:" << reason;
+    else if (recovery == Recovery::Unreachable)
+        qCritical().noquote() << "Updater: the record" << recordPath() << "cannot be reached, no update can run:" << reason;
     if (why)
         *why = reason;
     return recovery;
@@ -438,21 +510,26 @@ UpdateJournal::Recovery UpdateJournal::recoverLeftovers(QString* why)
         *why = link + QStringLiteral(" is a link");
         return Recovery::Failed;
     }
-    const bool recorded = QFileInfo::exists(recordPath());
-    if (!recorded && !QFileInfo::exists(backupFolder()))
+    if (!QFileInfo::exists(recordPath()) && !QFileInfo::exists(backupFolder()))
         return Recovery::Nothing;
     // A running updater holds the lock: its record is no leftover.
-    int held = lock(0);
+    bool running = false;
+    int held = lock(Holder::Recovery, 0, &running, why);
+    if (running)
+        return Recovery::Nothing;
     if (held < 0)
-        return Recovery::Nothing;
-    if (!recorded) {
-        QDir(backupFolder()).removeRecursively();
-        unlock(held);
-        return Recovery::Nothing;
-    }
-    const Recovery recovery = recoverLocked(why);
+        return Recovery::Unreachable;
+    const Recovery recovery = recoverHeld(why);
     unlock(held);
     return recovery;
+}
+
+UpdateJournal::Recovery UpdateJournal::recoverHeld(QString* why)
+{
+    if (QFileInfo::exists(recordPath()))
+        return recoverLocked(why);
+    QDir(backupFolder()).removeRecursively();
+    return Recovery::Nothing;
 }
 
 UpdateJournal::Recovery UpdateJournal::recoverLocked(QString* why)

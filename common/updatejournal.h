@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 #include "common/updatebackup.h"
 
 namespace Kt7Util {
@@ -27,6 +29,26 @@ public:
         // backup folder is a link. No update may run until it is recovered;
         // each start tries again.
         Failed,
+        // A record is there, but its lock cannot be opened (a folder in its
+        // place, a read-only or full data partition): what the run left is
+        // not known. Nothing is changed; no update can run.
+        Unreachable,
+    };
+    // Why begin() let nothing change.
+    enum class Refusal {
+        None,
+        // Another update holds the lock, or a start's recovery still holds it
+        // after lockWaitMs(): that run writes the result file and ends the update.
+        AnotherRun,
+        // A run that ended without finishing (killed, crashed) left its
+        // record: it is recovered as at a start, rolled back and reported
+        // failed, or kept when that fails. This run ends as one that a start
+        // found cut short does.
+        LeftOverRolledBack,
+        LeftOverKept,
+        // The record, its lock or the backup folder cannot be opened or
+        // written, or is a link.
+        Unreachable,
     };
     // The outcomes the result file can carry.
     enum class Outcome { Failed = 0, Succeeded = 1, RollbackFailed = 2 };
@@ -45,17 +67,19 @@ public:
     // paths a recovery removes.
     static QString stagingPath(const QString& folder, const QString& purpose);
 
-    // Writes the record; false when it cannot be written, the record, its
-    // lock or the backup folder is a link, or another run still holds the
-    // lock after lockWaitMs() (then nothing may change, and heldElsewhere
-    // is set: that run writes the result file and ends the update).
-    bool begin(const QString& resultFile, const QStringList& firstLine, bool* heldElsewhere = nullptr);
-    // How long begin() waits for the lock that another run or a recovery
-    // holds, unless set otherwise: a recovery at start is over by then, and
-    // another run would hold it to its end.
+    // Takes the lock and writes the record; false, with refusal set, when
+    // nothing may change (see Refusal).
+    bool begin(const QString& resultFile, const QStringList& firstLine, Refusal* refusal = nullptr);
+    // How long begin() waits for the lock that a start's recovery (or an
+    // updater that does not say what holds it) holds, unless set otherwise:
+    // a recovery at start is over by then. Another update is not waited for.
     static constexpr int LockWaitMs = 30000;
     int lockWaitMs() const { return m_lockWaitMs; }
     void setLockWaitMs(int milliseconds) { m_lockWaitMs = milliseconds; }
+    // Called once, on the thread of begin(), when begin() starts to wait for the lock.
+    void setWaitNotice(std::function<void()> notice) { m_waitNotice = std::move(notice); }
+    // True while another process holds the lock.
+    static bool isHeldElsewhere();
     bool isActive() const { return m_active; }
 
     // Copies the backup's archive and description to the data partition and
@@ -92,15 +116,20 @@ private:
     bool save() const;
     static void removeLeftovers();
     static Recovery recoverLeftovers(QString* why);
+    // With the lock held: what a run that ended without finishing left.
+    static Recovery recoverHeld(QString* why);
     static Recovery recoverLocked(QString* why);
-    // An exclusive lock that lives as long as the process holding it; -1
-    // when it cannot be opened or, with heldElsewhere set, when another
-    // still holds it after waitMs.
-    static int lock(int waitMs, bool* heldElsewhere = nullptr);
+    enum class Holder { Update, Recovery };
+    // An exclusive lock that lives as long as the process holding it, marked
+    // with what holds it; -1 when it cannot be opened (why says so) or, with
+    // held set, when another holds it: an update at once, a recovery after waitMs.
+    static int lock(Holder holder, int waitMs, bool* held, QString* why,
+                    const std::function<void()>& waiting = std::function<void()>());
     static void unlock(int& fd);
 
     int m_lock = -1;
     int m_lockWaitMs;
+    std::function<void()> m_waitNotice;
 
     bool m_active = false;
     QString m_resultFile;

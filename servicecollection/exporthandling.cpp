@@ -418,8 +418,15 @@ bool ExportHandling::isUpdatePerformed()
 QString ExportHandling::recoverUpdate()
 {
     QString why;
-    if (Kt7Util::UpdateJournal::recover(&why) != Kt7Util::UpdateJournal::Recovery::Failed)
+    switch (Kt7Util::UpdateJournal::recover(&why)) {
+    case Kt7Util::UpdateJournal::Recovery::Nothing:
+    case Kt7Util::UpdateJournal::Recovery::RolledBack:
         return QString();
+    case Kt7Util::UpdateJournal::Recovery::Failed:
+        break;
+    case Kt7Util::UpdateJournal::Recovery::Unreachable:
+        return QStringLiteral("The record of an earlier update cannot be reached (%1). No update can run; call service.").arg(why);
+    }
     return QStringLiteral("An earlier update could not be rolled back (%1). No update can run; call service.").arg(why);
 }
 

@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QTimerEvent>
 
+#include "common/updatejournal.h"
 #include "updater/ui_mainwindow.h"
 #include "updater/updaterprogram.h"
 
@@ -105,8 +106,14 @@ bool MainWindow::initUpdate()
     m_form->lbStep->setText(QCoreApplication::translate("MainWindow", "Read file %1").arg(QLatin1String(Update::ScriptName)));
     // A script of comments only has nothing to run either.
     if (!m_update.Load() || m_update.scriptLines().isEmpty()) {
-        showError(QCoreApplication::translate("MainWindow", "Start failed ..."), QCoreApplication::translate("MainWindow", "Error: Could not load file %1").arg(QLatin1String(Update::ScriptName)),
-                  QCoreApplication::translate("MainWindow", "Application will be restarted"));
+        const QString title = QCoreApplication::translate("MainWindow", "Start failed ...");
+        const QString text = QCoreApplication::translate("MainWindow", "Error: Could not load file %1").arg(QLatin1String(Update::ScriptName));
+        // Its OK would start the instrument program in the middle of the other update.
+        if (Kt7Util::UpdateJournal::isHeldElsewhere()) {
+            giveWay(title, text, QCoreApplication::translate("MainWindow", "The other update goes on"), false);
+            return false;
+        }
+        showError(title, text, QCoreApplication::translate("MainWindow", "Application will be restarted"));
         m_form->btnOkay->show();
         return false;
     }
@@ -114,7 +121,7 @@ bool MainWindow::initUpdate()
     m_update.FirstStep();
     m_form->lbStep->setText(m_update.scriptLines().first().first());
     m_update.ExecuteStep();
-    m_form->lbTitle1->setText(QCoreApplication::translate("MainWindow", "%1 %2<br/>in progress ...").arg(m_update.packageName(), m_update.packageVersion()));
+    m_form->lbTitle1->setText(progressTitle());
     return true;
 }
 
@@ -128,13 +135,53 @@ void MainWindow::doUpdate(std::atomic<bool>* running)
     running->store(true);
     m_update.FirstStep();
     // Nothing changes before the record that lets a cut-short run be rolled back.
-    bool anotherRun = false;
-    if (!m_update.journal().begin(gIswStatus, m_update.scriptLines().first(), &anotherRun)) {
-        if (anotherRun) {
-            giveWay();
-            return;
-        }
+    using Refusal = Kt7Util::UpdateJournal::Refusal;
+    Refusal refusal = Refusal::None;
+    bool waited = false;
+    m_update.journal().setWaitNotice([this, &waited] {
+        waited = true;
+        const QString title = QCoreApplication::translate("MainWindow", "%1 %2 waiting ...").arg(m_update.packageName(), m_update.packageVersion());
+        const QString step = QCoreApplication::translate("MainWindow", "Waiting for another update to end");
+        onGui([this, title, step] {
+            m_form->lbTitle1->setText(title);
+            m_form->lbStep->setText(step);
+            m_animation = 0;
+        });
+    });
+    const bool begun = m_update.journal().begin(gIswStatus, m_update.scriptLines().first(), &refusal);
+    m_update.journal().setWaitNotice(nullptr);
+    const QString notStarted = QCoreApplication::translate("MainWindow", "%1 %2 not started ...").arg(m_update.packageName(), m_update.packageVersion());
+    const QString restart = QCoreApplication::translate("MainWindow", "Application will be restarted");
+    switch (refusal) {
+    case Refusal::AnotherRun:
+        giveWay(notStarted, QCoreApplication::translate("MainWindow", "Another update is running"),
+                QCoreApplication::translate("MainWindow", "The other update goes on"), false);
+        return;
+    case Refusal::LeftOverRolledBack:
+        // As at a start: the instrument program reports the earlier update's failure.
+        giveWay(notStarted, QCoreApplication::translate("MainWindow", "An earlier update was cut short and is undone"), restart, true);
+        return;
+    case Refusal::LeftOverKept:
+        giveWay(notStarted, QCoreApplication::translate("MainWindow", "An earlier update could not be undone"), restart, true);
+        return;
+    case Refusal::Unreachable:
+    case Refusal::None:
+        break;
+    }
+    QString failure;
+    if (!begun) {
         m_failed = true;
+        failure = QCoreApplication::translate("MainWindow", "Error: Could not reach the update record");
+    } else if (waited) {
+        // What held the lock may have started the instrument program again.
+        const QString title = progressTitle();
+        const QString step = QCoreApplication::translate("MainWindow", "Stop application");
+        onGui([this, title, step] {
+            m_form->lbTitle1->setText(title);
+            m_form->lbStep->setText(step);
+            m_animation = 0;
+        });
+        m_update.TerminateApplication();
     }
     while (!m_failed && m_update.NextStep()) {
         const QString name = m_update.scriptLines().at(m_update.currentLine()).first();
@@ -153,7 +200,7 @@ void MainWindow::doUpdate(std::atomic<bool>* running)
     bool rollbackFailed = false;
     if (m_failed) {
         const QString title = QCoreApplication::translate("MainWindow", "%1 %2 failed ...").arg(m_update.packageName(), m_update.packageVersion());
-        const QString text = m_update.commands().at(m_update.currentCommand()).errorText;
+        const QString text = !failure.isEmpty() ? failure : m_update.commands().at(m_update.currentCommand()).errorText;
         if (m_update.isRollbackArmed()) {
             showError(title, text, QCoreApplication::translate("MainWindow", "Rollback started"));
             rollbackFailed = !m_update.ExecuteRollback();
@@ -171,16 +218,21 @@ void MainWindow::doUpdate(std::atomic<bool>* running)
     finishRun(rollbackFailed);
 }
 
-void MainWindow::giveWay()
+QString MainWindow::progressTitle() const
 {
-    // The other run writes the result and starts the instrument program, or
-    // reboots, when it is done: this one writes nothing, starts nothing and
-    // leaves the screen to the other run's window.
+    return QCoreApplication::translate("MainWindow", "%1 %2<br/>in progress ...").arg(m_update.packageName(), m_update.packageVersion());
+}
+
+void MainWindow::giveWay(const QString& title, const QString& text, const QString& step, bool startProgram)
+{
+    // Another run writes the result and ends the update, or a start's
+    // recovery did: this one writes nothing and ends by itself. It starts the
+    // instrument program only where a start would, after a recovery.
     m_running = false;
     m_failed = true;
-    showError(QCoreApplication::translate("MainWindow", "%1 %2 not started ...").arg(m_update.packageName(), m_update.packageVersion()),
-              QCoreApplication::translate("MainWindow", "Another update is running"),
-              QCoreApplication::translate("MainWindow", "The other update goes on"));
+    showError(title, text, step);
+    if (startProgram)
+        m_update.StartApplication();
     onGui([this] { countDownToEnd(); });
 }
 

@@ -59,10 +59,13 @@ private slots:
 
 private:
     void doUpdate(std::atomic<bool>* running);
-    // Another run holds the update record: this one ends without changing,
-    // writing or starting anything.
-    void giveWay();
+    // Another run holds the update record, or one that ended without
+    // finishing was recovered: this one ends by itself without changing or
+    // writing anything.
+    void giveWay(const QString& title, const QString& text, const QString& step, bool startProgram);
     void finishRun(bool rollbackFailed);
+    // "<package> <version>", then "in progress ..." on a second line.
+    QString progressTitle() const;
     // The countdown on the progress bar, then the end of the program.
     void countDownToEnd();
     void countDown();

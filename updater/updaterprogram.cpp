@@ -62,6 +62,9 @@ bool UpdaterProgram::recoverCutShortUpdate()
     case Kt7Util::UpdateJournal::Recovery::Failed:
         qCritical().noquote() << "Updater: this update cannot run: an earlier update could not be rolled back:" << why;
         break;
+    case Kt7Util::UpdateJournal::Recovery::Unreachable:
+        qCritical().noquote() << "Updater: this update cannot run: the record of an earlier update cannot be reached:" << why;
+        break;
     }
     // The instrument program, running again, reports the earlier update's
     // outcome, or why no update can run.

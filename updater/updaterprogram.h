@@ -22,7 +22,7 @@ public:
     // Rolls back an update that a power cut or a kill ended before its
     // outcome was written (or whose rollback failed), and starts the
     // instrument program again; true when there was one, rolled back or
-    // not, and then no update runs.
+    // not, or one whose record cannot be reached, and then no update runs.
     static bool recoverCutShortUpdate();
 
     // Loads "Updater_<language>.qm" from the working directory into the

@@ -1,18 +1,23 @@
-// What a start finds of an update whose end was cut short while its record
-// and backup were removed, under a temporary instrument root.
+// The update record and its lock under a temporary instrument root: what a
+// start or the next run finds of a run that ended unfinished, and runs that
+// meet at the lock.
 #include <QtTest>
 
 #include <atomic>
 #include <memory>
 #include <thread>
 
+#include "common/updatebackup.h"
 #include "common/updatejournal.h"
 #include "tests/support/logcapture.h"
+#include "tests/support/olderupdaterlock.h"
 #include "tests/support/processlist.h"
 #include "tests/support/statewait.h"
 #include "tests/support/testsysroot.h"
 
+using Kt7Util::UpdateBackup;
 using Kt7Util::UpdateJournal;
+using KT7Test::OlderUpdaterLock;
 
 namespace {
 
@@ -21,6 +26,22 @@ const char kLock[] = "/opt/Device/tmp/updateInProgress.lock";
 const char kBackupFolder[] = "/opt/Device/tmp/updateBackup";
 const char kResult[] = "/opt/Device/tmp/updateResult.cfg";
 const char kArchive[] = "/opt/Device/tmp/updateBackup/backup1.tar.bz2";
+
+// An update that backed up the instrument's folder and changed it.
+bool beginChanging(UpdateJournal& journal, const KT7Test::TestSysroot& sysroot)
+{
+    const QString archive = sysroot.path("/opt/Device/backup.tar.bz2");
+    UpdateBackup kept;
+    const bool begun = journal.begin(sysroot.path(kResult), {"version", "KT7", "7"})
+                       && QProcess::execute("tar", {"cpjf", archive, "-C", sysroot.root(), "opt/Device/isw"}) == 0
+                       && journal.keepBackup(UpdateBackup::snapshot(archive, {sysroot.path("/opt/Device/isw")},
+                                                                    sysroot.root()),
+                                             &kept)
+                       && QFile::remove(archive);
+    return begun && sysroot.writeFile("/opt/Device/isw/bin/KT7Main", "new program")
+           && sysroot.writeFile("/opt/Device/isw/cfg/kt7.ini", "[Defaults]\n")
+           && sysroot.writeFile("/opt/Device/isw/lib/libnew.so", "new library");
+}
 
 } // namespace
 
@@ -37,6 +58,10 @@ private slots:
     void resultFileTakesThePlaceOfWhatStandsThere();
     void runGivesUpOnTheLockAnotherRunHolds();
     void runThatWaitedHoldsTheLockAlone();
+    void runThatEndedUnfinishedIsRecoveredFirst_data();
+    void runThatEndedUnfinishedIsRecoveredFirst();
+    void olderUpdatersWaiterAndARecoveryNeverBothHold();
+    void lockThatCannotBeOpenedIsNoRunningUpdate();
 };
 
 void TestUpdateJournal::finishedRecordWithoutBackupIsCompleted_data()
@@ -78,7 +103,7 @@ void TestUpdateJournal::finishedRecordWithoutBackupIsCompleted()
     QCOMPARE(log.count(QtCriticalMsg), 0);
     QCOMPARE(sysroot.readFile(kResult), result);
     QVERIFY(QFile::remove(sysroot.path(kResult)));
-    QMap<QString, QByteArray> after = sysroot.tree();
+    QMap<QString, QByteArray> after = sysroot.treeBesideIdleLock();
     QVERIFY(after.remove("opt/Device/tmp"));
     QCOMPARE(after, instrument);
 }
@@ -89,7 +114,7 @@ void TestUpdateJournal::backupFolderWithoutRecordIsRemoved()
     QVERIFY(sysroot.writeFile(kArchive, "archive"));
     QVERIFY(sysroot.writeFile(QString::fromLatin1(kArchive) + ".entries", "entries"));
     QCOMPARE(UpdateJournal::recover(), UpdateJournal::Recovery::Nothing);
-    QCOMPARE(sysroot.tree(), (QMap<QString, QByteArray>{{"opt", "<dir>"}, {"opt/Device", "<dir>"},
+    QCOMPARE(sysroot.treeBesideIdleLock(), (QMap<QString, QByteArray>{{"opt", "<dir>"}, {"opt/Device", "<dir>"},
                                                         {"opt/Device/tmp", "<dir>"}}));
 
     // An updater still at work keeps its backup.
@@ -171,7 +196,7 @@ void TestUpdateJournal::resultFileTakesThePlaceOfWhatStandsThere()
     QVERIFY(journal.finish(false));
     QVERIFY(!QFileInfo(sysroot.path(kResult)).isSymLink());
     QCOMPARE(sysroot.readFile(kResult), QByteArray("version;KT7;8\n0\n"));
-    QMap<QString, QByteArray> after = sysroot.tree();
+    QMap<QString, QByteArray> after = sysroot.treeBesideIdleLock();
     QVERIFY(after.remove("opt/Device/tmp"));
     QVERIFY(after.remove("opt/Device/tmp/updateResult.cfg"));
     QCOMPARE(after, instrument);
@@ -220,8 +245,9 @@ void TestUpdateJournal::runThatWaitedHoldsTheLockAlone()
 {
     const KT7Test::TestSysroot sysroot;
     QVERIFY(sysroot.mkpath("/opt/Device/tmp"));
-    auto first = std::make_unique<UpdateJournal>();
-    QVERIFY(first->begin(sysroot.path(kResult), {"version", "KT7", "7"}));
+    // An older updater says nothing of what holds the lock: it is waited for.
+    OlderUpdaterLock first(sysroot.path(kLock));
+    QVERIFY(first.take());
 
     UpdateJournal second;
     second.setLockWaitMs(KT7Test::kStateWaitMs);
@@ -232,13 +258,13 @@ void TestUpdateJournal::runThatWaitedHoldsTheLockAlone()
         ended = true;
     });
     auto join = qScopeGuard([&] {
-        first.reset();
+        first.release();
         run.join();
     });
     // The second run waits on the lock file the first one holds.
     KT7_TRY_COMPARE(KT7Test::descriptorsOf(sysroot.path(kLock)), 2, KT7Test::kStateWaitMs);
     QVERIFY(!ended);
-    QVERIFY(first->finish(UpdateJournal::Outcome::Succeeded));
+    first.release();
     KT7_TRY_VERIFY(ended.load(), KT7Test::kStateWaitMs);
     QVERIFY(begun);
     const QByteArray record = sysroot.readFile(kRecord);
@@ -257,6 +283,134 @@ void TestUpdateJournal::runThatWaitedHoldsTheLockAlone()
     QCOMPARE(sysroot.readFile(kResult), QByteArray("version;KT7;8\n1\n"));
     QVERIFY(third.begin(sysroot.path(kResult), {"version", "KT7", "9"}));
     QVERIFY(third.finish(UpdateJournal::Outcome::Succeeded));
+}
+
+void TestUpdateJournal::runThatEndedUnfinishedIsRecoveredFirst_data()
+{
+    QTest::addColumn<bool>("waiting");
+    QTest::newRow("the next run begins after the end") << false;
+    // The lock says nothing of its holder, as an older updater's.
+    QTest::newRow("the next run waits for the end") << true;
+}
+
+void TestUpdateJournal::runThatEndedUnfinishedIsRecoveredFirst()
+{
+    QFETCH(bool, waiting);
+    const KT7Test::TestSysroot sysroot;
+    QVERIFY(sysroot.writeFile("/opt/Device/isw/bin/KT7Main", "old program"));
+    QVERIFY(sysroot.writeFile("/opt/Device/isw/cfg/kt7.ini", "[User]\nName=lab\n"));
+    QVERIFY(sysroot.mkpath("/opt/Device/tmp"));
+    const QMap<QString, QByteArray> before = sysroot.treeBesideIdleLock();
+    auto first = std::make_unique<UpdateJournal>();
+    QVERIFY(beginChanging(*first, sysroot));
+    if (waiting) {
+        QFile lock(sysroot.path(kLock));
+        QVERIFY(lock.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    }
+
+    const KT7Test::LogCapture log;
+    UpdateJournal second;
+    second.setLockWaitMs(KT7Test::kStateWaitMs);
+    std::atomic<bool> ended{false};
+    bool begun = true;
+    std::thread run;
+    auto join = qScopeGuard([&] {
+        first.reset();
+        if (run.joinable())
+            run.join();
+    });
+    if (waiting) {
+        run = std::thread([&] {
+            begun = second.begin(sysroot.path(kResult), {"version", "KT7", "8"});
+            ended = true;
+        });
+        KT7_TRY_COMPARE(KT7Test::descriptorsOf(sysroot.path(kLock)), 2, KT7Test::kStateWaitMs);
+        QVERIFY(!ended);
+    }
+    // The first run dies: its lock is closed, its record and backup stay.
+    first.reset();
+    QVERIFY(sysroot.exists(kRecord));
+    if (waiting) {
+        KT7_TRY_VERIFY(ended.load(), KT7Test::kStateWaitMs);
+    } else {
+        begun = second.begin(sysroot.path(kResult), {"version", "KT7", "8"});
+    }
+    QVERIFY2(!begun, "the next run wrote its record over the one the unfinished run left");
+    QVERIFY(!second.isActive());
+    QCOMPARE(log.count(QtCriticalMsg, QStringLiteral("cut short")), 1);
+    // The first run's files are back, and its failure is the result.
+    QCOMPARE(sysroot.readFile(kResult), QByteArray("version;KT7;7\n0\n"));
+    QVERIFY(QFile::remove(sysroot.path(kResult)));
+    QCOMPARE(sysroot.treeBesideIdleLock(), before);
+
+    // Nothing is left over for the run started after.
+    UpdateJournal third;
+    QVERIFY(third.begin(sysroot.path(kResult), {"version", "KT7", "8"}));
+    QVERIFY(third.finish(UpdateJournal::Outcome::Succeeded));
+    QCOMPARE(sysroot.readFile(kResult), QByteArray("version;KT7;8\n1\n"));
+}
+
+void TestUpdateJournal::olderUpdatersWaiterAndARecoveryNeverBothHold()
+{
+    const KT7Test::TestSysroot sysroot;
+    QVERIFY(sysroot.mkpath("/opt/Device/tmp"));
+    UpdateJournal running;
+    QVERIFY(running.begin(sysroot.path(kResult), {"version", "KT7", "7"}));
+
+    // An older package's updater waits on the lock file without looking
+    // again at what stands at its path once it holds it.
+    OlderUpdaterLock older(sysroot.path(kLock));
+    std::atomic<bool> taken{false};
+    std::thread waiter([&] { taken = older.take(); });
+    auto join = qScopeGuard([&] {
+        running.finish(UpdateJournal::Outcome::Succeeded);
+        waiter.join();
+    });
+    KT7_TRY_COMPARE(KT7Test::descriptorsOf(sysroot.path(kLock)), 2, KT7Test::kStateWaitMs);
+    QVERIFY(!taken);
+    QVERIFY(running.finish(UpdateJournal::Outcome::Succeeded));
+    KT7_TRY_VERIFY(taken.load(), KT7Test::kStateWaitMs);
+    QVERIFY(QFile::remove(sysroot.path(kResult)));
+    // Its update runs and keeps its record.
+    const QByteArray record = "result\t" + QFile::encodeName(sysroot.path(kResult)) + "\nfirstline\tversion;Old;8\n";
+    QVERIFY(sysroot.writeFile(kRecord, record));
+
+    // Neither a start's recovery nor a new run takes the lock beside it.
+    QVERIFY2(UpdateJournal::recover() == UpdateJournal::Recovery::Nothing,
+             "a start's recovery took a lock beside the older updater's and rolled its update back");
+    QCOMPARE(sysroot.readFile(kRecord), record);
+    QVERIFY(!sysroot.exists(kResult));
+    UpdateJournal next;
+    next.setLockWaitMs(200);
+    QVERIFY(!next.begin(sysroot.path(kResult), {"version", "KT7", "9"}));
+    QCOMPARE(sysroot.readFile(kRecord), record);
+}
+
+void TestUpdateJournal::lockThatCannotBeOpenedIsNoRunningUpdate()
+{
+    const KT7Test::TestSysroot sysroot;
+    QVERIFY(sysroot.writeFile("/opt/Device/isw/bin/KT7Main", "old program"));
+    QVERIFY(sysroot.writeFile("/opt/Device/isw/cfg/kt7.ini", "[User]\nName=lab\n"));
+    QVERIFY(sysroot.mkpath("/opt/Device/tmp"));
+    {
+        // A run cut short; then a folder stands at the lock's path.
+        UpdateJournal cut;
+        QVERIFY(beginChanging(cut, sysroot));
+    }
+    QFile::remove(sysroot.path(kLock));
+    QVERIFY(sysroot.mkpath(kLock));
+    const QMap<QString, QByteArray> left = sysroot.tree();
+
+    const KT7Test::LogCapture log;
+    QString why;
+    const UpdateJournal::Recovery recovery = UpdateJournal::recover(&why);
+    QVERIFY2(recovery != UpdateJournal::Recovery::Nothing, "the start took a lock it cannot open for a running update");
+    QVERIFY2(why.contains(sysroot.path(kLock)), qPrintable(why));
+    QCOMPARE(log.count(QtCriticalMsg, QStringLiteral("cannot be reached")), 1);
+    QCOMPARE(sysroot.tree(), left);
+    UpdateJournal next;
+    QVERIFY(!next.begin(sysroot.path(kResult), {"version", "KT7", "8"}));
+    QCOMPARE(sysroot.tree(), left);
 }
 
 QTEST_GUILESS_MAIN(TestUpdateJournal)

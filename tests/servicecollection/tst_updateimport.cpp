@@ -57,6 +57,7 @@ private slots:
     void firstRow();
     void updateResult_data();
     void updateResult();
+    void cutShortUpdateRolledBackAtStart_data();
     void cutShortUpdateRolledBackAtStart();
     void stickEntriesThatAreNoFiles_data();
     void stickEntriesThatAreNoFiles();
@@ -332,12 +333,20 @@ void TestUpdateImport::updateResult()
     QVERIFY(!m_bench->root().exists(resultFile));
 }
 
+void TestUpdateImport::cutShortUpdateRolledBackAtStart_data()
+{
+    QTest::addColumn<bool>("lockFolder");
+    QTest::newRow("rolled back") << false;
+    QTest::newRow("a folder at the lock's path: kept and reported") << true;
+}
+
 void TestUpdateImport::cutShortUpdateRolledBackAtStart()
 {
+    QFETCH(bool, lockFolder);
     const KT7Test::TestSysroot& root = m_bench->root();
     QVERIFY(root.writeFile(QStringLiteral("/opt/Device/isw/bin/KT7Main"), "old program"));
     QVERIFY(root.writeFile(QStringLiteral("/opt/Device/isw/lib/libold.so"), "old library"));
-    const QMap<QString, QByteArray> before = root.tree();
+    const QMap<QString, QByteArray> before = root.treeBesideIdleLock();
 
     // An updater that backed up the program, changed it and was then cut
     // short: its record stays without an outcome.
@@ -357,12 +366,25 @@ void TestUpdateImport::cutShortUpdateRolledBackAtStart()
         QVERIFY(root.writeFile(QStringLiteral("/opt/Device/isw/bin/KT7Main"), "new program"));
     }
 
+    if (lockFolder) {
+        // Nothing may be told from a lock that cannot be opened: the update
+        // stays as it was left, and no update can run.
+        const QString lock = QStringLiteral("/opt/Device/tmp/updateInProgress.lock");
+        QFile::remove(sys(lock));
+        QVERIFY(root.mkpath(lock));
+        const QMap<QString, QByteArray> left = root.tree();
+        QVERIFY(!m_handling->isUpdatePerformed());
+        QVERIFY2(m_handling->updateBlocked().contains(QStringLiteral("cannot be reached")), qPrintable(m_handling->updateBlocked()));
+        QVERIFY2(m_handling->updateBlocked().contains(sys(lock)), qPrintable(m_handling->updateBlocked()));
+        QCOMPARE(root.tree(), left);
+        return;
+    }
     // The instrument program's start finds it, rolls it back and reports it failed.
     QVERIFY(m_handling->isUpdatePerformed());
     QString version;
     QCOMPARE(m_handling->updateResult(version), 0);
     QCOMPARE(version, QStringLiteral("KT75.0"));
-    QCOMPARE(root.tree(), before);
+    QCOMPARE(root.treeBesideIdleLock(), before);
     QVERIFY(!m_handling->isUpdatePerformed());
 }
 

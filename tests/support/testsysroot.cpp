@@ -118,4 +118,13 @@ QMap<QString, QByteArray> TestSysroot::tree() const
     return folderTree(m_dir.path());
 }
 
+QMap<QString, QByteArray> TestSysroot::treeBesideIdleLock() const
+{
+    QMap<QString, QByteArray> entries = tree();
+    const QString lock = QStringLiteral("opt/Device/tmp/updateInProgress.lock");
+    if (entries.value(lock, QByteArrayLiteral("absent")).isEmpty())
+        entries.remove(lock);
+    return entries;
+}
+
 } // namespace KT7Test

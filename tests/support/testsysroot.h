@@ -46,6 +46,10 @@ public:
     // relative to the root; files map to their content, folders to "<dir>".
     // Two equal trees mean nothing was created, removed or changed.
     QMap<QString, QByteArray> tree() const;
+    // The tree without the update lock while no one holds it: the empty file
+    // stays once an update or a start's recovery has let go. A lock that
+    // still names its holder stays in the tree.
+    QMap<QString, QByteArray> treeBesideIdleLock() const;
 
 private:
     QTemporaryDir m_dir;

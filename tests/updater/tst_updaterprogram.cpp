@@ -344,7 +344,7 @@ void TestUpdaterProgram::windowStage()
     QVERIFY(bench.sysroot.writeFile("/opt/Device/isw/settings/system.ini", "[System]\nSerial=7\n"));
     QVERIFY(bench.sysroot.mkpath("/opt/Device/tmp"));
     QVERIFY(QFile::link("bin/KT7Main", bench.sysroot.path("/opt/Device/isw/current")));
-    const QMap<QString, QByteArray> before = bench.sysroot.tree();
+    const QMap<QString, QByteArray> before = bench.sysroot.treeBesideIdleLock();
     QVERIFY(bench.install());
     QVERIFY(bench.package.writeFile("files/KT7Main", "new program"));
     QVERIFY(bench.package.writeFile("files/system.ini", "[System]\nSerial=8\n"));
@@ -365,7 +365,7 @@ void TestUpdaterProgram::windowStage()
              QByteArray(failingStep ? "version;KT7;2.1.0\n0\n" : "version;KT7;2.1.0\n1\n"));
     if (failingStep) {
         // The archive is extracted over the tree: files the update added would stay.
-        QCOMPARE(bench.sysroot.tree(), before);
+        QCOMPARE(bench.sysroot.treeBesideIdleLock(), before);
     } else {
         QCOMPARE(bench.sysroot.readFile("/opt/Device/isw/bin/KT7Main"), QByteArray("new program"));
         QCOMPARE(bench.sysroot.readFile("/opt/Device/isw/settings/system.ini"), QByteArray("[System]\nSerial=8\n"));
@@ -423,7 +423,7 @@ void TestUpdaterProgram::cutShortUpdateRollsBack()
     QVERIFY(bench.sysroot.writeFile("/opt/Device/isw/share/data.bin", "old data"));
     QVERIFY(QFile::link("bin/KT7Main", bench.sysroot.path("/opt/Device/isw/current")));
     QVERIFY(bench.sysroot.mkpath("/opt/Device/tmp"));
-    const QMap<QString, QByteArray> before = bench.sysroot.tree();
+    const QMap<QString, QByteArray> before = bench.sysroot.treeBesideIdleLock();
     QVERIFY(bench.install());
     QVERIFY(bench.package.writeFile("files/libnew.so", "new library"));
     const QByteArray program(300000, 'n');
@@ -476,7 +476,7 @@ void TestUpdaterProgram::cutShortUpdateRollsBack()
         KT7_TRY_VERIFY(largestFileBelow(bench.sysroot.path("/opt/Device/isw")) > program.size(),
                        kProgramWaitMs);
     }
-    QVERIFY(bench.sysroot.tree() != before);
+    QVERIFY(bench.sysroot.treeBesideIdleLock() != before);
     QCOMPARE(::kill(-pid_t(updater.processId()), SIGKILL), 0);
     QVERIFY(updater.waitForFinished(kProgramWaitMs));
     feed.reset();
@@ -490,7 +490,7 @@ void TestUpdaterProgram::cutShortUpdateRollsBack()
     QVERIFY2(output.contains("cut short"), output.constData());
     QCOMPARE(bench.sysroot.readFile(kResultFile), QByteArray("version;KT7;4.0\n0\n"));
     QVERIFY(QFile::remove(resultPath));
-    QCOMPARE(bench.sysroot.tree(), before);
+    QCOMPARE(bench.sysroot.treeBesideIdleLock(), before);
     KT7_TRY_COMPARE(joined(bench.tools.calls(QStringLiteral("systemctl"))), QStringList{"start kt7"}, kProgramWaitMs);
 
     // Nothing is left to recover a second time.
@@ -498,7 +498,7 @@ void TestUpdaterProgram::cutShortUpdateRollsBack()
     QCOMPARE(bench.package.run({"English", resultPath}), 0);
     QCOMPARE(bench.sysroot.readFile(kResultFile), QByteArray("version;KT7;4.1\n1\n"));
     QVERIFY(QFile::remove(resultPath));
-    QCOMPARE(bench.sysroot.tree(), before);
+    QCOMPARE(bench.sysroot.treeBesideIdleLock(), before);
 }
 
 void TestUpdaterProgram::failedRollbackIsKeptAndRetried_data()
@@ -517,7 +517,7 @@ void TestUpdaterProgram::failedRollbackIsKeptAndRetried()
     const QString description = archive + ".entries";
     QVERIFY(bench.sysroot.writeFile("/opt/Device/isw/bin/KT7Main", "old program"));
     QVERIFY(bench.sysroot.mkpath("/opt/Device/tmp"));
-    const QMap<QString, QByteArray> before = bench.sysroot.tree();
+    const QMap<QString, QByteArray> before = bench.sysroot.treeBesideIdleLock();
     QVERIFY(bench.install());
     QVERIFY(bench.package.writeFile("files/KT7Main", "new program"));
     // The step before the failing one damages the backup copy, keeping a good one aside.
@@ -547,13 +547,13 @@ void TestUpdaterProgram::failedRollbackIsKeptAndRetried()
         QVERIFY(QFile::remove(description));
         QVERIFY(bench.sysroot.writeFile("/opt/Device/tmp/updateBackup/backup1.tar.bz2.entries", text.toUtf8()));
     }
-    const QMap<QString, QByteArray> kept = bench.sysroot.tree();
+    const QMap<QString, QByteArray> kept = bench.sysroot.treeBesideIdleLock();
     bench.tools.clearCalls();
     QByteArray output;
     QCOMPARE(bench.package.run({"English", resultPath}, &output), 255);
     QVERIFY2(output.contains("cannot run"), output.constData());
     QVERIFY2(output.contains(roomShort ? "free" : "could not be restored"), output.constData());
-    QCOMPARE(bench.sysroot.tree(), kept);
+    QCOMPARE(bench.sysroot.treeBesideIdleLock(), kept);
     KT7_TRY_COMPARE(joined(bench.tools.calls(QStringLiteral("systemctl"))), QStringList{"start kt7"}, kProgramWaitMs);
 
     // Once it can, a start rolls the update back and reports it failed.
@@ -564,7 +564,7 @@ void TestUpdaterProgram::failedRollbackIsKeptAndRetried()
     QCOMPARE(bench.sysroot.readFile(kResultFile), QByteArray("version;KT7;5.0\n0\n"));
     QVERIFY(QFile::remove(resultPath));
     QFile::remove(bench.sysroot.path("/opt/aside"));
-    QCOMPARE(bench.sysroot.tree(), before);
+    QCOMPARE(bench.sysroot.treeBesideIdleLock(), before);
 }
 
 void TestUpdaterProgram::foreignRecordIsKept_data()
@@ -601,14 +601,14 @@ void TestUpdaterProgram::foreignRecordIsKept()
         const QByteArray archive = lines.mid(lines.indexOf('@') + 1).trimmed();
         QVERIFY(bench.sysroot.writeFile(archive + ".entries", description.replace('@', root)));
     }
-    const QMap<QString, QByteArray> before = bench.sysroot.tree();
+    const QMap<QString, QByteArray> before = bench.sysroot.treeBesideIdleLock();
     QVERIFY(bench.install());
     QVERIFY(bench.package.writeFile("files/KT7Main", "new program"));
     QVERIFY(bench.package.writeScript("version;KT7;6\ncopy;files/KT7Main;/opt/Device/isw/bin/\n"));
 
     QByteArray output;
     QCOMPARE(bench.package.run({"English", bench.sysroot.path(kResultFile)}, &output), 255);
-    QCOMPARE(bench.sysroot.tree(), before);
+    QCOMPARE(bench.sysroot.treeBesideIdleLock(), before);
     QVERIFY2(output.contains("not the updater's"), output.constData());
     KT7_TRY_COMPARE(joined(bench.tools.calls(QStringLiteral("systemctl"))), QStringList{"start kt7"}, kProgramWaitMs);
 }
@@ -619,7 +619,7 @@ void TestUpdaterProgram::stopStageStopsWithARecordLeftOver()
     QVERIFY(bench.sysroot.writeFile(kStartScript, "#!/bin/sh\nKT7Main || exit 1\n"));
     QVERIFY(bench.sysroot.writeFile("/opt/Device/isw/bin/KT7Main", "old program"));
     QVERIFY(bench.sysroot.mkpath("/opt/Device/tmp"));
-    const QMap<QString, QByteArray> before = bench.sysroot.tree();
+    const QMap<QString, QByteArray> before = bench.sysroot.treeBesideIdleLock();
     // An update cut short while it staged a file.
     QVERIFY(bench.sysroot.writeFile("/opt/Device/isw/bin/.kt7staging-copy/KT7Main", "half a new"));
     QVERIFY(bench.sysroot.writeFile(
@@ -643,7 +643,7 @@ void TestUpdaterProgram::stopStageStopsWithARecordLeftOver()
     // The earlier update is reported failed; the new one did not install.
     QCOMPARE(bench.sysroot.readFile(kResultFile), QByteArray("version;Old;1\n0\n"));
     QVERIFY(QFile::remove(bench.sysroot.path(kResultFile)));
-    QCOMPARE(bench.sysroot.tree(), before);
+    QCOMPARE(bench.sysroot.treeBesideIdleLock(), before);
     KT7_TRY_COMPARE(joined(bench.tools.calls(QStringLiteral("systemctl"))), QStringList{"start kt7"}, kProgramWaitMs);
 }
 
@@ -689,7 +689,7 @@ void TestUpdaterProgram::cutWhileTheBackupIsRemoved()
     QVERIFY2(!output.contains("rolled back"), output.constData());
     QCOMPARE(bench.sysroot.readFile(kResultFile), QByteArray("version;KT7;8\n1\n"));
     QVERIFY(QFile::remove(resultPath));
-    QCOMPARE(bench.sysroot.tree(), (QMap<QString, QByteArray>{{"opt", "<dir>"}, {"opt/Device", "<dir>"},
+    QCOMPARE(bench.sysroot.treeBesideIdleLock(), (QMap<QString, QByteArray>{{"opt", "<dir>"}, {"opt/Device", "<dir>"},
                                                               {"opt/Device/isw", "<dir>"},
                                                               {"opt/Device/isw/bin", "<dir>"},
                                                               {"opt/Device/isw/bin/KT7Main", program},

@@ -14,6 +14,7 @@
 #include "common/updatejournal.h"
 #include "tests/support/faketools.h"
 #include "tests/support/logcapture.h"
+#include "tests/support/olderupdaterlock.h"
 #include "tests/support/packagefolder.h"
 #include "tests/support/statewait.h"
 #include "tests/support/testsysroot.h"
@@ -203,6 +204,9 @@ private slots:
     void translation();
     void anotherUpdateRunning_data();
     void anotherUpdateRunning();
+    void waitsWhileARecoveryHoldsTheRecord();
+    void recordLeftOverOrOutOfReach_data();
+    void recordLeftOverOrOutOfReach();
 
 private:
     std::unique_ptr<MainWindow> makeWindow(const QString& package, WindowWatch& watch, int secondMs = kTestSecondMs,
@@ -386,7 +390,7 @@ void TestUpdaterWindow::run()
     QVERIFY(sysroot.writeFile("/opt/Device/isw/bin/KT7Main", "program"));
     QVERIFY(sysroot.writeFile("/opt/Device/isw/settings/system.ini", "[System]\nSerial=1\n"));
     QVERIFY(sysroot.mkpath("/opt/Device/tmp"));
-    const QMap<QString, QByteArray> before = sysroot.tree();
+    const QMap<QString, QByteArray> before = sysroot.treeBesideIdleLock();
     KT7Test::FakeTools tools;
     QVERIFY(tools.isValid());
     const KT7Test::PackageFolder package;
@@ -414,7 +418,7 @@ void TestUpdaterWindow::run()
     QVERIFY(!QFileInfo::exists(package.filePath("never")));
     if (script.contains("backup")) {
         QVERIFY(watch.steps.contains(QStringLiteral("Rollback started")));
-        QMap<QString, QByteArray> after = sysroot.tree();
+        QMap<QString, QByteArray> after = sysroot.treeBesideIdleLock();
         if (step == QLatin1String("Rollback failed")) {
             // Record and backup stay for the next start to restore.
             QVERIFY(after.contains("opt/Device/tmp/updateInProgress.cfg"));
@@ -572,38 +576,56 @@ void TestUpdaterWindow::translation()
 void TestUpdaterWindow::anotherUpdateRunning_data()
 {
     QTest::addColumn<bool>("translated");
-    QTest::newRow("English") << false;
-    QTest::newRow("pseudo-translation installed") << true;
+    QTest::addColumn<bool>("loadable");
+    QTest::newRow("English") << false << true;
+    QTest::newRow("pseudo-translation installed") << true << true;
+    QTest::newRow("script that cannot be loaded") << false << false;
 }
 
 void TestUpdaterWindow::anotherUpdateRunning()
 {
     QFETCH(bool, translated);
+    QFETCH(bool, loadable);
     const KT7Test::TestSysroot sysroot;
     QVERIFY(sysroot.writeFile("/opt/Device/isw/bin/KT7Main", "program"));
+    QVERIFY(sysroot.mkpath("/opt/Device/tmp"));
+    const QMap<QString, QByteArray> instrument = sysroot.treeBesideIdleLock();
     KT7Test::FakeTools tools;
     QVERIFY(tools.isValid());
     const KT7Test::PackageFolder package;
-    // Lines that would choose a reboot without the operator: none of them runs.
-    QVERIFY(package.writeScript("version;KT7;8\nreset;1;2\nautoreset;2\nmkdir;never\n"));
+    // Lines that would change the tree and choose a reboot without the
+    // operator: none of them runs.
+    if (loadable)
+        QVERIFY(package.writeScript("version;KT7;8\nreset;1;2\nautoreset;2\nmkdir;/opt/Device/isw/log\nmkdir;never\n"));
     const Translation translation(package, translated);
     QCOMPARE(translation.isInstalled(), translated);
     const char record[] = "/opt/Device/tmp/updateInProgress.cfg";
     const QString resultPath = sysroot.path("/opt/Device/tmp/updateResult.cfg");
     Updater::gIswStatus = resultPath;
-    // The other update holds the record to its end, past this run's wait.
+    // The other update holds the record until this run has ended.
     Kt7Util::UpdateJournal running;
     QVERIFY(running.begin(resultPath, {"version", "KT7", "7"}));
     const QByteArray runningRecord = sysroot.readFile(record);
 
     const KT7Test::LogCapture log;
     WindowWatch watch(resultPath);
-    auto window = makeWindow(package.path(), watch, kTestSecondMs, 200);
-    KT7_TRY_VERIFY(watch.finalTaken, KT7Test::kStateWaitMs);
-    if (!translated)
+    // Longer than the test waits: a run that waited for the other update
+    // would go on once that one ended.
+    auto window = makeWindow(package.path(), watch, kTestSecondMs, 10 * KT7Test::kStateWaitMs);
+    auto end = qScopeGuard([&] {
+        running.finish(Kt7Util::UpdateJournal::Outcome::Succeeded);
+        (void)QTest::qWaitFor([&] { return !watch.exitCodes.isEmpty(); }, KT7Test::kStateWaitMs);
+    });
+    KT7_TRY_VERIFY2(watch.finalTaken, "the window waits for the other update to end", KT7Test::kStateWaitMs);
+    if (!translated && loadable)
         saveScreenshot(window.get(), QStringLiteral("6-another-update-running"));
-    QCOMPARE(watch.final.title1, shown(translated, "%1 %2 not started ...").arg("KT7", "8"));
-    QCOMPARE(watch.final.title2, shown(translated, "Another update is running"));
+    if (loadable) {
+        QCOMPARE(watch.final.title1, shown(translated, "%1 %2 not started ...").arg("KT7", "8"));
+        QCOMPARE(watch.final.title2, shown(translated, "Another update is running"));
+    } else {
+        QCOMPARE(watch.final.title1, shown(translated, "Start failed ..."));
+        QCOMPARE(watch.final.title2, shown(translated, "Error: Could not load file %1").arg("update.cfg"));
+    }
     QCOMPARE(watch.final.step, shown(translated, "The other update goes on"));
     QCOMPARE(watch.final.colour, QLatin1String(kRed));
     // No OK: the window counts down and ends by itself, and the other update
@@ -623,6 +645,122 @@ void TestUpdaterWindow::anotherUpdateRunning()
     QVERIFY(!QFileInfo::exists(resultPath));
     QVERIFY(running.finish(Kt7Util::UpdateJournal::Outcome::Succeeded));
     QCOMPARE(sysroot.readFile("/opt/Device/tmp/updateResult.cfg"), QByteArray("version;KT7;7\n1\n"));
+    QVERIFY(QFile::remove(resultPath));
+    QCOMPARE(sysroot.treeBesideIdleLock(), instrument);
+}
+
+void TestUpdaterWindow::waitsWhileARecoveryHoldsTheRecord()
+{
+    const KT7Test::TestSysroot sysroot;
+    QVERIFY(sysroot.writeFile("/opt/Device/isw/bin/KT7Main", "program"));
+    QVERIFY(sysroot.mkpath("/opt/Device/tmp"));
+    KT7Test::FakeTools tools;
+    QVERIFY(tools.isValid());
+    const KT7Test::PackageFolder package;
+    QVERIFY(package.writeScript("version;Pkg;2\nmkdir;/opt/Device/isw/log\n"));
+    const QString resultPath = package.filePath("result.cfg");
+    Updater::gIswStatus = resultPath;
+    // A holder that does not say it is an update (as an older updater, or
+    // a start's recovery before it has said so) is waited for.
+    KT7Test::OlderUpdaterLock holder(sysroot.path("/opt/Device/tmp/updateInProgress.lock"));
+    QVERIFY(holder.take());
+
+    WindowWatch watch(resultPath);
+    auto window = makeWindow(package.path(), watch, kTestSecondMs, 10 * KT7Test::kStateWaitMs);
+    auto release = qScopeGuard([&holder] { holder.release(); });
+    const QString waiting("Pkg 2 waiting ...");
+    KT7_TRY_COMPARE(label(window.get(), "lbTitle1")->text(), waiting, KT7Test::kStateWaitMs);
+    saveScreenshot(window.get(), QStringLiteral("7-waiting-for-another-update"));
+    QCOMPARE(label(window.get(), "lbTitle2")->text(), QStringLiteral("Do not power off the device"));
+    QVERIFY2(label(window.get(), "lbStep")->text().startsWith(QLatin1String("Waiting for another update to end")),
+             qPrintable(label(window.get(), "lbStep")->text()));
+    QCOMPARE(child<QFrame>(window.get(), "frLeft")->styleSheet(), QLatin1String(kLightGreen));
+    QVERIFY(!sysroot.exists("/opt/Device/isw/log"));
+    QVERIFY(!watch.finalTaken);
+
+    // Once it lets go, the run stops the instrument program again, which
+    // the holder may have started, and goes on.
+    holder.release();
+    KT7_TRY_VERIFY(watch.finalTaken, KT7Test::kStateWaitMs);
+    QCOMPARE(watch.final.title1, QStringLiteral("Pkg 2"));
+    QCOMPARE(watch.final.step, QStringLiteral("Pkg 2 successfully done ..."));
+    QCOMPARE(watch.result, QByteArray("version;Pkg;2\n1\n"));
+    QVERIFY(sysroot.exists("/opt/Device/isw/log"));
+    QCOMPARE(joined(tools.calls("systemctl")), (QStringList{"stop kt7", "stop kt7"}));
+    QTest::mouseClick(child<QPushButton>(window.get(), "btnOkay"), Qt::LeftButton);
+    KT7_TRY_VERIFY(!watch.exitCodes.isEmpty(), KT7Test::kStateWaitMs);
+    QCOMPARE(watch.exitCodes, QList<int>{0});
+}
+
+void TestUpdaterWindow::recordLeftOverOrOutOfReach_data()
+{
+    QTest::addColumn<bool>("leftOver");
+    QTest::addColumn<QString>("title1");
+    QTest::addColumn<QString>("title2");
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<bool>("okVisible");
+    QTest::addColumn<QByteArray>("result");
+    // A run killed while it staged a file: its record is found once this
+    // run holds the lock; the start's recovery runs in the updater's main.
+    QTest::newRow("a run that ended unfinished") << true << "KT7 8 not started ..."
+                                                 << "An earlier update was cut short and is undone"
+                                                 << "Application will be restarted" << false
+                                                 << QByteArray("version;Old;1\n0\n");
+    QTest::newRow("a folder at the lock's path") << false << "KT7 8" << "Error: Could not reach the update record" << ""
+                                                 << true << QByteArray("version;KT7;8\n0\n");
+}
+
+void TestUpdaterWindow::recordLeftOverOrOutOfReach()
+{
+    QFETCH(bool, leftOver);
+    QFETCH(QString, title1);
+    QFETCH(QString, title2);
+    QFETCH(QString, step);
+    QFETCH(bool, okVisible);
+    QFETCH(QByteArray, result);
+    const KT7Test::TestSysroot sysroot;
+    QVERIFY(sysroot.writeFile("/opt/Device/isw/bin/KT7Main", "program"));
+    QVERIFY(sysroot.mkpath("/opt/Device/tmp"));
+    const QString resultPath = sysroot.path("/opt/Device/tmp/updateResult.cfg");
+    if (leftOver) {
+        QVERIFY(sysroot.writeFile("/opt/Device/isw/bin/.kt7staging-copy/KT7Main", "half a new"));
+        QVERIFY(sysroot.writeFile("/opt/Device/tmp/updateInProgress.cfg",
+                                  "result\t" + QFile::encodeName(resultPath) + "\nfirstline\tversion;Old;1\ntemporary\t"
+                                      + QFile::encodeName(sysroot.path("/opt/Device/isw/bin/.kt7staging-copy")) + '\n'));
+    } else {
+        QVERIFY(sysroot.mkpath("/opt/Device/tmp/updateInProgress.lock"));
+    }
+    QMap<QString, QByteArray> before = sysroot.treeBesideIdleLock();
+    KT7Test::FakeTools tools;
+    QVERIFY(tools.isValid());
+    const KT7Test::PackageFolder package;
+    QVERIFY(package.writeScript("version;KT7;8\nmkdir;/opt/Device/isw/log\n"));
+    Updater::gIswStatus = resultPath;
+
+    WindowWatch watch(resultPath);
+    auto window = makeWindow(package.path(), watch);
+    KT7_TRY_VERIFY(watch.finalTaken, KT7Test::kStateWaitMs);
+    QCOMPARE(watch.final.title1, title1);
+    QCOMPARE(watch.final.title2, title2);
+    QCOMPARE(watch.final.step, step);
+    QCOMPARE(watch.final.colour, QLatin1String(kRed));
+    QCOMPARE(watch.final.okVisible, okVisible);
+    QCOMPARE(watch.result, result);
+    QVERIFY(!sysroot.exists("/opt/Device/isw/log"));
+    if (okVisible)
+        QTest::mouseClick(child<QPushButton>(window.get(), "btnOkay"), Qt::LeftButton);
+    KT7_TRY_VERIFY(!watch.exitCodes.isEmpty(), KT7Test::kStateWaitMs);
+    QCOMPARE(watch.exitCodes, QList<int>{-1});
+    // The instrument program starts again and reports the outcome.
+    KT7_TRY_COMPARE(joined(tools.calls("systemctl")), (QStringList{"stop kt7", "start kt7"}), KT7Test::kStateWaitMs);
+    QMap<QString, QByteArray> after = sysroot.treeBesideIdleLock();
+    QVERIFY(after.remove("opt/Device/tmp/updateResult.cfg"));
+    if (leftOver) {
+        before.remove("opt/Device/tmp/updateInProgress.cfg");
+        before.remove("opt/Device/isw/bin/.kt7staging-copy");
+        before.remove("opt/Device/isw/bin/.kt7staging-copy/KT7Main");
+    }
+    QCOMPARE(after, before);
 }
 
 QTEST_MAIN(TestUpdaterWindow)

@@ -24,108 +24,136 @@
         <translation>loading</translation>
     </message>
     <message>
-        <location filename="../mainwindow.cpp" line="100"/>
+        <location filename="../mainwindow.cpp" line="101"/>
         <source>Start in progress ...</source>
         <translation>Start in progress ...</translation>
     </message>
     <message>
-        <location filename="../mainwindow.cpp" line="101"/>
+        <location filename="../mainwindow.cpp" line="102"/>
         <source>Do not power off the device</source>
         <translation>Do not power off the device</translation>
     </message>
     <message>
-        <location filename="../mainwindow.cpp" line="103"/>
+        <location filename="../mainwindow.cpp" line="104"/>
+        <location filename="../mainwindow.cpp" line="178"/>
         <source>Stop application</source>
         <translation>Stop application</translation>
     </message>
     <message>
-        <location filename="../mainwindow.cpp" line="105"/>
+        <location filename="../mainwindow.cpp" line="106"/>
         <source>Read file %1</source>
         <translation>Read file %1</translation>
     </message>
     <message>
-        <location filename="../mainwindow.cpp" line="108"/>
+        <location filename="../mainwindow.cpp" line="109"/>
         <source>Start failed ...</source>
         <translation>Start failed ...</translation>
     </message>
     <message>
-        <location filename="../mainwindow.cpp" line="108"/>
+        <location filename="../mainwindow.cpp" line="110"/>
         <source>Error: Could not load file %1</source>
         <translation>Error: Could not load file %1</translation>
     </message>
     <message>
-        <location filename="../mainwindow.cpp" line="109"/>
-        <location filename="../mainwindow.cpp" line="164"/>
+        <location filename="../mainwindow.cpp" line="116"/>
+        <location filename="../mainwindow.cpp" line="154"/>
+        <location filename="../mainwindow.cpp" line="211"/>
         <source>Application will be restarted</source>
         <translation>Application will be restarted</translation>
     </message>
     <message>
-        <location filename="../mainwindow.cpp" line="117"/>
+        <location filename="../mainwindow.cpp" line="143"/>
+        <source>%1 %2 waiting ...</source>
+        <translation>%1 %2 waiting ...</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow.cpp" line="144"/>
+        <source>Waiting for another update to end</source>
+        <translation>Waiting for another update to end</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow.cpp" line="162"/>
+        <source>An earlier update was cut short and is undone</source>
+        <translation>An earlier update was cut short and is undone</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow.cpp" line="165"/>
+        <source>An earlier update could not be undone</source>
+        <translation>An earlier update could not be undone</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow.cpp" line="174"/>
+        <source>Error: Could not reach the update record</source>
+        <translation>Error: Could not reach the update record</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow.cpp" line="223"/>
         <source>%1 %2&lt;br/&gt;in progress ...</source>
         <translation>%1 %2&lt;br/&gt;in progress ...</translation>
     </message>
     <message>
-        <location filename="../mainwindow.cpp" line="155"/>
+        <location filename="../mainwindow.cpp" line="202"/>
         <source>%1 %2 failed ...</source>
         <translation>%1 %2 failed ...</translation>
     </message>
     <message>
-        <location filename="../mainwindow.cpp" line="158"/>
+        <location filename="../mainwindow.cpp" line="205"/>
         <source>Rollback started</source>
         <translation>Rollback started</translation>
     </message>
     <message>
-        <location filename="../mainwindow.cpp" line="165"/>
+        <location filename="../mainwindow.cpp" line="212"/>
         <source>Instrument will be restarted</source>
         <translation>Instrument will be restarted</translation>
     </message>
     <message>
-        <location filename="../mainwindow.cpp" line="166"/>
+        <location filename="../mainwindow.cpp" line="213"/>
         <source>Instrument will shutdown</source>
         <translation>Instrument will shutdown</translation>
     </message>
     <message>
-        <location filename="../mainwindow.cpp" line="181"/>
+        <location filename="../mainwindow.cpp" line="153"/>
         <source>%1 %2 not started ...</source>
         <translation>%1 %2 not started ...</translation>
     </message>
     <message>
-        <location filename="../mainwindow.cpp" line="182"/>
+        <location filename="../mainwindow.cpp" line="157"/>
         <source>Another update is running</source>
         <translation>Another update is running</translation>
     </message>
     <message>
-        <location filename="../mainwindow.cpp" line="183"/>
+        <location filename="../mainwindow.cpp" line="113"/>
+        <location filename="../mainwindow.cpp" line="158"/>
         <source>The other update goes on</source>
         <translation>The other update goes on</translation>
     </message>
     <message>
-        <location filename="../mainwindow.cpp" line="195"/>
+        <location filename="../mainwindow.cpp" line="247"/>
         <source>Rollback failed</source>
         <translation>Rollback failed</translation>
     </message>
     <message>
-        <location filename="../mainwindow.cpp" line="196"/>
+        <location filename="../mainwindow.cpp" line="248"/>
         <source>%1 %2 successfully done ...</source>
         <translation>%1 %2 successfully done ...</translation>
     </message>
     <message>
-        <location filename="../mainwindow.cpp" line="197"/>
+        <location filename="../mainwindow.cpp" line="249"/>
         <source>%1 %2</source>
         <translation>%1 %2</translation>
     </message>
     <message>
-        <location filename="../mainwindow.cpp" line="218"/>
+        <location filename="../mainwindow.cpp" line="270"/>
         <source>Restart application ...</source>
         <translation>Restart application ...</translation>
     </message>
     <message>
-        <location filename="../mainwindow.cpp" line="222"/>
+        <location filename="../mainwindow.cpp" line="274"/>
         <source>Restart instrument ...</source>
         <translation>Restart instrument ...</translation>
     </message>
     <message>
-        <location filename="../mainwindow.cpp" line="226"/>
+        <location filename="../mainwindow.cpp" line="278"/>
         <source>Shutdown instrument ...</source>
         <translation>Shutdown instrument ...</translation>
     </message>
