@@ -1062,7 +1062,6 @@ void TestUpdateTools::stepThatCannotKeepWritesNothing()
     QVERIFY(sysroot.writeFile("/opt/Device/isw/bin/KT7Main", "old program"));
     QVERIFY(writeInstalledConfiguration(device + "/card", kPackageTime.addYears(-10)));
     QVERIFY(QFile::link("../card/cfg", device + "/isw/cfg"));
-    QVERIFY(sysroot.writeFile("/opt/Device/tmp/updateBackup/backup1.tar.bz2.kept", "in the way"));
     QVERIFY(sysroot.mkpath("/tmp"));
     const KT7Test::PackageFolder package(sysroot.path("/tmp"));
     QVERIFY(writePackage(package.path(), false, QString()));
@@ -1070,6 +1069,7 @@ void TestUpdateTools::stepThatCannotKeepWritesNothing()
     const QMap<QString, QByteArray> cardFiles = KT7Test::folderTree(device + "/card");
     Update update(package.path());
     QVERIFY(update.journal().begin(sysroot.path("/opt/Device/tmp/updateResult.cfg"), {"version", "P", "2"}));
+    QVERIFY(sysroot.writeFile("/opt/Device/tmp/updateBackup/backup1.tar.bz2.kept", "in the way"));
 
     QCOMPARE(runScript(package, update,
                        "backup;isw.tar.bz2;/opt/Device/isw\ncopy;files/cfg/kt7.ini;/opt/Device/isw/cfg/\n"),
