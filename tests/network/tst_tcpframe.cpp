@@ -66,7 +66,9 @@ private:
     static void onMalloc(const volatile void*, size_t size) { s_largest = qMax(s_largest, size); }
     static void onFree(const volatile void*) {}
     static size_t s_largest;
+#if !KT7_ADDRESS_SANITIZER
     size_t m_heldAtStart = 0;
+#endif
 };
 size_t AllocationWatch::s_largest = 0;
 
