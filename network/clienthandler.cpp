@@ -3,6 +3,7 @@
 #include <linux/sockios.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <iterator>
@@ -380,6 +381,11 @@ qint64 ClientHandler::sinceMovedMs()
     return qMin(m_sinceActivity.elapsed(), m_sinceReplyMoved.elapsed());
 }
 
+qint64 ClientHandler::sinceSeenMovingNs() const
+{
+    return qMin(m_sinceActivity.nsecsElapsed(), m_sinceReplyMoved.nsecsElapsed());
+}
+
 qint64 ClientHandler::noteReplyProgress()
 {
     // Writing into the kernel moves bytes within the count; only what the
@@ -455,7 +461,7 @@ void ClientHandler::onInactive()
                                          .arg(m_reserved);
             // Nothing is sent to a peer that takes nothing.
             endConnection();
-            m_socket->abort();
+            resetConnection();
             return;
         }
     }
@@ -494,17 +500,28 @@ void ClientHandler::onClosingTimer()
         armInactivity();
         return;
     }
-    m_socket->abort();
+    resetConnection();
 }
 
 void ClientHandler::giveWay(const QString& why)
 {
-    qCritical().noquote() << QStringLiteral("Studio connection closed: %1, %2 bytes unsent, its place is given to a "
-                                            "new connection")
+    qCritical().noquote() << QStringLiteral("Studio connection closed: %1, %2 bytes unsent, dropped with a reset; its "
+                                            "place is given to a new connection")
                                  .arg(why)
                                  .arg(unsentBytes());
     if (!m_closing)
         endConnection();
+    resetConnection();
+}
+
+void ClientHandler::resetConnection()
+{
+    // Without it the kernel would go on sending its queue after the close,
+    // and a peer that takes nothing would hold it until its retries end.
+    const int fd = static_cast<int>(m_socket->socketDescriptor());
+    const linger reset{1, 0};
+    if (fd >= 0)
+        ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
     m_socket->abort();
 }
 

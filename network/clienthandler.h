@@ -65,6 +65,10 @@ public:
     qint64 sinceRequestMs() const { return m_sinceRequest.elapsed(); }
     // Since bytes last moved either way: read, or taken by the peer.
     qint64 sinceMovedMs();
+    // The same as far as seen when they moved, without asking the kernel
+    // again: what the peer's taking of small replies shows only later is
+    // not taken for a move of now.
+    qint64 sinceSeenMovingNs() const;
     // A prefix of one of this machine's links: an address in it and its
     // length, as QHostAddress::isInSubnet takes them.
     using Prefix = QPair<QHostAddress, int>;
@@ -92,8 +96,8 @@ public:
     // A reply is on its way to the peer and moved within the quiet time; a
     // peer that takes none of it holds its place no longer.
     bool isWritingReply();
-    // Drops the connection at once, unsent replies included, also one that
-    // is closing; the reason goes to the log.
+    // Drops the connection at once with a reset, unsent replies included,
+    // also one that is closing; the reason goes to the log.
     void giveWay(const QString& why);
 
 signals:
@@ -140,6 +144,10 @@ private:
     // that outlived the linger.
     void onClosingTimer();
     void endConnection();
+    // Closes the socket with a reset: what the kernel still holds of the
+    // replies is dropped with Qt's buffer, so that "unsent" in the log is
+    // what the peer never gets.
+    void resetConnection();
 
     QTcpSocket* m_socket;
     ConnectionLimits m_limits;

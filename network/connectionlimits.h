@@ -14,19 +14,21 @@ struct ConnectionLimits
 {
     // The studio software is one program on one PC. At the cap a new
     // connection of a peer (ClientHandler::peer) below its share takes the
-    // place of one of the peer that holds the most, if that one holds at
-    // least two more, whatever that connection claims: one with nothing at
-    // hand (the one without a request longest) goes before one with a frame
+    // place of one of the peer that holds the most (of several, the one
+    // whose connections moved least recently), if that one holds at least
+    // two more, whatever that connection claims: one with nothing at hand
+    // (the one without a request longest) goes before one with a frame
     // under way (arriving, holding the shared bound or waiting for it),
     // whole frames waiting for their turn or a reply being written (the
-    // peer took some of it within quietMs; the one whose bytes moved least
-    // recently). Only a message at work and unsaved work stay: a peer can
-    // hold few of them. Else it takes the place of one of its own peer's
-    // that made no request for quietMs (type-255 frames and unfinished
-    // frames are none) and has none of these. Within the peer that gives a
-    // place a closing connection goes first; another peer's closing one
-    // keeps its place while its peer takes its reply. When none may go,
-    // the new one is closed at once.
+    // peer took some of it within quietMs, also as it closes; the one whose
+    // bytes moved least recently). Only a message at work and unsaved work
+    // stay: a peer can hold few of them. Else it takes the place of one of
+    // its own peer's that made no request for quietMs (type-255 frames and
+    // unfinished frames are none) and has none of these. Within the peer
+    // that gives a place a closing connection whose peer stopped taking its
+    // reply goes first; any other closing one keeps its place while its
+    // peer takes its reply, unless its peer holds two more. When none may
+    // go, the new one is closed at once.
     int maxClients = 16;
     int quietMs = 30 * 1000;
     // One peer holds at most this many places, so that another one always

@@ -8,10 +8,12 @@
 
 #include <cerrno>
 #include <cstring>
+#include <tuple>
 
 #include <QDebug>
 #include <QHash>
 #include <QHostAddress>
+#include <QSet>
 #include <QSocketNotifier>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -47,6 +49,13 @@ int descriptorShortage(qintptr listener)
         return 0;
     }
     return errno == EMFILE || errno == ENFILE ? errno : 0;
+}
+
+// A closing connection whose peer took all of its replies or stopped taking
+// them: going, it costs nothing its peer would still get.
+bool closingForNothing(ClientHandler& handler)
+{
+    return handler.isClosing() && !handler.isWritingReply();
 }
 
 } // namespace
@@ -234,9 +243,11 @@ ClientHandler* TcpServer::connectionToGiveWay(const QHash<QString, int>& perPeer
     // Else only the newcomer's own peer makes room: another peer's
     // connection stays, so that a studio that paused keeps it, and one that
     // is closing delivers its reply (the linger and the quiet time end it
-    // once its peer stops taking). Of its own, a closing one loses no more
-    // than replies its peer has not taken and goes first; then the quiet
-    // one without a request longest.
+    // once its peer stops taking). Of its own, a closing one whose peer no
+    // longer takes its reply loses nothing and goes first; then the quiet
+    // one without a request longest. A closing one whose reply still moves
+    // stays: a refused newcomer costs the peer a retry, a cut reply all of
+    // it.
     const auto leastRecentlyActive = [this, &peer](const std::function<bool(ClientHandler&)>& mayGo) {
         ClientHandler* chosen = nullptr;
         for (ClientHandler* handler : m_handlers) {
@@ -246,7 +257,7 @@ ClientHandler* TcpServer::connectionToGiveWay(const QHash<QString, int>& perPeer
         }
         return chosen;
     };
-    ClientHandler* chosen = leastRecentlyActive([](ClientHandler& handler) { return handler.isClosing(); });
+    ClientHandler* chosen = leastRecentlyActive(closingForNothing);
     if (chosen) {
         *why = QStringLiteral("%1 connects again, it was closing").arg(peer);
         return chosen;
@@ -257,48 +268,81 @@ ClientHandler* TcpServer::connectionToGiveWay(const QHash<QString, int>& perPeer
     return chosen;
 }
 
+QString TcpServer::peerToGiveWay(const QHash<QString, int>& perPeer, int own) const
+{
+    // Of the peers that hold at least two more places than the newcomer's
+    // and have a connection that may go, the one that holds the most; of
+    // those, the one whose connections moved least recently. What a
+    // connection claims does not choose the peer: else a peer that holds as
+    // many as a crowd would give up its reply under way for theirs.
+    QHash<QString, qint64> sinceMoved;
+    QSet<QString> mayGive;
+    for (const ClientHandler* handler : m_handlers) {
+        if (perPeer.value(handler->peer()) < own + 2)
+            continue;
+        const qint64 since = handler->sinceSeenMovingNs();
+        const auto known = sinceMoved.find(handler->peer());
+        if (known == sinceMoved.end())
+            sinceMoved.insert(handler->peer(), since);
+        else
+            *known = qMin(*known, since);
+        // A closing connection answers nothing more: it keeps no work.
+        if (handler->isClosing() || !handler->keepsWork())
+            mayGive.insert(handler->peer());
+    }
+    // The peer's key orders only what the clock cannot.
+    const auto rank = [&](const QString& peer) {
+        return std::make_tuple(perPeer.value(peer), sinceMoved.value(peer), peer);
+    };
+    QString chosen;
+    for (const QString& peer : mayGive) {
+        if (chosen.isEmpty() || rank(peer) > rank(chosen))
+            chosen = peer;
+    }
+    return chosen;
+}
+
 ClientHandler* TcpServer::fromAPeerHoldingMore(const QHash<QString, int>& perPeer, int own, QString* why) const
 {
     // A peer that holds at least two more places than the newcomer's gives
     // one up, whatever its connections claim: each state but the kept work
     // is one the peer can put on all of them by its own traffic. With one
-    // place more the two would trade it back and forth. The peer that holds
-    // the most goes first; among its connections a closing one, then one
-    // with nothing at hand (the one without a request longest), else the
-    // one whose bytes moved least recently.
+    // place more the two would trade it back and forth. Among its
+    // connections a closing one whose peer no longer takes its reply goes
+    // first, then one with nothing at hand (the one without a request
+    // longest), else the one whose bytes moved least recently, a reply
+    // still taken as it closes included.
+    const QString peer = peerToGiveWay(perPeer, own);
+    if (peer.isEmpty())
+        return nullptr;
     enum class Holds { Closing, Nothing, UnderWay };
     struct Candidate
     {
         ClientHandler* handler = nullptr;
-        int held = 0;
         Holds holds = Holds::Nothing;
         qint64 idleMs = 0;
     };
     const auto before = [](const Candidate& a, const Candidate& b) {
-        if (a.held != b.held)
-            return a.held > b.held;
         if (a.holds != b.holds)
             return a.holds < b.holds;
         return a.idleMs > b.idleMs;
     };
     Candidate chosen;
     for (ClientHandler* handler : m_handlers) {
-        const int held = perPeer.value(handler->peer());
-        // A closing connection answers nothing more: it keeps no work.
-        if (held < own + 2 || (!handler->isClosing() && handler->keepsWork()))
+        if (handler->peer() != peer || (!handler->isClosing() && handler->keepsWork()))
             continue;
-        Candidate candidate{handler, held, Holds::Nothing, 0};
-        if (handler->isClosing())
+        Candidate candidate{handler, Holds::UnderWay, 0};
+        if (closingForNothing(*handler))
             candidate.holds = Holds::Closing;
-        else if (handler->hasWorkUnderWay())
-            candidate.holds = Holds::UnderWay;
+        else if (!handler->isClosing() && !handler->hasWorkUnderWay())
+            candidate.holds = Holds::Nothing;
         candidate.idleMs = candidate.holds == Holds::Nothing ? handler->sinceRequestMs() : handler->sinceMovedMs();
         if (!chosen.handler || before(candidate, chosen))
             chosen = candidate;
     }
     if (chosen.handler) {
-        *why = QStringLiteral("%1 holds %2 places").arg(chosen.handler->peer()).arg(chosen.held);
-        if (chosen.holds == Holds::Closing)
+        *why = QStringLiteral("%1 holds %2 places").arg(peer).arg(perPeer.value(peer));
+        if (chosen.handler->isClosing())
             *why += QStringLiteral(", it was closing");
         else if (chosen.holds == Holds::UnderWay)
             *why += QStringLiteral(", what it had under way is dropped");

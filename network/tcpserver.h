@@ -79,8 +79,10 @@ private:
     // or at the peer's share of the places (ConnectionLimits); none when
     // none may go. The reason for the log comes with it.
     ClientHandler* connectionToGiveWay(const QHash<QString, int>& perPeer, const QString& peer, QString* why) const;
-    // One of a peer that holds at least two more places than own; none
-    // when every such connection keeps work.
+    // The peer that gives one of its places to a newcomer whose peer holds
+    // own; empty when none holds two more or all their connections keep work.
+    QString peerToGiveWay(const QHash<QString, int>& perPeer, int own) const;
+    // One of that peer's connections; none when there is no such peer.
     ClientHandler* fromAPeerHoldingMore(const QHash<QString, int>& perPeer, int own, QString* why) const;
     QHash<QString, int> connectionsPerPeer() const;
     void pauseAcceptingFor(const QString& why);

@@ -483,7 +483,8 @@ void TestStudioLinkLimits::placesGoRoundThePeers_data()
     // is in or refused. Other addresses' connections fill the cap, all
     // asking often or all with a message at work; or the first of each
     // address closes with the largest reply, which its peer leaves unread,
-    // and the others ask. Then a new connection comes.
+    // and the others ask. A studio that is not quiet asks last. Then a new
+    // connection comes.
     QTest::addColumn<QList<int>>("crowd"); // connections of 127.0.0.2, 127.0.0.3, ...
     QTest::addColumn<QString>("kind");
     QTest::addColumn<int>("studioHolds");
@@ -506,10 +507,15 @@ void TestStudioLinkLimits::placesGoRoundThePeers_data()
         << QList<int>{8, 7} << "asks" << 1 << true << "127.0.0.3" << "";
     QTest::newRow("the studio's reply as it closes: two places more are")
         << QList<int>{9, 6} << "asks" << 1 << true << "127.0.0.3" << "127.0.0.2";
-    QTest::newRow("a reply left unread as it closes: the newcomer's own address at its share gives it")
-        << QList<int>{12} << "asks, the first closes" << 4 << false << "127.0.0.2" << "127.0.0.2";
-    QTest::newRow("a reply left unread as it closes: the newcomer's own address below the share gives it")
-        << QList<int>{8, 7} << "asks, the first closes" << 1 << false << "127.0.0.3" << "127.0.0.3";
+    QTest::newRow("the studio's reply as it closes: as many places as the most elsewhere, that address gives one")
+        << QList<int>{3, 2, 2, 2, 2, 1, 1} << "asks" << 3 << true << "127.0.0.7" << "127.0.0.2";
+    QTest::newRow("the studio's reply as it closes: its own newcomer is refused")
+        << QList<int>{3, 3, 3, 3, 2} << "asks" << 2 << true << "127.0.0.1" << "";
+    // Its peer took part of it within the quiet time: it still takes it.
+    QTest::newRow("a reply left unread as it closes: the newcomer's own address at its share is refused")
+        << QList<int>{12} << "asks, the first closes" << 4 << false << "127.0.0.2" << "";
+    QTest::newRow("a reply left unread as it closes: the newcomer's own address below the share is refused")
+        << QList<int>{8, 7} << "asks, the first closes" << 1 << false << "127.0.0.3" << "";
 }
 
 void TestStudioLinkLimits::placesGoRoundThePeers()
@@ -585,6 +591,17 @@ void TestStudioLinkLimits::placesGoRoundThePeers()
     }
     const int asking = int(others.size() - othersClosing.size());
     QVERIFY(KT7Test::waitUntil([&] { return factory.record().calls("scpi") == asked + asking; }, kWait));
+    if (!studioQuiet) {
+        for (auto& other : others) {
+            if (std::find(othersClosing.begin(), othersClosing.end(), other.get()) == othersClosing.end())
+                QVERIFY(other->waitForAnswers(1, kWait));
+        }
+        // Its held connections moved after every other address's.
+        for (std::size_t i = 0; i < studio.size() - (studioReplyUnderWay ? 1 : 0); ++i) {
+            studio[i]->send(studioFrame(ScpiMessage, "SYS:VER?"));
+            QVERIFY(studio[i]->waitForAnswers(2, kWait));
+        }
+    }
 
     FramedClient newcomer(link.port, QHostAddress(newcomerFrom));
     if (givesOne.isEmpty()) {
@@ -610,8 +627,7 @@ void TestStudioLinkLimits::placesGoRoundThePeers()
         QCOMPARE(closing->answers().first().payload, QByteArray(MaxFramePayloadSize, 'r'));
     }
 
-    // What the kernels still hold of a reply reaches its peer also after its
-    // connection went: a closing one whose reply comes whole kept its place.
+    // A closing one whose reply comes whole kept its place.
     for (FramedClient* other : othersClosing)
         other->resumeReading();
     QVERIFY(KT7Test::waitUntil(
@@ -635,16 +651,11 @@ void TestStudioLinkLimits::placesGoRoundThePeers()
         const QStringList gave =
             link.log.messages(QtCriticalMsg).filter(QStringLiteral("Studio connection closed: %1 ").arg(givesOne));
         QVERIFY2(gave.size() == 1, qPrintable(studioLog()));
-        // The line tells what of a closing one's reply went with it.
-        if (!othersClosing.empty()) {
-            const QRegularExpressionMatch unsent =
-                QRegularExpression(QStringLiteral("it was closing, (\\d+) bytes unsent")).match(gave.first());
-            QVERIFY2(unsent.hasMatch() && unsent.captured(1).toLongLong() > 0, qPrintable(gave.first()));
-        }
     }
     for (auto& held : studio) {
+        const int answered = held->answers().size();
         held->send(studioFrame(ScpiMessage, "still here"));
-        QVERIFY(held->waitForAnswers(2, kWait));
+        QVERIFY(held->waitForAnswers(answered + 1, kWait));
     }
 }
 
@@ -792,8 +803,8 @@ void TestStudioLinkLimits::crowdGivesWayWhateverItClaims()
     QCOMPARE(link.log.count(QtCriticalMsg, QStringLiteral("its place is given to a new connection")), answered);
     QCOMPARE(link.log.count(QtCriticalMsg, QStringLiteral("Studio connection closed: 127.0.0.2 holds")), answered);
     QCOMPARE(link.log.count(QtCriticalMsg, QStringLiteral("Studio connection refused")), newcomers - answered);
-    // The kernel still sends what it holds of a reply after its connection
-    // went: taken at once, it shows which one that was.
+    // The one that went was reset behind what its peer had received:
+    // taken at once, that shows which one it was.
     readAll = true;
     for (FramedClient* peer : dripping)
         peer->socket().setReadBufferSize(0);
@@ -893,6 +904,30 @@ void TestStudioLinkLimits::closingConnectionEnds()
     QCOMPARE(link.log.count(QtCriticalMsg, QStringLiteral("its place is given to a new connection")),
              ended.isEmpty() ? 1 : 0);
     QCOMPARE(link.server.clientCount(), ended.isEmpty() ? limits.maxClients : 1);
+    if (!ended.isEmpty())
+        return;
+
+    // What the line counts as unsent is what the peer that gave its place
+    // never gets; the others get their replies whole.
+    const QStringList gave = link.log.messages(QtCriticalMsg).filter(QStringLiteral("its place is given"));
+    const QRegularExpressionMatch unsent =
+        QRegularExpression(QStringLiteral("it was closing, (\\d+) bytes unsent")).match(gave.first());
+    QVERIFY2(unsent.hasMatch() && unsent.captured(1).toLongLong() > 0, qPrintable(gave.first()));
+    for (auto& peer : peers)
+        peer->resumeReading();
+    QVERIFY(KT7Test::waitUntil(
+        [&] { return std::all_of(peers.begin(), peers.end(), [](auto& peer) { return peer->closed(); }); }, kWait));
+    const qint64 replyBytes = MaxFramePayloadSize + TcpMessageCreator::FrameOverhead;
+    int cut = 0;
+    for (auto& peer : peers) {
+        if (peer->answers().isEmpty()) {
+            ++cut;
+            QCOMPARE(peer->bytesReceived(), replyBytes - unsent.captured(1).toLongLong());
+        } else {
+            QCOMPARE(peer->bytesReceived(), replyBytes);
+        }
+    }
+    QCOMPARE(cut, 1);
 }
 
 void TestStudioLinkLimits::peerOfAnAddress_data()
