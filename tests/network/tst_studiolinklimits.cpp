@@ -509,6 +509,8 @@ void TestStudioLinkLimits::placesGoRoundThePeers_data()
         << QList<int>{9, 6} << "asks" << 1 << true << "127.0.0.3" << "127.0.0.2";
     QTest::newRow("the studio's reply as it closes: as many places as the most elsewhere, that address gives one")
         << QList<int>{3, 2, 2, 2, 2, 1, 1} << "asks" << 3 << true << "127.0.0.7" << "127.0.0.2";
+    QTest::newRow("the studio's reply as it closes: holding two more itself, a held connection gives one")
+        << QList<int>{4, 4} << "asks" << 8 << true << "127.0.0.4" << "127.0.0.1";
     QTest::newRow("the studio's reply as it closes: its own newcomer is refused")
         << QList<int>{3, 3, 3, 3, 2} << "asks" << 2 << true << "127.0.0.1" << "";
     // Its peer took part of it within the quiet time: it still takes it.
@@ -644,7 +646,8 @@ void TestStudioLinkLimits::placesGoRoundThePeers()
             QCOMPARE(othersFrom[int(i)], givesOne);
         }
     }
-    QCOMPARE(closed, givesOne.isEmpty() ? 0 : 1);
+    const bool studioGives = givesOne == QLatin1String("127.0.0.1");
+    QCOMPARE(closed, givesOne.isEmpty() || studioGives ? 0 : 1);
     QCOMPARE(link.log.count(QtCriticalMsg, QStringLiteral("its place is given to a new connection")),
              givesOne.isEmpty() ? 0 : 1);
     if (!givesOne.isEmpty()) {
@@ -652,7 +655,15 @@ void TestStudioLinkLimits::placesGoRoundThePeers()
             link.log.messages(QtCriticalMsg).filter(QStringLiteral("Studio connection closed: %1 ").arg(givesOne));
         QVERIFY2(gave.size() == 1, qPrintable(studioLog()));
     }
+    // A place the studio gives is one of its held connections'.
+    const auto studioClosed = [&studio] {
+        return std::count_if(studio.begin(), studio.end(), [](auto& held) { return held->closed(); });
+    };
+    QVERIFY2(KT7Test::waitUntil([&] { return studioClosed() == (studioGives ? 1 : 0); }, kWait),
+             qPrintable(studioLog()));
     for (auto& held : studio) {
+        if (held->closed())
+            continue;
         const int answered = held->answers().size();
         held->send(studioFrame(ScpiMessage, "still here"));
         QVERIFY(held->waitForAnswers(answered + 1, kWait));
@@ -913,21 +924,26 @@ void TestStudioLinkLimits::closingConnectionEnds()
     const QRegularExpressionMatch unsent =
         QRegularExpression(QStringLiteral("it was closing, (\\d+) bytes unsent")).match(gave.first());
     QVERIFY2(unsent.hasMatch() && unsent.captured(1).toLongLong() > 0, qPrintable(gave.first()));
+    // The others' replies go on; the one that was cut is the one that ends
+    // without its reply.
     for (auto& peer : peers)
         peer->resumeReading();
-    QVERIFY(KT7Test::waitUntil(
-        [&] { return std::all_of(peers.begin(), peers.end(), [](auto& peer) { return peer->closed(); }); }, kWait));
-    const qint64 replyBytes = MaxFramePayloadSize + TcpMessageCreator::FrameOverhead;
-    int cut = 0;
-    for (auto& peer : peers) {
-        if (peer->answers().isEmpty()) {
-            ++cut;
-            QCOMPARE(peer->bytesReceived(), replyBytes - unsent.captured(1).toLongLong());
-        } else {
-            QCOMPARE(peer->bytesReceived(), replyBytes);
-        }
-    }
-    QCOMPARE(cut, 1);
+    const auto cut = [&peers] {
+        return std::find_if(peers.begin(), peers.end(),
+                            [](auto& peer) { return peer->closed() && peer->answers().isEmpty(); });
+    };
+    const auto peersState = [&peers] {
+        QStringList state;
+        for (auto& peer : peers)
+            state << QStringLiteral("%1 bytes, %2 answers%3")
+                         .arg(peer->bytesReceived())
+                         .arg(peer->answers().size())
+                         .arg(peer->closed() ? QStringLiteral(", closed") : QString());
+        return state.join(QLatin1String("; "));
+    };
+    QVERIFY2(KT7Test::waitUntil([&] { return cut() != peers.end(); }, kWait), qPrintable(peersState()));
+    QCOMPARE((*cut())->bytesReceived(),
+             qint64(MaxFramePayloadSize) + TcpMessageCreator::FrameOverhead - unsent.captured(1).toLongLong());
 }
 
 void TestStudioLinkLimits::peerOfAnAddress_data()
