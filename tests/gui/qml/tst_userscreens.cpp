@@ -85,15 +85,15 @@ QString tileProblem(const QQuickItem* tile, const QStringList& texts)
         shown << text;
         drawn << qMakePair(text, written);
     }
+    for (const QString& text : texts) {
+        if (!shown.contains(text))
+            return QStringLiteral("\"%1\" is not among %2").arg(text, shown.join('|'));
+    }
     for (int i = 0; i < drawn.size(); ++i) {
         for (int j = i + 1; j < drawn.size(); ++j) {
             if (drawn[i].second.intersects(drawn[j].second))
                 return QStringLiteral("\"%1\" and \"%2\" overlap").arg(drawn[i].first, drawn[j].first);
         }
-    }
-    for (const QString& text : texts) {
-        if (!shown.contains(text))
-            return QStringLiteral("\"%1\" is not among %2").arg(text, shown.join('|'));
     }
     return {};
 }
@@ -107,8 +107,8 @@ private slots:
     void reviewUserSwitchAndSelection();
     void reviewUserHeader_data();
     void reviewUserHeader();
-    void reviewUserTilesShowWholeRoles();
-    void reviewUserTilesShowWholeIds();
+    void reviewUserTilesShowWholeIdsAndRoles_data();
+    void reviewUserTilesShowWholeIdsAndRoles();
     void editUserNewIdStopsAtTheLongest();
     void editUserKeepsALongerStoredId();
     void editUserNewTypedOnKeyboard();
@@ -247,54 +247,49 @@ void TestUserScreens::reviewUserHeader()
     QCOMPARE(kit.warnings(), QStringList());
 }
 
-// Each tile shows its user and the whole role, the longest too
-// ("Administrator" is wider than a tile's line in the body font).
-void TestUserScreens::reviewUserTilesShowWholeRoles()
+void TestUserScreens::reviewUserTilesShowWholeIdsAndRoles_data()
 {
-    context().gui().setUacActive(true);
-    ReviewUserViewModel review;
-    review.init(&context());
-    ScreenKit kit(&context());
-    QVERIFY2(kit.load("ReviewUser", &review), qPrintable(kit.problem()));
-    QTRY_VERIFY_WITH_TIMEOUT(kit.find("userTile2"), KT7Test::kStateWaitMs);
-    QVERIFY2(kit.screenshot("reviewuser-tiles"), qPrintable(kit.problem()));
-    const QList<QStringList> users{{"ADMIN", "Administrator"}, {"anna", "Lab user"}, {"ben", "Administrator"}};
-    for (int index = 0; index < users.size(); ++index) {
-        QQuickItem* tile = KT7_FIND(kit, "userTile" + QString::number(index));
-        QVERIFY(tile);
-        QCOMPARE(tileProblem(tile, users[index]), QString());
-    }
-    review.deinit();
-    QCOMPARE(kit.warnings(), QStringList());
+    QTest::addColumn<QList<QStringList>>("added");
+    QTest::addColumn<QString>("screenshot");
+    // "Administrator" is wider than a tile's line in the body font.
+    QTest::newRow("the longest role") << QList<QStringList>() << "reviewuser-tiles";
+    QTest::newRow("ids that begin alike, the longest in its widest letter")
+        << QList<QStringList>{{"LABORATORY1", "Lab user"},
+                              {"LABORATORY2", "Administrator"},
+                              {QString(kLongestUserId, 'W'), "Lab user"}}
+        << "reviewuser-long-ids";
 }
 
-// Ids that begin alike, and the longest the editor takes in its widest
-// letter, each whole on its tile.
-void TestUserScreens::reviewUserTilesShowWholeIds()
+// Each tile shows its user's id and role whole.
+void TestUserScreens::reviewUserTilesShowWholeIdsAndRoles()
 {
+    QFETCH(QList<QStringList>, added);
+    QFETCH(QString, screenshot);
     DataBaseUser* accounts = context().collection().databaseUser();
-    const QList<QStringList> added{
-        {"LABORATORY1", "Lab user"}, {"LABORATORY2", "Administrator"}, {QString(kLongestUserId, 'W'), "Lab user"}};
     auto remove = qScopeGuard([&] {
         for (const QStringList& user : added)
             accounts->deleteUserFromDb(user[0]);
     });
     for (const QStringList& user : added)
         QVERIFY(accounts->insertUserToDb(User(user[0], user[1], false, nullptr), "pw"));
+    const QList<QStringList> users =
+        QList<QStringList>{{"ADMIN", "Administrator"}, {"anna", "Lab user"}, {"ben", "Administrator"}} + added;
     context().gui().setUacActive(true);
     ReviewUserViewModel review;
     review.init(&context());
     ScreenKit kit(&context());
     QVERIFY2(kit.load("ReviewUser", &review), qPrintable(kit.problem()));
-    QTRY_VERIFY_WITH_TIMEOUT(kit.find("userTile5"), KT7Test::kStateWaitMs);
-    QVERIFY2(kit.screenshot("reviewuser-long-ids"), qPrintable(kit.problem()));
-    const QList<QStringList> users =
-        QList<QStringList>{{"ADMIN", "Administrator"}, {"anna", "Lab user"}, {"ben", "Administrator"}} + added;
+    QTRY_VERIFY_WITH_TIMEOUT(kit.find("userTile" + QString::number(users.size() - 1)), KT7Test::kStateWaitMs);
+    QVERIFY2(kit.screenshot(screenshot), qPrintable(kit.problem()));
+    QStringList problems;
     for (int index = 0; index < users.size(); ++index) {
         QQuickItem* tile = KT7_FIND(kit, "userTile" + QString::number(index));
         QVERIFY(tile);
-        QCOMPARE(tileProblem(tile, users[index]), QString());
+        const QString problem = tileProblem(tile, users[index]);
+        if (!problem.isEmpty())
+            problems << problem;
     }
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QStringLiteral("; "))));
     review.deinit();
     QCOMPARE(kit.warnings(), QStringList());
 }
