@@ -98,6 +98,16 @@ QString tileProblem(const QQuickItem* tile, const QStringList& texts)
     return {};
 }
 
+// The account the user management screen hands to the editor, then its start.
+void handOver(EditUserViewModel& edit, ContextBase* context, const QString& id, const QString& role, bool editMode)
+{
+    edit.setUserId(id);
+    edit.setRole(role);
+    edit.setPwd("");
+    edit.setEditMode(editMode);
+    edit.init(context);
+}
+
 } // namespace
 
 class TestUserScreens : public KT7Test::ScreenContextTest
@@ -298,10 +308,7 @@ void TestUserScreens::reviewUserTilesShowWholeIdsAndRoles()
 void TestUserScreens::editUserNewIdStopsAtTheLongest()
 {
     EditUserViewModel edit;
-    edit.setUserId("");
-    edit.setRole("Administrator");
-    edit.setEditMode(false);
-    edit.init(&context());
+    handOver(edit, &context(), "", "Administrator", false);
     ScreenKit kit(&context());
     QVERIFY2(kit.load("EditUser", &edit), qPrintable(kit.problem()));
     QVERIFY2(typeInto(kit, "userIdField", QString(kLongestUserId + 1, 'W')), qPrintable(kit.problem()));
@@ -322,11 +329,7 @@ void TestUserScreens::editUserKeepsALongerStoredId()
     auto remove = qScopeGuard([&] { accounts->deleteUserFromDb(id); });
     QVERIFY(accounts->insertUserToDb(User(id, "Lab user", false, nullptr), "old7pw"));
     EditUserViewModel edit;
-    edit.setUserId(id);
-    edit.setRole("Lab user");
-    edit.setPwd("");
-    edit.setEditMode(true);
-    edit.init(&context());
+    handOver(edit, &context(), id, "Lab user", true);
     ScreenKit kit(&context());
     QVERIFY2(kit.load("EditUser", &edit), qPrintable(kit.problem()));
     QSignalSpy back(&edit, &EditUserViewModel::back);
@@ -348,10 +351,7 @@ void TestUserScreens::editUserKeepsALongerStoredId()
 void TestUserScreens::editUserNewTypedOnKeyboard()
 {
     EditUserViewModel edit;
-    edit.setUserId("");
-    edit.setRole("Administrator");
-    edit.setEditMode(false);
-    edit.init(&context());
+    handOver(edit, &context(), "", "Administrator", false);
     ScreenKit kit(&context());
     QVERIFY2(kit.load("EditUser", &edit), qPrintable(kit.problem()));
     QSignalSpy back(&edit, &EditUserViewModel::back);
@@ -390,11 +390,7 @@ void TestUserScreens::editUserNewTypedOnKeyboard()
 void TestUserScreens::editUserAdministrator()
 {
     EditUserViewModel edit;
-    edit.setUserId("ADMIN");
-    edit.setRole("Administrator");
-    edit.setPwd("");
-    edit.setEditMode(true);
-    edit.init(&context());
+    handOver(edit, &context(), "ADMIN", "Administrator", true);
     ScreenKit kit(&context());
     QVERIFY2(kit.load("EditUser", &edit), qPrintable(kit.problem()));
     QCOMPARE(KT7Test::shownProperty(kit, "title", "text").toString(), QStringLiteral("Edit user"));
