@@ -128,12 +128,13 @@ BaseScreen {
         clip: true
         visible: screen.uacActive
         cellWidth: 116
-        cellHeight: 88
+        cellHeight: 100
         model: screen.userList
         delegate: KT7TestTile {
             id: tile
             objectName: "userTile" + index
             testName: model.userId
+            wholeName: true
             lotId: model.userRole
             lotIdFontSizeMode: Text.HorizontalFit
             expiryDate: "****"

@@ -7,6 +7,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <QTranslator>
 
 #include <memory>
@@ -93,6 +95,8 @@ public:
     }
 
     QStringList steps;
+    // Every title the window showed, in order.
+    QStringList titles;
     QList<int> exitCodes;
     bool finalTaken = false;
     Display final;
@@ -119,6 +123,9 @@ private:
         const QString step = stepLabel->text();
         if (steps.isEmpty() || steps.last() != step)
             steps << step;
+        const QString title = label(m_window, "lbTitle1")->text();
+        if (titles.isEmpty() || titles.last() != title)
+            titles << title;
     }
 
     void takeFinal()
@@ -147,6 +154,28 @@ void saveScreenshot(QWidget* window, const QString& name)
 {
     QVERIFY(QDir().mkpath(artifactFolder()));
     QVERIFY(window->grab().save(artifactFolder() + QLatin1Char('/') + name + QStringLiteral(".png")));
+}
+
+// What else holds the update record while the window starts.
+enum RecordHolder { NoHolder, OlderUpdater, RunningUpdate };
+
+// Empty when the label shows the text whole within its bounds, each of its
+// lines as the font draws them; otherwise what the text needs.
+QString clippedIn(const QLabel* label, const QString& text)
+{
+    const QString lines = Qt::mightBeRichText(text) ? QTextDocumentFragment::fromHtml(text).toPlainText() : text;
+    const QRect room = label->contentsRect();
+    const QRect needed = label->fontMetrics().boundingRect(room, int(label->alignment()), lines);
+    if (room.contains(needed))
+        return {};
+    return QStringLiteral("\"%1\" needs %2x%3 at %4,%5 in %6x%7")
+        .arg(text)
+        .arg(needed.width())
+        .arg(needed.height())
+        .arg(needed.x())
+        .arg(needed.y())
+        .arg(room.width())
+        .arg(room.height());
 }
 
 // The window's text as a translation shows it: the pseudo-translation marks each.
@@ -207,6 +236,8 @@ private slots:
     void waitsWhileARecoveryHoldsTheRecord();
     void recordLeftOverOrOutOfReach_data();
     void recordLeftOverOrOutOfReach();
+    void titleShowsItsLinesWhole_data();
+    void titleShowsItsLinesWhole();
 
 private:
     std::unique_ptr<MainWindow> makeWindow(const QString& package, WindowWatch& watch, int secondMs = kTestSecondMs,
@@ -258,8 +289,9 @@ void TestUpdaterWindow::formAsLaidOut()
         {"btnExit", "centralWidget", {330, 240, 101, 27}, false},
         {"frLeft", "centralWidget", {10, 10, 91, 221}, true},
         {"frRight", "centralWidget", {100, 10, 371, 221}, true},
-        {"lbTitle1", "frRight", {10, 10, 350, 30}, true},
-        {"lbTitle2", "frRight", {10, 40, 350, 30}, true},
+        // Tall enough for the title's two lines while a script runs.
+        {"lbTitle1", "frRight", {10, 4, 350, 48}, true},
+        {"lbTitle2", "frRight", {10, 52, 350, 28}, true},
         {"pbUpdate", "frRight", {20, 90, 331, 30}, true},
         {"lbStep", "frRight", {20, 130, 331, 20}, true},
         {"btnOkay", "frRight", {140, 160, 81, 51}, false},
@@ -761,6 +793,79 @@ void TestUpdaterWindow::recordLeftOverOrOutOfReach()
         before.remove("opt/Device/isw/bin/.kt7staging-copy/KT7Main");
     }
     QCOMPARE(after, before);
+}
+
+void TestUpdaterWindow::titleShowsItsLinesWhole_data()
+{
+    QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<int>("holder");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("screenshot");
+
+    // A package as they are built: the version's number split over both fields.
+    const QByteArray held("version;1.2.0;.16678\nexecshell;sh hold.sh\n");
+    QTest::newRow("in progress") << held << int(NoHolder) << "1.2.0 .16678<br/>in progress ..."
+                                 << "8-title-in-progress";
+    QTest::newRow("waiting") << held << int(OlderUpdater) << "1.2.0 .16678 waiting ..." << "9-title-waiting";
+    QTest::newRow("done") << QByteArray("version;1.2.0;.16678\n") << int(NoHolder) << "1.2.0 .16678" << "10-title-done";
+    QTest::newRow("failed, rolled back")
+        << QByteArray("version;1.2.0;.16678\nbackup;isw.tar.bz2;/opt/Device/isw\nexecshell;exit 2\n") << int(NoHolder)
+        << "1.2.0 .16678 failed ..." << "";
+    QTest::newRow("not started") << held << int(RunningUpdate) << "1.2.0 .16678 not started ..."
+                                 << "11-title-not-started";
+    QTest::newRow("start failed") << QByteArray() << int(NoHolder) << "Start failed ..." << "";
+}
+
+void TestUpdaterWindow::titleShowsItsLinesWhole()
+{
+    QFETCH(QByteArray, script);
+    QFETCH(int, holder);
+    QFETCH(QString, title);
+    QFETCH(QString, screenshot);
+    const KT7Test::TestSysroot sysroot;
+    QVERIFY(sysroot.writeFile("/opt/Device/isw/bin/KT7Main", "program"));
+    QVERIFY(sysroot.mkpath("/opt/Device/tmp"));
+    KT7Test::FakeTools tools;
+    QVERIFY(tools.isValid());
+    const KT7Test::PackageFolder package;
+    QVERIFY(package.writeFile("hold.sh", "while [ ! -e go ]; do sleep 0.02; done\n"));
+    if (!script.isNull())
+        QVERIFY(package.writeScript(script));
+    const QString resultPath = sysroot.path("/opt/Device/tmp/updateResult.cfg");
+    Updater::gIswStatus = resultPath;
+    KT7Test::OlderUpdaterLock older(sysroot.path("/opt/Device/tmp/updateInProgress.lock"));
+    if (holder == OlderUpdater)
+        QVERIFY(older.take());
+    Kt7Util::UpdateJournal running;
+    if (holder == RunningUpdate)
+        QVERIFY(running.begin(resultPath, {"version", "KT7", "7"}));
+
+    WindowWatch watch(resultPath);
+    auto window = makeWindow(package.path(), watch, kTestSecondMs, 10 * KT7Test::kStateWaitMs);
+    // Before the window goes: its end waits for the step and the other holders.
+    auto release = qScopeGuard([&] {
+        package.writeFile("go", "");
+        older.release();
+        running.finish(Kt7Util::UpdateJournal::Outcome::Succeeded);
+        (void)QTest::qWaitFor([&] { return watch.finalTaken; }, KT7Test::kStateWaitMs);
+    });
+    const QLabel* shown = label(window.get(), "lbTitle1");
+    // A title that stays is looked at on the screen; one that passes, as the
+    // rollback's, only in what the window showed.
+    KT7_TRY_VERIFY2(watch.titles.contains(title), qPrintable(watch.titles.join(QLatin1Char('|'))),
+                    KT7Test::kStateWaitMs);
+    if (!screenshot.isEmpty()) {
+        KT7_TRY_COMPARE(shown->text(), title, KT7Test::kStateWaitMs);
+        // The picture shows the step of the state, past the script's first line.
+        KT7_TRY_VERIFY(!label(window.get(), "lbStep")->text().startsWith(QLatin1String("version")),
+                       KT7Test::kStateWaitMs);
+        saveScreenshot(window.get(), screenshot);
+    }
+    QVERIFY(package.writeFile("go", ""));
+    older.release();
+    KT7_TRY_VERIFY(watch.finalTaken, KT7Test::kStateWaitMs);
+    for (const QString& each : watch.titles)
+        QVERIFY2(clippedIn(shown, each).isEmpty(), qPrintable(clippedIn(shown, each)));
 }
 
 QTEST_MAIN(TestUpdaterWindow)

@@ -1,4 +1,5 @@
 #include <QQuickItem>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include "common/guisettings.h"
@@ -20,6 +21,8 @@ using KT7Test::ScreenKit;
 namespace {
 
 const QString kAnnaPassword = QStringLiteral("anna7pw");
+// The longest user id the editor takes.
+constexpr int kLongestUserId = 16;
 
 QQuickItem* input(QQuickItem* field)
 {
@@ -41,6 +44,70 @@ bool typeInto(ScreenKit& kit, const QString& field, const QString& text)
     return QTest::qWaitFor([item] { return input(item)->hasActiveFocus(); }, KT7Test::kStateWaitMs) && kit.type(text);
 }
 
+// Where a text item draws its text, in the scene.
+QRectF drawnRect(const QQuickItem* text)
+{
+    const qreal width = text->property("contentWidth").toReal();
+    const qreal height = text->property("contentHeight").toReal();
+    const int horizontal = text->property("effectiveHorizontalAlignment").toInt();
+    const int vertical = text->property("verticalAlignment").toInt();
+    const qreal x = (horizontal & Qt::AlignRight) ? text->width() - width
+                    : (horizontal & Qt::AlignHCenter) ? (text->width() - width) / 2
+                                                        : 0;
+    const qreal y = (vertical & Qt::AlignBottom) ? text->height() - height
+                    : (vertical & Qt::AlignVCenter) ? (text->height() - height) / 2
+                                                      : 0;
+    return text->mapRectToScene(QRectF(x, y, width, height));
+}
+
+// Empty when the tile shows each of the texts whole, inside the tile and
+// clear of each other and of its icon; otherwise what is wrong.
+QString tileProblem(const QQuickItem* tile, const QStringList& texts)
+{
+    const QRectF card = tile->mapRectToScene(QRectF(0, 0, tile->width(), tile->height()));
+    QStringList shown;
+    QList<QPair<QString, QRectF>> drawn;
+    for (QQuickItem* item : tile->findChildren<QQuickItem*>()) {
+        if (!item->isVisible())
+            continue;
+        if (item->objectName() == QLatin1String("icon")) {
+            drawn << qMakePair(QStringLiteral("<icon>"), item->mapRectToScene(item->boundingRect()));
+            continue;
+        }
+        if (!item->inherits("QQuickText"))
+            continue;
+        const QString text = item->property("text").toString();
+        const QRectF written = drawnRect(item);
+        if (item->property("truncated").toBool())
+            return QStringLiteral("\"%1\" is cut").arg(text);
+        if (!card.contains(written))
+            return QStringLiteral("\"%1\" is outside its tile").arg(text);
+        shown << text;
+        drawn << qMakePair(text, written);
+    }
+    for (const QString& text : texts) {
+        if (!shown.contains(text))
+            return QStringLiteral("\"%1\" is not among %2").arg(text, shown.join('|'));
+    }
+    for (int i = 0; i < drawn.size(); ++i) {
+        for (int j = i + 1; j < drawn.size(); ++j) {
+            if (drawn[i].second.intersects(drawn[j].second))
+                return QStringLiteral("\"%1\" and \"%2\" overlap").arg(drawn[i].first, drawn[j].first);
+        }
+    }
+    return {};
+}
+
+// The account the user management screen hands to the editor, then its start.
+void handOver(EditUserViewModel& edit, ContextBase* context, const QString& id, const QString& role, bool editMode)
+{
+    edit.setUserId(id);
+    edit.setRole(role);
+    edit.setPwd("");
+    edit.setEditMode(editMode);
+    edit.init(context);
+}
+
 } // namespace
 
 class TestUserScreens : public KT7Test::ScreenContextTest
@@ -50,7 +117,10 @@ private slots:
     void reviewUserSwitchAndSelection();
     void reviewUserHeader_data();
     void reviewUserHeader();
-    void reviewUserTilesShowWholeRoles();
+    void reviewUserTilesShowWholeIdsAndRoles_data();
+    void reviewUserTilesShowWholeIdsAndRoles();
+    void editUserNewIdStopsAtTheLongest();
+    void editUserKeepsALongerStoredId();
     void editUserNewTypedOnKeyboard();
     void editUserAdministrator();
     void eventLogRows();
@@ -187,46 +257,101 @@ void TestUserScreens::reviewUserHeader()
     QCOMPARE(kit.warnings(), QStringList());
 }
 
-// Each tile shows its user and the whole role, the longest too
-// ("Administrator" is wider than a tile's line in the body font).
-void TestUserScreens::reviewUserTilesShowWholeRoles()
+void TestUserScreens::reviewUserTilesShowWholeIdsAndRoles_data()
 {
+    QTest::addColumn<QList<QStringList>>("added");
+    QTest::addColumn<QString>("screenshot");
+    // "Administrator" is wider than a tile's line in the body font.
+    QTest::newRow("the longest role") << QList<QStringList>() << "reviewuser-tiles";
+    QTest::newRow("ids that begin alike, the longest in its widest letter")
+        << QList<QStringList>{{"LABORATORY1", "Lab user"},
+                              {"LABORATORY2", "Administrator"},
+                              {QString(kLongestUserId, 'W'), "Lab user"}}
+        << "reviewuser-long-ids";
+}
+
+// Each tile shows its user's id and role whole.
+void TestUserScreens::reviewUserTilesShowWholeIdsAndRoles()
+{
+    QFETCH(QList<QStringList>, added);
+    QFETCH(QString, screenshot);
+    DataBaseUser* accounts = context().collection().databaseUser();
+    auto remove = qScopeGuard([&] {
+        for (const QStringList& user : added)
+            accounts->deleteUserFromDb(user[0]);
+    });
+    for (const QStringList& user : added)
+        QVERIFY(accounts->insertUserToDb(User(user[0], user[1], false, nullptr), "pw"));
+    const QList<QStringList> users =
+        QList<QStringList>{{"ADMIN", "Administrator"}, {"anna", "Lab user"}, {"ben", "Administrator"}} + added;
     context().gui().setUacActive(true);
     ReviewUserViewModel review;
     review.init(&context());
     ScreenKit kit(&context());
     QVERIFY2(kit.load("ReviewUser", &review), qPrintable(kit.problem()));
-    QTRY_VERIFY_WITH_TIMEOUT(kit.find("userTile2"), KT7Test::kStateWaitMs);
-    QVERIFY2(kit.screenshot("reviewuser-tiles"), qPrintable(kit.problem()));
-    const QList<QStringList> users{{"ADMIN", "Administrator"}, {"anna", "Lab user"}, {"ben", "Administrator"}};
+    QTRY_VERIFY_WITH_TIMEOUT(kit.find("userTile" + QString::number(users.size() - 1)), KT7Test::kStateWaitMs);
+    QVERIFY2(kit.screenshot(screenshot), qPrintable(kit.problem()));
+    QStringList problems;
     for (int index = 0; index < users.size(); ++index) {
         QQuickItem* tile = KT7_FIND(kit, "userTile" + QString::number(index));
         QVERIFY(tile);
-        const QRectF card = tile->mapRectToScene(QRectF(0, 0, tile->width(), tile->height()));
-        QStringList shown;
-        for (QQuickItem* line : tile->findChildren<QQuickItem*>()) {
-            if (!line->inherits("QQuickText") || !line->isVisible())
-                continue;
-            const QString text = line->property("text").toString();
-            shown << text;
-            const QRectF written =
-                line->mapRectToScene(QRectF(0, 0, line->property("contentWidth").toReal(), line->height()));
-            QVERIFY2(!line->property("truncated").toBool() && card.contains(written), qPrintable(text));
-        }
-        for (const QString& text : users[index])
-            QVERIFY2(shown.contains(text), qPrintable(shown.join('|')));
+        const QString problem = tileProblem(tile, users[index]);
+        if (!problem.isEmpty())
+            problems << problem;
     }
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QStringLiteral("; "))));
     review.deinit();
+    QCOMPARE(kit.warnings(), QStringList());
+}
+
+// Typing stops at the longest id a tile shows whole.
+void TestUserScreens::editUserNewIdStopsAtTheLongest()
+{
+    EditUserViewModel edit;
+    handOver(edit, &context(), "", "Administrator", false);
+    ScreenKit kit(&context());
+    QVERIFY2(kit.load("EditUser", &edit), qPrintable(kit.problem()));
+    QVERIFY2(typeInto(kit, "userIdField", QString(kLongestUserId + 1, 'W')), qPrintable(kit.problem()));
+    QCOMPARE(fieldText(kit, "userIdField"), QString(kLongestUserId, 'W'));
+    QVERIFY2(kit.screenshot("edituser-longest-id"), qPrintable(kit.problem()));
+    KT7_TAP(kit, "confirmButton");
+    QTRY_VERIFY_WITH_TIMEOUT(!kit.find("keyboard"), KT7Test::kStateWaitMs);
+    QCOMPARE(kit.warnings(), QStringList());
+}
+
+// An account stored with a longer id keeps it: shown whole, its password
+// saved under it.
+void TestUserScreens::editUserKeepsALongerStoredId()
+{
+    DataBaseUser* accounts = context().collection().databaseUser();
+    const QString id = QStringLiteral("laboratory.technician.7");
+    QVERIFY(id.size() > kLongestUserId);
+    auto remove = qScopeGuard([&] { accounts->deleteUserFromDb(id); });
+    QVERIFY(accounts->insertUserToDb(User(id, "Lab user", false, nullptr), "old7pw"));
+    EditUserViewModel edit;
+    handOver(edit, &context(), id, "Lab user", true);
+    ScreenKit kit(&context());
+    QVERIFY2(kit.load("EditUser", &edit), qPrintable(kit.problem()));
+    QSignalSpy back(&edit, &EditUserViewModel::back);
+    QCOMPARE(fieldText(kit, "userIdField"), id);
+    KT7_TAP(kit, "passwordField");
+    QTRY_VERIFY_WITH_TIMEOUT(kit.find("keyboard"), KT7Test::kStateWaitMs);
+    QVERIFY2(kit.type("new7pw"), qPrintable(kit.problem()));
+    KT7_TAP(kit, "confirmButton");
+    QTRY_VERIFY_WITH_TIMEOUT(!kit.find("keyboard"), KT7Test::kStateWaitMs);
+    KT7_TAP(kit, "saveButton");
+    QTRY_COMPARE_WITH_TIMEOUT(back.count(), 1, KT7Test::kStateWaitMs);
+    QString role;
+    QVERIFY(accounts->checkLogin(id, "new7pw", role));
+    QCOMPARE(role, QStringLiteral("Lab user"));
+    QVERIFY(!accounts->isDefaultUserExists(id.left(kLongestUserId)));
     QCOMPARE(kit.warnings(), QStringList());
 }
 
 void TestUserScreens::editUserNewTypedOnKeyboard()
 {
     EditUserViewModel edit;
-    edit.setUserId("");
-    edit.setRole("Administrator");
-    edit.setEditMode(false);
-    edit.init(&context());
+    handOver(edit, &context(), "", "Administrator", false);
     ScreenKit kit(&context());
     QVERIFY2(kit.load("EditUser", &edit), qPrintable(kit.problem()));
     QSignalSpy back(&edit, &EditUserViewModel::back);
@@ -265,11 +390,7 @@ void TestUserScreens::editUserNewTypedOnKeyboard()
 void TestUserScreens::editUserAdministrator()
 {
     EditUserViewModel edit;
-    edit.setUserId("ADMIN");
-    edit.setRole("Administrator");
-    edit.setPwd("");
-    edit.setEditMode(true);
-    edit.init(&context());
+    handOver(edit, &context(), "ADMIN", "Administrator", true);
     ScreenKit kit(&context());
     QVERIFY2(kit.load("EditUser", &edit), qPrintable(kit.problem()));
     QCOMPARE(KT7Test::shownProperty(kit, "title", "text").toString(), QStringLiteral("Edit user"));

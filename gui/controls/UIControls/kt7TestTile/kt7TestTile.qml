@@ -12,6 +12,19 @@ TileFrame {
     // Text.HorizontalFit for a second line that must be read whole (a
     // user's role): it is drawn smaller rather than cut.
     property alias lotIdFontSizeMode: lotText.fontSizeMode
+    // For a name that must be read whole (a user's id, which tells apart
+    // ids that begin alike): drawn smaller to fit, and only at the smallest
+    // size on two lines; the tile is taller by the second line.
+    property bool wholeName: false
+
+    implicitHeight: wholeName ? 88 : 76
+
+    FontMetrics {
+        id: smallestName
+        font.family: nameText.font.family
+        font.weight: nameText.font.weight
+        font.pixelSize: nameText.minimumPixelSize
+    }
 
     Column {
         anchors.fill: parent
@@ -21,7 +34,14 @@ TileFrame {
         Text {
             id: nameText
             width: parent.width
+            // Two lines of the smallest size: a line of any larger size that
+            // fits the width comes first.
+            height: tile.wholeName ? Math.ceil(2 * smallestName.height) : undefined
             font: Core.fonts.fontRoboBlack13
+            minimumPixelSize: 9
+            fontSizeMode: tile.wholeName ? Text.Fit : Text.FixedSize
+            wrapMode: tile.wholeName ? Text.WrapAnywhere : Text.NoWrap
+            maximumLineCount: tile.wholeName ? 2 : undefined
             color: Core.colors.bodyfont_blue
             elide: Text.ElideRight
             textFormat: Text.PlainText
