@@ -15,8 +15,6 @@ BaseScreen {
     readonly property var roles: [QT_TR_NOOP("Administrator"), QT_TR_NOOP("Lab user")]
     // Save waits for a change.
     property bool touched: false
-    // A user's tile shows an id of up to this many characters whole.
-    readonly property int longestUserId: 16
     readonly property bool typing: userIdField.editing || passwordField.editing
 
     function closeKeyboard() {
@@ -84,10 +82,8 @@ BaseScreen {
         x: 128
         y: 56
         visible: !passwordField.editing
-        // The id of an account stays what it is, also one stored longer
-        // than a new id may be (32767 is the field's own limit).
+        // The id of an account stays what it is.
         enabled: !screen.editMode
-        maximumLength: screen.editMode ? 32767 : screen.longestUserId
         text: screen.editMode ? editUserViewModel.userId : ""
         inputMethodHints: Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase | Qt.ImhPreferLowercase
         onEditingChanged: if (editing) screen.touched = true

@@ -21,7 +21,7 @@ using KT7Test::ScreenKit;
 namespace {
 
 const QString kAnnaPassword = QStringLiteral("anna7pw");
-// The longest user id the editor takes.
+// The longest id a user's tile is shown with here, in its widest letter.
 constexpr int kLongestUserId = 16;
 
 QQuickItem* input(QQuickItem* field)
@@ -119,8 +119,6 @@ private slots:
     void reviewUserHeader();
     void reviewUserTilesShowWholeIdsAndRoles_data();
     void reviewUserTilesShowWholeIdsAndRoles();
-    void editUserNewIdStopsAtTheLongest();
-    void editUserKeepsALongerStoredId();
     void editUserNewTypedOnKeyboard();
     void editUserAdministrator();
     void eventLogRows();
@@ -301,50 +299,6 @@ void TestUserScreens::reviewUserTilesShowWholeIdsAndRoles()
     }
     QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QStringLiteral("; "))));
     review.deinit();
-    QCOMPARE(kit.warnings(), QStringList());
-}
-
-// Typing stops at the longest id a tile shows whole.
-void TestUserScreens::editUserNewIdStopsAtTheLongest()
-{
-    EditUserViewModel edit;
-    handOver(edit, &context(), "", "Administrator", false);
-    ScreenKit kit(&context());
-    QVERIFY2(kit.load("EditUser", &edit), qPrintable(kit.problem()));
-    QVERIFY2(typeInto(kit, "userIdField", QString(kLongestUserId + 1, 'W')), qPrintable(kit.problem()));
-    QCOMPARE(fieldText(kit, "userIdField"), QString(kLongestUserId, 'W'));
-    QVERIFY2(kit.screenshot("edituser-longest-id"), qPrintable(kit.problem()));
-    KT7_TAP(kit, "confirmButton");
-    QTRY_VERIFY_WITH_TIMEOUT(!kit.find("keyboard"), KT7Test::kStateWaitMs);
-    QCOMPARE(kit.warnings(), QStringList());
-}
-
-// An account stored with a longer id keeps it: shown whole, its password
-// saved under it.
-void TestUserScreens::editUserKeepsALongerStoredId()
-{
-    DataBaseUser* accounts = context().collection().databaseUser();
-    const QString id = QStringLiteral("laboratory.technician.7");
-    QVERIFY(id.size() > kLongestUserId);
-    auto remove = qScopeGuard([&] { accounts->deleteUserFromDb(id); });
-    QVERIFY(accounts->insertUserToDb(User(id, "Lab user", false, nullptr), "old7pw"));
-    EditUserViewModel edit;
-    handOver(edit, &context(), id, "Lab user", true);
-    ScreenKit kit(&context());
-    QVERIFY2(kit.load("EditUser", &edit), qPrintable(kit.problem()));
-    QSignalSpy back(&edit, &EditUserViewModel::back);
-    QCOMPARE(fieldText(kit, "userIdField"), id);
-    KT7_TAP(kit, "passwordField");
-    QTRY_VERIFY_WITH_TIMEOUT(kit.find("keyboard"), KT7Test::kStateWaitMs);
-    QVERIFY2(kit.type("new7pw"), qPrintable(kit.problem()));
-    KT7_TAP(kit, "confirmButton");
-    QTRY_VERIFY_WITH_TIMEOUT(!kit.find("keyboard"), KT7Test::kStateWaitMs);
-    KT7_TAP(kit, "saveButton");
-    QTRY_COMPARE_WITH_TIMEOUT(back.count(), 1, KT7Test::kStateWaitMs);
-    QString role;
-    QVERIFY(accounts->checkLogin(id, "new7pw", role));
-    QCOMPARE(role, QStringLiteral("Lab user"));
-    QVERIFY(!accounts->isDefaultUserExists(id.left(kLongestUserId)));
     QCOMPARE(kit.warnings(), QStringList());
 }
 

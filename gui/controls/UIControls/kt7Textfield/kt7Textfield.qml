@@ -15,7 +15,6 @@ FocusScope {
     // Password fields: TextInput.Password and the hints for sensitive data.
     property alias echoMode: input.echoMode
     property alias inputMethodHints: input.inputMethodHints
-    property alias maximumLength: input.maximumLength
     // Typed into on the shown keys: put away by their own hide key, the
     // field keeps the focus but the screen shows its whole form again.
     readonly property bool editing: input.activeFocus && Qt.inputMethod.visible
