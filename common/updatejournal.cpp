@@ -178,6 +178,14 @@ QStringList heldPaths()
     return {UpdateJournal::recordPath(), lockPath(), UpdateJournal::backupFolder()};
 }
 
+// An outcome that no start has read: the start reads the result file and
+// removes it. The updater writes only files there, never a link.
+bool holdsUnreadOutcome(const QString& resultFile)
+{
+    const QFileInfo info(resultFile);
+    return !resultFile.isEmpty() && info.isFile() && !info.isSymLink();
+}
+
 // The first of the held paths that is a link: the updater makes none, and
 // one would lead its reads, writes and removals elsewhere. A link in the
 // place of the result file is replaced when it is written.
@@ -388,6 +396,14 @@ bool UpdateJournal::begin(const QString& resultFile, const QStringList& firstLin
             unlock(m_lock);
             return false;
         }
+        // Taken only now, after what held the lock may have written it.
+        if (holdsUnreadOutcome(resultFile)) {
+            qCritical().noquote() << "Updater: no update can run before the outcome in" << resultFile
+                                  << "is reported";
+            refused = Refusal::UnreadOutcome;
+            unlock(m_lock);
+            return false;
+        }
     }
     m_backupArchive.clear();
     m_temporaries.clear();
@@ -459,7 +475,13 @@ bool UpdateJournal::finish(Outcome outcome)
     m_outcome = int(outcome);
     if (m_active && !save())
         qCritical().noquote() << "Updater: the outcome cannot be recorded in" << recordPath();
-    const bool written = UpdateResultFile::write(m_resultFile, m_firstLine, m_outcome);
+    // Without the lock, a result there is another run's that no start has read.
+    const bool unread = m_lock < 0 && holdsUnreadOutcome(m_resultFile);
+    if (unread)
+        qCritical().noquote() << "Updater: the result file" << m_resultFile
+                              << "holds an earlier outcome not yet reported; this run's outcome" << m_outcome
+                              << "is not written";
+    const bool written = !unread && UpdateResultFile::write(m_resultFile, m_firstLine, m_outcome);
     // A backup that could not be restored is the only way back: kept for the next start.
     if (m_active && outcome != Outcome::RollbackFailed)
         removeLeftovers();
@@ -546,7 +568,7 @@ UpdateJournal::Recovery UpdateJournal::recoverLocked(QString* why)
     }
     const bool rollBack = record.outcome < 0 || record.outcome == int(Outcome::RollbackFailed);
     if (rollBack) {
-        qCritical().noquote() << "Updater: an update was cut short or not rolled back; it is rolled back and reported as failed";
+        qCritical().noquote() << "Updater: an update was cut short or not rolled back; it is being rolled back";
         for (const QString& path : record.temporaries) {
             if (!removeTemporaryPath(path))
                 qCritical().noquote() << "Updater: cannot remove" << path;
@@ -558,7 +580,10 @@ UpdateJournal::Recovery UpdateJournal::recoverLocked(QString* why)
                 return Recovery::Failed;
             }
         }
-        UpdateResultFile::write(record.resultFile, record.firstLine, int(Outcome::Failed));
+        if (UpdateResultFile::write(record.resultFile, record.firstLine, int(Outcome::Failed)))
+            qCritical().noquote() << "Updater: it is rolled back and reported as failed";
+        else
+            qCritical().noquote() << "Updater: it is rolled back; its failure cannot be written";
     } else if (!record.resultFile.isEmpty() && !QFileInfo::exists(record.resultFile)) {
         UpdateResultFile::write(record.resultFile, record.firstLine, record.outcome);
     }

@@ -46,6 +46,10 @@ public:
         // found cut short does.
         LeftOverRolledBack,
         LeftOverKept,
+        // The result file holds an outcome that no start has read yet (of a
+        // recovered run, or of a run this one waited for): the instrument
+        // program reports it first, and this run writes nothing over it.
+        UnreadOutcome,
         // The record, its lock or the backup folder cannot be opened or
         // written, or is a link.
         Unreachable,
@@ -94,7 +98,8 @@ public:
     bool dropTemporary(const QString& path);
 
     // Records the outcome and writes the result file; false when the result
-    // file was not written. The backup copy and the record are removed,
+    // file was not written. A run that began no record leaves an outcome no
+    // start has read as it is. The backup copy and the record are removed,
     // except after a failed rollback: then the next start restores the backup.
     bool finish(Outcome outcome);
     bool finish(bool succeeded) { return finish(succeeded ? Outcome::Succeeded : Outcome::Failed); }

@@ -164,6 +164,10 @@ void MainWindow::doUpdate(std::atomic<bool>* running)
     case Refusal::LeftOverKept:
         giveWay(notStarted, QCoreApplication::translate("MainWindow", "An earlier update could not be undone"), restart, true);
         return;
+    case Refusal::UnreadOutcome:
+        giveWay(notStarted, QCoreApplication::translate("MainWindow", "The outcome of an earlier update is not reported yet"),
+                restart, true);
+        return;
     case Refusal::Unreachable:
     case Refusal::None:
         break;

@@ -62,6 +62,10 @@ private slots:
     void runThatEndedUnfinishedIsRecoveredFirst();
     void olderUpdatersWaiterAndARecoveryNeverBothHold();
     void lockThatCannotBeOpenedIsNoRunningUpdate();
+    void runGivesWayToAnOutcomeNotYetRead_data();
+    void runGivesWayToAnOutcomeNotYetRead();
+    void backupThatCannotBeRestoredIsNotCalledRolledBack_data();
+    void backupThatCannotBeRestoredIsNotCalledRolledBack();
 };
 
 void TestUpdateJournal::finishedRecordWithoutBackupIsCompleted_data()
@@ -236,7 +240,8 @@ void TestUpdateJournal::runGivesUpOnTheLockAnotherRunHolds()
     QVERIFY(first->finish(UpdateJournal::Outcome::Succeeded));
     QCOMPARE(sysroot.readFile(kResult), QByteArray("version;KT7;7\n1\n"));
 
-    // Once the lock is free, a run begins.
+    // Once the lock is free and the start has read the outcome, a run begins.
+    QVERIFY(QFile::remove(sysroot.path(kResult)));
     QVERIFY(second.begin(sysroot.path(kResult), {"version", "KT7", "8"}));
     QVERIFY(second.finish(UpdateJournal::Outcome::Succeeded));
 }
@@ -281,6 +286,7 @@ void TestUpdateJournal::runThatWaitedHoldsTheLockAlone()
     QCOMPARE(sysroot.readFile(kRecord), record);
     QVERIFY(second.finish(UpdateJournal::Outcome::Succeeded));
     QCOMPARE(sysroot.readFile(kResult), QByteArray("version;KT7;8\n1\n"));
+    QVERIFY(QFile::remove(sysroot.path(kResult)));
     QVERIFY(third.begin(sysroot.path(kResult), {"version", "KT7", "9"}));
     QVERIFY(third.finish(UpdateJournal::Outcome::Succeeded));
 }
@@ -411,6 +417,103 @@ void TestUpdateJournal::lockThatCannotBeOpenedIsNoRunningUpdate()
     UpdateJournal next;
     QVERIFY(!next.begin(sysroot.path(kResult), {"version", "KT7", "8"}));
     QCOMPARE(sysroot.tree(), left);
+}
+
+void TestUpdateJournal::runGivesWayToAnOutcomeNotYetRead_data()
+{
+    // What the lock's holder says of itself while the run waits for it.
+    QTest::addColumn<QByteArray>("holderWord");
+    QTest::newRow("a start's recovery") << QByteArray("recovery\n");
+    QTest::newRow("an older package's updater") << QByteArray();
+}
+
+void TestUpdateJournal::runGivesWayToAnOutcomeNotYetRead()
+{
+    QFETCH(QByteArray, holderWord);
+    const KT7Test::TestSysroot sysroot;
+    QVERIFY(sysroot.mkpath("/opt/Device/tmp"));
+    OlderUpdaterLock holder(sysroot.path(kLock));
+    QVERIFY(holder.take());
+    if (!holderWord.isEmpty())
+        QVERIFY(sysroot.writeFile(kLock, holderWord));
+
+    const KT7Test::LogCapture log;
+    UpdateJournal run;
+    run.setLockWaitMs(KT7Test::kStateWaitMs);
+    std::atomic<bool> ended{false};
+    bool begun = true;
+    UpdateJournal::Refusal refusal = UpdateJournal::Refusal::None;
+    std::thread waiter([&] {
+        begun = run.begin(sysroot.path(kResult), {"version", "KT7", "8"}, &refusal);
+        ended = true;
+    });
+    auto join = qScopeGuard([&] {
+        holder.release();
+        waiter.join();
+    });
+    KT7_TRY_COMPARE(KT7Test::descriptorsOf(sysroot.path(kLock)), 2, KT7Test::kStateWaitMs);
+    QVERIFY(!ended);
+    // The holder writes the outcome of the update it ended and lets go
+    // before the instrument program's start has read it.
+    QVERIFY(sysroot.writeFile(kResult, "version;KT7;7\n0\n"));
+    holder.release();
+    KT7_TRY_VERIFY(ended.load(), KT7Test::kStateWaitMs);
+    QVERIFY2(!begun, "the run began over an outcome no start has read");
+    QCOMPARE(int(refusal), int(UpdateJournal::Refusal::UnreadOutcome));
+    QVERIFY(!sysroot.exists(kRecord));
+    // Neither the run's end nor a later run that cannot reach its record
+    // writes over it.
+    QVERIFY(!run.finish(UpdateJournal::Outcome::Succeeded));
+    UpdateJournal unreachable;
+    QVERIFY(QFile::link(sysroot.path("/opt/Device/elsewhere"), sysroot.path(kBackupFolder)));
+    QVERIFY(!unreachable.begin(sysroot.path(kResult), {"version", "KT7", "9"}));
+    QVERIFY(!unreachable.finish(UpdateJournal::Outcome::Failed));
+    QVERIFY(QFile::remove(sysroot.path(kBackupFolder)));
+    QCOMPARE(sysroot.readFile(kResult), QByteArray("version;KT7;7\n0\n"));
+    QCOMPARE(log.count(QtCriticalMsg, QStringLiteral("no update can run before the outcome")), 1);
+
+    // Once the start has read it, a run begins and its outcome is written.
+    QVERIFY(QFile::remove(sysroot.path(kResult)));
+    QVERIFY(run.begin(sysroot.path(kResult), {"version", "KT7", "8"}));
+    QVERIFY(run.finish(UpdateJournal::Outcome::Succeeded));
+    QCOMPARE(sysroot.readFile(kResult), QByteArray("version;KT7;8\n1\n"));
+}
+
+void TestUpdateJournal::backupThatCannotBeRestoredIsNotCalledRolledBack_data()
+{
+    QTest::addColumn<bool>("atStart");
+    QTest::newRow("a start's recovery") << true;
+    QTest::newRow("the next run's") << false;
+}
+
+void TestUpdateJournal::backupThatCannotBeRestoredIsNotCalledRolledBack()
+{
+    QFETCH(bool, atStart);
+    const KT7Test::TestSysroot sysroot;
+    QVERIFY(sysroot.writeFile("/opt/Device/isw/bin/KT7Main", "old program"));
+    QVERIFY(sysroot.mkpath("/opt/Device/tmp"));
+    {
+        // A run cut short whose backup copy is then damaged.
+        UpdateJournal cut;
+        QVERIFY(beginChanging(cut, sysroot));
+    }
+    QVERIFY(QFile(sysroot.path(kArchive)).resize(0));
+
+    const KT7Test::LogCapture log;
+    if (atStart) {
+        QCOMPARE(UpdateJournal::recover(), UpdateJournal::Recovery::Failed);
+    } else {
+        UpdateJournal next;
+        UpdateJournal::Refusal refusal = UpdateJournal::Refusal::None;
+        QVERIFY(!next.begin(sysroot.path(kResult), {"version", "KT7", "8"}, &refusal));
+        QCOMPARE(int(refusal), int(UpdateJournal::Refusal::LeftOverKept));
+    }
+    const QStringList lines = log.messages(QtCriticalMsg);
+    QVERIFY2(lines.filter(QStringLiteral("is rolled back")).isEmpty(), qPrintable(lines.join('\n')));
+    QVERIFY2(lines.filter(QStringLiteral("reported as failed")).isEmpty(), qPrintable(lines.join('\n')));
+    QCOMPARE(lines.filter(QStringLiteral("is kept")).filter(QStringLiteral("could not be restored")).size(), 1);
+    QVERIFY(!sysroot.exists(kResult));
+    QCOMPARE(sysroot.readFile("/opt/Device/isw/bin/KT7Main"), QByteArray("new program"));
 }
 
 QTEST_GUILESS_MAIN(TestUpdateJournal)

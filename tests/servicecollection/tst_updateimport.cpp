@@ -59,6 +59,8 @@ private slots:
     void updateResult();
     void cutShortUpdateRolledBackAtStart_data();
     void cutShortUpdateRolledBackAtStart();
+    void recoveredFailureIsReportedBeforeALaterRun_data();
+    void recoveredFailureIsReportedBeforeALaterRun();
     void stickEntriesThatAreNoFiles_data();
     void stickEntriesThatAreNoFiles();
     void refusedFromStick_data();
@@ -386,6 +388,54 @@ void TestUpdateImport::cutShortUpdateRolledBackAtStart()
     QCOMPARE(version, QStringLiteral("KT75.0"));
     QCOMPARE(root.treeBesideIdleLock(), before);
     QVERIFY(!m_handling->isUpdatePerformed());
+}
+
+void TestUpdateImport::recoveredFailureIsReportedBeforeALaterRun_data()
+{
+    QTest::addColumn<bool>("byTheScreen");
+    // The start that recovered it ended before it read the result.
+    QTest::newRow("a start's recovery") << false;
+    QTest::newRow("the update screen's recovery") << true;
+}
+
+void TestUpdateImport::recoveredFailureIsReportedBeforeALaterRun()
+{
+    QFETCH(bool, byTheScreen);
+    const KT7Test::TestSysroot& root = m_bench->root();
+    QVERIFY(root.writeFile(QStringLiteral("/opt/Device/isw/bin/KT7Main"), "old program"));
+    // An updater cut short while it staged a file.
+    {
+        Kt7Util::UpdateJournal cut;
+        QVERIFY(cut.begin(sys(resultFile), {"version", "KT7", "5.0"}));
+        const QString staging = sys(QStringLiteral("/opt/Device/isw/bin/.kt7staging-copy"));
+        QVERIFY(cut.addTemporary(staging));
+        QVERIFY(root.writeFile(QStringLiteral("/opt/Device/isw/bin/.kt7staging-copy/KT7Main"), "half a new"));
+    }
+    if (byTheScreen)
+        QCOMPARE(m_handling->recoverUpdate(), QString());
+    else
+        QCOMPARE(Kt7Util::UpdateJournal::recover(), Kt7Util::UpdateJournal::Recovery::RolledBack);
+    QVERIFY(root.exists(resultFile));
+
+    // The next update begins and ends as the updater's window runs it.
+    const auto runUpdate = [this] {
+        Kt7Util::UpdateJournal later;
+        if (later.begin(sys(resultFile), {"version", "KT7", "6.0"}))
+            later.finish(Kt7Util::UpdateJournal::Outcome::Succeeded);
+    };
+    runUpdate();
+
+    // The start reports the failure that was recovered.
+    QVERIFY(m_handling->isUpdatePerformed());
+    QString version;
+    QCOMPARE(m_handling->updateResult(version), 0);
+    QCOMPARE(version, QStringLiteral("KT75.0"));
+    QVERIFY(!m_handling->isUpdatePerformed());
+    // Reported, it is gone; the update started after runs and is reported.
+    runUpdate();
+    QVERIFY(m_handling->isUpdatePerformed());
+    QCOMPARE(m_handling->updateResult(version), 1);
+    QCOMPARE(version, QStringLiteral("KT76.0"));
 }
 
 void TestUpdateImport::stickEntriesThatAreNoFiles_data()

@@ -726,7 +726,7 @@ void TestUpdaterWindow::waitsWhileARecoveryHoldsTheRecord()
 
 void TestUpdaterWindow::recordLeftOverOrOutOfReach_data()
 {
-    QTest::addColumn<bool>("leftOver");
+    QTest::addColumn<QString>("left");
     QTest::addColumn<QString>("title1");
     QTest::addColumn<QString>("title2");
     QTest::addColumn<QString>("step");
@@ -734,17 +734,22 @@ void TestUpdaterWindow::recordLeftOverOrOutOfReach_data()
     QTest::addColumn<QByteArray>("result");
     // A run killed while it staged a file: its record is found once this
     // run holds the lock; the start's recovery runs in the updater's main.
-    QTest::newRow("a run that ended unfinished") << true << "KT7 8 not started ..."
+    QTest::newRow("a run that ended unfinished") << "record" << "KT7 8 not started ..."
                                                  << "An earlier update was cut short and is undone"
                                                  << "Application will be restarted" << false
                                                  << QByteArray("version;Old;1\n0\n");
-    QTest::newRow("a folder at the lock's path") << false << "KT7 8" << "Error: Could not reach the update record" << ""
-                                                 << true << QByteArray("version;KT7;8\n0\n");
+    QTest::newRow("a folder at the lock's path") << "lock folder" << "KT7 8" << "Error: Could not reach the update record"
+                                                 << "" << true << QByteArray("version;KT7;8\n0\n");
+    // A recovery's outcome that the instrument program's start has not read.
+    QTest::newRow("an outcome not yet reported") << "result" << "KT7 8 not started ..."
+                                                 << "The outcome of an earlier update is not reported yet"
+                                                 << "Application will be restarted" << false
+                                                 << QByteArray("version;Old;1\n0\n");
 }
 
 void TestUpdaterWindow::recordLeftOverOrOutOfReach()
 {
-    QFETCH(bool, leftOver);
+    QFETCH(QString, left);
     QFETCH(QString, title1);
     QFETCH(QString, title2);
     QFETCH(QString, step);
@@ -754,15 +759,20 @@ void TestUpdaterWindow::recordLeftOverOrOutOfReach()
     QVERIFY(sysroot.writeFile("/opt/Device/isw/bin/KT7Main", "program"));
     QVERIFY(sysroot.mkpath("/opt/Device/tmp"));
     const QString resultPath = sysroot.path("/opt/Device/tmp/updateResult.cfg");
+    const bool leftOver = left == QLatin1String("record");
     if (leftOver) {
         QVERIFY(sysroot.writeFile("/opt/Device/isw/bin/.kt7staging-copy/KT7Main", "half a new"));
         QVERIFY(sysroot.writeFile("/opt/Device/tmp/updateInProgress.cfg",
                                   "result\t" + QFile::encodeName(resultPath) + "\nfirstline\tversion;Old;1\ntemporary\t"
                                       + QFile::encodeName(sysroot.path("/opt/Device/isw/bin/.kt7staging-copy")) + '\n'));
+    } else if (left == QLatin1String("result")) {
+        QVERIFY(sysroot.writeFile("/opt/Device/tmp/updateResult.cfg", "version;Old;1\n0\n"));
     } else {
         QVERIFY(sysroot.mkpath("/opt/Device/tmp/updateInProgress.lock"));
     }
     QMap<QString, QByteArray> before = sysroot.treeBesideIdleLock();
+    // Compared beside the result, which is read on its own.
+    before.remove("opt/Device/tmp/updateResult.cfg");
     KT7Test::FakeTools tools;
     QVERIFY(tools.isValid());
     const KT7Test::PackageFolder package;

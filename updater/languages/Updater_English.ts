@@ -82,6 +82,11 @@
         <translation>An earlier update could not be undone</translation>
     </message>
     <message>
+        <location filename="../mainwindow.cpp" line="168"/>
+        <source>The outcome of an earlier update is not reported yet</source>
+        <translation>The outcome of an earlier update is not reported yet</translation>
+    </message>
+    <message>
         <location filename="../mainwindow.cpp" line="174"/>
         <source>Error: Could not reach the update record</source>
         <translation>Error: Could not reach the update record</translation>

@@ -1275,6 +1275,16 @@
         <source>The update could not be started.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <location filename="../../viewmodels/system/updatesoftwareviewmodel.cpp" line="346"/>
+        <source>An earlier update failed and was undone. Start this update again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../viewmodels/system/updatesoftwareviewmodel.cpp" line="347"/>
+        <source>An earlier update ended. Start this update again.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>UpdateTest</name>

@@ -14,6 +14,7 @@
 #include "common/settings_system.h"
 #include "common/settingsdevice.h"
 #include "gui/shell/contextaccess.h"
+#include "gui/viewmodels/measurement/updateoutcomenotice.h"
 #include "servicecollection/exporthandling.h"
 
 namespace {
@@ -23,7 +24,6 @@ const int kCheckFailed = 1001;
 const int kDeviceError = 1003;
 const int kMaintenanceRecommended = 2011;
 const int kUpdateError = 2027;
-const int kUpdatePerformed = 3006;
 const int kCheckSuccessful = 5001;
 
 MeasurementWorkflowBase* workflowOf(ContextBase* context)
@@ -104,17 +104,8 @@ void InitializeViewModel::reportUpdate()
     }
     if (!performed)
         return;
-    QString version;
     Notification report;
-    const int result = exportHandling->updateResult(version);
-    if (result == 1) {
-        handler->getNotification(report, kUpdatePerformed, version);
-        return;
-    }
-    // The event log's row keeps why, for service.
-    report.setInformation(result == 0 ? QStringLiteral("The updater reported the update to %1 as failed.").arg(version)
-                                      : QStringLiteral("The result of the last update could not be read."));
-    handler->getNotification(report, kUpdateError);
+    UpdateOutcomeNotice::take(*exportHandling, *handler, report);
 }
 
 bool InitializeViewModel::startUpCheck()

@@ -8,6 +8,7 @@
 #include "common/notification.h"
 #include "common/notificationhandler.h"
 #include "gui/shell/contextaccess.h"
+#include "gui/viewmodels/measurement/updateoutcomenotice.h"
 #include "network/connecthandling.h"
 #include "servicecollection/exporthandling.h"
 
@@ -317,13 +318,33 @@ void UpdateSoftwareViewModel::onStartUpdate()
     ExportHandling* handling = m_context ? m_context->exportHandling() : nullptr;
     if (!handling || !ContextAccess::services(m_context))
         return;
-    const QString blocked = handling->recoverUpdate();
+    // As at a start: what an earlier update left is recovered and reported
+    // first, and an outcome no start has read is never written over.
+    const bool earlierOutcome = handling->isUpdatePerformed();
+    const QString blocked = handling->updateBlocked();
     if (!blocked.isEmpty()) {
         refuse(kUpdateError, QString(), tr("An earlier update could not be undone. Call service."), blocked);
+        return;
+    }
+    if (earlierOutcome) {
+        reportEarlierOutcome(*handling);
         return;
     }
     qCritical().noquote() << "Update is running.....";
     if (!handling->executeUpdate(QLatin1String(kUpdaterLanguage), QLatin1String(kUpdateResultPath)))
         refuse(kUpdateError, QString(), tr("The update could not be started."),
                QStringLiteral("The updater of the package is missing or could not be started."));
+}
+
+void UpdateSoftwareViewModel::reportEarlierOutcome(ExportHandling& handling)
+{
+    NotificationHandler* handler = ContextAccess::notificationHandler(m_context);
+    if (handler) {
+        Notification report;
+        const int result = UpdateOutcomeNotice::take(handling, *handler, report);
+        qCritical().noquote() << "Update not started: the outcome of an earlier update is reported first";
+        emitNotification(report, result == 0 ? tr("An earlier update failed and was undone. Start this update again.")
+                                            : tr("An earlier update ended. Start this update again."));
+    }
+    emit back();
 }

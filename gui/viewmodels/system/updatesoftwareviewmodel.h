@@ -12,6 +12,7 @@
 #include "gui/viewmodels/system/usbstickpoll.h"
 #include "servicecollection/updateimport.h"
 
+class ExportHandling;
 class Notification;
 
 // Brings an update package from the one USB stick or from the laboratory
@@ -81,6 +82,8 @@ private:
     // What the operator is told of a refused package.
     static QString refusalText(Services::UpdateImport::Refusal refusal);
     void emitNotification(const Notification& notification, const QString& information);
+    // The outcome of an earlier update, which no start has read, goes before this update.
+    void reportEarlierOutcome(ExportHandling& handling);
 
     // A child of the screen, so that whether it still polls can be seen from outside.
     UsbStickPoll m_stick;

@@ -356,22 +356,34 @@ void TestUpdateScreens::downloadFromHost()
 void TestUpdateScreens::answerYes_data()
 {
     QTest::addColumn<bool>("withUpdater");
-    QTest::newRow("updater in the package") << true;
-    QTest::newRow("no updater") << false;
+    QTest::addColumn<bool>("earlierOutcome");
+    QTest::addColumn<QString>("information");
+    QTest::addColumn<QString>("screenshot");
+    QTest::newRow("updater in the package") << true << false << QString() << "update-yes-started";
+    QTest::newRow("no updater") << false << false << "The update could not be started." << "update-yes-refused";
+    // A start that recovered an update cut short ended before it read the result.
+    QTest::newRow("an earlier outcome not yet reported")
+        << true << true << "An earlier update failed and was undone. Start this update again."
+        << "update-yes-earlier-outcome";
 }
 
 void TestUpdateScreens::answerYes()
 {
     QFETCH(bool, withUpdater);
+    QFETCH(bool, earlierOutcome);
+    QFETCH(QString, information);
+    QFETCH(QString, screenshot);
     UpdatePackageContents contents;
     contents.withUpdater = withUpdater;
     QVERIFY(m_builder->writePackage(sys(kStickPackage), contents));
     QVERIFY2(openUpdateSoftware(), qPrintable(kit().problem()));
     m_stick->insert();
     QCOMPARE(waitForOverlay(kQuestion), QString());
+    if (earlierOutcome)
+        QVERIFY(context().root().writeFile(kResultFile, "version;KT7;5.0\n0\n"));
     KT7_TAP(kit(), "yesButton");
 
-    if (withUpdater) {
+    if (information.isEmpty()) {
         // The updater it carries was started; it ends the program, not the screen.
         QTRY_VERIFY_WITH_TIMEOUT(context().root().exists(kResultFile), kWait);
         const QStringList arguments =
@@ -380,17 +392,19 @@ void TestUpdateScreens::answerYes()
         QVERIFY2(kit().waitForScreen("UpdateSoftware"), qPrintable(kit().problem()));
         QVERIFY(kit().chart()->isActive("updatesoftware"));
         QVERIFY(kit().chart()->isActive("no_notification"));
-        QVERIFY2(kit().screenshot("update-yes-started"), qPrintable(kit().problem()));
+        QVERIFY2(kit().screenshot(screenshot), qPrintable(kit().problem()));
         QCOMPARE(context().eventLog().last().number, kQuestion);
         return;
     }
     QCOMPARE(waitForOverlay(kUpdateError), QString());
     QVERIFY(KT7_FIND(kit(), "attentionPanel"));
     QCOMPARE(text("header"), QStringLiteral("Update error."));
-    QCOMPARE(text("information"), QStringLiteral("The update could not be started."));
-    QVERIFY2(kit().screenshot("update-yes-refused"), qPrintable(kit().problem()));
+    QCOMPARE(text("information"), information);
+    QVERIFY2(kit().screenshot(screenshot), qPrintable(kit().problem()));
     QCOMPARE(context().eventLog().last().number, kUpdateError);
     QVERIFY(!context().root().exists("/opt/Device/tmp/updater-arguments"));
+    // Reported, the outcome is gone: the next start of an update runs.
+    QVERIFY(!context().root().exists(kResultFile));
     KT7_TAP(kit(), "closeButton");
     QVERIFY2(kit().waitForState("adminarea"), qPrintable(kit().problem()));
     QVERIFY2(kit().waitForScreen("AdminArea"), qPrintable(kit().problem()));

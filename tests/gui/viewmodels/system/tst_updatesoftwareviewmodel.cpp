@@ -49,12 +49,15 @@ enum class Stick { Good, Unsigned, CutOff, OtherKey, ByteChanged, WrongChecksum,
                    NoInstallFolder, TwoPackages, TwoSticks, MountFails, NoKey };
 enum class Refusal { NoPackage, NoPackageFile, GoneBeforeCopy, GoneDuringCopy, PulledBeforeCopy, PulledDuringCopy };
 enum class Host { Good, OtherKey, Refused, HttpError, Gone, PathInName };
+// What an earlier update left when the operator answers yes.
+enum class Earlier { Nothing, RecordKept, CutShort, OutcomeNotRead };
 
 } // namespace
 
 Q_DECLARE_METATYPE(Stick)
 Q_DECLARE_METATYPE(Host)
 Q_DECLARE_METATYPE(Refusal)
+Q_DECLARE_METATYPE(Earlier)
 
 class TestUpdateSoftwareViewModel : public KT7Test::ScreenContextTest
 {
@@ -723,16 +726,18 @@ void TestUpdateSoftwareViewModel::leavingDuringTheCopy()
 void TestUpdateSoftwareViewModel::answeredYes_data()
 {
     QTest::addColumn<bool>("withUpdater");
-    QTest::addColumn<bool>("recordLeftOver");
-    QTest::newRow("stand-in updater") << true << false;
-    QTest::newRow("no updater") << false << false;
-    QTest::newRow("a record left over that cannot be recovered") << true << true;
+    QTest::addColumn<Earlier>("earlier");
+    QTest::newRow("stand-in updater") << true << Earlier::Nothing;
+    QTest::newRow("no updater") << false << Earlier::Nothing;
+    QTest::newRow("a record left over that cannot be recovered") << true << Earlier::RecordKept;
+    QTest::newRow("a run cut short, recovered here") << true << Earlier::CutShort;
+    QTest::newRow("an outcome no start has read") << true << Earlier::OutcomeNotRead;
 }
 
 void TestUpdateSoftwareViewModel::answeredYes()
 {
     QFETCH(bool, withUpdater);
-    QFETCH(bool, recordLeftOver);
+    QFETCH(Earlier, earlier);
 
     QVERIFY(putOnStick(QStringLiteral("install/") + kPackageName,
                        withUpdater ? m_packages[Stick::Good] : m_withoutUpdater));
@@ -743,13 +748,18 @@ void TestUpdateSoftwareViewModel::answeredYes()
 
     const KT7Test::TestSysroot& root = context().root();
     const QString record = QStringLiteral("/opt/Device/tmp/updateInProgress.cfg");
-    if (recordLeftOver)
-        QVERIFY(root.writeFile(record, "result\t" + QFile::encodeName(root.path(kResultFile)) + "\ntemporary\t"
+    const QByteArray resultLine = "result\t" + QFile::encodeName(root.path(kResultFile)) + '\n';
+    if (earlier == Earlier::RecordKept)
+        QVERIFY(root.writeFile(record, resultLine + "temporary\t"
                                            + QFile::encodeName(root.path(QStringLiteral("/opt/Device/isw"))) + '\n'));
+    else if (earlier == Earlier::CutShort)
+        QVERIFY(root.writeFile(record, resultLine + "firstline\tversion;KT7;5.0\n"));
+    else if (earlier == Earlier::OutcomeNotRead)
+        QVERIFY(root.writeFile(kResultFile, "version;KT7;5.0\n0\n"));
     KT7Test::LogCapture log;
     emit m_model->startUpdate();
-    QCOMPARE(log.count(QtCriticalMsg, QStringLiteral("Update is running.....")), recordLeftOver ? 0 : 1);
-    if (recordLeftOver) {
+    QCOMPARE(log.count(QtCriticalMsg, QStringLiteral("Update is running.....")), earlier == Earlier::Nothing ? 1 : 0);
+    if (earlier == Earlier::RecordKept) {
         // The operator learns why, and the record stays for service.
         QCOMPARE(shownNumber(), 2027);
         QCOMPARE(m_shown->last().at(4).toString(),
@@ -759,6 +769,20 @@ void TestUpdateSoftwareViewModel::answeredYes()
         QVERIFY2(logged.contains(QStringLiteral("could not be rolled back")), qPrintable(logged));
         QCOMPARE(m_back->count(), 1);
         QVERIFY(root.exists(record));
+        QVERIFY(!root.exists(QStringLiteral("/opt/Device/tmp/updater-arguments")));
+        return;
+    }
+    if (earlier != Earlier::Nothing) {
+        // The earlier update's failure is reported as a start reports it,
+        // and this update waits for the operator to start it again.
+        QCOMPARE(shownNumber(), 2027);
+        QCOMPARE(m_shown->last().at(4).toString(),
+                 QStringLiteral("An earlier update failed and was undone. Start this update again."));
+        QCOMPARE(loggedNumber(), 2027);
+        QCOMPARE(context().eventLog().last().info, QStringLiteral("The updater reported the update to KT75.0 as failed."));
+        QCOMPARE(m_back->count(), 1);
+        QVERIFY(!root.exists(record));
+        QVERIFY(!root.exists(kResultFile));
         QVERIFY(!root.exists(QStringLiteral("/opt/Device/tmp/updater-arguments")));
         return;
     }
