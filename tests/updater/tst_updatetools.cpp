@@ -5,11 +5,13 @@
 #include "tests/support/faketools.h"
 #include "tests/support/inifiletext.h"
 #include "tests/support/packagefolder.h"
+#include "tests/support/testshard.h"
 #include "tests/support/testsysroot.h"
 #include "tests/updater/runallsteps.h"
 #include "updater/update.h"
 
 #include <csignal>
+#include <memory>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -186,6 +188,23 @@ private:
     bool m_set = false;
 };
 
+// Ends a run of package P 2 whose last step failed: rolled back, or cut
+// short there and recovered as the next start does. Empty when the result
+// file then reports the failure, else what went wrong.
+QString endFailedRun(std::unique_ptr<Update> update, bool cutShort, const KT7Test::TestSysroot& sysroot)
+{
+    if (!cutShort && !update->ExecuteRollback())
+        return QStringLiteral("the rollback failed: ") + update->stepDetails();
+    if (!cutShort && !update->journal().finish(false))
+        return QStringLiteral("the result was not written");
+    update.reset();
+    QString why;
+    if (cutShort && Kt7Util::UpdateJournal::recover(&why) != Kt7Util::UpdateJournal::Recovery::RolledBack)
+        return QStringLiteral("the start rolled nothing back: ") + why;
+    const QByteArray result = sysroot.readFile("/opt/Device/tmp/updateResult.cfg");
+    return result == "version;P;2\n0\n" ? QString() : QStringLiteral("the result reads ") + QString::fromUtf8(result);
+}
+
 // The outcome of each line of the script.
 QList<bool> runScript(const KT7Test::PackageFolder& package, Update& update, const QByteArray& script)
 {
@@ -200,6 +219,7 @@ class TestUpdateTools : public QObject
 {
     Q_OBJECT
 private slots:
+    void init();
     void mkdirMakesEveryFolder();
     void rmOfMissingPathSucceeds();
     void lnOntoLinkToFolderFails();
@@ -236,7 +256,16 @@ private slots:
 
 private:
     void checkRefusedAndRolledBack(QByteArray line, bool linkedOwnFolder);
+
+    // The index of the next case, each row counted.
+    int m_case = 0;
 };
+
+void TestUpdateTools::init()
+{
+    if (!KT7Test::TestShard::current().takes(m_case++))
+        QSKIP("run by another part of the suite");
+}
 
 void TestUpdateTools::mkdirMakesEveryFolder()
 {
@@ -1068,25 +1097,14 @@ void TestUpdateTools::rollbackReachesThroughLinks()
     const QStringList cardBefore = entriesOf(device + "/card");
     const QStringList iswBefore = entriesOf(device + "/isw");
     const QString result = sysroot.path("/opt/Device/tmp/updateResult.cfg");
-    QStringList cardAfterStep;
-    {
-        Update update(package.path());
-        QVERIFY(update.journal().begin(result, {"version", "P", "2"}));
-        QCOMPARE(runScript(package, update, "backup;isw.tar.bz2;/opt/Device/isw\n" + line + "\nexecshell;exit 3\n"),
-                 (QList<bool>{true, true, false}));
-        cardAfterStep = entriesOf(device + "/card");
-        if (throughLink)
-            QVERIFY(cardAfterStep != cardBefore);
-        if (!cutShort) {
-            QVERIFY2(update.ExecuteRollback(), qPrintable(update.stepDetails()));
-            QVERIFY(update.journal().finish(false));
-        }
-    }
-    if (cutShort) {
-        QString why;
-        QCOMPARE(Kt7Util::UpdateJournal::recover(&why), Kt7Util::UpdateJournal::Recovery::RolledBack);
-    }
-    QCOMPARE(sysroot.readFile("/opt/Device/tmp/updateResult.cfg"), QByteArray("version;P;2\n0\n"));
+    auto update = std::make_unique<Update>(package.path());
+    QVERIFY(update->journal().begin(result, {"version", "P", "2"}));
+    QCOMPARE(runScript(package, *update, "backup;isw.tar.bz2;/opt/Device/isw\n" + line + "\nexecshell;exit 3\n"),
+             (QList<bool>{true, true, false}));
+    const QStringList cardAfterStep = entriesOf(device + "/card");
+    if (throughLink)
+        QVERIFY(cardAfterStep != cardBefore);
+    QCOMPARE(endFailedRun(std::move(update), cutShort, sysroot), QString());
     if (throughLink)
         QCOMPARE(KT7Test::readTextFile(device + "/card/cfg/kt7.ini"), userSettings);
     QCOMPARE(entriesOf(device + "/card"), throughLink ? cardBefore : cardAfterStep);
@@ -1178,17 +1196,13 @@ void TestUpdateTools::recoveryFollowsWhatTheRunKept()
     };
     const QStringList before = instrument();
     const QString result = sysroot.path("/opt/Device/tmp/updateResult.cfg");
-    {
-        Update update(package.path());
-        QVERIFY(update.journal().begin(result, {"version", "P", "2"}));
-        QVERIFY(update.Load());
-        QCOMPARE(KT7Test::runAllSteps(update), (QList<bool>{true, true, false}));
-        QVERIFY(instrument() != before);
-    }
+    auto update = std::make_unique<Update>(package.path());
+    QVERIFY(update->journal().begin(result, {"version", "P", "2"}));
+    QVERIFY(update->Load());
+    QCOMPARE(KT7Test::runAllSteps(*update), (QList<bool>{true, true, false}));
+    QVERIFY(instrument() != before);
 
-    QString why;
-    QCOMPARE(Kt7Util::UpdateJournal::recover(&why), Kt7Util::UpdateJournal::Recovery::RolledBack);
-    QCOMPARE(sysroot.readFile("/opt/Device/tmp/updateResult.cfg"), QByteArray("version;P;2\n0\n"));
+    QCOMPARE(endFailedRun(std::move(update), true, sysroot), QString());
     QCOMPARE(instrument(), before);
     Update next(package.path());
     QVERIFY(next.journal().begin(result, {"version", "P", "3"}));
@@ -1239,29 +1253,20 @@ void TestUpdateTools::statusStepKeepsNoContent()
     QVERIFY(sysroot.mkpath("/tmp"));
     const KT7Test::PackageFolder package(sysroot.path("/tmp"));
     const QStringList cardBefore = entriesOf(device + "/card");
-    const QString result = sysroot.path("/opt/Device/tmp/updateResult.cfg");
     QList<bool> outcomes;
     for (int i = 0; i < steps; ++i)
         outcomes << true;
+    auto update = std::make_unique<Update>(package.path());
+    QVERIFY(update->journal().begin(sysroot.path("/opt/Device/tmp/updateResult.cfg"), {"version", "P", "2"}));
     {
-        Update update(package.path());
-        QVERIFY(update.journal().begin(result, {"version", "P", "2"}));
         // Less room than the card's big file needs.
         const FileSizeLimit room(64 * 1024);
         QVERIFY(room.isSet());
-        QCOMPARE(runScript(package, update, "backup;isw.tar.bz2;/opt/Device/isw\n" + lines + "\nexecshell;exit 3\n"),
+        QCOMPARE(runScript(package, *update, "backup;isw.tar.bz2;/opt/Device/isw\n" + lines + "\nexecshell;exit 3\n"),
                  QList<bool>{true} + outcomes + QList<bool>{false});
-        QVERIFY(entriesOf(device + "/card") != cardBefore);
-        if (!cutShort) {
-            QVERIFY2(update.ExecuteRollback(), qPrintable(update.stepDetails()));
-            QVERIFY(update.journal().finish(false));
-        }
     }
-    if (cutShort) {
-        QString why;
-        QCOMPARE(Kt7Util::UpdateJournal::recover(&why), Kt7Util::UpdateJournal::Recovery::RolledBack);
-    }
-    QCOMPARE(sysroot.readFile("/opt/Device/tmp/updateResult.cfg"), QByteArray("version;P;2\n0\n"));
+    QVERIFY(entriesOf(device + "/card") != cardBefore);
+    QCOMPARE(endFailedRun(std::move(update), cutShort, sysroot), QString());
     QCOMPARE(entriesOf(device + "/card"), cardBefore);
 }
 
