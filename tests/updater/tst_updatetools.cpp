@@ -188,6 +188,23 @@ private:
     bool m_set = false;
 };
 
+// The user's settings as the settings steps read them.
+const QByteArray kUserSettings("[Group]\nkey=user\n");
+
+// The installed program, and the installed configuration on the card (see
+// writeInstalledConfiguration) with the user's settings and, when there is
+// one, a file cfg/big.bin of that content, all from ten years before.
+bool writeCardSettings(const KT7Test::TestSysroot& sysroot, const QByteArray& big)
+{
+    const QString cfg = sysroot.path("/opt/Device/card/cfg");
+    const QDateTime installedTime = kPackageTime.addYears(-10);
+    return sysroot.writeFile("/opt/Device/isw/bin/KT7Main", "old program")
+           && writeInstalledConfiguration(sysroot.path("/opt/Device/card"), installedTime)
+           && KT7Test::writeTextFile(cfg + "/kt7.ini", kUserSettings) && setModified(cfg + "/kt7.ini", installedTime)
+           && (big.isEmpty() || (KT7Test::writeTextFile(cfg + "/big.bin", big) && setModified(cfg + "/big.bin", installedTime)))
+           && setModified(cfg, installedTime);
+}
+
 // Ends a run of package P 2 whose last step failed: rolled back, or cut
 // short there and recovered as the next start does. Empty when the result
 // file then reports the failure, else what went wrong.
@@ -1073,14 +1090,7 @@ void TestUpdateTools::rollbackReachesThroughLinks()
     QFETCH(bool, cutShort);
     const KT7Test::TestSysroot sysroot;
     const QString device = sysroot.path("/opt/Device");
-    const QDateTime installedTime = kPackageTime.addYears(-10);
-    QVERIFY(sysroot.writeFile("/opt/Device/isw/bin/KT7Main", "old program"));
-    QVERIFY(writeInstalledConfiguration(device + "/card", installedTime));
-    // The user's settings as the settings steps read them.
-    const QByteArray userSettings("[Group]\nkey=user\n");
-    QVERIFY(KT7Test::writeTextFile(device + "/card/cfg/kt7.ini", userSettings));
-    QVERIFY(setModified(device + "/card/cfg/kt7.ini", installedTime));
-    QVERIFY(setModified(device + "/card/cfg", installedTime));
+    QVERIFY(writeCardSettings(sysroot, QByteArray()));
     if (layout == QLatin1String("folder link")) {
         QVERIFY(QFile::link("../card/cfg", device + "/isw/cfg"));
     } else {
@@ -1106,7 +1116,7 @@ void TestUpdateTools::rollbackReachesThroughLinks()
         QVERIFY(cardAfterStep != cardBefore);
     QCOMPARE(endFailedRun(std::move(update), cutShort, sysroot), QString());
     if (throughLink)
-        QCOMPARE(KT7Test::readTextFile(device + "/card/cfg/kt7.ini"), userSettings);
+        QCOMPARE(KT7Test::readTextFile(device + "/card/cfg/kt7.ini"), kUserSettings);
     QCOMPARE(entriesOf(device + "/card"), throughLink ? cardBefore : cardAfterStep);
     QCOMPARE(entriesOf(device + "/isw"), iswBefore);
     QVERIFY(!sysroot.exists("/opt/Device/tmp/updateBackup"));
@@ -1242,13 +1252,7 @@ void TestUpdateTools::statusStepKeepsNoContent()
     QFETCH(bool, cutShort);
     const KT7Test::TestSysroot sysroot;
     const QString device = sysroot.path("/opt/Device");
-    const QDateTime installedTime = kPackageTime.addYears(-10);
-    QVERIFY(sysroot.writeFile("/opt/Device/isw/bin/KT7Main", "old program"));
-    QVERIFY(writeInstalledConfiguration(device + "/card", installedTime));
-    QVERIFY(KT7Test::writeTextFile(device + "/card/cfg/kt7.ini", "[Group]\nkey=user\n"));
-    QVERIFY(KT7Test::writeTextFile(device + "/card/cfg/big.bin", QByteArray(256 * 1024, 'b')));
-    for (const char* path : {"/card/cfg/big.bin", "/card/cfg/kt7.ini", "/card/cfg"})
-        QVERIFY(setModified(device + path, installedTime));
+    QVERIFY(writeCardSettings(sysroot, QByteArray(256 * 1024, 'b')));
     QVERIFY(QFile::link("../card/cfg", device + "/isw/cfg"));
     QVERIFY(sysroot.mkpath("/tmp"));
     const KT7Test::PackageFolder package(sysroot.path("/tmp"));
