@@ -287,18 +287,21 @@ bool UpdateBackup::covers(const QString& realPath) const
     return false;
 }
 
-bool UpdateBackup::keep(const QStringList& realPaths, QString* why)
+bool UpdateBackup::keep(const QStringList& realPaths, QString* why, bool statusOnly)
 {
     for (const QString& path : realPaths) {
-        if (!keepOne(QDir::cleanPath(path), why))
+        if (!keepOne(QDir::cleanPath(path), statusOnly, why))
             return false;
     }
     return true;
 }
 
-bool UpdateBackup::keepOne(const QString& realPath, QString* why)
+bool UpdateBackup::keepOne(const QString& realPath, bool statusOnly, QString* why)
 {
-    if (covers(realPath) || m_keptKinds.contains(realPath))
+    // A file whose status alone is kept has its content kept once a step
+    // writes it: only its status changed since.
+    const bool completing = !statusOnly && m_keptKinds.value(realPath) == 's';
+    if (covers(realPath) || (m_keptKinds.contains(realPath) && !completing))
         return true;
     // Below a folder that was not there, everything goes with it.
     for (QString folder = QFileInfo(realPath).path(); folder != QFileInfo(folder).path();
@@ -318,7 +321,14 @@ bool UpdateBackup::keepOne(const QString& realPath, QString* why)
         kept.kind = 'f';
     else
         return failWith(why, QStringLiteral("%1 is no file, link or folder and cannot be kept").arg(realPath));
-    const QString copy = keptCopy(m_kept.size());
+    const int index = completing ? keptPaths().indexOf(realPath) : m_kept.size();
+    if (completing && kept.kind != 'f')
+        return failWith(why, QStringLiteral("%1 is no file any more and cannot be kept").arg(realPath));
+    if (completing)
+        kept.status = m_kept.at(index).status;
+    else if (statusOnly && kept.kind == 'f')
+        kept.kind = 's';
+    const QString copy = keptCopy(index);
     if (kept.kind == 'f' || kept.kind == 'l') {
         // A copy left by a run that kept no record of it.
         QFile::remove(copy);
@@ -326,7 +336,10 @@ bool UpdateBackup::keepOne(const QString& realPath, QString* why)
             || !(kept.kind == 'f' ? writeContent(realPath, copy) : copyLink(realPath, copy)))
             return failWith(why, QStringLiteral("%1 cannot be kept in %2").arg(realPath, keptFolder()));
     }
-    m_kept << kept;
+    if (index < m_kept.size())
+        m_kept[index] = kept;
+    else
+        m_kept << kept;
     m_keptKinds.insert(realPath, kept.kind);
     return true;
 }
@@ -361,6 +374,10 @@ bool UpdateBackup::restoreOne(int index, QString* why) const
 {
     const Kept& kept = m_kept.at(index);
     const char now = kindOf(kept.path);
+    // Only its status changed; no content is kept to put back.
+    if (kept.kind == 's')
+        return (now == 'f' && setStatus(kept.path, kept.status))
+               || failWith(why, QStringLiteral("%1 cannot be put back").arg(kept.path));
     // What is there goes, but a file written into and a folder.
     const bool stays = (kept.kind == 'f' || kept.kind == 'd') && now == kept.kind;
     if (now && !stays && !removePath(kept.path))
@@ -381,6 +398,12 @@ QStringList UpdateBackup::keptPaths() const
     for (const Kept& kept : m_kept)
         paths << kept.path;
     return paths;
+}
+
+bool UpdateBackup::keepsStatusOnly(const QString& keptPath) const
+{
+    const char kind = m_keptKinds.value(keptPath);
+    return kind == 'd' || kind == 's';
 }
 
 void UpdateBackup::discardKept() const
@@ -405,7 +428,7 @@ UpdateBackup::Kept UpdateBackup::keptFromText(const QString& text)
     // nanoseconds), path; "-" for nothing there.
     const QStringList fields = text.split(QLatin1Char(' '));
     Kept kept;
-    if (fields.size() < 9 || fields.at(0).size() != 1 || !QStringLiteral("-fld").contains(fields.at(0)))
+    if (fields.size() < 9 || fields.at(0).size() != 1 || !QStringLiteral("-flds").contains(fields.at(0)))
         return kept;
     kept.kind = fields.at(0) == QLatin1String("-") ? 0 : fields.at(0).at(0).toLatin1();
     kept.status.st_mode = mode_t(fields.at(1).toUInt(nullptr, 8));

@@ -52,13 +52,17 @@ public:
     bool covers(const QString& realPath) const;
     // Keeps the entry at each real path that the archive does not cover, as
     // it is now (nothing there, a file, a link, or a folder's status), unless
-    // it is kept already or lies in a folder that was not there. False, with
-    // the reason, when one cannot be kept.
-    bool keep(const QStringList& realPaths, QString* why);
+    // it is kept already or lies in a folder that was not there. With
+    // statusOnly, for a step that changes no content, a file's status alone;
+    // a later keep of it keeps its content too. False, with the reason, when
+    // one cannot be kept.
+    bool keep(const QStringList& realPaths, QString* why, bool statusOnly = false);
     // What the kept entries were: removes what was not there, then puts the
     // files and links back, then the folders' status.
     bool restoreKept(QString* why) const;
     QStringList keptPaths() const;
+    // True when the kept entry at the path is a folder's or file's status alone.
+    bool keepsStatusOnly(const QString& keptPath) const;
     int keptCount() const { return m_kept.size(); }
     // Removes the kept copies; the backup needs them no more.
     void discardKept() const;
@@ -66,7 +70,8 @@ public:
 private:
     struct Kept {
         QString path;
-        // 0 nothing there, 'f' a file, 'l' a link, 'd' a folder.
+        // 0 nothing there, 'f' a file, 'l' a link, 'd' a folder, 's' a
+        // file's status alone.
         char kind = 0;
         struct stat status = {};
     };
@@ -74,7 +79,7 @@ private:
     static QString keptToText(const Kept& kept);
     QString keptFolder() const;
     QString keptCopy(int index) const;
-    bool keepOne(const QString& realPath, QString* why);
+    bool keepOne(const QString& realPath, bool statusOnly, QString* why);
     bool restoreOne(int index, QString* why) const;
 
     QString m_archive;

@@ -242,14 +242,25 @@ QString refusalOf(const Record& record)
         return QStringLiteral("the description of %1 cannot be read").arg(record.backupArchive);
     if (backup.extractFolder() != systemRoot())
         return QStringLiteral("the backup extracts into %1").arg(backup.extractFolder());
-    for (const QString& root : backup.roots() + backup.keptPaths()) {
+    for (const QString& root : backup.roots()) {
         if (!isSystemPath(root) || UpdateJournal::overlaps(root, UpdateJournal::ownPaths(), true))
             return QStringLiteral("the backup covers %1").arg(root);
     }
-    return QString();
+    return UpdateJournal::keptRefusal(backup);
 }
 
 } // namespace
+
+QString UpdateJournal::keptRefusal(const UpdateBackup& backup)
+{
+    for (const QString& path : backup.keptPaths()) {
+        // A folder that holds the update's own paths, the root too, only as its status.
+        if ((path != systemRoot() && !isSystemPath(path))
+            || overlaps(path, ownPaths(), !backup.keepsStatusOnly(path)))
+            return QStringLiteral("the backup keeps %1").arg(path);
+    }
+    return QString();
+}
 
 QString UpdateJournal::resultPath()
 {

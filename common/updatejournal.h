@@ -67,6 +67,11 @@ public:
     // True when path is one of the given paths or lies inside one, or, with
     // holding, when it is a folder that holds one; links are resolved.
     static bool overlaps(const QString& path, const QStringList& guarded, bool holding);
+    // Why a start's recovery would not follow the backup's kept entries (see
+    // UpdateBackup::keep): one outside the instrument or among the update's
+    // own paths, or a folder that holds them kept as more than its status.
+    // Empty when it would; the updater keeps nothing that it refuses.
+    static QString keptRefusal(const UpdateBackup& backup);
     // Where a step stages what it installs into folder; the only temporary
     // paths a recovery removes.
     static QString stagingPath(const QString& folder, const QString& purpose);

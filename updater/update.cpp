@@ -11,6 +11,8 @@
 #include <QTextCodec>
 #include <QTextStream>
 
+#include <algorithm>
+
 #include "common/systemcommand.h"
 #include "common/systempath.h"
 #include "updater/linknames.h"
@@ -115,21 +117,46 @@ QStringList fileLines(const QByteArray& content)
     return lines;
 }
 
-// Where a path leads, the links on the way resolved and, with follow, a last
-// one too; of folders not there yet, the first that a step would make.
-QString placeOf(const QString& path, bool follow)
+// Where a path leads as the system walks it: the links on the way resolved
+// (a ".." after one leads up from its target) and, with follow, a last one
+// too, also one that leads to nothing, as a write through it makes its
+// target. Of folders not there yet, each that a step would make first.
+QStringList placesOf(const QString& path, bool follow)
 {
-    const QFileInfo info(path);
+    // As many links as the system follows in a row.
+    constexpr int maxLinks = 40;
+    QFileInfo info(path);
+    for (int links = 0; follow && info.isSymLink() && !info.exists() && links < maxLinks; ++links)
+        info.setFile(info.symLinkTarget());
     if (follow && info.exists())
-        return info.canonicalFilePath();
+        return {info.canonicalFilePath()};
     QString folder = info.path();
-    QString name = info.fileName();
+    QStringList rest{info.fileName()};
     while (!QFileInfo::exists(folder) && QFileInfo(folder).path() != folder) {
-        name = QFileInfo(folder).fileName();
+        rest.prepend(QFileInfo(folder).fileName());
         folder = QFileInfo(folder).path();
     }
-    const QString real = QFileInfo(folder).canonicalFilePath();
-    return real.isEmpty() ? QString() : QDir(real).filePath(name);
+    QString current = QFileInfo(folder).canonicalFilePath();
+    if (current.isEmpty())
+        return {};
+    // A ".." may lead back to what is there, past folders made on the way.
+    QStringList places;
+    for (int i = 0; i < rest.size(); ++i) {
+        const bool last = i == rest.size() - 1;
+        if (rest.at(i) == QLatin1String(".."))
+            current = QFileInfo(current).path();
+        else if (!rest.at(i).isEmpty() && rest.at(i) != QLatin1String("."))
+            current = QDir(current).filePath(rest.at(i));
+        if ((!last || follow) && QFileInfo::exists(current))
+            current = QFileInfo(current).canonicalFilePath();
+        // What lies in a folder the step makes goes with it.
+        const bool inMade = std::any_of(places.cbegin(), places.cend(), [&current](const QString& made) {
+            return current.startsWith(made + QLatin1Char('/'));
+        });
+        if (!inMade && (last || !QFileInfo::exists(current)) && !places.contains(current))
+            places << current;
+    }
+    return places;
 }
 
 bool writeSettings(QSettings& settings)
@@ -467,7 +494,8 @@ bool Update::mode(QStringList fields)
     // chmod follows a link it is given; -R then changes everything below.
     const QStringList options = ScriptWords::options(arguments);
     const bool recursive = options.contains(QLatin1String("-R")) || options.contains(QLatin1String("--recursive"));
-    return keepNamed(ScriptWords::names(words(fields.at(2))), true, recursive)
+    // It changes the status alone.
+    return keepNamed(ScriptWords::names(words(fields.at(2))), true, recursive, true)
            && execCmd(QStringLiteral("chmod"), arguments);
 }
 
@@ -560,41 +588,48 @@ bool Update::installStaged(const QString& folder, const QString& purpose, const 
     return ok;
 }
 
-bool Update::keepBeyondBackup(const QStringList& realPaths)
+bool Update::keepBeyondBackup(const QStringList& realPaths, bool statusOnly)
 {
     QStringList kept;
     for (const QString& path : realPaths) {
         if (!Kt7Util::UpdateJournal::overlaps(path, Kt7Util::UpdateJournal::ownPaths(), false))
             kept << path;
     }
-    const int before = m_backup.keptCount();
+    Kt7Util::UpdateBackup keeping = m_backup;
     QString why;
-    if (!m_backup.keep(kept, &why))
+    if (!keeping.keep(kept, &why, statusOnly))
         return fail(why);
-    return m_backup.keptCount() == before || m_journal.describeBackup(m_backup)
+    // What the record names, a start's recovery follows too.
+    const QString refusal = Kt7Util::UpdateJournal::keptRefusal(keeping);
+    if (!refusal.isEmpty())
+        return fail(QStringLiteral("what the step changes cannot be kept: %1").arg(refusal));
+    const bool more = keeping.toText() != m_backup.toText();
+    m_backup = keeping;
+    return !more || m_journal.describeBackup(m_backup)
            || fail(QStringLiteral("the record cannot name what the step changes outside the backup"));
 }
 
-bool Update::keepNamed(const QStringList& names, bool follow, bool tree)
+bool Update::keepNamed(const QStringList& names, bool follow, bool tree, bool statusOnly)
 {
     if (!m_rollbackArmed)
         return true;
     QStringList places;
     for (const QString& name : names) {
         const QString path = absolutePath(name);
-        const QString place = m_backup.isReachedBy(path) ? placeOf(path, follow) : QString();
-        if (place.isEmpty())
-            continue;
-        // The folder too: its times change.
-        places << QFileInfo(place).path() << place;
-        if (!tree || !QFileInfo(place).isDir() || QFileInfo(place).isSymLink() || m_backup.covers(place))
-            continue;
-        QDirIterator below(place, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                           QDirIterator::Subdirectories);
-        while (below.hasNext())
-            places << below.next();
+        for (const QString& place : m_backup.isReachedBy(path) ? placesOf(path, follow) : QStringList()) {
+            // The folder too, when the step changes what it holds: its times change.
+            if (!statusOnly)
+                places << QFileInfo(place).path();
+            places << place;
+            if (!tree || !QFileInfo(place).isDir() || QFileInfo(place).isSymLink() || m_backup.covers(place))
+                continue;
+            QDirIterator below(place, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                               QDirIterator::Subdirectories);
+            while (below.hasNext())
+                places << below.next();
+        }
     }
-    return keepBeyondBackup(places);
+    return keepBeyondBackup(places, statusOnly);
 }
 
 bool Update::pack(QStringList fields)

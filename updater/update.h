@@ -113,10 +113,11 @@ private:
     bool namesOutsideOwnFiles(const QStringList& words, bool holding);
     // Keeps what a step changes where a link leads it out of the backup (see
     // UpdateBackup::keep) and names it in the record; never the update's own files.
-    bool keepBeyondBackup(const QStringList& realPaths);
+    // With statusOnly, for a step that changes no content, the status alone.
+    bool keepBeyondBackup(const QStringList& realPaths, bool statusOnly = false);
     // The same for what the named paths lead to: with follow, what a last
     // link names; with tree, everything below it too.
-    bool keepNamed(const QStringList& names, bool follow, bool tree = false);
+    bool keepNamed(const QStringList& names, bool follow, bool tree = false, bool statusOnly = false);
     // Runs a tool that writes into a staging folder inside folder, then moves
     // what it wrote into folder; stagingArgument is replaced by the staging path.
     bool installStaged(const QString& folder, const QString& purpose, const QString& program,

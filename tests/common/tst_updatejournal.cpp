@@ -66,6 +66,8 @@ private slots:
     void runGivesWayToAnOutcomeNotYetRead();
     void backupThatCannotBeRestoredIsNotCalledRolledBack_data();
     void backupThatCannotBeRestoredIsNotCalledRolledBack();
+    void recoveryFollowsWhatTheUpdaterKeeps_data();
+    void recoveryFollowsWhatTheUpdaterKeeps();
 };
 
 void TestUpdateJournal::finishedRecordWithoutBackupIsCompleted_data()
@@ -514,6 +516,54 @@ void TestUpdateJournal::backupThatCannotBeRestoredIsNotCalledRolledBack()
     QCOMPARE(lines.filter(QStringLiteral("is kept")).filter(QStringLiteral("could not be restored")).size(), 1);
     QVERIFY(!sysroot.exists(kResult));
     QCOMPARE(sysroot.readFile("/opt/Device/isw/bin/KT7Main"), QByteArray("new program"));
+
+void TestUpdateJournal::recoveryFollowsWhatTheUpdaterKeeps_data()
+{
+    // A path of the instrument, or "outside" for the folder that holds its root.
+    QTest::addColumn<QString>("path");
+    // The step changes only the status of a file there.
+    QTest::addColumn<bool>("statusOnly");
+    QTest::addColumn<bool>("follows");
+    QTest::newRow("the root") << "/" << false << true;
+    QTest::newRow("the device folder") << "/opt/Device" << false << true;
+    QTest::newRow("the own files' folder") << "/opt/Device/tmp" << false << true;
+    QTest::newRow("a folder beside it") << "/opt/Device/etc" << false << true;
+    QTest::newRow("a file") << "/opt/Device/etc/kt7.conf" << false << true;
+    QTest::newRow("a file's status") << "/opt/Device/etc/kt7.conf" << true << true;
+    QTest::newRow("nothing there") << "/opt/Device/etc/new.conf" << false << true;
+    QTest::newRow("a file beside the own files") << "/opt/Device/tmp/old.log" << false << true;
+    QTest::newRow("the record's status") << kRecord << true << false;
+    QTest::newRow("the result file") << kResult << false << false;
+    QTest::newRow("the backup folder") << kBackupFolder << false << false;
+    QTest::newRow("outside the instrument") << "outside" << false << false;
+}
+
+// One table of places run through the keep and a start's recovery: the
+// updater keeps only what keptRefusal accepts, and the recovery follows
+// exactly that.
+void TestUpdateJournal::recoveryFollowsWhatTheUpdaterKeeps()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, statusOnly);
+    QFETCH(bool, follows);
+    const KT7Test::TestSysroot sysroot;
+    QVERIFY(sysroot.writeFile("/opt/Device/isw/bin/KT7Main", "old program"));
+    QVERIFY(sysroot.writeFile("/opt/Device/etc/kt7.conf", "settings"));
+    QVERIFY(sysroot.writeFile("/opt/Device/tmp/old.log", "log"));
+    const QString place = path == QLatin1String("outside") ? QFileInfo(sysroot.root()).path() : sysroot.path(path);
+    {
+        UpdateJournal journal;
+        QVERIFY(beginChanging(journal, sysroot));
+        UpdateBackup kept = UpdateBackup::fromText(sysroot.readFile(QString(kArchive) + ".entries"));
+        kept.setArchive(sysroot.path(kArchive));
+        QString why;
+        QVERIFY2(kept.keep({place}, &why, statusOnly), qPrintable(why));
+        QCOMPARE(UpdateJournal::keptRefusal(kept).isEmpty(), follows);
+        QVERIFY(journal.describeBackup(kept));
+    }
+
+    QCOMPARE(UpdateJournal::recover(), follows ? UpdateJournal::Recovery::RolledBack : UpdateJournal::Recovery::Failed);
+    QCOMPARE(sysroot.readFile("/opt/Device/isw/bin/KT7Main"), QByteArray(follows ? "old program" : "new program"));
 }
 
 QTEST_GUILESS_MAIN(TestUpdateJournal)

@@ -5,11 +5,15 @@
 #include "tests/support/faketools.h"
 #include "tests/support/inifiletext.h"
 #include "tests/support/packagefolder.h"
+#include "tests/support/testshard.h"
 #include "tests/support/testsysroot.h"
 #include "tests/updater/runallsteps.h"
 #include "updater/update.h"
 
+#include <csignal>
+#include <memory>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -155,6 +159,69 @@ QStringList entriesOf(const QString& folder, const QString& untimed = QString())
     return lines;
 }
 
+// While it lives, no file written (by this process or a tool it runs) grows
+// beyond the given bytes, as if the data partition had no more room left: a
+// longer write fails.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+        : m_handler(std::signal(SIGXFSZ, SIG_IGN))
+    {
+        ::getrlimit(RLIMIT_FSIZE, &m_previous);
+        struct rlimit limit = m_previous;
+        limit.rlim_cur = bytes;
+        m_set = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_previous);
+        std::signal(SIGXFSZ, m_handler);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+    bool isSet() const { return m_set; }
+
+private:
+    struct rlimit m_previous = {};
+    void (*m_handler)(int);
+    bool m_set = false;
+};
+
+// The user's settings as the settings steps read them.
+const QByteArray kUserSettings("[Group]\nkey=user\n");
+
+// The installed program, and the installed configuration on the card (see
+// writeInstalledConfiguration) with the user's settings and, when there is
+// one, a file cfg/big.bin of that content, all from ten years before.
+bool writeCardSettings(const KT7Test::TestSysroot& sysroot, const QByteArray& big)
+{
+    const QString cfg = sysroot.path("/opt/Device/card/cfg");
+    const QDateTime installedTime = kPackageTime.addYears(-10);
+    return sysroot.writeFile("/opt/Device/isw/bin/KT7Main", "old program")
+           && writeInstalledConfiguration(sysroot.path("/opt/Device/card"), installedTime)
+           && KT7Test::writeTextFile(cfg + "/kt7.ini", kUserSettings) && setModified(cfg + "/kt7.ini", installedTime)
+           && (big.isEmpty() || (KT7Test::writeTextFile(cfg + "/big.bin", big) && setModified(cfg + "/big.bin", installedTime)))
+           && setModified(cfg, installedTime);
+}
+
+// Ends a run of package P 2 whose last step failed: rolled back, or cut
+// short there and recovered as the next start does. Empty when the result
+// file then reports the failure, else what went wrong.
+QString endFailedRun(std::unique_ptr<Update> update, bool cutShort, const KT7Test::TestSysroot& sysroot)
+{
+    if (!cutShort && !update->ExecuteRollback())
+        return QStringLiteral("the rollback failed: ") + update->stepDetails();
+    if (!cutShort && !update->journal().finish(false))
+        return QStringLiteral("the result was not written");
+    update.reset();
+    QString why;
+    if (cutShort && Kt7Util::UpdateJournal::recover(&why) != Kt7Util::UpdateJournal::Recovery::RolledBack)
+        return QStringLiteral("the start rolled nothing back: ") + why;
+    const QByteArray result = sysroot.readFile("/opt/Device/tmp/updateResult.cfg");
+    return result == "version;P;2\n0\n" ? QString() : QStringLiteral("the result reads ") + QString::fromUtf8(result);
+}
+
 // The outcome of each line of the script.
 QList<bool> runScript(const KT7Test::PackageFolder& package, Update& update, const QByteArray& script)
 {
@@ -169,6 +236,7 @@ class TestUpdateTools : public QObject
 {
     Q_OBJECT
 private slots:
+    void init();
     void mkdirMakesEveryFolder();
     void rmOfMissingPathSucceeds();
     void lnOntoLinkToFolderFails();
@@ -198,10 +266,23 @@ private slots:
     void rollbackReachesThroughLinks_data();
     void rollbackReachesThroughLinks();
     void stepThatCannotKeepWritesNothing();
+    void recoveryFollowsWhatTheRunKept_data();
+    void recoveryFollowsWhatTheRunKept();
+    void statusStepKeepsNoContent_data();
+    void statusStepKeepsNoContent();
 
 private:
     void checkRefusedAndRolledBack(QByteArray line, bool linkedOwnFolder);
+
+    // The index of the next case, each row counted.
+    int m_case = 0;
 };
+
+void TestUpdateTools::init()
+{
+    if (!KT7Test::TestShard::current().takes(m_case++))
+        QSKIP("run by another part of the suite");
+}
 
 void TestUpdateTools::mkdirMakesEveryFolder()
 {
@@ -938,7 +1019,8 @@ void TestUpdateTools::rollbackReachesThroughLinks_data()
 {
     QTest::addColumn<QByteArray>("line");
     // What leads out of the backed-up isw: "folder link" isw/cfg to the
-    // card's cfg, "file link" isw/cfg/kt7.ini to the card's file.
+    // card's cfg, "file link" isw/cfg/kt7.ini to the card's file, "link to
+    // nothing" isw/cfg/kt7.ini to the card's cfg/added.ini, not there.
     QTest::addColumn<QString>("layout");
     // The step writes onto the card through the link; otherwise the card is
     // as the step left it, as no backup held it.
@@ -985,6 +1067,10 @@ void TestUpdateTools::rollbackReachesThroughLinks_data()
         {"ln through a folder link", "ln;/opt/Device/isw/bin/KT7Main;/opt/Device/isw/cfg/program", folderLink, true},
         {"dos2unix through a folder link", "dos2unix;/opt/Device/isw/cfg/kt7.ini", folderLink, true},
         {"pack into a folder link", "pack;/opt/Device/isw/cfg/files.tar.bz2;files", folderLink, true},
+        // Where the place written is not the path's last name as it stands.
+        {"mkdir with .. after a folder link", "mkdir;../../opt/Device/isw/cfg/new/../new2", folderLink, true},
+        {"updatekey onto a link to nothing", "updatekey;/opt/Device/isw/cfg/kt7.ini;Group key 1",
+         QStringLiteral("link to nothing"), true},
     };
     for (const auto& one : cases) {
         QTest::addRow("%s, rolled back", one.name) << QByteArray(one.line) << one.layout << one.throughLink << false;
@@ -1004,19 +1090,13 @@ void TestUpdateTools::rollbackReachesThroughLinks()
     QFETCH(bool, cutShort);
     const KT7Test::TestSysroot sysroot;
     const QString device = sysroot.path("/opt/Device");
-    const QDateTime installedTime = kPackageTime.addYears(-10);
-    QVERIFY(sysroot.writeFile("/opt/Device/isw/bin/KT7Main", "old program"));
-    QVERIFY(writeInstalledConfiguration(device + "/card", installedTime));
-    // The user's settings as the settings steps read them.
-    const QByteArray userSettings("[Group]\nkey=user\n");
-    QVERIFY(KT7Test::writeTextFile(device + "/card/cfg/kt7.ini", userSettings));
-    QVERIFY(setModified(device + "/card/cfg/kt7.ini", installedTime));
-    QVERIFY(setModified(device + "/card/cfg", installedTime));
+    QVERIFY(writeCardSettings(sysroot, QByteArray()));
     if (layout == QLatin1String("folder link")) {
         QVERIFY(QFile::link("../card/cfg", device + "/isw/cfg"));
     } else {
         QVERIFY(sysroot.mkpath("/opt/Device/isw/cfg"));
-        QVERIFY(QFile::link("../../card/cfg/kt7.ini", device + "/isw/cfg/kt7.ini"));
+        QVERIFY(QFile::link(layout == QLatin1String("file link") ? "../../card/cfg/kt7.ini" : "../../card/cfg/added.ini",
+                            device + "/isw/cfg/kt7.ini"));
     }
     QVERIFY(sysroot.mkpath("/tmp"));
     const KT7Test::PackageFolder package(sysroot.path("/tmp"));
@@ -1027,27 +1107,16 @@ void TestUpdateTools::rollbackReachesThroughLinks()
     const QStringList cardBefore = entriesOf(device + "/card");
     const QStringList iswBefore = entriesOf(device + "/isw");
     const QString result = sysroot.path("/opt/Device/tmp/updateResult.cfg");
-    QStringList cardAfterStep;
-    {
-        Update update(package.path());
-        QVERIFY(update.journal().begin(result, {"version", "P", "2"}));
-        QCOMPARE(runScript(package, update, "backup;isw.tar.bz2;/opt/Device/isw\n" + line + "\nexecshell;exit 3\n"),
-                 (QList<bool>{true, true, false}));
-        cardAfterStep = entriesOf(device + "/card");
-        if (throughLink)
-            QVERIFY(cardAfterStep != cardBefore);
-        if (!cutShort) {
-            QVERIFY2(update.ExecuteRollback(), qPrintable(update.stepDetails()));
-            QVERIFY(update.journal().finish(false));
-        }
-    }
-    if (cutShort) {
-        QString why;
-        QCOMPARE(Kt7Util::UpdateJournal::recover(&why), Kt7Util::UpdateJournal::Recovery::RolledBack);
-    }
-    QCOMPARE(sysroot.readFile("/opt/Device/tmp/updateResult.cfg"), QByteArray("version;P;2\n0\n"));
+    auto update = std::make_unique<Update>(package.path());
+    QVERIFY(update->journal().begin(result, {"version", "P", "2"}));
+    QCOMPARE(runScript(package, *update, "backup;isw.tar.bz2;/opt/Device/isw\n" + line + "\nexecshell;exit 3\n"),
+             (QList<bool>{true, true, false}));
+    const QStringList cardAfterStep = entriesOf(device + "/card");
     if (throughLink)
-        QCOMPARE(KT7Test::readTextFile(device + "/card/cfg/kt7.ini"), userSettings);
+        QVERIFY(cardAfterStep != cardBefore);
+    QCOMPARE(endFailedRun(std::move(update), cutShort, sysroot), QString());
+    if (throughLink)
+        QCOMPARE(KT7Test::readTextFile(device + "/card/cfg/kt7.ini"), kUserSettings);
     QCOMPARE(entriesOf(device + "/card"), throughLink ? cardBefore : cardAfterStep);
     QCOMPARE(entriesOf(device + "/isw"), iswBefore);
     QVERIFY(!sysroot.exists("/opt/Device/tmp/updateBackup"));
@@ -1078,6 +1147,130 @@ void TestUpdateTools::stepThatCannotKeepWritesNothing()
     QCOMPARE(KT7Test::folderTree(device + "/card"), cardFiles);
     // The folder's time, changed by the staging folder, comes back too.
     QVERIFY(update.ExecuteRollback());
+    QCOMPARE(entriesOf(device + "/card"), cardBefore);
+}
+
+void TestUpdateTools::recoveryFollowsWhatTheRunKept_data()
+{
+    // What the link isw/etc names: a folder of the device folder, the
+    // folder of the update's own files, or the root.
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QByteArray>("line");
+    const struct {
+        const char* name;
+        const char* target;
+        const char* line;
+    } cases[] = {
+        {"mode -R through a link to a folder of the device folder", "../etc", "mode;-R 750;/opt/Device/isw/etc"},
+        {"mode through a link to a folder of the device folder", "../etc", "mode;640;/opt/Device/isw/etc"},
+        {"rm -rf through a link to a folder of the device folder", "../etc", "rm;-rf /opt/Device/isw/etc/"},
+        {"rm through a link to the own files' folder", "../tmp", "rm;/opt/Device/isw/etc/old.log"},
+        {"mode through a link to the own files' folder", "../tmp", "mode;640;/opt/Device/isw/etc/old.log"},
+        {"mode -R through a link to the own files' folder", "../tmp", "mode;-R 750;/opt/Device/isw/etc"},
+        {"rm through a link to the root", "../../..", "rm;/opt/Device/isw/etc/junk"},
+        {"mkdir through a link to the root", "../../..", "mkdir;/opt/Device/isw/etc/made"},
+    };
+    for (const auto& one : cases)
+        QTest::newRow(one.name) << QString(one.target) << QByteArray(one.line);
+}
+
+// A step through a link keeps a folder that holds the update's own files (or
+// the root) and the run is cut short: the next start restores what the
+// step changed and reports the failure, and the next update runs.
+void TestUpdateTools::recoveryFollowsWhatTheRunKept()
+{
+    QFETCH(QString, target);
+    QFETCH(QByteArray, line);
+    const KT7Test::TestSysroot sysroot;
+    const QDateTime installedTime = kPackageTime.addYears(-10);
+    QVERIFY(sysroot.writeFile("/opt/Device/isw/bin/KT7Main", "old program"));
+    QVERIFY(sysroot.writeFile("/opt/Device/etc/kt7.conf", "settings"));
+    QVERIFY(sysroot.writeFile("/opt/Device/tmp/old.log", "log"));
+    QVERIFY(sysroot.writeFile("/junk", "junk"));
+    QVERIFY(QFile::link(target, sysroot.path("/opt/Device/isw/etc")));
+    QVERIFY(sysroot.mkpath("/tmp"));
+    const KT7Test::PackageFolder package(sysroot.path("/tmp"));
+    QVERIFY(package.writeScript("backup;isw.tar.bz2;/opt/Device/isw\n" + line + "\nexecshell;exit 3\n"));
+    for (const char* path : {"/opt/Device/etc/kt7.conf", "/opt/Device/etc", "/opt/Device/tmp/old.log", "/junk",
+                             "/opt/Device", "/"})
+        QVERIFY(setModified(sysroot.path(path), installedTime));
+    // The instrument but the package and the update's own files, which the
+    // run writes; the time of their folder with them.
+    const auto instrument = [&sysroot]() {
+        QStringList lines;
+        for (const QString& entry : entriesOf(sysroot.root(), "opt/Device/tmp")) {
+            if (!entry.startsWith("tmp") && !entry.startsWith("opt/Device/tmp/update"))
+                lines << entry;
+        }
+        return lines;
+    };
+    const QStringList before = instrument();
+    const QString result = sysroot.path("/opt/Device/tmp/updateResult.cfg");
+    auto update = std::make_unique<Update>(package.path());
+    QVERIFY(update->journal().begin(result, {"version", "P", "2"}));
+    QVERIFY(update->Load());
+    QCOMPARE(KT7Test::runAllSteps(*update), (QList<bool>{true, true, false}));
+    QVERIFY(instrument() != before);
+
+    QCOMPARE(endFailedRun(std::move(update), true, sysroot), QString());
+    QCOMPARE(instrument(), before);
+    Update next(package.path());
+    QVERIFY(next.journal().begin(result, {"version", "P", "3"}));
+    QVERIFY(next.journal().finish(true));
+}
+
+void TestUpdateTools::statusStepKeepsNoContent_data()
+{
+    QTest::addColumn<QByteArray>("lines");
+    QTest::addColumn<int>("steps");
+    // The run ends before its rollback; the next start recovers it.
+    QTest::addColumn<bool>("cutShort");
+    const struct {
+        const char* name;
+        const char* lines;
+        int steps;
+    } cases[] = {
+        {"mode -R of a folder link", "mode;-R 600;/opt/Device/isw/cfg", 1},
+        {"mode of a file through a folder link", "mode;600;/opt/Device/isw/cfg/big.bin", 1},
+        // A step that writes the file later keeps its content too.
+        {"mode, then the file written", "mode;600;/opt/Device/isw/cfg/kt7.ini\nupdatekey;/opt/Device/isw/cfg/kt7.ini;Group key 1", 2},
+    };
+    for (const auto& one : cases) {
+        QTest::addRow("%s, rolled back", one.name) << QByteArray(one.lines) << one.steps << false;
+        QTest::addRow("%s, cut short", one.name) << QByteArray(one.lines) << one.steps << true;
+    }
+}
+
+// chmod changes no content: a mode step through a link keeps the status of
+// what it changes, not its content, so it runs where the data partition has
+// less room than the card folder holds; the rollback, or the recovery after
+// a cut, puts the modes back.
+void TestUpdateTools::statusStepKeepsNoContent()
+{
+    QFETCH(QByteArray, lines);
+    QFETCH(int, steps);
+    QFETCH(bool, cutShort);
+    const KT7Test::TestSysroot sysroot;
+    const QString device = sysroot.path("/opt/Device");
+    QVERIFY(writeCardSettings(sysroot, QByteArray(256 * 1024, 'b')));
+    QVERIFY(QFile::link("../card/cfg", device + "/isw/cfg"));
+    QVERIFY(sysroot.mkpath("/tmp"));
+    const KT7Test::PackageFolder package(sysroot.path("/tmp"));
+    const QStringList cardBefore = entriesOf(device + "/card");
+    QList<bool> outcomes;
+    for (int i = 0; i < steps; ++i)
+        outcomes << true;
+    auto update = std::make_unique<Update>(package.path());
+    QVERIFY(update->journal().begin(sysroot.path("/opt/Device/tmp/updateResult.cfg"), {"version", "P", "2"}));
+    {
+        // Less room than the card's big file needs.
+        const FileSizeLimit room(64 * 1024);
+        QVERIFY(room.isSet());
+        QCOMPARE(runScript(package, *update, "backup;isw.tar.bz2;/opt/Device/isw\n" + lines + "\nexecshell;exit 3\n"),
+                 QList<bool>{true} + outcomes + QList<bool>{false});
+    }
+    QVERIFY(entriesOf(device + "/card") != cardBefore);
+    QCOMPARE(endFailedRun(std::move(update), cutShort, sysroot), QString());
     QCOMPARE(entriesOf(device + "/card"), cardBefore);
 }
 
