@@ -2,17 +2,22 @@
 
 #include <memory>
 
+#include <opencv2/imgcodecs.hpp>
+
 #include "common/businesslogiccollectionbase.h"
 #include "common/datacollectionbase.h"
-#include "common/measurementworkflowbase.h"
 #include "context/kt7context.h"
 #include "datahandling/model/method.h"
 #include "datahandling/model/rundata.h"
 #include "gui/controller/screencontroller.h"
 #include "gui/viewmodels/measurement/initializeviewmodel.h"
+#include "simulation/scenerenderer.h"
 #include "tests/support/chartpaths.h"
+#include "tests/support/codetext/codetextgenerator.h"
 #include "tests/support/contextbench/contextbench.h"
+#include "tests/support/measurement/instrumentipm.h"
 #include "tests/support/methodfile/methodfile.h"
+#include "tests/support/programlogcapture.h"
 #include "tests/support/servicebench/fakeinstrumentdevices.h"
 #include "tests/support/statewait.h"
 
@@ -21,7 +26,8 @@ using namespace KT7Test;
 namespace {
 
 // The screen controller over the whole back end on fake devices, the test
-// selection and the card reading wired through the real chart.
+// selection and the card reading wired through the real chart; the card
+// reading runs on the worker over the replaying camera.
 struct Catalogue
 {
     Catalogue()
@@ -59,15 +65,16 @@ struct Catalogue
     bool active(const QString& state) { return controller.getStateMachine()->isActive(state); }
     bool reaches(const QString& state) { return KT7Test::reaches(*controller.getStateMachine(), state); }
     DataCollectionBase* data() { return context->businessLogic()->datahandling(); }
-    // The workflow has read a card carrying this method.
+    // A card carrying this method is put into the drawer, and read; false
+    // when the camera cannot show it.
     bool readCard(const MethodRow& row)
     {
-        Method method;
-        if (!parsedMethod(row, method))
+        const QString ipm = InstrumentIpm::sampleIpm(QStringLiteral("Serum"), {QStringLiteral("roi-1")});
+        const QStringList codes = InstrumentIpm::packedCard({methodText(row), CodeTextGenerator::ipm(ipm)});
+        const Simulation::SceneFrame card = Simulation::SceneRenderer::render(InstrumentIpm::cardWith(codes));
+        if (!cv::imwrite((bench.replayFolder() + QStringLiteral("/card.png")).toStdString(), card.image))
             return false;
-        data()->setCurrentMethod(QVariant::fromValue(method));
         emit controller.getReadBarcodeViewModel()->readBarcodeButtonClicked();
-        emit context->businessLogic()->measurementwf()->processFinished(true);
         return true;
     }
     // What the selection screen does when it is created with a preselection.
@@ -91,6 +98,7 @@ class TestTestCatalogue : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
     void lotTileLeadsToTheSampleId();
@@ -100,6 +108,12 @@ private slots:
 private:
     std::unique_ptr<Catalogue> m_catalogue;
 };
+
+void TestTestCatalogue::initTestCase()
+{
+    // The code search logs every candidate it tries.
+    setProgramLogThreshold(ProgramLogLevel::Info);
+}
 
 void TestTestCatalogue::init()
 {
