@@ -19,6 +19,7 @@
 #include "tests/support/contextbench/watchedcamera.h"
 #include "tests/support/hosttls/hostcertificates.h"
 #include "tests/support/hosttls/hosttlsserver.h"
+#include "tests/support/measurement/simulatedclock.h"
 #include "tests/support/network/framedclient.h"
 #include "tests/support/simcamera/scripteddrawercheck.h"
 #include "tests/support/statewait.h"
@@ -73,8 +74,10 @@ private slots:
 private:
     // A context over the watched camera, which replays the rendered frames,
     // with a remote run of the method started; false when it did not start.
+    // The run counts its time on the clock given, else on the steady one.
     bool startRun(ContextBench& bench, std::unique_ptr<KT7Context>& context, const Method& method,
-                  const std::shared_ptr<WatchedCamera::Record>& camera, int captureDelayMs);
+                  const std::shared_ptr<WatchedCamera::Record>& camera, int captureDelayMs,
+                  MeasurementClock* clock = nullptr);
 
     QTemporaryDir m_frames;
 };
@@ -92,13 +95,14 @@ void TestKT7ContextTeardown::init()
 
 bool TestKT7ContextTeardown::startRun(ContextBench& bench, std::unique_ptr<KT7Context>& context,
                                       const Method& method, const std::shared_ptr<WatchedCamera::Record>& camera,
-                                      int captureDelayMs)
+                                      int captureDelayMs, MeasurementClock* clock)
 {
     if (!bench.editSettings([](KT7Settings& settings) { settings.runnumber()->create(20); }))
         return false;
     ContextSetup setup;
     setup.hardwareCamera = WatchedCamera::factory(camera, bench.replayFolder(), captureDelayMs);
     context = bench.create(setup);
+    context->businessLogicCollection().workflow().setClock(clock);
     bench.init(*context);
     InstrumentStatus().setState(InstrumentStatus::DeviceReady);
     return context->businessLogic()->measurementwf()->startMeasurement(&method, 0);
@@ -127,9 +131,13 @@ void TestKT7ContextTeardown::deletedWhileEverythingRuns()
     const ScriptedDrawerCheck drawer({}, 0, QString());
     const Method method = incubatingMethod(60);
     auto camera = std::make_shared<WatchedCamera::Record>();
+    // The run's incubation never ends on its own: the only result the host
+    // is sent is the one posted below.
+    SimulatedClock held(SimulatedClock::Held);
     std::unique_ptr<KT7Context> context;
-    QVERIFY(startRun(bench, context, method, camera, 0));
+    QVERIFY(startRun(bench, context, method, camera, 0, &held));
     // The drawer was checked; the run waits out its incubation.
+    QVERIFY(held.waitForWaiter(-1, kWait));
     QTRY_VERIFY_WITH_TIMEOUT(drawer.calls() >= 1 && camera->inFlight == 0, kWait);
 
     FramedClient client(context->studioServer().serverPort());

@@ -2,17 +2,22 @@
 
 #include <memory>
 
+#include <opencv2/imgcodecs.hpp>
+
 #include "common/businesslogiccollectionbase.h"
 #include "common/datacollectionbase.h"
-#include "common/measurementworkflowbase.h"
 #include "context/kt7context.h"
 #include "datahandling/model/method.h"
 #include "datahandling/model/rundata.h"
 #include "gui/controller/screencontroller.h"
 #include "gui/viewmodels/measurement/initializeviewmodel.h"
+#include "simulation/scenerenderer.h"
 #include "tests/support/chartpaths.h"
+#include "tests/support/codetext/codetextgenerator.h"
 #include "tests/support/contextbench/contextbench.h"
+#include "tests/support/measurement/instrumentipm.h"
 #include "tests/support/methodfile/methodfile.h"
+#include "tests/support/programlogcapture.h"
 #include "tests/support/servicebench/fakeinstrumentdevices.h"
 #include "tests/support/statewait.h"
 
@@ -20,8 +25,12 @@ using namespace KT7Test;
 
 namespace {
 
+// The method on the card, not among the installed tests.
+const MethodRow kCard {"C7", "L-new", "New", ""};
+
 // The screen controller over the whole back end on fake devices, the test
-// selection and the card reading wired through the real chart.
+// selection and the card reading wired through the real chart; the card
+// reading runs on the worker over the replaying camera.
 struct Catalogue
 {
     Catalogue()
@@ -59,15 +68,13 @@ struct Catalogue
     bool active(const QString& state) { return controller.getStateMachine()->isActive(state); }
     bool reaches(const QString& state) { return KT7Test::reaches(*controller.getStateMachine(), state); }
     DataCollectionBase* data() { return context->businessLogic()->datahandling(); }
-    // The workflow has read a card carrying this method.
-    bool readCard(const MethodRow& row)
+    // The card is put into the drawer, as the camera shows it, and read;
+    // false when it cannot be put there.
+    bool readCard(const cv::Mat& card)
     {
-        Method method;
-        if (!parsedMethod(row, method))
+        if (!cv::imwrite((bench.replayFolder() + QStringLiteral("/card.png")).toStdString(), card))
             return false;
-        data()->setCurrentMethod(QVariant::fromValue(method));
         emit controller.getReadBarcodeViewModel()->readBarcodeButtonClicked();
-        emit context->businessLogic()->measurementwf()->processFinished(true);
         return true;
     }
     // What the selection screen does when it is created with a preselection.
@@ -91,6 +98,7 @@ class TestTestCatalogue : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
     void lotTileLeadsToTheSampleId();
@@ -99,7 +107,18 @@ private slots:
 
 private:
     std::unique_ptr<Catalogue> m_catalogue;
+    // The camera's frame of the card in the drawer.
+    cv::Mat m_card;
 };
+
+void TestTestCatalogue::initTestCase()
+{
+    // The code search logs every candidate it tries.
+    setProgramLogThreshold(ProgramLogLevel::Info);
+    const QString ipm = InstrumentIpm::sampleIpm(QStringLiteral("Serum"), {QStringLiteral("roi-1")});
+    const QStringList codes = InstrumentIpm::packedCard({methodText(kCard), CodeTextGenerator::ipm(ipm)});
+    m_card = Simulation::SceneRenderer::render(InstrumentIpm::cardWith(codes)).image;
+}
 
 void TestTestCatalogue::init()
 {
@@ -131,7 +150,7 @@ void TestTestCatalogue::lotTileLeadsToTheSampleId()
 void TestTestCatalogue::cardFromNewTestIsChosen()
 {
     QVERIFY(m_catalogue->walkTo("loadNewTest"));
-    QVERIFY(m_catalogue->readCard({"C7", "L-new", "New", ""}));
+    QVERIFY(m_catalogue->readCard(m_card));
     QVERIFY(m_catalogue->reaches("selectTest"));
     QVERIFY(m_catalogue->reaches("success"));
     // The overlay is closed before the screen is created.
@@ -139,14 +158,15 @@ void TestTestCatalogue::cardFromNewTestIsChosen()
     QVERIFY(m_catalogue->reaches("no_notification"));
     m_catalogue->screenOpens();
     QVERIFY(m_catalogue->reaches("patientId"));
-    QCOMPARE(m_catalogue->data()->currentMethod()->methodInfo().methodName(), QString("New"));
+    QCOMPARE(m_catalogue->data()->currentMethod()->methodInfo().methodName(), kCard.name);
 }
 
 void TestTestCatalogue::cardFromSystemMenuIsNotPreselected()
 {
     QVERIFY(m_catalogue->walkTo("readbarcode"));
-    QVERIFY(m_catalogue->readCard({"C8", "L-menu", "Menu", ""}));
+    QVERIFY(m_catalogue->readCard(m_card));
     QVERIFY(m_catalogue->reaches("system"));
+    QVERIFY(m_catalogue->reaches("success"));
     QVERIFY(m_catalogue->submit({"close", "backToHome"}));
     QVERIFY(m_catalogue->reaches("home"));
     emit m_catalogue->controller.getHomeViewModel()->startFastTrack();

@@ -10,16 +10,21 @@
 
 namespace KT7Test {
 
-bool parsedMethod(const MethodRow& row, Method& method)
+QString methodText(const MethodRow& row)
 {
     QStringList fields = CodeTextGenerator::methodFields();
     fields[CodeTextGenerator::ProductField] = row.product;
     fields[CodeTextGenerator::LotField] = row.lot;
     fields[CodeTextGenerator::NameField] = row.name;
     fields[CodeTextGenerator::ExpiryField] = row.expiry;
+    return CodeTextGenerator::withChecksum(fields);
+}
+
+bool parsedMethod(const MethodRow& row, Method& method)
+{
     ProtocolHandling handling;
     handling.init(QString());
-    if (!handling.analyse(CodeTextGenerator::withChecksum(fields), false) || !handling.method())
+    if (!handling.analyse(methodText(row), false) || !handling.method())
         return false;
     method = *handling.method();
     return true;

@@ -23,6 +23,8 @@ struct MethodRow
     QString expiry;
 };
 
+// The code generator's method text with the row's header, as a card carries it.
+QString methodText(const MethodRow& row);
 // The code generator's method with the row's header, read by the protocol
 // parser as a card's text would be; false when the parser refuses it.
 bool parsedMethod(const MethodRow& row, Method& method);
