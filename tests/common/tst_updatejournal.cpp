@@ -516,6 +516,7 @@ void TestUpdateJournal::backupThatCannotBeRestoredIsNotCalledRolledBack()
     QCOMPARE(lines.filter(QStringLiteral("is kept")).filter(QStringLiteral("could not be restored")).size(), 1);
     QVERIFY(!sysroot.exists(kResult));
     QCOMPARE(sysroot.readFile("/opt/Device/isw/bin/KT7Main"), QByteArray("new program"));
+}
 
 void TestUpdateJournal::recoveryFollowsWhatTheUpdaterKeeps_data()
 {
