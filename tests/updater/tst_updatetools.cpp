@@ -1124,7 +1124,7 @@ void TestUpdateTools::stepThatCannotKeepWritesNothing()
     // Files far larger than the room the writes below leave.
     const qint64 room = 16 * 1024;
     for (int i = 0; i < 3; ++i)
-        QVERIFY(KT7Test::writeTextFile(device + QStringLiteral("/card/cfg/big/%1.bin").arg(i), QByteArray(4 * room, 'b')));
+        QVERIFY(sysroot.writeFile(QStringLiteral("/opt/Device/card/cfg/big/%1.bin").arg(i), QByteArray(4 * room, 'b')));
     QVERIFY(QFile::link("../card/cfg", device + "/isw/cfg"));
     QVERIFY(sysroot.mkpath("/tmp"));
     const KT7Test::PackageFolder package(sysroot.path("/tmp"));
