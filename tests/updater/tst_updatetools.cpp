@@ -6,6 +6,7 @@
 #include "tests/support/inifiletext.h"
 #include "tests/support/packagefolder.h"
 #include "tests/support/refusedwrites.h"
+#include "tests/support/testshard.h"
 #include "tests/support/testsysroot.h"
 #include "tests/updater/runallsteps.h"
 #include "updater/update.h"
@@ -189,6 +190,7 @@ class TestUpdateTools : public QObject
 {
     Q_OBJECT
 private slots:
+    void init();
     void mkdirMakesEveryFolder();
     void rmOfMissingPathSucceeds();
     void lnOntoLinkToFolderFails();
@@ -222,7 +224,18 @@ private slots:
 
 private:
     void checkRefusedAndRolledBack(QByteArray line, bool linkedOwnFolder);
+
+    // Every row of every function, in the order they run.
+    int m_caseIndex = 0;
 };
+
+void TestUpdateTools::init()
+{
+    // Each case runs in one part of the suite: the file tools, tar and
+    // bzip2 take long on a busy machine.
+    if (!KT7Test::TestShard::current().takes(m_caseIndex++))
+        QSKIP("run by another part of the suite");
+}
 
 void TestUpdateTools::mkdirMakesEveryFolder()
 {
