@@ -79,6 +79,19 @@ bool removePath(const QString& path)
     return QFile::remove(path);
 }
 
+// True when each folder above path is a folder or missing, none a link or
+// a file: what is done at path then stays at that place.
+bool liesInFolders(const QString& path)
+{
+    for (QString folder = QFileInfo(path).path(); folder != QFileInfo(folder).path();
+         folder = QFileInfo(folder).path()) {
+        const char kind = kindOf(folder);
+        if (kind && kind != 'd')
+            return false;
+    }
+    return true;
+}
+
 bool failWith(QString* why, const QString& text)
 {
     if (why)
@@ -333,8 +346,12 @@ bool UpdateBackup::keepOne(const QString& realPath, bool statusOnly, QString* wh
         // A copy left by a run that kept no record of it.
         QFile::remove(copy);
         if (!QDir().mkpath(keptFolder())
-            || !(kept.kind == 'f' ? writeContent(realPath, copy) : copyLink(realPath, copy)))
+            || !(kept.kind == 'f' ? writeContent(realPath, copy) : copyLink(realPath, copy))) {
+            // A copy cut short, as on a full data partition, goes at once:
+            // the room is what the run needs to record and report its failure.
+            QFile::remove(copy);
             return failWith(why, QStringLiteral("%1 cannot be kept in %2").arg(realPath, keptFolder()));
+        }
     }
     if (index < m_kept.size())
         m_kept[index] = kept;
@@ -351,44 +368,68 @@ bool UpdateBackup::restoreKept(QString* why) const
     QVector<int> folders;
     for (int i = 0; i < m_kept.size(); ++i)
         (m_kept.at(i).kind == 0 ? added : m_kept.at(i).kind == 'd' ? folders : files) << i;
-    // The deepest first; folders last, as putting their entries back changes their times.
     const auto deepestFirst = [this](int a, int b) { return m_kept.at(a).path > m_kept.at(b).path; };
     std::sort(added.begin(), added.end(), deepestFirst);
     std::sort(folders.begin(), folders.end(), deepestFirst);
+    const QVector<int> foldersTopDown(folders.crbegin(), folders.crend());
     bool ok = true;
-    for (const QVector<int>* group : {&added, &files, &folders}) {
-        for (int index : *group) {
+    const auto each = [this, &ok, why](const QVector<int>& group, bool (UpdateBackup::*restore)(int, QString*) const) {
+        for (int index : group) {
             QString failure;
-            if (!restoreOne(index, &failure)) {
+            if (!(this->*restore)(index, &failure)) {
                 qWarning().noquote() << "Update backup:" << failure;
                 if (ok && why)
                     *why = failure;
                 ok = false;
             }
         }
-    }
+    };
+    // The kept folders first, from the top: what a later step laid in their
+    // place goes, so that nothing below is written or removed through it.
+    // Their status comes last, as putting their entries back changes their times.
+    each(foldersTopDown, &UpdateBackup::restoreFolder);
+    each(added, &UpdateBackup::restoreEntry);
+    each(files, &UpdateBackup::restoreEntry);
+    each(folders, &UpdateBackup::restoreFolderStatus);
     return ok;
 }
 
-bool UpdateBackup::restoreOne(int index, QString* why) const
+bool UpdateBackup::restoreFolder(int index, QString* why) const
+{
+    const QString& path = m_kept.at(index).path;
+    const char now = kindOf(path);
+    return (liesInFolders(path) && (now == 'd' || ((!now || QFile::remove(path)) && QDir().mkpath(path))))
+           || failWith(why, QStringLiteral("%1 cannot be put back").arg(path));
+}
+
+bool UpdateBackup::restoreEntry(int index, QString* why) const
 {
     const Kept& kept = m_kept.at(index);
+    // A folder above that is no folder now holds nothing at this place.
+    if (!liesInFolders(kept.path))
+        return !kept.kind || failWith(why, QStringLiteral("%1 cannot be put back").arg(kept.path));
     const char now = kindOf(kept.path);
     // Only its status changed; no content is kept to put back.
     if (kept.kind == 's')
         return (now == 'f' && setStatus(kept.path, kept.status))
                || failWith(why, QStringLiteral("%1 cannot be put back").arg(kept.path));
-    // What is there goes, but a file written into and a folder.
-    const bool stays = (kept.kind == 'f' || kept.kind == 'd') && now == kept.kind;
-    if (now && !stays && !removePath(kept.path))
+    // What is there goes, but a file written into.
+    if (now && !(kept.kind == 'f' && now == 'f') && !removePath(kept.path))
         return failWith(why, QStringLiteral("%1 cannot be removed").arg(kept.path));
-    // A folder removed with what it held is made again; its status comes last.
-    bool restored = !kept.kind || QDir().mkpath(kept.kind == 'd' ? kept.path : QFileInfo(kept.path).path());
-    if (restored && kept.kind == 'f')
-        restored = writeContent(keptCopy(index), kept.path);
-    else if (restored && kept.kind == 'l')
-        restored = copyLink(keptCopy(index), kept.path);
-    return (restored && (!kept.kind || setStatus(kept.path, kept.status)))
+    if (!kept.kind)
+        return true;
+    // A folder removed with what it held is made again.
+    const bool restored = QDir().mkpath(QFileInfo(kept.path).path())
+                          && (kept.kind == 'f' ? writeContent(keptCopy(index), kept.path)
+                                               : copyLink(keptCopy(index), kept.path))
+                          && setStatus(kept.path, kept.status);
+    return restored || failWith(why, QStringLiteral("%1 cannot be put back").arg(kept.path));
+}
+
+bool UpdateBackup::restoreFolderStatus(int index, QString* why) const
+{
+    const Kept& kept = m_kept.at(index);
+    return (liesInFolders(kept.path) && kindOf(kept.path) == 'd' && setStatus(kept.path, kept.status))
            || failWith(why, QStringLiteral("%1 cannot be put back").arg(kept.path));
 }
 

@@ -57,8 +57,10 @@ public:
     // a later keep of it keeps its content too. False, with the reason, when
     // one cannot be kept.
     bool keep(const QStringList& realPaths, QString* why, bool statusOnly = false);
-    // What the kept entries were: removes what was not there, then puts the
-    // files and links back, then the folders' status.
+    // What the kept entries were: makes the kept folders again where
+    // something else stands, removes what was not there, puts the files and
+    // links back, then the folders' status; never through a link or file in
+    // the place of a folder above a kept entry.
     bool restoreKept(QString* why) const;
     QStringList keptPaths() const;
     // True when the kept entry at the path is a folder's or file's status alone.
@@ -80,7 +82,11 @@ private:
     QString keptFolder() const;
     QString keptCopy(int index) const;
     bool keepOne(const QString& realPath, bool statusOnly, QString* why);
-    bool restoreOne(int index, QString* why) const;
+    // The steps of restoreKept: a kept folder made where something else
+    // stands, an entry put back or removed, a folder's status.
+    bool restoreFolder(int index, QString* why) const;
+    bool restoreEntry(int index, QString* why) const;
+    bool restoreFolderStatus(int index, QString* why) const;
 
     QString m_archive;
     QString m_extractFolder;

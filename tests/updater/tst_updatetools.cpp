@@ -5,6 +5,7 @@
 #include "tests/support/faketools.h"
 #include "tests/support/inifiletext.h"
 #include "tests/support/packagefolder.h"
+#include "tests/support/refusedwrites.h"
 #include "tests/support/testshard.h"
 #include "tests/support/testsysroot.h"
 #include "tests/updater/runallsteps.h"
@@ -113,6 +114,25 @@ bool writeInstalled(const QString& folder, const QString& layout, const QDateTim
     const QByteArray ini = QFile::encodeName(isw + "/cfg/kt7.ini");
     return writeInstalledConfiguration(isw, time)
            && (layout != QLatin1String("second name") || ::link(ini.constData(), (ini + ".2").constData()) == 0);
+}
+
+// Below device: the card's cfg/sub with a.ini and b.ini, one byte each, of
+// another owner and mode 640, and current.ini, a link to ../kt7.ini; and the
+// user's own folder other/ holding c.ini.
+bool writeCardSubFolder(const QString& device, const QDateTime& time)
+{
+    const QString sub = device + "/card/cfg/sub";
+    if (!QDir().mkpath(sub) || !KT7Test::writeTextFile(device + "/other/c.ini", "the user's own")
+        || !QFile::link("../kt7.ini", sub + "/current.ini"))
+        return false;
+    for (const QString& name : {QStringLiteral("a.ini"), QStringLiteral("b.ini")}) {
+        const QString path = sub + QLatin1Char('/') + name;
+        if (!KT7Test::writeTextFile(path, name.left(1).toUtf8())
+            || ::chown(QFile::encodeName(path).constData(), 1234, 1234) != 0 || !setStatus(path, kMode640, time))
+            return false;
+    }
+    return ::chown(QFile::encodeName(sub).constData(), 1234, 1234) == 0 && setStatus(sub, kMode755, time)
+           && setModified(device + "/card/cfg", time);
 }
 
 // A package with the configuration in files/cfg, and with archived in
@@ -265,6 +285,7 @@ private slots:
     void unpackReplacesLinkInTheWayOfAFolder();
     void rollbackReachesThroughLinks_data();
     void rollbackReachesThroughLinks();
+    void stepThatCannotKeepWritesNothing_data();
     void stepThatCannotKeepWritesNothing();
     void recoveryFollowsWhatTheRunKept_data();
     void recoveryFollowsWhatTheRunKept();
@@ -274,12 +295,14 @@ private slots:
 private:
     void checkRefusedAndRolledBack(QByteArray line, bool linkedOwnFolder);
 
-    // The index of the next case, each row counted.
+    // Every row of every function, in the order they run.
     int m_case = 0;
 };
 
 void TestUpdateTools::init()
 {
+    // Each case runs in one part of the suite: the file tools, tar and
+    // bzip2 take long on a busy machine.
     if (!KT7Test::TestShard::current().takes(m_case++))
         QSKIP("run by another part of the suite");
 }
@@ -1029,6 +1052,9 @@ void TestUpdateTools::rollbackReachesThroughLinks_data()
     QTest::addColumn<bool>("cutShort");
     const QString folderLink("folder link");
     const QString fileLink("file link");
+    // A folder link, the card's cfg/sub holding a.ini, b.ini and a link, and
+    // the user's own folder other/ beside the card.
+    const QString subFolder("folder link, sub-folder");
     const struct {
         const char* name;
         const char* line;
@@ -1071,6 +1097,20 @@ void TestUpdateTools::rollbackReachesThroughLinks_data()
         {"mkdir with .. after a folder link", "mkdir;../../opt/Device/isw/cfg/new/../new2", folderLink, true},
         {"updatekey onto a link to nothing", "updatekey;/opt/Device/isw/cfg/kt7.ini;Group key 1",
          QStringLiteral("link to nothing"), true},
+        // The card's cfg/sub holds a link and a file shorter than the package's.
+        {"rm -rf of a card folder holding a link", "rm;-rf /opt/Device/isw/cfg/sub", subFolder, true},
+        {"copy onto a card file shorter than the package's", "copy;files/cfg/kt7.ini;/opt/Device/isw/cfg/sub/a.ini",
+         subFolder, true},
+        // A later step lays a link to the user's folder holding c.ini, or a
+        // file, where the kept card folder was.
+        {"a link laid where a kept card folder was",
+         "copy;files/cfg/new.ini;/opt/Device/isw/cfg/sub/c.ini\nrm;-rf /opt/Device/isw/cfg/sub\n"
+         "ln;../../other;/opt/Device/isw/cfg/sub",
+         subFolder, true},
+        {"a file laid where a kept card folder was",
+         "copy;files/cfg/new.ini;/opt/Device/isw/cfg/sub/c.ini\nrm;-rf /opt/Device/isw/cfg/sub\n"
+         "copy;files/cfg/kt7.ini;/opt/Device/isw/cfg/sub",
+         subFolder, true},
     };
     for (const auto& one : cases) {
         QTest::addRow("%s, rolled back", one.name) << QByteArray(one.line) << one.layout << one.throughLink << false;
@@ -1091,13 +1131,15 @@ void TestUpdateTools::rollbackReachesThroughLinks()
     const KT7Test::TestSysroot sysroot;
     const QString device = sysroot.path("/opt/Device");
     QVERIFY(writeCardSettings(sysroot, QByteArray()));
-    if (layout == QLatin1String("folder link")) {
+    if (layout.startsWith(QLatin1String("folder link"))) {
         QVERIFY(QFile::link("../card/cfg", device + "/isw/cfg"));
     } else {
         QVERIFY(sysroot.mkpath("/opt/Device/isw/cfg"));
         QVERIFY(QFile::link(layout == QLatin1String("file link") ? "../../card/cfg/kt7.ini" : "../../card/cfg/added.ini",
                             device + "/isw/cfg/kt7.ini"));
     }
+    if (layout == QLatin1String("folder link, sub-folder"))
+        QVERIFY(writeCardSubFolder(device, kPackageTime.addYears(-10)));
     QVERIFY(sysroot.mkpath("/tmp"));
     const KT7Test::PackageFolder package(sysroot.path("/tmp"));
     QVERIFY(writePackage(package.path(), true, QString()));
@@ -1106,11 +1148,14 @@ void TestUpdateTools::rollbackReachesThroughLinks()
              0);
     const QStringList cardBefore = entriesOf(device + "/card");
     const QStringList iswBefore = entriesOf(device + "/isw");
+    const QStringList otherBefore = entriesOf(device + "/other");
+    QList<bool> stepsOk = QVector<bool>(line.count('\n') + 3, true).toList();
+    stepsOk.last() = false;
     const QString result = sysroot.path("/opt/Device/tmp/updateResult.cfg");
     auto update = std::make_unique<Update>(package.path());
     QVERIFY(update->journal().begin(result, {"version", "P", "2"}));
     QCOMPARE(runScript(package, *update, "backup;isw.tar.bz2;/opt/Device/isw\n" + line + "\nexecshell;exit 3\n"),
-             (QList<bool>{true, true, false}));
+             stepsOk);
     const QStringList cardAfterStep = entriesOf(device + "/card");
     if (throughLink)
         QVERIFY(cardAfterStep != cardBefore);
@@ -1119,35 +1164,68 @@ void TestUpdateTools::rollbackReachesThroughLinks()
         QCOMPARE(KT7Test::readTextFile(device + "/card/cfg/kt7.ini"), kUserSettings);
     QCOMPARE(entriesOf(device + "/card"), throughLink ? cardBefore : cardAfterStep);
     QCOMPARE(entriesOf(device + "/isw"), iswBefore);
+    QCOMPARE(entriesOf(device + "/other"), otherBefore);
     QVERIFY(!sysroot.exists("/opt/Device/tmp/updateBackup"));
 }
 
-// What a step would change through a link cannot be kept (here a file in the
-// place of the folder for it): the step fails before it writes a file.
+void TestUpdateTools::stepThatCannotKeepWritesNothing_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    // What keeps the copy from being made.
+    QTest::addColumn<QString>("obstacle");
+    QTest::newRow("a file in the place of the folder for the copies")
+        << QByteArray("copy;files/cfg/kt7.ini;/opt/Device/isw/cfg/") << QString("file");
+    // The copies of a card folder larger than the room left: the one cut
+    // short goes at once, and the failure is reported.
+    QTest::newRow("copies larger than the room left")
+        << QByteArray("rm;-rf /opt/Device/isw/cfg/big") << QString("room");
+}
+
+// What a step would change through a link cannot be kept: the step fails
+// before it writes a file, leaves no copy cut short, and the rollback and the
+// failed result follow.
 void TestUpdateTools::stepThatCannotKeepWritesNothing()
 {
+    QFETCH(QByteArray, line);
+    QFETCH(QString, obstacle);
     const KT7Test::TestSysroot sysroot;
     const QString device = sysroot.path("/opt/Device");
     QVERIFY(sysroot.writeFile("/opt/Device/isw/bin/KT7Main", "old program"));
     QVERIFY(writeInstalledConfiguration(device + "/card", kPackageTime.addYears(-10)));
+    // Files far larger than the room the writes below leave.
+    const qint64 room = 16 * 1024;
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(sysroot.writeFile(QStringLiteral("/opt/Device/card/cfg/big/%1.bin").arg(i), QByteArray(4 * room, 'b')));
     QVERIFY(QFile::link("../card/cfg", device + "/isw/cfg"));
     QVERIFY(sysroot.mkpath("/tmp"));
     const KT7Test::PackageFolder package(sysroot.path("/tmp"));
     QVERIFY(writePackage(package.path(), false, QString()));
     const QStringList cardBefore = entriesOf(device + "/card");
     const QMap<QString, QByteArray> cardFiles = KT7Test::folderTree(device + "/card");
+    const QString result = sysroot.path("/opt/Device/tmp/updateResult.cfg");
+    const QString keptCopies = sysroot.path("/opt/Device/tmp/updateBackup/backup1.tar.bz2.kept");
     Update update(package.path());
-    QVERIFY(update.journal().begin(sysroot.path("/opt/Device/tmp/updateResult.cfg"), {"version", "P", "2"}));
-    QVERIFY(sysroot.writeFile("/opt/Device/tmp/updateBackup/backup1.tar.bz2.kept", "in the way"));
-
-    QCOMPARE(runScript(package, update,
-                       "backup;isw.tar.bz2;/opt/Device/isw\ncopy;files/cfg/kt7.ini;/opt/Device/isw/cfg/\n"),
-             (QList<bool>{true, false}));
-    QVERIFY2(update.stepDetails().contains("cannot be kept"), qPrintable(update.stepDetails()));
-    QCOMPARE(KT7Test::folderTree(device + "/card"), cardFiles);
-    // The folder's time, changed by the staging folder, comes back too.
-    QVERIFY(update.ExecuteRollback());
+    QVERIFY(update.journal().begin(result, {"version", "P", "2"}));
+    if (obstacle == QLatin1String("file"))
+        QVERIFY(KT7Test::writeTextFile(keptCopies, "in the way"));
+    {
+        std::unique_ptr<KT7Test::RefusedWrites> full;
+        if (obstacle == QLatin1String("room")) {
+            full.reset(new KT7Test::RefusedWrites(room));
+            QVERIFY(full->isValid());
+        }
+        QCOMPARE(runScript(package, update, "backup;isw.tar.bz2;/opt/Device/isw\n" + line + "\n"),
+                 (QList<bool>{true, false}));
+        QVERIFY2(update.stepDetails().contains("cannot be kept"), qPrintable(update.stepDetails()));
+        QCOMPARE(KT7Test::folderTree(device + "/card"), cardFiles);
+        if (obstacle == QLatin1String("room"))
+            QCOMPARE(KT7Test::folderTree(keptCopies), (QMap<QString, QByteArray>()));
+        // The folder's time, changed by the staging folder, comes back too.
+        QVERIFY(update.ExecuteRollback());
+        QVERIFY(update.journal().finish(false));
+    }
     QCOMPARE(entriesOf(device + "/card"), cardBefore);
+    QCOMPARE(KT7Test::readTextFile(result), QByteArray("version;P;2\n0\n"));
 }
 
 void TestUpdateTools::recoveryFollowsWhatTheRunKept_data()
@@ -1214,6 +1292,8 @@ void TestUpdateTools::recoveryFollowsWhatTheRunKept()
 
     QCOMPARE(endFailedRun(std::move(update), true, sysroot), QString());
     QCOMPARE(instrument(), before);
+    // Once the instrument program's start has read the failure, the next update runs.
+    QVERIFY(QFile::remove(result));
     Update next(package.path());
     QVERIFY(next.journal().begin(result, {"version", "P", "3"}));
     QVERIFY(next.journal().finish(true));
