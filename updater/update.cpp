@@ -12,6 +12,8 @@
 #include <QTextStream>
 
 #include <algorithm>
+#include <climits>
+#include <unistd.h>
 
 #include "common/systemcommand.h"
 #include "common/systempath.h"
@@ -126,8 +128,18 @@ QStringList placesOf(const QString& path, bool follow)
     // As many links as the system follows in a row.
     constexpr int maxLinks = 40;
     QFileInfo info(path);
-    for (int links = 0; follow && info.isSymLink() && !info.exists() && links < maxLinks; ++links)
-        info.setFile(info.symLinkTarget());
+    for (int links = 0; follow && info.isSymLink() && !info.exists() && links < maxLinks; ++links) {
+        // The target as the link names it, joined to the folder the link
+        // really lies in: a "..", also one after a link in the target, then
+        // leads where the system's walk leads.
+        QByteArray target(PATH_MAX, '\0');
+        const ssize_t size =
+            ::readlink(QFile::encodeName(info.filePath()).constData(), target.data(), size_t(target.size()));
+        const QString linkFolder = QFileInfo(info.path()).canonicalFilePath();
+        if (size <= 0 || size >= target.size() || linkFolder.isEmpty())
+            break;
+        info.setFile(QDir(linkFolder).filePath(QFile::decodeName(target.left(int(size)))));
+    }
     if (follow && info.exists())
         return {info.canonicalFilePath()};
     QString folder = info.path();
