@@ -1403,7 +1403,9 @@ void TestUpdateTools::nothingBeyondTheCardIsWritten_data()
     };
     for (const auto& one : cases) {
         QTest::addRow("%s, rolled back", one.name) << QByteArray(one.lines) << one.refused << false;
-        QTest::addRow("%s, cut short", one.name) << QByteArray(one.lines) << one.refused << true;
+        // A refused step leaves nothing for a recovery to follow.
+        if (!one.refused)
+            QTest::addRow("%s, cut short", one.name) << QByteArray(one.lines) << one.refused << true;
     }
 }
 
@@ -1422,6 +1424,7 @@ void TestUpdateTools::nothingBeyondTheCardIsWritten()
     QVERIFY(QFile::link("../card/cfg", device + "/isw/cfg"));
     QVERIFY(writeCardSubFolder(device, kPackageTime.addYears(-10)));
     const QTemporaryDir beyond;
+    QVERIFY(beyond.isValid());
     QVERIFY(KT7Test::writeTextFile(beyond.filePath("kept.txt"), "not the instrument's"));
     QVERIFY(QFile::link(beyond.path(), device + "/isw/beyond"));
     QVERIFY(sysroot.mkpath("/tmp"));
