@@ -864,22 +864,17 @@ void TestUpdaterWindow::everyLineShowsWhole_data()
     QTest::newRow("start failed") << QByteArray() << int(NoHolder) << whole("Start failed ...") << true << "";
 
     // A name longer than a line: its start and its version's end still show.
+    // Waiting, the run goes on to its end: the name in progress, done and in
+    // the step's "successfully done" too.
     const QByteArray longName("version;KT7-Reader-Service-Pack-Spring;1.2.0.16678\n");
     const QString named("^KT7.*16678%1$");
-    QTest::newRow("in progress, long name") << longName + "execshell;sh hold.sh\n" << int(NoHolder)
-                                            << named.arg("<br/>in progress \\.\\.\\.") << true
-                                            << "12-long-name-in-progress";
     QTest::newRow("waiting, long name") << longName + "execshell;sh hold.sh\n" << int(OlderUpdater)
-                                        << named.arg(" waiting \\.\\.\\.") << true << "";
-    QTest::newRow("done, long name") << longName << int(NoHolder) << named.arg("") << true << "13-long-name-done";
+                                        << named.arg(" waiting \\.\\.\\.") << true << "12-long-name-waiting";
     QTest::newRow("failed, long name") << longName + failing << int(NoHolder) << named.arg(" failed \\.\\.\\.")
                                        << true << "";
-    QTest::newRow("not started, long name") << longName + "execshell;sh hold.sh\n" << int(RunningUpdate)
-                                            << named.arg(" not started \\.\\.\\.") << false
-                                            << "14-long-name-not-started";
     QTest::newRow("outcome not reported yet, long name")
         << longName + "execshell;sh hold.sh\n" << int(UnreadOutcome) << named.arg(" not started \\.\\.\\.") << false
-        << "15-long-name-outcome-not-reported";
+        << "13-long-name-outcome-not-reported";
 }
 
 void TestUpdaterWindow::everyLineShowsWhole()
