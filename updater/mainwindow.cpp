@@ -2,10 +2,13 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QFontMetrics>
 #include <QThread>
 #include <QShowEvent>
 #include <QThreadPool>
 #include <QTimer>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <QTimerEvent>
 
 #include "common/updatejournal.h"
@@ -26,6 +29,13 @@ const char kVersion[] = "1.0.0.9";
 const char kLightGreen[] = "background-color: rgb(152, 194, 31)";
 const char kRed[] = "background-color: rgb(224, 0, 60)";
 
+// The width of the text's widest line, a rich text's as it reads.
+int widestLine(const QFontMetrics& metrics, const QString& text)
+{
+    const QString lines = Qt::mightBeRichText(text) ? QTextDocumentFragment::fromHtml(text).toPlainText() : text;
+    return metrics.boundingRect(QRect(0, 0, QWIDGETSIZE_MAX, QWIDGETSIZE_MAX), Qt::AlignLeft, lines).width();
+}
+
 } // namespace
 
 MainWindow::MainWindow(QWidget* parent)
@@ -42,6 +52,8 @@ MainWindow::MainWindow(const Options& options, QWidget* parent)
     initUpdaterResources();
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
     m_form->setupUi(this);
+    m_titleRoom = {m_form->lbTitle1->font(), m_form->lbTitle1->contentsRect().width()};
+    m_stepRoom = {m_form->lbStep->font(), m_form->lbStep->contentsRect().width()};
     m_form->lbVersion->setText(QLatin1String(kVersion));
     m_form->pbUpdate->setValue(0);
     m_form->btnOkay->hide();
@@ -140,7 +152,7 @@ void MainWindow::doUpdate(std::atomic<bool>* running)
     bool waited = false;
     m_update.journal().setWaitNotice([this, &waited] {
         waited = true;
-        const QString title = QCoreApplication::translate("MainWindow", "%1 %2 waiting ...").arg(m_update.packageName(), m_update.packageVersion());
+        const QString title = packageText(m_titleRoom, QCoreApplication::translate("MainWindow", "%1 %2 waiting ..."));
         const QString step = QCoreApplication::translate("MainWindow", "Waiting for another update to end");
         onGui([this, title, step] {
             m_form->lbTitle1->setText(title);
@@ -150,7 +162,7 @@ void MainWindow::doUpdate(std::atomic<bool>* running)
     });
     const bool begun = m_update.journal().begin(gIswStatus, m_update.scriptLines().first(), &refusal);
     m_update.journal().setWaitNotice(nullptr);
-    const QString notStarted = QCoreApplication::translate("MainWindow", "%1 %2 not started ...").arg(m_update.packageName(), m_update.packageVersion());
+    const QString notStarted = packageText(m_titleRoom, QCoreApplication::translate("MainWindow", "%1 %2 not started ..."));
     const QString restart = QCoreApplication::translate("MainWindow", "Application will be restarted");
     switch (refusal) {
     case Refusal::AnotherRun:
@@ -165,8 +177,7 @@ void MainWindow::doUpdate(std::atomic<bool>* running)
         giveWay(notStarted, QCoreApplication::translate("MainWindow", "An earlier update could not be undone"), restart, true);
         return;
     case Refusal::UnreadOutcome:
-        giveWay(notStarted, QCoreApplication::translate("MainWindow", "The outcome of an earlier update is not reported yet"),
-                restart, true);
+        giveWay(notStarted, QCoreApplication::translate("MainWindow", "An earlier update is not reported yet"), restart, true);
         return;
     case Refusal::Unreachable:
     case Refusal::None:
@@ -203,7 +214,7 @@ void MainWindow::doUpdate(std::atomic<bool>* running)
     }
     bool rollbackFailed = false;
     if (m_failed) {
-        const QString title = QCoreApplication::translate("MainWindow", "%1 %2 failed ...").arg(m_update.packageName(), m_update.packageVersion());
+        const QString title = packageText(m_titleRoom, QCoreApplication::translate("MainWindow", "%1 %2 failed ..."));
         const QString text = !failure.isEmpty() ? failure : m_update.commands().at(m_update.currentCommand()).errorText;
         if (m_update.isRollbackArmed()) {
             showError(title, text, QCoreApplication::translate("MainWindow", "Rollback started"));
@@ -222,9 +233,30 @@ void MainWindow::doUpdate(std::atomic<bool>* running)
     finishRun(rollbackFailed);
 }
 
+QString MainWindow::packageText(const Room& room, const QString& format) const
+{
+    const QFontMetrics metrics(room.font);
+    const QString wholeName = m_update.packageName();
+    const QString wholeVersion = m_update.packageVersion();
+    QString name = wholeName;
+    QString version = wholeVersion;
+    int nameWidth = metrics.horizontalAdvance(name);
+    int versionWidth = metrics.horizontalAdvance(version);
+    for (;;) {
+        const QString text = format.arg(name, version);
+        const int over = widestLine(metrics, text) - room.width;
+        if (over <= 0 || (nameWidth == 0 && versionWidth == 0))
+            return text;
+        int& longer = nameWidth >= versionWidth ? nameWidth : versionWidth;
+        longer = qMax(0, longer - over);
+        name = metrics.elidedText(wholeName, Qt::ElideMiddle, nameWidth);
+        version = metrics.elidedText(wholeVersion, Qt::ElideMiddle, versionWidth);
+    }
+}
+
 QString MainWindow::progressTitle() const
 {
-    return QCoreApplication::translate("MainWindow", "%1 %2<br/>in progress ...").arg(m_update.packageName(), m_update.packageVersion());
+    return packageText(m_titleRoom, QCoreApplication::translate("MainWindow", "%1 %2<br/>in progress ..."));
 }
 
 void MainWindow::giveWay(const QString& title, const QString& text, const QString& step, bool startProgram)
@@ -234,6 +266,8 @@ void MainWindow::giveWay(const QString& title, const QString& text, const QStrin
     // instrument program only where a start would, after a recovery.
     m_running = false;
     m_failed = true;
+    // Nothing ran: its countdown on the bar would read as the update's progress.
+    onGui([this] { m_form->pbUpdate->hide(); });
     showError(title, text, step);
     if (startProgram)
         m_update.StartApplication();
@@ -249,8 +283,8 @@ void MainWindow::finishRun(bool rollbackFailed)
     m_update.journal().finish(!m_failed ? Outcome::Succeeded : rollbackFailed ? Outcome::RollbackFailed : Outcome::Failed);
     const bool failed = m_failed;
     const QString step = failed ? (rollbackFailed ? QCoreApplication::translate("MainWindow", "Rollback failed") : QString())
-                                : QCoreApplication::translate("MainWindow", "%1 %2 successfully done ...").arg(m_update.packageName(), m_update.packageVersion());
-    const QString title = QCoreApplication::translate("MainWindow", "%1 %2").arg(m_update.packageName(), m_update.packageVersion());
+                                : packageText(m_stepRoom, QCoreApplication::translate("MainWindow", "%1 %2 successfully done ..."));
+    const QString title = packageText(m_titleRoom, QCoreApplication::translate("MainWindow", "%1 %2"));
     onGui([this, step] { m_form->lbStep->setText(step); });
     onGui([this, title] { m_form->lbTitle1->setText(title); });
     onGui([this] { m_form->btnOkay->show(); });

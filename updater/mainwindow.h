@@ -2,6 +2,7 @@
 #define UPDATER_MAINWINDOW_H
 
 #include <QBasicTimer>
+#include <QFont>
 #include <QMainWindow>
 #include <QString>
 
@@ -64,6 +65,16 @@ private:
     // writing anything.
     void giveWay(const QString& title, const QString& text, const QString& step, bool startProgram);
     void finishRun(bool rollbackFailed);
+    // Where a label draws its text, taken on the GUI thread so that the
+    // worker can fit texts to it.
+    struct Room
+    {
+        QFont font;
+        int width = 0;
+    };
+    // The format with the package's name for %1 and its version for %2, the
+    // longer of the two shortened in the middle until each line fits.
+    QString packageText(const Room& room, const QString& format) const;
     // "<package> <version>", then "in progress ..." on a second line.
     QString progressTitle() const;
     // The countdown on the progress bar, then the end of the program.
@@ -75,6 +86,8 @@ private:
 
     Options m_options;
     Ui_MainWindow* m_form;
+    Room m_titleRoom;
+    Room m_stepRoom;
     std::atomic<bool> m_failed{false};
     int m_progress = 0;
     std::future<void> m_worker;

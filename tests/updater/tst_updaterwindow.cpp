@@ -11,6 +11,7 @@
 #include <QTextDocumentFragment>
 #include <QTranslator>
 
+#include <algorithm>
 #include <memory>
 
 #include "common/updatejournal.h"
@@ -54,6 +55,7 @@ struct Display
     int maximum = -1;
     int value = -1;
     bool okVisible = false;
+    bool barVisible = false;
 
     static Display of(QWidget* window)
     {
@@ -65,6 +67,7 @@ struct Display
         display.maximum = child<QProgressBar>(window, "pbUpdate")->maximum();
         display.value = child<QProgressBar>(window, "pbUpdate")->value();
         display.okVisible = child<QPushButton>(window, "btnOkay")->isVisible();
+        display.barVisible = child<QProgressBar>(window, "pbUpdate")->isVisible();
         return display;
     }
 };
@@ -97,6 +100,8 @@ public:
     QStringList steps;
     // Every title the window showed, in order.
     QStringList titles;
+    // Every text each label showed, by the label's name.
+    QMap<QString, QStringList> texts;
     QList<int> exitCodes;
     bool finalTaken = false;
     Display final;
@@ -126,6 +131,11 @@ private:
         const QString title = label(m_window, "lbTitle1")->text();
         if (titles.isEmpty() || titles.last() != title)
             titles << title;
+        for (const QLabel* each : m_window->findChildren<QLabel*>()) {
+            QStringList& seen = texts[each->objectName()];
+            if (!seen.contains(each->text()))
+                seen << each->text();
+        }
     }
 
     void takeFinal()
@@ -156,8 +166,9 @@ void saveScreenshot(QWidget* window, const QString& name)
     QVERIFY(window->grab().save(artifactFolder() + QLatin1Char('/') + name + QStringLiteral(".png")));
 }
 
-// What else holds the update record while the window starts.
-enum RecordHolder { NoHolder, OlderUpdater, RunningUpdate };
+// What else holds the update record, or what stands in the way of a run,
+// while the window starts.
+enum RecordHolder { NoHolder, OlderUpdater, RunningUpdate, UnreadOutcome };
 
 // Empty when the label shows the text whole within its bounds, each of its
 // lines as the font draws them; otherwise what the text needs.
@@ -176,6 +187,20 @@ QString clippedIn(const QLabel* label, const QString& text)
         .arg(needed.y())
         .arg(room.width())
         .arg(room.height());
+}
+
+// Empty when every text the window showed fit its label; otherwise each that did not.
+QString clippedLines(QWidget* window, const WindowWatch& watch)
+{
+    QStringList clipped;
+    for (auto each = watch.texts.cbegin(); each != watch.texts.cend(); ++each) {
+        const QLabel* where = label(window, qPrintable(each.key()));
+        for (const QString& text : each.value()) {
+            if (!clippedIn(where, text).isEmpty())
+                clipped << each.key() + QLatin1String(": ") + clippedIn(where, text);
+        }
+    }
+    return clipped.join(QLatin1String("; "));
 }
 
 // The window's text as a translation shows it: the pseudo-translation marks each.
@@ -236,8 +261,8 @@ private slots:
     void waitsWhileARecoveryHoldsTheRecord();
     void recordLeftOverOrOutOfReach_data();
     void recordLeftOverOrOutOfReach();
-    void titleShowsItsLinesWhole_data();
-    void titleShowsItsLinesWhole();
+    void everyLineShowsWhole_data();
+    void everyLineShowsWhole();
 
 private:
     std::unique_ptr<MainWindow> makeWindow(const QString& package, WindowWatch& watch, int secondMs = kTestSecondMs,
@@ -444,6 +469,7 @@ void TestUpdaterWindow::run()
     QCOMPARE(watch.final.colour, colour);
     QCOMPARE(watch.final.maximum, maximum);
     QCOMPARE(watch.final.value, value);
+    QVERIFY2(clippedLines(window.get(), watch).isEmpty(), qPrintable(clippedLines(window.get(), watch)));
     // Complete already when the button showed or the end came.
     QCOMPARE(watch.resultExisted, !result.isNull());
     QCOMPARE(watch.result, result.isNull() ? QByteArray() : result);
@@ -661,8 +687,10 @@ void TestUpdaterWindow::anotherUpdateRunning()
     QCOMPARE(watch.final.step, shown(translated, "The other update goes on"));
     QCOMPARE(watch.final.colour, QLatin1String(kRed));
     // No OK: the window counts down and ends by itself, and the other update
-    // starts the instrument program when it is done.
+    // starts the instrument program when it is done. Nothing ran, so no bar.
     QVERIFY(!watch.final.okVisible);
+    QVERIFY(!watch.final.barVisible);
+    QVERIFY2(clippedLines(window.get(), watch).isEmpty(), qPrintable(clippedLines(window.get(), watch)));
     KT7_TRY_VERIFY(!watch.exitCodes.isEmpty(), KT7Test::kStateWaitMs);
     QCOMPARE(watch.exitCodes, QList<int>{-1});
     QCOMPARE(watch.final.maximum, 10);
@@ -742,7 +770,7 @@ void TestUpdaterWindow::recordLeftOverOrOutOfReach_data()
                                                  << "" << true << QByteArray("version;KT7;8\n0\n");
     // A recovery's outcome that the instrument program's start has not read.
     QTest::newRow("an outcome not yet reported") << "result" << "KT7 8 not started ..."
-                                                 << "The outcome of an earlier update is not reported yet"
+                                                 << "An earlier update is not reported yet"
                                                  << "Application will be restarted" << false
                                                  << QByteArray("version;Old;1\n0\n");
 }
@@ -787,6 +815,9 @@ void TestUpdaterWindow::recordLeftOverOrOutOfReach()
     QCOMPARE(watch.final.step, step);
     QCOMPARE(watch.final.colour, QLatin1String(kRed));
     QCOMPARE(watch.final.okVisible, okVisible);
+    // A run that gives way counts down without a bar: nothing ran.
+    QCOMPARE(watch.final.barVisible, okVisible);
+    QVERIFY2(clippedLines(window.get(), watch).isEmpty(), qPrintable(clippedLines(window.get(), watch)));
     QCOMPARE(watch.result, result);
     QVERIFY(!sysroot.exists("/opt/Device/isw/log"));
     if (okVisible)
@@ -805,32 +836,53 @@ void TestUpdaterWindow::recordLeftOverOrOutOfReach()
     QCOMPARE(after, before);
 }
 
-void TestUpdaterWindow::titleShowsItsLinesWhole_data()
+void TestUpdaterWindow::everyLineShowsWhole_data()
 {
     QTest::addColumn<QByteArray>("script");
     QTest::addColumn<int>("holder");
     QTest::addColumn<QString>("title");
+    QTest::addColumn<bool>("bar");
     QTest::addColumn<QString>("screenshot");
 
     // A package as they are built: the version's number split over both fields.
     const QByteArray held("version;1.2.0;.16678\nexecshell;sh hold.sh\n");
-    QTest::newRow("in progress") << held << int(NoHolder) << "1.2.0 .16678<br/>in progress ..."
+    const QByteArray failing("backup;isw.tar.bz2;/opt/Device/isw\nexecshell;exit 2\n");
+    const auto whole = [](const char* title) {
+        return QStringLiteral("^%1$").arg(QRegularExpression::escape(QLatin1String(title)));
+    };
+    QTest::newRow("in progress") << held << int(NoHolder) << whole("1.2.0 .16678<br/>in progress ...") << true
                                  << "8-title-in-progress";
-    QTest::newRow("waiting") << held << int(OlderUpdater) << "1.2.0 .16678 waiting ..." << "9-title-waiting";
-    QTest::newRow("done") << QByteArray("version;1.2.0;.16678\n") << int(NoHolder) << "1.2.0 .16678" << "10-title-done";
-    QTest::newRow("failed, rolled back")
-        << QByteArray("version;1.2.0;.16678\nbackup;isw.tar.bz2;/opt/Device/isw\nexecshell;exit 2\n") << int(NoHolder)
-        << "1.2.0 .16678 failed ..." << "";
-    QTest::newRow("not started") << held << int(RunningUpdate) << "1.2.0 .16678 not started ..."
+    QTest::newRow("waiting") << held << int(OlderUpdater) << whole("1.2.0 .16678 waiting ...") << true
+                             << "9-title-waiting";
+    QTest::newRow("done") << QByteArray("version;1.2.0;.16678\n") << int(NoHolder) << whole("1.2.0 .16678") << true
+                          << "10-title-done";
+    QTest::newRow("failed, rolled back") << "version;1.2.0;.16678\n" + failing << int(NoHolder)
+                                         << whole("1.2.0 .16678 failed ...") << true << "";
+    // A run that gives way has nothing to show on the bar.
+    QTest::newRow("not started") << held << int(RunningUpdate) << whole("1.2.0 .16678 not started ...") << false
                                  << "11-title-not-started";
-    QTest::newRow("start failed") << QByteArray() << int(NoHolder) << "Start failed ..." << "";
+    QTest::newRow("start failed") << QByteArray() << int(NoHolder) << whole("Start failed ...") << true << "";
+
+    // A name longer than a line: its start and its version's end still show.
+    // Waiting, the run goes on to its end: the name in progress, done and in
+    // the step's "successfully done" too.
+    const QByteArray longName("version;KT7-Reader-Service-Pack-Spring;1.2.0.16678\n");
+    const QString named("^KT7.*16678%1$");
+    QTest::newRow("waiting, long name") << longName + "execshell;sh hold.sh\n" << int(OlderUpdater)
+                                        << named.arg(" waiting \\.\\.\\.") << true << "12-long-name-waiting";
+    QTest::newRow("failed, long name") << longName + failing << int(NoHolder) << named.arg(" failed \\.\\.\\.")
+                                       << true << "";
+    QTest::newRow("outcome not reported yet, long name")
+        << longName + "execshell;sh hold.sh\n" << int(UnreadOutcome) << named.arg(" not started \\.\\.\\.") << false
+        << "13-long-name-outcome-not-reported";
 }
 
-void TestUpdaterWindow::titleShowsItsLinesWhole()
+void TestUpdaterWindow::everyLineShowsWhole()
 {
     QFETCH(QByteArray, script);
     QFETCH(int, holder);
     QFETCH(QString, title);
+    QFETCH(bool, bar);
     QFETCH(QString, screenshot);
     const KT7Test::TestSysroot sysroot;
     QVERIFY(sysroot.writeFile("/opt/Device/isw/bin/KT7Main", "program"));
@@ -843,6 +895,8 @@ void TestUpdaterWindow::titleShowsItsLinesWhole()
         QVERIFY(package.writeScript(script));
     const QString resultPath = sysroot.path("/opt/Device/tmp/updateResult.cfg");
     Updater::gIswStatus = resultPath;
+    if (holder == UnreadOutcome)
+        QVERIFY(sysroot.writeFile("/opt/Device/tmp/updateResult.cfg", "version;Old;1\n0\n"));
     KT7Test::OlderUpdaterLock older(sysroot.path("/opt/Device/tmp/updateInProgress.lock"));
     if (holder == OlderUpdater)
         QVERIFY(older.take());
@@ -860,22 +914,31 @@ void TestUpdaterWindow::titleShowsItsLinesWhole()
         (void)QTest::qWaitFor([&] { return watch.finalTaken; }, KT7Test::kStateWaitMs);
     });
     const QLabel* shown = label(window.get(), "lbTitle1");
+    const QRegularExpression state(title);
+    const auto seen = [&watch, &state] {
+        return std::any_of(watch.titles.cbegin(), watch.titles.cend(),
+                           [&state](const QString& each) { return state.match(each).hasMatch(); });
+    };
     // A title that stays is looked at on the screen; one that passes, as the
     // rollback's, only in what the window showed.
-    KT7_TRY_VERIFY2(watch.titles.contains(title), qPrintable(watch.titles.join(QLatin1Char('|'))),
-                    KT7Test::kStateWaitMs);
+    KT7_TRY_VERIFY2(seen(), qPrintable(watch.titles.join(QLatin1Char('|'))), KT7Test::kStateWaitMs);
+    bool barShown = bar;
     if (!screenshot.isEmpty()) {
-        KT7_TRY_COMPARE(shown->text(), title, KT7Test::kStateWaitMs);
+        KT7_TRY_VERIFY2(state.match(shown->text()).hasMatch(), qPrintable(shown->text()), KT7Test::kStateWaitMs);
         // The picture shows the step of the state, past the script's first line.
         KT7_TRY_VERIFY(!label(window.get(), "lbStep")->text().startsWith(QLatin1String("version")),
                        KT7Test::kStateWaitMs);
+        barShown = child<QProgressBar>(window.get(), "pbUpdate")->isVisible();
         saveScreenshot(window.get(), screenshot);
     }
     QVERIFY(package.writeFile("go", ""));
     older.release();
     KT7_TRY_VERIFY(watch.finalTaken, KT7Test::kStateWaitMs);
-    for (const QString& each : watch.titles)
-        QVERIFY2(clippedIn(shown, each).isEmpty(), qPrintable(clippedIn(shown, each)));
+    QVERIFY(watch.texts.size() >= 4);
+    const QString clipped = clippedLines(window.get(), watch);
+    QVERIFY2(clipped.isEmpty(), qPrintable(clipped));
+    QCOMPARE(barShown, bar);
+    QCOMPARE(watch.final.barVisible, bar);
 }
 
 QTEST_MAIN(TestUpdaterWindow)

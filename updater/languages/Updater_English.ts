@@ -82,9 +82,9 @@
         <translation>An earlier update could not be undone</translation>
     </message>
     <message>
-        <location filename="../mainwindow.cpp" line="168"/>
-        <source>The outcome of an earlier update is not reported yet</source>
-        <translation>The outcome of an earlier update is not reported yet</translation>
+        <location filename="../mainwindow.cpp" line="180"/>
+        <source>An earlier update is not reported yet</source>
+        <translation>An earlier update is not reported yet</translation>
     </message>
     <message>
         <location filename="../mainwindow.cpp" line="174"/>
