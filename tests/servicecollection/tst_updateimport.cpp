@@ -498,10 +498,10 @@ void TestUpdateImport::resultReportedOnceAndOutOfTheWay()
     QStringList reports;
     QCOMPARE(m_handling->updateResult(version, [&](int, const QString& said) { reports << said; }), code);
     QCOMPARE(reports.size(), 1);
+    QVERIFY(!m_handling->isUpdatePerformed());
     QVERIFY2(why.isEmpty() ? reports.first().isEmpty() : reports.first().contains(why), qPrintable(reports.first()));
     if (code == 0)
         QCOMPARE(version, QStringLiteral("KT75.0"));
-    QVERIFY(!m_handling->isUpdatePerformed());
 
     // The next update runs.
     Kt7Util::UpdateJournal later;
