@@ -1,10 +1,10 @@
 #include "common/updateresultfile.h"
 
+#include <QDateTime>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QDateTime>
 #include <QSaveFile>
 
 #include <cerrno>
