@@ -182,8 +182,7 @@ QStringList heldPaths()
 // removes it. The updater writes only files there, never a link.
 bool holdsUnreadOutcome(const QString& resultFile)
 {
-    const QFileInfo info(resultFile);
-    return !resultFile.isEmpty() && info.isFile() && !info.isSymLink();
+    return UpdateResultFile::holdsOutcome(resultFile);
 }
 
 // The first of the held paths that is a link: the updater makes none, and

@@ -17,6 +17,7 @@
 #include "common/systemcommand.h"
 #include "common/systempath.h"
 #include "common/updatejournal.h"
+#include "common/updateresultfile.h"
 #include "datahandling/database/databaseeventlog.h"
 #include "datahandling/database/databaseresult.h"
 #include "hardware/blockdevicelisting.h"
@@ -412,7 +413,7 @@ bool ExportHandling::isUpdatePerformed()
 {
     // An update cut short by a power cut is rolled back and reported as a failed one.
     m_updateBlocked = recoverUpdate();
-    return QFileInfo::exists(resultFilePath());
+    return Kt7Util::UpdateResultFile::awaitsReport(resultFilePath());
 }
 
 QString ExportHandling::recoverUpdate()
@@ -430,13 +431,23 @@ QString ExportHandling::recoverUpdate()
     return QStringLiteral("An earlier update could not be rolled back (%1). No update can run; call service.").arg(why);
 }
 
-int ExportHandling::updateResult(QString& version)
+int ExportHandling::updateResult(QString& version, const std::function<void(int code, const QString& why)>& report)
 {
+    using Kt7Util::UpdateResultFile;
     const QString path = resultFilePath();
+    const UpdateResultFile::Taken taken = UpdateResultFile::take(path);
     int code = -1;
-    const bool read = Services::UpdateRows::readFirstRow(path, version) && Services::UpdateRows::readSecondRow(path, code);
-    if (!read)
-        code = -1;
-    QFile::remove(path);
+    if (taken.kind == UpdateResultFile::Taken::Kind::Read) {
+        const QStringList lines = QString::fromUtf8(taken.content).split(QLatin1Char('\n'));
+        const bool read = Services::UpdateRows::firstRowVersion(lines.value(0), version)
+                          && Services::UpdateRows::secondRowCode(lines.value(1), code);
+        if (!read)
+            code = -1;
+    }
+    if (!taken.why.isEmpty())
+        qCritical().noquote() << "Update result:" << taken.why;
+    if (report)
+        report(code, taken.why);
+    UpdateResultFile::settle(path, taken);
     return code;
 }

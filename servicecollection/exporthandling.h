@@ -84,8 +84,11 @@ public:
     QString recoverUpdate();
     // What the last isUpdatePerformed found in the way of updates.
     QString updateBlocked() const { return m_updateBlocked; }
-    // 1 success, 0 failure, -1 unreadable; the result file is deleted.
-    int updateResult(QString& version);
+    // 1 success, 0 failure, -1 unreadable (why says what was found). The
+    // result file is taken aside and read, report is called, and only then
+    // is it removed (or set aside when it cannot be), so that it is
+    // reported once even when the program ends in between.
+    int updateResult(QString& version, const std::function<void(int code, const QString& why)>& report = {});
 
     // For tests and slow media: limits of the stick tools and of unpacking.
     void setToolTimeout(int milliseconds);

@@ -20,11 +20,7 @@ bool UpdateRows::readFirstRow(const QString& path, QString& version)
     QString line;
     if (file.open(QIODevice::ReadOnly | QIODevice::Text) && !file.atEnd())
         line = readLine(file);
-    const QStringList fields = line.split(QLatin1Char(';'));
-    if (fields.size() < 3 || fields.first() != QLatin1String("version"))
-        return false;
-    version = fields.at(1) + fields.at(2);
-    return true;
+    return firstRowVersion(line, version);
 }
 
 bool UpdateRows::readSecondRow(const QString& path, int& code)
@@ -35,8 +31,22 @@ bool UpdateRows::readSecondRow(const QString& path, int& code)
         file.readLine();
         line = readLine(file);
     }
+    return secondRowCode(line, code);
+}
+
+bool UpdateRows::firstRowVersion(const QString& line, QString& version)
+{
+    const QStringList fields = line.simplified().split(QLatin1Char(';'));
+    if (fields.size() < 3 || fields.first() != QLatin1String("version"))
+        return false;
+    version = fields.at(1) + fields.at(2);
+    return true;
+}
+
+bool UpdateRows::secondRowCode(const QString& line, int& code)
+{
     bool ok = false;
-    code = line.toInt(&ok, 10);
+    code = line.simplified().toInt(&ok, 10);
     return ok;
 }
 

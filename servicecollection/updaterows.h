@@ -15,6 +15,9 @@ public:
     static bool readFirstRow(const QString& path, QString& version);
     // The second line as a decimal number; 0 and false when it is none.
     static bool readSecondRow(const QString& path, int& code);
+    // The same, of the lines as read.
+    static bool firstRowVersion(const QString& line, QString& version);
+    static bool secondRowCode(const QString& line, int& code);
 };
 
 } // namespace Services

@@ -30,12 +30,16 @@ namespace {
 const QString publicKey = QStringLiteral("/opt/Device/cfg_factory/update/update_public.pem");
 const QString resultFile = QStringLiteral("/opt/Device/tmp/updateResult.cfg");
 
+// What stands at the result path when a start looks.
+enum class AtResult { Folder, Pipe, TooLong, Link, Unremovable, TakenAside };
+
 // How a signed package is spoilt.
 enum class Spoil { None, NoSignatureBlock, OtherKey, ByteChanged, LengthPastStart };
 
 } // namespace
 
 Q_DECLARE_METATYPE(Spoil)
+Q_DECLARE_METATYPE(AtResult)
 
 class TestUpdateImport : public QObject
 {
@@ -61,6 +65,8 @@ private slots:
     void cutShortUpdateRolledBackAtStart();
     void recoveredFailureIsReportedBeforeALaterRun_data();
     void recoveredFailureIsReportedBeforeALaterRun();
+    void resultReportedOnceAndOutOfTheWay_data();
+    void resultReportedOnceAndOutOfTheWay();
     void stickEntriesThatAreNoFiles_data();
     void stickEntriesThatAreNoFiles();
     void refusedFromStick_data();
@@ -433,6 +439,76 @@ void TestUpdateImport::recoveredFailureIsReportedBeforeALaterRun()
     QVERIFY(!m_handling->isUpdatePerformed());
     // Reported, it is gone; the update started after runs and is reported.
     runUpdate();
+    QVERIFY(m_handling->isUpdatePerformed());
+    QCOMPARE(m_handling->updateResult(version), 1);
+    QCOMPARE(version, QStringLiteral("KT76.0"));
+}
+
+void TestUpdateImport::resultReportedOnceAndOutOfTheWay_data()
+{
+    QTest::addColumn<AtResult>("atResult");
+    QTest::addColumn<int>("code");
+    // What the report says about it; empty for a file read as written.
+    QTest::addColumn<QString>("why");
+
+    QTest::newRow("a folder") << AtResult::Folder << -1 << QStringLiteral("is a folder");
+    QTest::newRow("a pipe") << AtResult::Pipe << -1 << QStringLiteral("is a pipe");
+    QTest::newRow("a file too long") << AtResult::TooLong << -1 << QStringLiteral("is longer than 512 bytes");
+    QTest::newRow("a link to an outcome") << AtResult::Link << -1 << QStringLiteral("is a link");
+    QTest::newRow("a file that cannot be removed") << AtResult::Unremovable << 0 << QStringLiteral("cannot be taken aside");
+    QTest::newRow("a file taken aside by a start that ended") << AtResult::TakenAside << 0 << QString();
+}
+
+void TestUpdateImport::resultReportedOnceAndOutOfTheWay()
+{
+    QFETCH(AtResult, atResult);
+    QFETCH(int, code);
+    QFETCH(QString, why);
+    const KT7Test::TestSysroot& root = m_bench->root();
+    const QByteArray failed("version;KT7;5.0\n0\n");
+    const QString path = sys(resultFile);
+    auto release = qScopeGuard([&] { KT7Test::setImmutable(path, false); });
+    switch (atResult) {
+    case AtResult::Folder:
+        QVERIFY(root.writeFile(resultFile + QStringLiteral("/inside"), failed));
+        break;
+    case AtResult::Pipe:
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        break;
+    case AtResult::TooLong:
+        QVERIFY(root.writeFile(resultFile, "version;KT7;" + QByteArray(64 * 1024, '5') + "\n0\n"));
+        break;
+    case AtResult::Link:
+        QVERIFY(root.writeFile(QStringLiteral("/opt/Device/tmp/elsewhere.cfg"), failed));
+        QVERIFY(QFile::link(QStringLiteral("elsewhere.cfg"), path));
+        break;
+    case AtResult::Unremovable:
+        QVERIFY(root.writeFile(resultFile, failed));
+        if (!KT7Test::setImmutable(path, true))
+            QSKIP("this file system or process cannot make a file immutable");
+        break;
+    case AtResult::TakenAside:
+        QVERIFY(root.writeFile(resultFile + QStringLiteral(".taken"), failed));
+        break;
+    }
+
+    // Reported once, with what was found.
+    QVERIFY(m_handling->isUpdatePerformed());
+    QString version;
+    QStringList reports;
+    QCOMPARE(m_handling->updateResult(version, [&](int, const QString& said) { reports << said; }), code);
+    QCOMPARE(reports.size(), 1);
+    QVERIFY(!m_handling->isUpdatePerformed());
+    QVERIFY2(why.isEmpty() ? reports.first().isEmpty() : reports.first().contains(why), qPrintable(reports.first()));
+    if (code == 0)
+        QCOMPARE(version, QStringLiteral("KT75.0"));
+
+    // The next update runs.
+    Kt7Util::UpdateJournal later;
+    QVERIFY(later.begin(path, {"version", "KT7", "6.0"}));
+    later.finish(Kt7Util::UpdateJournal::Outcome::Succeeded);
+    if (atResult == AtResult::Unremovable)
+        return;
     QVERIFY(m_handling->isUpdatePerformed());
     QCOMPARE(m_handling->updateResult(version), 1);
     QCOMPARE(version, QStringLiteral("KT76.0"));

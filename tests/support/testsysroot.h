@@ -21,6 +21,11 @@ QMap<QString, QString> folderModes(const QString& folder);
 // epoch (a link's own time).
 QMap<QString, qint64> folderTimes(const QString& folder);
 
+// Sets or clears a file's immutable attribute: then no one, root neither,
+// can remove, rename or write it. False where the file system or the
+// process's capabilities do not allow it.
+bool setImmutable(const QString& path, bool immutable);
+
 // A temporary folder that stands in for the instrument's file system.
 // While it lives, KT7_SYSROOT points at it, so every fixed system path the
 // program resolves lands inside it.

@@ -16,14 +16,19 @@ const int kUpdatePerformed = 3006;
 int UpdateOutcomeNotice::take(ExportHandling& handling, NotificationHandler& handler, Notification& report)
 {
     QString version;
-    const int result = handling.updateResult(version);
-    if (result == 1) {
-        handler.getNotification(report, kUpdatePerformed, version);
-        return result;
-    }
-    // The event log's row keeps why, for service.
-    report.setInformation(result == 0 ? QStringLiteral("The updater reported the update to %1 as failed.").arg(version)
-                                      : QStringLiteral("The result of the last update could not be read."));
-    handler.getNotification(report, kUpdateError);
-    return result;
+    // Told before the file goes: a start cut short in between tells it again.
+    return handling.updateResult(version, [&](int result, const QString& why) {
+        if (result == 1) {
+            handler.getNotification(report, kUpdatePerformed, version);
+            return;
+        }
+        // The event log's row keeps why, for service.
+        QString information = result == 0
+                                  ? QStringLiteral("The updater reported the update to %1 as failed.").arg(version)
+                                  : QStringLiteral("The result of the last update could not be read.");
+        if (!why.isEmpty())
+            information += QStringLiteral(" (%1)").arg(why);
+        report.setInformation(information);
+        handler.getNotification(report, kUpdateError);
+    });
 }

@@ -10,8 +10,8 @@ class NotificationHandler;
 class UpdateOutcomeNotice
 {
 public:
-    // Reads the result file, which is then gone, and fills report; the
-    // file's code (1 performed, 0 failed), -1 when it could not be read.
+    // Reads the result file, fills report, and only then lets the file go;
+    // the file's code (1 performed, 0 failed), -1 when it could not be read.
     static int take(ExportHandling& handling, NotificationHandler& handler, Notification& report);
 };
 

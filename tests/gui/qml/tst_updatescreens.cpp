@@ -356,21 +356,24 @@ void TestUpdateScreens::downloadFromHost()
 void TestUpdateScreens::answerYes_data()
 {
     QTest::addColumn<bool>("withUpdater");
-    QTest::addColumn<bool>("earlierOutcome");
+    // What an earlier update left at the result path: nothing, "outcome" or "folder".
+    QTest::addColumn<QString>("earlier");
     QTest::addColumn<QString>("information");
     QTest::addColumn<QString>("screenshot");
-    QTest::newRow("updater in the package") << true << false << QString() << "update-yes-started";
-    QTest::newRow("no updater") << false << false << "The update could not be started." << "update-yes-refused";
+    QTest::newRow("updater in the package") << true << QString() << QString() << "update-yes-started";
+    QTest::newRow("no updater") << false << QString() << "The update could not be started." << "update-yes-refused";
     // A start that recovered an update cut short ended before it read the result.
     QTest::newRow("an earlier outcome not yet reported")
-        << true << true << "An earlier update failed and was undone. Start this update again."
+        << true << "outcome" << "An earlier update failed and was undone. Start this update again."
         << "update-yes-earlier-outcome";
+    QTest::newRow("a folder at the result path")
+        << true << "folder" << "An earlier update ended. Start this update again." << "update-yes-result-folder";
 }
 
 void TestUpdateScreens::answerYes()
 {
     QFETCH(bool, withUpdater);
-    QFETCH(bool, earlierOutcome);
+    QFETCH(QString, earlier);
     QFETCH(QString, information);
     QFETCH(QString, screenshot);
     UpdatePackageContents contents;
@@ -379,8 +382,11 @@ void TestUpdateScreens::answerYes()
     QVERIFY2(openUpdateSoftware(), qPrintable(kit().problem()));
     m_stick->insert();
     QCOMPARE(waitForOverlay(kQuestion), QString());
-    if (earlierOutcome)
-        QVERIFY(context().root().writeFile(kResultFile, "version;KT7;5.0\n0\n"));
+    const QByteArray failed("version;KT7;5.0\n0\n");
+    if (earlier == QLatin1String("outcome"))
+        QVERIFY(context().root().writeFile(kResultFile, failed));
+    else if (earlier == QLatin1String("folder"))
+        QVERIFY(context().root().writeFile(kResultFile + QStringLiteral("/inside"), failed));
     KT7_TAP(kit(), "yesButton");
 
     if (information.isEmpty()) {

@@ -200,6 +200,8 @@ void TestInitializeViewModel::updateReport_data()
     QTest::newRow("garbage") << true << QByteArray("no version here\nyes\n") << 2027 << "Update error."
                              << unreadable;
     QTest::newRow("empty file") << true << QByteArray() << 2027 << "Update error." << unreadable;
+    QTest::newRow("a file too long") << true << QByteArray("version;P;1.2\n1\n") + QByteArray(4096, '\n') << 2027
+                                     << "Update error." << "is longer than 512 bytes";
     QTest::newRow("no file") << false << QByteArray() << 0 << "" << QString();
 }
 

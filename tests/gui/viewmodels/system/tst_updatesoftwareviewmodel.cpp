@@ -8,6 +8,8 @@
 #include <atomic>
 #include <memory>
 
+#include <sys/stat.h>
+
 #include "common/guisettings.h"
 #include "common/kt7settings.h"
 #include "common/settings_system.h"
@@ -50,7 +52,7 @@ enum class Stick { Good, Unsigned, CutOff, OtherKey, ByteChanged, WrongChecksum,
 enum class Refusal { NoPackage, NoPackageFile, GoneBeforeCopy, GoneDuringCopy, PulledBeforeCopy, PulledDuringCopy };
 enum class Host { Good, OtherKey, Refused, HttpError, Gone, PathInName };
 // What an earlier update left when the operator answers yes.
-enum class Earlier { Nothing, RecordKept, CutShort, OutcomeNotRead };
+enum class Earlier { Nothing, RecordKept, CutShort, OutcomeNotRead, Folder, Pipe, TooLong, Unremovable };
 
 } // namespace
 
@@ -732,6 +734,10 @@ void TestUpdateSoftwareViewModel::answeredYes_data()
     QTest::newRow("a record left over that cannot be recovered") << true << Earlier::RecordKept;
     QTest::newRow("a run cut short, recovered here") << true << Earlier::CutShort;
     QTest::newRow("an outcome no start has read") << true << Earlier::OutcomeNotRead;
+    QTest::newRow("a folder at the result path") << true << Earlier::Folder;
+    QTest::newRow("a pipe at the result path") << true << Earlier::Pipe;
+    QTest::newRow("a result file too long") << true << Earlier::TooLong;
+    QTest::newRow("a result file that cannot be removed") << true << Earlier::Unremovable;
 }
 
 void TestUpdateSoftwareViewModel::answeredYes()
@@ -754,8 +760,17 @@ void TestUpdateSoftwareViewModel::answeredYes()
                                            + QFile::encodeName(root.path(QStringLiteral("/opt/Device/isw"))) + '\n'));
     else if (earlier == Earlier::CutShort)
         QVERIFY(root.writeFile(record, resultLine + "firstline\tversion;KT7;5.0\n"));
-    else if (earlier == Earlier::OutcomeNotRead)
+    else if (earlier == Earlier::OutcomeNotRead || earlier == Earlier::Unremovable)
         QVERIFY(root.writeFile(kResultFile, "version;KT7;5.0\n0\n"));
+    else if (earlier == Earlier::Folder)
+        QVERIFY(root.writeFile(kResultFile + QStringLiteral("/inside"), "version;KT7;5.0\n0\n"));
+    else if (earlier == Earlier::Pipe)
+        QCOMPARE(::mkfifo(QFile::encodeName(root.path(kResultFile)).constData(), 0600), 0);
+    else if (earlier == Earlier::TooLong)
+        QVERIFY(root.writeFile(kResultFile, "version;KT7;5.0\n0\n" + QByteArray(64 * 1024, '\n')));
+    auto release = qScopeGuard([&] { KT7Test::setImmutable(root.path(kResultFile), false); });
+    if (earlier == Earlier::Unremovable && !KT7Test::setImmutable(root.path(kResultFile), true))
+        QSKIP("this file system or process cannot make a file immutable");
     KT7Test::LogCapture log;
     emit m_model->startUpdate();
     QCOMPARE(log.count(QtCriticalMsg, QStringLiteral("Update is running.....")), earlier == Earlier::Nothing ? 1 : 0);
@@ -773,17 +788,33 @@ void TestUpdateSoftwareViewModel::answeredYes()
         return;
     }
     if (earlier != Earlier::Nothing) {
-        // The earlier update's failure is reported as a start reports it,
-        // and this update waits for the operator to start it again.
+        // The earlier update's outcome, or what stood in its place, is
+        // reported as a start reports it, and this update waits for the
+        // operator to start it again.
+        const bool failed = earlier == Earlier::CutShort || earlier == Earlier::OutcomeNotRead
+                            || earlier == Earlier::Unremovable;
         QCOMPARE(shownNumber(), 2027);
         QCOMPARE(m_shown->last().at(4).toString(),
-                 QStringLiteral("An earlier update failed and was undone. Start this update again."));
+                 failed ? QStringLiteral("An earlier update failed and was undone. Start this update again.")
+                        : QStringLiteral("An earlier update ended. Start this update again."));
         QCOMPARE(loggedNumber(), 2027);
-        QCOMPARE(context().eventLog().last().info, QStringLiteral("The updater reported the update to KT75.0 as failed."));
+        const QString logged = context().eventLog().last().info;
+        const QString expected = failed ? QStringLiteral("The updater reported the update to KT75.0 as failed.")
+                                        : QStringLiteral("The result of the last update could not be read.");
+        QVERIFY2(logged.startsWith(expected), qPrintable(logged));
+        if (earlier == Earlier::Unremovable)
+            QVERIFY2(logged.contains(QStringLiteral("cannot be taken aside")), qPrintable(logged));
         QCOMPARE(m_back->count(), 1);
         QVERIFY(!root.exists(record));
-        QVERIFY(!root.exists(kResultFile));
+        QVERIFY(earlier == Earlier::Unremovable || !root.exists(kResultFile));
         QVERIFY(!root.exists(QStringLiteral("/opt/Device/tmp/updater-arguments")));
+        // Reported once: the next "yes" starts this update.
+        const int events = context().eventLog().size();
+        emit m_model->startUpdate();
+        QCOMPARE(log.count(QtCriticalMsg, QStringLiteral("Update is running.....")), 1);
+        QCOMPARE(context().eventLog().size(), events);
+        QCOMPARE(m_shown->count(), 2);
+        QTRY_VERIFY_WITH_TIMEOUT(root.exists(QStringLiteral("/opt/Device/tmp/updater-arguments")), kWait);
         return;
     }
     if (!withUpdater) {
