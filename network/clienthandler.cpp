@@ -77,6 +77,7 @@ ClientHandler::ClientHandler(QTcpSocket* socket, const ConnectionLimits& limits,
     m_sinceRequest.start();
     m_frameSince.start();
     m_sinceReplyMoved.start();
+    m_sinceSeenTaking.start();
     m_peer = peer.isEmpty() ? peerOf(m_socket->peerAddress(), onLinkPrefixes()) : peer;
     armInactivity();
 }
@@ -381,9 +382,13 @@ qint64 ClientHandler::sinceMovedMs()
     return qMin(m_sinceActivity.elapsed(), m_sinceReplyMoved.elapsed());
 }
 
-qint64 ClientHandler::sinceSeenMovingNs() const
+qint64 ClientHandler::sinceMovedNs()
 {
-    return qMin(m_sinceActivity.nsecsElapsed(), m_sinceReplyMoved.nsecsElapsed());
+    const qint64 before = m_lastUnsent;
+    const qint64 unsent = noteReplyProgress();
+    if (unsent > 0 && unsent < before)
+        return 0;
+    return qMin(m_sinceRequest.nsecsElapsed(), m_sinceSeenTaking.nsecsElapsed());
 }
 
 qint64 ClientHandler::noteReplyProgress()
@@ -391,8 +396,11 @@ qint64 ClientHandler::noteReplyProgress()
     // Writing into the kernel moves bytes within the count; only what the
     // peer acknowledged leaves it.
     const qint64 unsent = unsentBytes();
-    if (unsent < m_lastUnsent)
+    if (unsent < m_lastUnsent) {
         m_sinceReplyMoved.restart();
+        if (unsent > 0)
+            m_sinceSeenTaking.restart();
+    }
     m_lastUnsent = unsent;
     return unsent;
 }
