@@ -342,11 +342,11 @@ qint64 ClientHandler::frameDeadlineMs() const
     return m_limits.stalledFrameTimeoutMs + size * 1000 / qMax<qint64>(1, m_limits.minFrameBytesPerSecond);
 }
 
-qint64 ClientHandler::unsentBytes() const
+qint64 ClientHandler::unsentBytes(bool onItsWay) const
 {
     int queued = 0;
     const int fd = static_cast<int>(m_socket->socketDescriptor());
-    if (fd < 0 || ::ioctl(fd, SIOCOUTQ, &queued) != 0)
+    if (fd < 0 || ::ioctl(fd, onItsWay ? SIOCOUTQ : SIOCOUTQNSD, &queued) != 0)
         queued = 0;
     return m_socket->bytesToWrite() + qMax(0, queued);
 }
@@ -516,7 +516,7 @@ void ClientHandler::giveWay(const QString& why)
     qCritical().noquote() << QStringLiteral("Studio connection closed: %1, %2 bytes unsent, dropped with a reset; its "
                                             "place is given to a new connection")
                                  .arg(why)
-                                 .arg(unsentBytes());
+                                 .arg(unsentBytes(false));
     if (!m_closing)
         endConnection();
     resetConnection();

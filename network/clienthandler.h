@@ -137,8 +137,9 @@ private:
     // room) to its deadline.
     qint64 frameDeadlineMs() const;
     // Bytes of replies not yet taken by the peer, the kernel's included: a
-    // reply on its way keeps its connection.
-    qint64 unsentBytes() const;
+    // reply on its way keeps its connection. Without those on their way
+    // (sent, not yet acknowledged): what a reset keeps from the peer.
+    qint64 unsentBytes(bool onItsWay = true) const;
     // Restarts m_sinceReplyMoved when the peer took some since last looked at.
     qint64 noteReplyProgress();
     void armInactivity();
