@@ -77,6 +77,7 @@ ClientHandler::ClientHandler(QTcpSocket* socket, const ConnectionLimits& limits,
     m_sinceRequest.start();
     m_frameSince.start();
     m_sinceReplyMoved.start();
+    m_sinceSeenTaking.start();
     m_peer = peer.isEmpty() ? peerOf(m_socket->peerAddress(), onLinkPrefixes()) : peer;
     armInactivity();
 }
@@ -341,11 +342,11 @@ qint64 ClientHandler::frameDeadlineMs() const
     return m_limits.stalledFrameTimeoutMs + size * 1000 / qMax<qint64>(1, m_limits.minFrameBytesPerSecond);
 }
 
-qint64 ClientHandler::unsentBytes() const
+qint64 ClientHandler::unsentBytes(bool onItsWay) const
 {
     int queued = 0;
     const int fd = static_cast<int>(m_socket->socketDescriptor());
-    if (fd < 0 || ::ioctl(fd, SIOCOUTQ, &queued) != 0)
+    if (fd < 0 || ::ioctl(fd, onItsWay ? SIOCOUTQ : SIOCOUTQNSD, &queued) != 0)
         queued = 0;
     return m_socket->bytesToWrite() + qMax(0, queued);
 }
@@ -381,9 +382,13 @@ qint64 ClientHandler::sinceMovedMs()
     return qMin(m_sinceActivity.elapsed(), m_sinceReplyMoved.elapsed());
 }
 
-qint64 ClientHandler::sinceSeenMovingNs() const
+qint64 ClientHandler::sinceMovedNs()
 {
-    return qMin(m_sinceActivity.nsecsElapsed(), m_sinceReplyMoved.nsecsElapsed());
+    const qint64 before = m_lastUnsent;
+    const qint64 unsent = noteReplyProgress();
+    if (unsent > 0 && unsent < before)
+        return 0;
+    return qMin(m_sinceRequest.nsecsElapsed(), m_sinceSeenTaking.nsecsElapsed());
 }
 
 qint64 ClientHandler::noteReplyProgress()
@@ -391,8 +396,11 @@ qint64 ClientHandler::noteReplyProgress()
     // Writing into the kernel moves bytes within the count; only what the
     // peer acknowledged leaves it.
     const qint64 unsent = unsentBytes();
-    if (unsent < m_lastUnsent)
+    if (unsent < m_lastUnsent) {
         m_sinceReplyMoved.restart();
+        if (unsent > 0)
+            m_sinceSeenTaking.restart();
+    }
     m_lastUnsent = unsent;
     return unsent;
 }
@@ -508,7 +516,7 @@ void ClientHandler::giveWay(const QString& why)
     qCritical().noquote() << QStringLiteral("Studio connection closed: %1, %2 bytes unsent, dropped with a reset; its "
                                             "place is given to a new connection")
                                  .arg(why)
-                                 .arg(unsentBytes());
+                                 .arg(unsentBytes(false));
     if (!m_closing)
         endConnection();
     resetConnection();

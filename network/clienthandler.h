@@ -65,10 +65,12 @@ public:
     qint64 sinceRequestMs() const { return m_sinceRequest.elapsed(); }
     // Since bytes last moved either way: read, or taken by the peer.
     qint64 sinceMovedMs();
-    // The same as far as seen when they moved, without asking the kernel
-    // again: what the peer's taking of small replies shows only later is
-    // not taken for a move of now.
-    qint64 sinceSeenMovingNs() const;
+    // Since the peer last did something here: a request (type-255 frames
+    // ask nothing) or some of a reply taken, as the kernel's unsent count
+    // shows, not when Qt last wrote into the kernel; 0 while the count goes
+    // down as looked at now. A reply all taken between two looks counts at
+    // the earlier one: a small reply's taking is not a move of now.
+    qint64 sinceMovedNs();
     // A prefix of one of this machine's links: an address in it and its
     // length, as QHostAddress::isInSubnet takes them.
     using Prefix = QPair<QHostAddress, int>;
@@ -135,8 +137,9 @@ private:
     // room) to its deadline.
     qint64 frameDeadlineMs() const;
     // Bytes of replies not yet taken by the peer, the kernel's included: a
-    // reply on its way keeps its connection.
-    qint64 unsentBytes() const;
+    // reply on its way keeps its connection. Without those on their way
+    // (sent, not yet acknowledged): what a reset keeps from the peer.
+    qint64 unsentBytes(bool onItsWay = true) const;
     // Restarts m_sinceReplyMoved when the peer took some since last looked at.
     qint64 noteReplyProgress();
     void armInactivity();
@@ -166,6 +169,8 @@ private:
     // none was on its way), and what was unsent then.
     QElapsedTimer m_sinceReplyMoved;
     qint64 m_lastUnsent = 0;
+    // Since a look found the peer taking a reply still under way.
+    QElapsedTimer m_sinceSeenTaking;
     QString m_peer;
     ICommandHandler* m_jsonCommandHandler = nullptr;
     ICommandHandler* m_scpiHandler = nullptr;

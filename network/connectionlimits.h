@@ -15,7 +15,7 @@ struct ConnectionLimits
     // The studio software is one program on one PC. At the cap a new
     // connection of a peer (ClientHandler::peer) below its share takes the
     // place of one of the peer that holds the most (of several, the one
-    // whose connections moved least recently), if that one holds at least
+    // that loses least, see below), if that one holds at least
     // two more, whatever that connection claims: one with nothing at hand
     // (the one without a request longest) goes before one with a frame
     // under way (arriving, holding the shared bound or waiting for it),
@@ -28,7 +28,11 @@ struct ConnectionLimits
     // that gives a place a closing connection whose peer stopped taking its
     // reply goes first; any other closing one keeps its place while its
     // peer takes its reply, unless its peer holds two more. When none may
-    // go, the new one is closed at once.
+    // go, the new one is closed at once. Of several peers that hold the
+    // most, one that has a connection with nothing at hand gives before one
+    // whose connections all carry something under way; then the one that
+    // made a request or took some of a reply least recently (type-255
+    // frames ask nothing, and Qt's writes into the kernel are no taking).
     int maxClients = 16;
     int quietMs = 30 * 1000;
     // One peer holds at most this many places, so that another one always

@@ -8,12 +8,12 @@
 
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <tuple>
 
 #include <QDebug>
 #include <QHash>
 #include <QHostAddress>
-#include <QSet>
 #include <QSocketNotifier>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -56,6 +56,27 @@ int descriptorShortage(qintptr listener)
 bool closingForNothing(ClientHandler& handler)
 {
     return handler.isClosing() && !handler.isWritingReply();
+}
+
+// What giving a connection up costs its peer, least first: a closing one
+// that costs nothing, one with nothing at hand, one with something under
+// way (a reply still taken as it closes included).
+enum class Holds { Closing, Nothing, UnderWay };
+
+Holds holdsOf(ClientHandler& handler)
+{
+    if (closingForNothing(handler))
+        return Holds::Closing;
+    if (!handler.isClosing() && !handler.hasWorkUnderWay())
+        return Holds::Nothing;
+    return Holds::UnderWay;
+}
+
+// A peer that holds more gives any connection but one with kept work.
+bool mayGoForAPeerHoldingLess(const ClientHandler& handler)
+{
+    // A closing connection answers nothing more: it keeps no work.
+    return handler.isClosing() || !handler.keepsWork();
 }
 
 } // namespace
@@ -271,33 +292,39 @@ ClientHandler* TcpServer::connectionToGiveWay(const QHash<QString, int>& perPeer
 QString TcpServer::peerToGiveWay(const QHash<QString, int>& perPeer, int own) const
 {
     // Of the peers that hold at least two more places than the newcomer's
-    // and have a connection that may go, the one that holds the most; of
-    // those, the one whose connections moved least recently. What a
-    // connection claims does not choose the peer: else a peer that holds as
-    // many as a crowd would give up its reply under way for theirs.
-    QHash<QString, qint64> sinceMoved;
-    QSet<QString> mayGive;
-    for (const ClientHandler* handler : m_handlers) {
+    // and have a connection that may go, the one that holds the most. On a
+    // tie, the one that gives with the least loss: one that can give a
+    // connection with nothing at hand goes before one whose connections all
+    // carry something under way, such as a reply its program is reading.
+    // Then the one that moved least recently, as its requests and its
+    // taking of replies show: type-255 frames ask nothing, and when Qt last
+    // wrote into the kernel tells nothing of the peer. Last, its key.
+    struct Standing
+    {
+        bool mayGive = false;
+        Holds cheapest = Holds::UnderWay;
+        qint64 sinceMovedNs = std::numeric_limits<qint64>::max();
+    };
+    QHash<QString, Standing> standing;
+    for (ClientHandler* handler : m_handlers) {
         if (perPeer.value(handler->peer()) < own + 2)
             continue;
-        const qint64 since = handler->sinceSeenMovingNs();
-        const auto known = sinceMoved.find(handler->peer());
-        if (known == sinceMoved.end())
-            sinceMoved.insert(handler->peer(), since);
-        else
-            *known = qMin(*known, since);
-        // A closing connection answers nothing more: it keeps no work.
-        if (handler->isClosing() || !handler->keepsWork())
-            mayGive.insert(handler->peer());
+        Standing& peer = standing[handler->peer()];
+        // Looked at before its state: a reply seen taken now is a move of now.
+        peer.sinceMovedNs = qMin(peer.sinceMovedNs, handler->sinceMovedNs());
+        if (mayGoForAPeerHoldingLess(*handler)) {
+            peer.mayGive = true;
+            peer.cheapest = qMin(peer.cheapest, holdsOf(*handler));
+        }
     }
-    // The peer's key orders only what the clock cannot.
     const auto rank = [&](const QString& peer) {
-        return std::make_tuple(perPeer.value(peer), sinceMoved.value(peer), peer);
+        const Standing of = standing.value(peer);
+        return std::make_tuple(perPeer.value(peer), -int(of.cheapest), of.sinceMovedNs, peer);
     };
     QString chosen;
-    for (const QString& peer : mayGive) {
-        if (chosen.isEmpty() || rank(peer) > rank(chosen))
-            chosen = peer;
+    for (auto each = standing.cbegin(); each != standing.cend(); ++each) {
+        if (each->mayGive && (chosen.isEmpty() || rank(each.key()) > rank(chosen)))
+            chosen = each.key();
     }
     return chosen;
 }
@@ -315,7 +342,6 @@ ClientHandler* TcpServer::fromAPeerHoldingMore(const QHash<QString, int>& perPee
     const QString peer = peerToGiveWay(perPeer, own);
     if (peer.isEmpty())
         return nullptr;
-    enum class Holds { Closing, Nothing, UnderWay };
     struct Candidate
     {
         ClientHandler* handler = nullptr;
@@ -329,13 +355,9 @@ ClientHandler* TcpServer::fromAPeerHoldingMore(const QHash<QString, int>& perPee
     };
     Candidate chosen;
     for (ClientHandler* handler : m_handlers) {
-        if (handler->peer() != peer || (!handler->isClosing() && handler->keepsWork()))
+        if (handler->peer() != peer || !mayGoForAPeerHoldingLess(*handler))
             continue;
-        Candidate candidate{handler, Holds::UnderWay, 0};
-        if (closingForNothing(*handler))
-            candidate.holds = Holds::Closing;
-        else if (!handler->isClosing() && !handler->hasWorkUnderWay())
-            candidate.holds = Holds::Nothing;
+        Candidate candidate{handler, holdsOf(*handler), 0};
         candidate.idleMs = candidate.holds == Holds::Nothing ? handler->sinceRequestMs() : handler->sinceMovedMs();
         if (!chosen.handler || before(candidate, chosen))
             chosen = candidate;

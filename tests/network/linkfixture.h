@@ -2,6 +2,7 @@
 #define KT7TEST_LINKFIXTURE_H
 
 #include <QHostAddress>
+#include <QTcpSocket>
 
 #include "network/tcpserver.h"
 #include "tests/support/network/switchedonlinestate.h"
@@ -32,6 +33,17 @@ struct LinkFixture
     {
         server.initialize(false);
         return server.serverPort();
+    }
+
+    // The server's end of a client's connection; null until it is accepted.
+    QTcpSocket* serverEndOf(const QTcpSocket& client) const
+    {
+        for (QTcpSocket* end : server.findChildren<QTcpSocket*>()) {
+            if (end->state() == QAbstractSocket::ConnectedState && end->peerPort() == client.localPort()
+                && end->peerAddress().isEqual(client.localAddress(), QHostAddress::ConvertV4MappedToIPv4))
+                return end;
+        }
+        return nullptr;
     }
 
     SwitchedOnlineState* online; // owned by the server

@@ -1,16 +1,20 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <vector>
 
 #include <QNetworkInterface>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTcpSocket>
 
+#include <linux/sockios.h>
 #include <netinet/in.h>
 #include <sys/eventfd.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -92,6 +96,34 @@ KT7Test::HandlerScript longReplyOr(const KT7Test::HandlerScript& script)
     };
 }
 
+// The command is answered with the payload, every other one as the script says.
+KT7Test::HandlerScript replyTo(const QByteArray& command, const QByteArray& payload,
+                               const KT7Test::HandlerScript& script)
+{
+    return [command, payload, script](ICommandHandler& handler, MessageType kind, const QByteArray& asked) {
+        if (asked == command)
+            KT7Test::HandlerScripts::reply(kind, payload)(handler, kind, asked);
+        else
+            script(handler, kind, asked);
+    };
+}
+
+// What the kernel holds of a socket's stream: written and not yet taken by
+// its peer (SIOCOUTQ), or received and not yet read (SIOCINQ).
+qint64 kernelQueue(const QTcpSocket& socket, unsigned long which)
+{
+    int queued = 0;
+    const int fd = static_cast<int>(socket.socketDescriptor());
+    return fd >= 0 && ::ioctl(fd, which, &queued) == 0 ? queued : -1;
+}
+
+// All the client wrote has reached the server's end and was read there.
+bool readByTheServer(FramedClient& client, const QTcpSocket& serverEnd)
+{
+    return client.socket().bytesToWrite() == 0 && kernelQueue(client.socket(), SIOCOUTQ) == 0
+           && kernelQueue(serverEnd, SIOCINQ) == 0 && serverEnd.bytesAvailable() == 0;
+}
+
 // A connection to loopback that is reset before the server, which runs in
 // this thread, looks at it: it comes without a peer address.
 bool resetBeforeAccept(quint16 port)
@@ -159,6 +191,8 @@ private slots:
     void oneAddressHoldsAShare();
     void placesGoRoundThePeers_data();
     void placesGoRoundThePeers();
+    void tieSettledByWhatAPeerCanGive_data();
+    void tieSettledByWhatAPeerCanGive();
     void crowdGivesWayWhateverItClaims_data();
     void crowdGivesWayWhateverItClaims();
     void closingConnectionEnds_data();
@@ -670,6 +704,136 @@ void TestStudioLinkLimits::placesGoRoundThePeers()
     }
 }
 
+void TestStudioLinkLimits::tieSettledByWhatAPeerCanGive_data()
+{
+    // Addresses 127.0.0.N hold two connections each and fill the cap. The
+    // steps run in turn, each "N/connection action", and each ends once the
+    // server has seen it: "ask" is answered, "keep" too and leaves unsaved
+    // work, "ping" (a type-255 frame) and "half" (half a request) are read,
+    // "reads" asks for a reply larger than its peer's buffers that Qt
+    // writes into the kernel whole while the peer reads none of it, "takes"
+    // reads a little of that reply, until the server's kernel counts it
+    // taken. Then a newcomer of a fresh address comes. The highest address
+    // never gives one: a tie broken by the key alone fails every row.
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QString>("givesOne");
+    QTest::newRow("type-255 frames ask nothing: the address that asked least recently gives one")
+        << QStringList{"2/0 ask", "2/1 ask", "3/0 ask", "3/1 ask", "2/0 ping", "2/1 ping"} << "127.0.0.2";
+    QTest::newRow("a frame under way stays while another address has a connection with nothing at hand")
+        << QStringList{"3/0 keep", "3/1 half", "2/0 ask", "2/1 ask"} << "127.0.0.2";
+    QTest::newRow("a reply being taken stays while the others only ping since they asked")
+        << QStringList{"3/0 ask", "3/1 ask", "2/0 ask", "2/1 ask", "4/0 ask", "4/1 ask", "5/0 keep", "5/1 reads",
+                       "5/1 takes", "2/0 ping", "2/1 ping", "3/0 ping", "3/1 ping", "4/0 ping", "4/1 ping"}
+        << "127.0.0.3";
+    QTest::newRow("a reply taken after the other address asked, though Qt wrote it before")
+        << QStringList{"3/0 keep", "3/1 reads", "2/0 keep", "2/1 half", "3/1 takes"} << "127.0.0.2";
+}
+
+void TestStudioLinkLimits::tieSettledByWhatAPeerCanGive()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QString, givesOne);
+    const QByteArray longReply(1 << 20, 'r');
+    ScriptedHandlerFactory factory(replyTo("reply", longReply, holdOrEcho()));
+    factory.record().keepsWith = "keep";
+    factory.install();
+    std::map<QString, std::vector<std::unique_ptr<FramedClient>>> peers;
+    QSet<FramedClient*> readers;
+    const auto addressOf = [](const QString& step) {
+        return QStringLiteral("127.0.0.%1").arg(step.section(QLatin1Char('/'), 0, 0));
+    };
+    for (const QString& step : steps)
+        peers[addressOf(step)];
+    ConnectionLimits limits;
+    limits.maxClients = 2 * int(peers.size());
+    limits.quietMs = kWait * 10;
+    limits.noticeBurst = 4 * limits.maxClients;
+    LoggedLink link(limits);
+    link.eachAddressAPeer();
+    const auto studioLog = [&link] {
+        return link.log.messages(QtCriticalMsg).filter(QStringLiteral("Studio")).join(QLatin1Char('|'));
+    };
+    for (auto& [address, held] : peers) {
+        for (int i = 0; i < 2; ++i) {
+            // A reader's kernel takes little ahead of it.
+            const bool reads = steps.contains(QStringLiteral("%1/%2 reads").arg(address.section('.', 3)).arg(i));
+            held.push_back(std::make_unique<FramedClient>(link.port, QHostAddress(address), reads ? 4096 : 0));
+            QVERIFY(held.back()->waitForConnected(kWait));
+            if (reads)
+                readers.insert(held.back().get());
+        }
+    }
+    QVERIFY(KT7Test::waitUntil([&] { return link.server.clientCount() == limits.maxClients; }, kWait));
+
+    for (const QString& step : steps) {
+        FramedClient& client = *peers[addressOf(step)].at(step.section(QLatin1Char('/'), 1).section(' ', 0, 0).toInt());
+        const QString action = step.section(QLatin1Char(' '), 1);
+        QTcpSocket* end = link.serverEndOf(client.socket());
+        QVERIFY2(end, qPrintable(step));
+        if (action == "ask" || action == "keep") {
+            const int answered = client.answers().size();
+            client.send(studioFrame(ScpiMessage, action == "keep" ? "keep" : "SYS:VER?"));
+            QVERIFY2(client.waitForAnswers(answered + 1, kWait), qPrintable(step));
+        } else if (action == "ping" || action == "half") {
+            client.send(action == "ping" ? studioFrame(IgnoredMessage, QByteArray())
+                                         : studioFrame(ScpiMessage, QByteArray(100, 'h')).left(50));
+            QVERIFY2(client.waitUntil([&] { return readByTheServer(client, *end); }, kWait), qPrintable(step));
+        } else if (action == "reads") {
+            client.stopReading();
+            client.send(studioFrame(ScpiMessage, "reply"));
+            QVERIFY2(client.waitUntil([&] { return end->bytesToWrite() == 0 && kernelQueue(*end, SIOCOUTQ) > 0; },
+                                      kWait),
+                     qPrintable(step));
+        } else if (action == "takes") {
+            const qint64 unsent = kernelQueue(*end, SIOCOUTQ);
+            client.resumeReading();
+            client.stopReading();
+            QVERIFY2(client.waitUntil([&] { return kernelQueue(*end, SIOCOUTQ) < unsent; }, kWait),
+                     qPrintable(step));
+            // Still under way, and none of it since in Qt's hands.
+            QVERIFY2(end->bytesToWrite() == 0 && kernelQueue(*end, SIOCOUTQ) > 0, qPrintable(step));
+        } else {
+            QFAIL(qPrintable(step));
+        }
+    }
+
+    FramedClient newcomer(link.port, QHostAddress(QStringLiteral("127.0.0.9")));
+    QVERIFY(newcomer.waitForConnected(kWait));
+    newcomer.send(studioFrame(ScpiMessage, "new"));
+    QVERIFY2(newcomer.waitForAnswers(1, kWait), qPrintable(studioLog()));
+    QVERIFY2(link.log.messages(QtCriticalMsg)
+                     .filter(QStringLiteral("Studio connection closed: %1 holds").arg(givesOne))
+                     .size() == 1,
+             qPrintable(studioLog()));
+    for (FramedClient* reader : readers) {
+        reader->resumeReading();
+        QVERIFY2(reader->waitUntil([&] { return reader->closed() || !reader->answers().isEmpty(); }, kWait),
+                 qPrintable(studioLog()));
+        QVERIFY2(reader->answers().size() == 1,
+                 qPrintable(QStringLiteral("%1 bytes taken: ").arg(reader->bytesReceived()) + studioLog()));
+        QVERIFY(reader->answers().first().checksumOk);
+        QCOMPARE(reader->answers().first().payload, longReply);
+    }
+    // The place given is one without kept work, of that address.
+    QStringList closed;
+    QVERIFY(KT7Test::waitUntil(
+        [&] {
+            closed.clear();
+            for (const auto& [address, held] : peers) {
+                for (std::size_t i = 0; i < held.size(); ++i) {
+                    if (held[i]->closed())
+                        closed << QStringLiteral("%1/%2").arg(address.section('.', 3)).arg(i);
+                }
+            }
+            return !closed.isEmpty();
+        },
+        kWait));
+    QCOMPARE(closed.size(), 1);
+    QCOMPARE(addressOf(closed.first()), givesOne);
+    QVERIFY2(!steps.contains(closed.first() + QStringLiteral(" keep")), qPrintable(closed.first()));
+    QCOMPARE(link.server.clientCount(), limits.maxClients);
+}
+
 void TestStudioLinkLimits::crowdGivesWayWhateverItClaims_data()
 {
     // Two addresses fill a cap of eight, 127.0.0.2 with five connections and
@@ -698,13 +862,7 @@ void TestStudioLinkLimits::crowdGivesWayWhateverItClaims()
     QFETCH(QStringList, firstTwo);
     QFETCH(int, newcomers);
     QFETCH(int, answered);
-    const QByteArray dripReply(1 << 20, 'd');
-    ScriptedHandlerFactory factory([&dripReply](ICommandHandler& handler, MessageType kind, const QByteArray& command) {
-        if (command == "drip")
-            KT7Test::HandlerScripts::reply(kind, dripReply)(handler, kind, command);
-        else
-            holdOrEcho()(handler, kind, command);
-    });
+    ScriptedHandlerFactory factory(replyTo("drip", QByteArray(1 << 20, 'd'), holdOrEcho()));
     factory.record().busyWith = "hold";
     factory.record().keepsWith = "keep";
     factory.install();
