@@ -63,6 +63,11 @@ ClientHandler::ClientHandler(QTcpSocket* socket, const ConnectionLimits& limits,
     , m_socket(socket)
     , m_limits(limits)
     , m_sharedFrames(sharedFrames)
+    , m_sinceActivity(limits.clock)
+    , m_sinceRequest(limits.clock)
+    , m_frameSince(limits.clock)
+    , m_sinceClose(limits.clock)
+    , m_sinceReplyMoved(limits.clock)
 {
     m_socket->setReadBufferSize(kSocketReadBuffer);
     connect(m_socket, &QAbstractSocket::disconnected, m_socket, &QObject::deleteLater);

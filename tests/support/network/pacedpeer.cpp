@@ -59,14 +59,32 @@ void PacedPeer::startTaking(qint64 bytesPerSecond)
         m_taker = std::thread([this, bytesPerSecond] { take(bytesPerSecond); });
 }
 
+void PacedPeer::hold()
+{
+    m_held = true;
+    while (m_taker.joinable() && !m_holding)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
 void PacedPeer::take(qint64 bytesPerSecond)
 {
     using Clock = std::chrono::steady_clock;
-    const Clock::time_point start = Clock::now();
+    Clock::time_point start = Clock::now();
+    qint64 takenAtStart = 0;
     std::vector<char> bytes(64 * 1024);
     while (!m_stop) {
+        if (m_held) {
+            m_holding = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            continue;
+        }
+        if (m_holding) {
+            m_holding = false;
+            start = Clock::now();
+            takenAtStart = m_taken;
+        }
         const qint64 dueUs = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count();
-        const qint64 room = bytesPerSecond * dueUs / 1000000 - m_taken;
+        const qint64 room = bytesPerSecond * dueUs / 1000000 - (m_taken - takenAtStart);
         if (room <= 0) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
             continue;
@@ -79,8 +97,9 @@ void PacedPeer::take(qint64 bytesPerSecond)
         if (read > 0)
             m_taken += read;
         else if (read == 0 || (errno != EAGAIN && errno != EINTR))
-            return;
+            break;
     }
+    m_holding = true;
 }
 
 } // namespace KT7Test

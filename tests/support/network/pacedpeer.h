@@ -30,6 +30,10 @@ public:
     // instrument closes.
     void startTaking(qint64 bytesPerSecond);
     qint64 taken() const { return m_taken; }
+    // Takes nothing more from when this returns, as a reader the scheduler
+    // left behind, until resume(); its rate then starts afresh.
+    void hold();
+    void resume() { m_held = false; }
 
 private:
     void take(qint64 bytesPerSecond);
@@ -38,6 +42,9 @@ private:
     bool m_connected = false;
     std::atomic<qint64> m_taken{0};
     std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_held{false};
+    // The taker saw the hold between two takes, or has ended.
+    std::atomic<bool> m_holding{false};
     std::thread m_taker;
 };
 
