@@ -82,6 +82,10 @@ ClientHandler::ClientHandler(QTcpSocket* socket, const ConnectionLimits& limits,
     m_sinceRequest.start();
     m_frameSince.start();
     m_sinceReplyMoved.start();
+    // A clock that moves only when told says so: the time left is taken
+    // from it again, not from the real time the timer was set for.
+    if (m_limits.clock->isSimulated())
+        connect(m_limits.clock, &MeasurementClock::advanced, this, &ClientHandler::armInactivity);
     m_peer = peer.isEmpty() ? peerOf(m_socket->peerAddress(), onLinkPrefixes()) : peer;
     armInactivity();
 }

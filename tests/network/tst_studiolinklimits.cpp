@@ -1364,8 +1364,17 @@ void TestStudioLinkLimits::boundHeldBehindUnreadReplies()
     const int atFirst = 2 * int(limits.smallFrameBytes);
     QVERIFY(holding.send(held.left(atFirst)));
     QVERIFY(KT7Test::waitUntil([&] { return link.server.bufferedFrameBytes() == atFirst; }, kWait));
-    if (holder == "reads slowly")
+    // Half a quiet time at a time, each once the peer took more than its
+    // kernel holds for it unread (so that the server's count moved): the
+    // answers take a slow peer tens of quiet times. Early on, with the bound
+    // still held, it stops for several quiet times of real time, as a
+    // reader the scheduler leaves behind.
+    const qint64 step = 4 * receiveBuffer;
+    const qint64 stopsAt = 8 * step;
+    if (holder == "reads slowly") {
+        holding.holdAt(stopsAt);
         holding.startTaking(6 * 1024 * 1024);
+    }
     // More than the kernel's buffers on both ends and the unsent bound take.
     const QByteArray longReply(MaxFramePayloadSize, 'r');
     for (int i = 0; i < 3; ++i)
@@ -1376,27 +1385,30 @@ void TestStudioLinkLimits::boundHeldBehindUnreadReplies()
     waiting.send(frame);
 
     if (holder == "reads slowly") {
-        // Half a quiet time at a time, each once the peer took more than
-        // its kernel holds for it unread (so the server's count moved): the
-        // answers take it tens of quiet times. Early on, with the bound still
-        // held, it stops for several quiet times of real time, as a reader
-        // the scheduler leaves behind.
         const qint64 all = 3 * (longReply.size() + TcpMessageCreator::FrameOverhead) + held.size();
-        const qint64 step = 4 * receiveBuffer;
         bool stopped = false;
-        for (qint64 seen = 0; seen < all; seen = holding.taken()) {
-            QVERIFY2(KT7Test::waitUntil([&] { return holding.taken() >= qMin(all, seen + step); }, kWait),
-                     qPrintable(QStringLiteral("%1 bytes taken: ").arg(holding.taken()) + studioLog()));
-            if (!stopped && holding.taken() >= all / 4) {
+        for (qint64 seen = 0; seen < all;) {
+            const qint64 next = qMin(all, seen + step);
+            const auto atStop = [&] { return !stopped && holding.taken() == stopsAt; };
+            KT7Test::waitUntil(
+                [&] { return holding.taken() >= next || atStop() || link.server.clientCount() < 2; }, kWait);
+            if (atStop()) {
                 stopped = true;
-                holding.hold();
                 QElapsedTimer real;
                 real.start();
                 QVERIFY(KT7Test::waitUntil([&] { return real.elapsed() > 5 * limits.quietMs; }, kWait));
+                // Still the holder of the bound.
+                QVERIFY2(link.log.count(QtCriticalMsg, QStringLiteral("Studio connection closed")) == 0,
+                         qPrintable(studioLog()));
                 QCOMPARE(link.server.clientCount(), 2);
                 QVERIFY(waiting.answers().isEmpty());
+                QCOMPARE(holding.taken(), stopsAt);
                 holding.resume();
+                continue;
             }
+            QVERIFY2(holding.taken() >= next,
+                     qPrintable(QStringLiteral("%1 bytes taken: ").arg(holding.taken()) + studioLog()));
+            seen = holding.taken();
             clock.advance(limits.quietMs / 2);
         }
         // Its frame went first; then its echo, behind the answers, reached the peer.

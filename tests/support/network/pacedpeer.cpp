@@ -59,32 +59,27 @@ void PacedPeer::startTaking(qint64 bytesPerSecond)
         m_taker = std::thread([this, bytesPerSecond] { take(bytesPerSecond); });
 }
 
-void PacedPeer::hold()
-{
-    m_held = true;
-    while (m_taker.joinable() && !m_holding)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-}
-
 void PacedPeer::take(qint64 bytesPerSecond)
 {
     using Clock = std::chrono::steady_clock;
     Clock::time_point start = Clock::now();
     qint64 takenAtStart = 0;
+    bool held = false;
     std::vector<char> bytes(64 * 1024);
     while (!m_stop) {
-        if (m_held) {
-            m_holding = true;
+        const qint64 holdAt = m_holdAt;
+        if (m_taken >= holdAt) {
+            held = true;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
             continue;
         }
-        if (m_holding) {
-            m_holding = false;
+        if (held) {
+            held = false;
             start = Clock::now();
             takenAtStart = m_taken;
         }
         const qint64 dueUs = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count();
-        const qint64 room = bytesPerSecond * dueUs / 1000000 - (m_taken - takenAtStart);
+        const qint64 room = qMin(bytesPerSecond * dueUs / 1000000 - (m_taken - takenAtStart), holdAt - m_taken);
         if (room <= 0) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
             continue;
@@ -97,9 +92,8 @@ void PacedPeer::take(qint64 bytesPerSecond)
         if (read > 0)
             m_taken += read;
         else if (read == 0 || (errno != EAGAIN && errno != EINTR))
-            break;
+            return;
     }
-    m_holding = true;
 }
 
 } // namespace KT7Test

@@ -2,6 +2,7 @@
 #define KT7TEST_PACEDPEER_H
 
 #include <atomic>
+#include <limits>
 #include <thread>
 
 #include <QByteArray>
@@ -30,10 +31,10 @@ public:
     // instrument closes.
     void startTaking(qint64 bytesPerSecond);
     qint64 taken() const { return m_taken; }
-    // Takes nothing more from when this returns, as a reader the scheduler
-    // left behind, until resume(); its rate then starts afresh.
-    void hold();
-    void resume() { m_held = false; }
+    // Takes no more than this in all until resume(), as a reader the
+    // scheduler leaves behind; its rate then starts afresh.
+    void holdAt(qint64 taken) { m_holdAt = taken; }
+    void resume() { m_holdAt = std::numeric_limits<qint64>::max(); }
 
 private:
     void take(qint64 bytesPerSecond);
@@ -42,9 +43,7 @@ private:
     bool m_connected = false;
     std::atomic<qint64> m_taken{0};
     std::atomic<bool> m_stop{false};
-    std::atomic<bool> m_held{false};
-    // The taker saw the hold between two takes, or has ended.
-    std::atomic<bool> m_holding{false};
+    std::atomic<qint64> m_holdAt{std::numeric_limits<qint64>::max()};
     std::thread m_taker;
 };
 
