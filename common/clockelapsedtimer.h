@@ -13,7 +13,7 @@ namespace Kt7Util {
 class ClockElapsedTimer
 {
 public:
-    // Not owned; outlives the timer.
+    // Not owned; outlives the timer. None is the steady clock.
     explicit ClockElapsedTimer(MeasurementClock* clock = MeasurementClock::steady());
 
     void start();
@@ -23,7 +23,7 @@ public:
     qint64 nsecsElapsed() const;
 
 private:
-    bool onSteadyClock() const { return !m_clock->isSimulated(); }
+    bool onSteadyClock() const { return !m_clock || !m_clock->isSimulated(); }
 
     MeasurementClock* m_clock;
     QElapsedTimer m_steady;

@@ -84,7 +84,7 @@ ClientHandler::ClientHandler(QTcpSocket* socket, const ConnectionLimits& limits,
     m_sinceReplyMoved.start();
     // A clock that moves only when told says so: the time left is taken
     // from it again, not from the real time the timer was set for.
-    if (m_limits.clock->isSimulated())
+    if (m_limits.clock && m_limits.clock->isSimulated())
         connect(m_limits.clock, &MeasurementClock::advanced, this, &ClientHandler::armInactivity);
     m_peer = peer.isEmpty() ? peerOf(m_socket->peerAddress(), onLinkPrefixes()) : peer;
     armInactivity();
