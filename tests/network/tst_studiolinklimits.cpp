@@ -1373,7 +1373,7 @@ void TestStudioLinkLimits::boundHeldBehindUnreadReplies()
     const qint64 stopsAt = 8 * step;
     if (holder == "reads slowly") {
         holding.holdAt(stopsAt);
-        holding.startTaking(6 * 1024 * 1024);
+        holding.startTaking(12 * 1024 * 1024);
     }
     // More than the kernel's buffers on both ends and the unsent bound take.
     const QByteArray longReply(MaxFramePayloadSize, 'r');
