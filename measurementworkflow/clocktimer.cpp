@@ -1,6 +1,6 @@
 #include "measurementworkflow/clocktimer.h"
 
-#include "measurementworkflow/measurementclock.h"
+#include "common/measurementclock.h"
 
 ClockTimer::ClockTimer(QObject* parent)
     : QObject(parent)

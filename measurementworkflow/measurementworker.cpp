@@ -23,7 +23,7 @@
 #include "datahandling/protocol/protocolhandling.h"
 #include "measurementworkflow/cameraclaim.h"
 #include "measurementworkflow/imageprocessingwrapper.h"
-#include "measurementworkflow/measurementclock.h"
+#include "common/measurementclock.h"
 #include "measurementworkflow/measurementworkflow_global.h"
 #include "measurementworkflow/methodcardanalysis.h"
 #include "measurementworkflow/rawdataretrieval.h"

@@ -12,7 +12,7 @@
 #include "common/settingsdevice.h"
 #include "datahandling/model/method.h"
 #include "datahandling/model/runinfo.h"
-#include "measurementworkflow/measurementclock.h"
+#include "common/measurementclock.h"
 #include "measurementworkflow/measurementshareddata.h"
 #include "measurementworkflow/measurementworkflow_global.h"
 #include "measurementworkflow/measurementworker.h"

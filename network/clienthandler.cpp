@@ -63,6 +63,12 @@ ClientHandler::ClientHandler(QTcpSocket* socket, const ConnectionLimits& limits,
     , m_socket(socket)
     , m_limits(limits)
     , m_sharedFrames(sharedFrames)
+    , m_sinceActivity(limits.clock)
+    , m_sinceRequest(limits.clock)
+    , m_frameSince(limits.clock)
+    , m_sinceClose(limits.clock)
+    , m_sinceReplyMoved(limits.clock)
+    , m_sinceSeenTaking(limits.clock)
 {
     m_socket->setReadBufferSize(kSocketReadBuffer);
     connect(m_socket, &QAbstractSocket::disconnected, m_socket, &QObject::deleteLater);
@@ -78,6 +84,10 @@ ClientHandler::ClientHandler(QTcpSocket* socket, const ConnectionLimits& limits,
     m_frameSince.start();
     m_sinceReplyMoved.start();
     m_sinceSeenTaking.start();
+    // A clock that moves only when told says so: the time left is taken
+    // from it again, not from the real time the timer was set for.
+    if (m_limits.clock && m_limits.clock->isSimulated())
+        connect(m_limits.clock, &MeasurementClock::advanced, this, &ClientHandler::armInactivity);
     m_peer = peer.isEmpty() ? peerOf(m_socket->peerAddress(), onLinkPrefixes()) : peer;
     armInactivity();
 }

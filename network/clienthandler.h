@@ -4,13 +4,13 @@
 #include <cstdint>
 
 #include <QAbstractSocket>
-#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
 #include <QPair>
 #include <QTimer>
 
+#include "common/clockelapsedtimer.h"
 #include "network/connectionlimits.h"
 #include "network/messagetype.h"
 #include "network/tcperrorcode.h"
@@ -160,17 +160,17 @@ private:
     QTimer m_inactivity;
     // Since the last byte either way, the last request (a frame other than
     // type 255), and the start of the unfinished frame.
-    QElapsedTimer m_sinceActivity;
-    QElapsedTimer m_sinceRequest;
-    QElapsedTimer m_frameSince;
+    Kt7Util::ClockElapsedTimer m_sinceActivity;
+    Kt7Util::ClockElapsedTimer m_sinceRequest;
+    Kt7Util::ClockElapsedTimer m_frameSince;
     // Since the close, while the unsent replies go out.
-    QElapsedTimer m_sinceClose;
+    Kt7Util::ClockElapsedTimer m_sinceClose;
     // Since the peer last took some of the replies (or one was written when
     // none was on its way), and what was unsent then.
-    QElapsedTimer m_sinceReplyMoved;
+    Kt7Util::ClockElapsedTimer m_sinceReplyMoved;
     qint64 m_lastUnsent = 0;
     // Since a look found the peer taking a reply still under way.
-    QElapsedTimer m_sinceSeenTaking;
+    Kt7Util::ClockElapsedTimer m_sinceSeenTaking;
     QString m_peer;
     ICommandHandler* m_jsonCommandHandler = nullptr;
     ICommandHandler* m_scpiHandler = nullptr;

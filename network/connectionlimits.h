@@ -3,6 +3,7 @@
 
 #include <QtGlobal>
 
+#include "common/measurementclock.h"
 #include "network/messagetype.h"
 #include "network/tcpmessagecreator.h"
 
@@ -77,6 +78,10 @@ struct ConnectionLimits
     // the older events out of the log (at most 4 rows a minute).
     int noticeBurst = 4;
     int noticeRefillMs = 15 * 1000;
+    // What a connection counts its quiet times, time-outs and deadlines on
+    // (not owned): a test holds it to judge its peers by what they did, not
+    // by how soon they were run.
+    MeasurementClock* clock = MeasurementClock::steady();
 };
 
 } // namespace KT7Connectivity

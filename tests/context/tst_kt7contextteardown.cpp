@@ -19,7 +19,7 @@
 #include "tests/support/contextbench/watchedcamera.h"
 #include "tests/support/hosttls/hostcertificates.h"
 #include "tests/support/hosttls/hosttlsserver.h"
-#include "tests/support/measurement/simulatedclock.h"
+#include "tests/support/simulatedclock.h"
 #include "tests/support/network/framedclient.h"
 #include "tests/support/simcamera/scripteddrawercheck.h"
 #include "tests/support/statewait.h"

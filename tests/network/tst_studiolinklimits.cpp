@@ -29,6 +29,7 @@
 #include "tests/support/network/framedclient.h"
 #include "tests/support/network/pacedpeer.h"
 #include "tests/support/network/scriptedhandlerfactory.h"
+#include "tests/support/simulatedclock.h"
 #include "tests/support/testsysroot.h"
 
 using namespace KT7Connectivity;
@@ -1494,9 +1495,14 @@ void TestStudioLinkLimits::boundHeldBehindUnreadReplies()
                 KT7Test::HandlerScripts::echo()(handler, kind, command);
         });
     factory.install();
-    // Neither time-out ends a connection within the test.
+    // Neither time-out ends a connection within the test. The quiet time
+    // passes only as the test moves the clock: a peer is judged by what it
+    // took, not by how soon its thread or this one was run.
+    KT7Test::SimulatedClock clock(KT7Test::SimulatedClock::Held);
     ConnectionLimits limits = timeOuts(kWait * 10, kWait * 10);
-    limits.quietMs = kQuietMs;
+    limits.clock = &clock;
+    // On that clock any length does; the server looks at it this often.
+    limits.quietMs = kQuietMs / 10;
     limits.smallFrameBytes = 1024;
     constexpr int payload = 16 * 1024;
     limits.sharedFrameBytes = payload + TcpMessageCreator::FrameOverhead;
@@ -1505,7 +1511,8 @@ void TestStudioLinkLimits::boundHeldBehindUnreadReplies()
         return link.log.messages(QtCriticalMsg).filter(QStringLiteral("Studio")).join(QLatin1Char('|'));
     };
 
-    KT7Test::PacedPeer holding(link.port, 64 * 1024);
+    constexpr int receiveBuffer = 64 * 1024;
+    KT7Test::PacedPeer holding(link.port, receiveBuffer);
     FramedClient waiting(link.port);
     QVERIFY(holding.isConnected());
     QVERIFY(waiting.waitForConnected(kWait));
@@ -1515,11 +1522,17 @@ void TestStudioLinkLimits::boundHeldBehindUnreadReplies()
     const int atFirst = 2 * int(limits.smallFrameBytes);
     QVERIFY(holding.send(held.left(atFirst)));
     QVERIFY(KT7Test::waitUntil([&] { return link.server.bufferedFrameBytes() == atFirst; }, kWait));
-    // A slow peer reads all the time, from before its answers come on, in
-    // a thread of its own: what it takes shows however late this one runs.
-    // At its rate the answers take it several quiet times.
-    if (holder == "reads slowly")
-        holding.startTaking(6 * 1024 * 1024);
+    // Half a quiet time at a time, each once the peer took more than its
+    // kernel holds for it unread (so that the server's count moved): the
+    // answers take a slow peer tens of quiet times. Early on, with the bound
+    // still held, it stops for several quiet times of real time, as a
+    // reader the scheduler leaves behind.
+    const qint64 step = 4 * receiveBuffer;
+    const qint64 stopsAt = 8 * step;
+    if (holder == "reads slowly") {
+        holding.holdAt(stopsAt);
+        holding.startTaking(12 * 1024 * 1024);
+    }
     // More than the kernel's buffers on both ends and the unsent bound take.
     const QByteArray longReply(MaxFramePayloadSize, 'r');
     for (int i = 0; i < 3; ++i)
@@ -1529,25 +1542,55 @@ void TestStudioLinkLimits::boundHeldBehindUnreadReplies()
     const QByteArray frame = studioFrame(ScpiMessage, QByteArray(payload, 'w'));
     waiting.send(frame);
 
-    QVERIFY2(waiting.waitForAnswers(1, kWait), qPrintable(studioLog()));
-    QCOMPARE(waiting.answers().first().payload, QByteArray(payload, 'w'));
     if (holder == "reads slowly") {
-        // Its frame went first; then its echo, behind the answers, reaches the peer.
         const qint64 all = 3 * (longReply.size() + TcpMessageCreator::FrameOverhead) + held.size();
-        QVERIFY2(KT7Test::waitUntil([&] { return holding.taken() >= all; }, kWait),
-                 qPrintable(QStringLiteral("%1 bytes taken: ").arg(holding.taken()) + studioLog()));
+        bool stopped = false;
+        for (qint64 seen = 0; seen < all;) {
+            const qint64 next = qMin(all, seen + step);
+            const auto atStop = [&] { return !stopped && holding.taken() == stopsAt; };
+            KT7Test::waitUntil(
+                [&] { return holding.taken() >= next || atStop() || link.server.clientCount() < 2; }, kWait);
+            if (atStop()) {
+                stopped = true;
+                QElapsedTimer real;
+                real.start();
+                QVERIFY(KT7Test::waitUntil([&] { return real.elapsed() > 5 * limits.quietMs; }, kWait));
+                // Still the holder of the bound.
+                QVERIFY2(link.log.count(QtCriticalMsg, QStringLiteral("Studio connection closed")) == 0,
+                         qPrintable(studioLog()));
+                QCOMPARE(link.server.clientCount(), 2);
+                QVERIFY(waiting.answers().isEmpty());
+                QCOMPARE(holding.taken(), stopsAt);
+                holding.resume();
+                continue;
+            }
+            QVERIFY2(holding.taken() >= next,
+                     qPrintable(QStringLiteral("%1 bytes taken: ").arg(holding.taken()) + studioLog()));
+            seen = holding.taken();
+            clock.advance(limits.quietMs / 2);
+        }
+        // Its frame went first; then its echo, behind the answers, reached the peer.
+        QVERIFY2(waiting.waitForAnswers(1, kWait), qPrintable(studioLog()));
+        QCOMPARE(waiting.answers().first().payload, QByteArray(payload, 'w'));
         QCOMPARE(holding.taken(), all);
         QCOMPARE(factory.record().calls("scpi"), 3);
         QCOMPARE(link.server.clientCount(), 2);
         QCOMPARE(link.log.count(QtCriticalMsg, QStringLiteral("Studio connection closed")), 0);
         return;
     }
-    // Its peer, reading nothing, may not see the close.
-    QVERIFY(KT7Test::waitUntil([&] { return link.server.clientCount() == 1; }, kWait));
+    // Its peer takes nothing while the clock runs on; it may not see the close.
+    QVERIFY(KT7Test::waitUntil(
+        [&] {
+            clock.advance(limits.quietMs / 2);
+            return link.server.clientCount() == 1;
+        },
+        kWait));
     QCOMPARE(link.log.count(QtCriticalMsg, QStringLiteral("Studio connection closed: the peer took none of its "
                                                           "replies")),
              1);
     QCOMPARE(link.log.count(QtCriticalMsg, QStringLiteral("Studio connection closed")), 1);
+    QVERIFY2(waiting.waitForAnswers(1, kWait), qPrintable(studioLog()));
+    QCOMPARE(waiting.answers().first().payload, QByteArray(payload, 'w'));
     // The held frame went with its connection, unhandled.
     QCOMPARE(factory.record().calls("scpi"), 2);
     QVERIFY(KT7Test::waitUntil([&] { return link.server.bufferedFrameBytes() == 0; }, kWait));

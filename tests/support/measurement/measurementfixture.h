@@ -18,7 +18,7 @@
 #include "simulation/cassettescene.h"
 #include "tests/support/measurement/measurementservicecollection.h"
 #include "tests/support/measurement/referencemeasurement.h"
-#include "tests/support/measurement/simulatedclock.h"
+#include "tests/support/simulatedclock.h"
 
 namespace KT7Test {
 

@@ -62,11 +62,24 @@ void PacedPeer::startTaking(qint64 bytesPerSecond)
 void PacedPeer::take(qint64 bytesPerSecond)
 {
     using Clock = std::chrono::steady_clock;
-    const Clock::time_point start = Clock::now();
+    Clock::time_point start = Clock::now();
+    qint64 takenAtStart = 0;
+    bool held = false;
     std::vector<char> bytes(64 * 1024);
     while (!m_stop) {
+        const qint64 holdAt = m_holdAt;
+        if (m_taken >= holdAt) {
+            held = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            continue;
+        }
+        if (held) {
+            held = false;
+            start = Clock::now();
+            takenAtStart = m_taken;
+        }
         const qint64 dueUs = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count();
-        const qint64 room = bytesPerSecond * dueUs / 1000000 - m_taken;
+        const qint64 room = qMin(bytesPerSecond * dueUs / 1000000 - (m_taken - takenAtStart), holdAt - m_taken);
         if (room <= 0) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
             continue;

@@ -2,6 +2,7 @@
 #define KT7TEST_PACEDPEER_H
 
 #include <atomic>
+#include <limits>
 #include <thread>
 
 #include <QByteArray>
@@ -30,6 +31,10 @@ public:
     // instrument closes.
     void startTaking(qint64 bytesPerSecond);
     qint64 taken() const { return m_taken; }
+    // Takes no more than this in all until resume(), as a reader the
+    // scheduler leaves behind; its rate then starts afresh.
+    void holdAt(qint64 taken) { m_holdAt = taken; }
+    void resume() { m_holdAt = std::numeric_limits<qint64>::max(); }
 
 private:
     void take(qint64 bytesPerSecond);
@@ -38,6 +43,7 @@ private:
     bool m_connected = false;
     std::atomic<qint64> m_taken{0};
     std::atomic<bool> m_stop{false};
+    std::atomic<qint64> m_holdAt{std::numeric_limits<qint64>::max()};
     std::thread m_taker;
 };
 

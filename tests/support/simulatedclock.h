@@ -3,11 +3,11 @@
 
 #include <atomic>
 
-#include "measurementworkflow/measurementclock.h"
+#include "common/measurementclock.h"
 
 namespace KT7Test {
 
-// The measurement's clock in a test. Running ahead, a wait on it ends at
+// The instrument's clock in a test. Running ahead, a wait on it ends at
 // once with the clock moved to the wait's end, so incubations take no real
 // time. Held, it moves only by advance(): a waiter sleeps in short real
 // slices and looks at it again after each.

@@ -4,9 +4,10 @@
 #include <QObject>
 #include <QtGlobal>
 
-// The time the measurement counts its incubation and its countdowns in. The
-// instrument runs on the steady clock; a simulated clock moves on only when
-// it is told to, and then says so with advanced().
+// The time the measurement counts its incubation and its countdowns in, and
+// the studio link its quiet times. The instrument runs on the steady clock;
+// a simulated clock moves on only when it is told to, and then says so with
+// advanced().
 class MeasurementClock : public QObject
 {
     Q_OBJECT

@@ -1,4 +1,4 @@
-#include "measurementworkflow/measurementclock.h"
+#include "common/measurementclock.h"
 
 #include <QElapsedTimer>
 

@@ -1,4 +1,4 @@
-#include "tests/support/measurement/simulatedclock.h"
+#include "tests/support/simulatedclock.h"
 
 #include <algorithm>
 
