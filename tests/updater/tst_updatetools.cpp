@@ -1491,7 +1491,7 @@ void TestUpdateTools::entryThatCannotBePutBackIsSetAside()
     const QString path = device + QLatin1Char('/') + entry;
     QVERIFY2(log.count(QtCriticalMsg, path + " cannot be put back") == 1, qPrintable(log.messages(QtCriticalMsg).join('\n')));
     // What it was and its copy, for service.
-    const QMap<QString, QByteArray> aside = KT7Test::folderTree(Kt7Util::UpdateJournal::asideFolder());
+    const QMap<QString, QByteArray> aside = KT7Test::folderTree(sysroot.path("/opt/Device/tmp/updateAside"));
     QCOMPARE(aside.keys().filter(QRegularExpression("/entries$")).size(), 1);
     QVERIFY(aside.value(aside.keys().filter(QRegularExpression("/entries$")).first()).endsWith(QFile::encodeName(path) + '\n'));
     QCOMPARE(aside.values().contains(copy), !copy.isEmpty());
