@@ -67,6 +67,7 @@ private slots:
     void refusedFromStick();
     void handOffRunsBothStages_data();
     void handOffRunsBothStages();
+    void entryNotPutBackIsReportedAtStart();
 
 private:
     QMap<QString, QByteArray> tmpTree() const;
@@ -585,6 +586,41 @@ void TestUpdateImport::handOffRunsBothStages()
         program.kill();
         QVERIFY(program.waitForFinished());
     }
+}
+
+// An update cut short had kept a card file's status alone through a link,
+// and the file was removed since: the start restores the rest, reports the
+// failure (2027), names the file in the log, and the next update runs.
+void TestUpdateImport::entryNotPutBackIsReportedAtStart()
+{
+    const KT7Test::TestSysroot& root = m_bench->root();
+    QVERIFY(root.writeFile(QStringLiteral("/opt/Device/isw/bin/KT7Main"), "old program"));
+    QVERIFY(root.writeFile(QStringLiteral("/opt/Device/card/cfg/kt7.ini"), "settings"));
+    const QString ini = sys(QStringLiteral("/opt/Device/card/cfg/kt7.ini"));
+    {
+        Kt7Util::UpdateJournal journal;
+        QVERIFY(journal.begin(sys(resultFile), {"version", "KT7", "5.0"}));
+        const QString archive = sys(QStringLiteral("/tmp/isw.tar.bz2"));
+        QCOMPARE(QProcess::execute("tar", {"cpjf", archive, "-C", root.root(), "opt/Device/isw"}), 0);
+        Kt7Util::UpdateBackup kept;
+        QVERIFY(journal.keepBackup(
+            Kt7Util::UpdateBackup::snapshot(archive, {sys(QStringLiteral("/opt/Device/isw"))}, root.root()), &kept));
+        QString why;
+        QVERIFY2(kept.keep({ini}, &why, true), qPrintable(why));
+        QVERIFY(journal.describeBackup(kept));
+        QVERIFY(root.writeFile(QStringLiteral("/opt/Device/isw/bin/KT7Main"), "new program"));
+        QVERIFY(QFile::remove(ini));
+    }
+    const KT7Test::LogCapture log;
+    QVERIFY(m_handling->isUpdatePerformed());
+    QCOMPARE(m_handling->updateBlocked(), QString());
+    QString version;
+    QCOMPARE(m_handling->updateResult(version), 0);
+    QCOMPARE(root.readFile(QStringLiteral("/opt/Device/isw/bin/KT7Main")), QByteArray("old program"));
+    QVERIFY2(log.count(QtCriticalMsg, ini + " cannot be put back") == 1, qPrintable(log.messages(QtCriticalMsg).join('\n')));
+    Kt7Util::UpdateJournal next;
+    QVERIFY(next.begin(sys(resultFile), {"version", "KT7", "6.0"}));
+    QVERIFY(next.finish(Kt7Util::UpdateJournal::Outcome::Succeeded));
 }
 
 QTEST_GUILESS_MAIN(TestUpdateImport)
