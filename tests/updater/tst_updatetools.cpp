@@ -244,6 +244,14 @@ QString endFailedRun(std::unique_ptr<Update> update, bool cutShort, const KT7Tes
     return result == "version;P;2\n0\n" ? QString() : QStringLiteral("the result reads ") + QString::fromUtf8(result);
 }
 
+// Once the instrument program's start has read the failure (and removed the
+// result file), the next update begins and ends.
+bool nextUpdateRuns(const KT7Test::PackageFolder& package, const QString& result)
+{
+    Update next(package.path());
+    return QFile::remove(result) && next.journal().begin(result, {"version", "P", "3"}) && next.journal().finish(true);
+}
+
 // The outcome of each line of the script.
 QList<bool> runScript(const KT7Test::PackageFolder& package, Update& update, const QByteArray& script)
 {
@@ -1313,11 +1321,7 @@ void TestUpdateTools::checkCutShortRunRecovered(const QString& target, const QBy
 
     QCOMPARE(endFailedRun(std::move(update), true, sysroot), QString());
     QCOMPARE(instrument(), before);
-    // Once the instrument program's start has read the failure, the next update runs.
-    QVERIFY(QFile::remove(result));
-    Update next(package.path());
-    QVERIFY(next.journal().begin(result, {"version", "P", "3"}));
-    QVERIFY(next.journal().finish(true));
+    QVERIFY(nextUpdateRuns(package, result));
 }
 
 void TestUpdateTools::statusStepKeepsNoContent_data()
@@ -1496,11 +1500,7 @@ void TestUpdateTools::entryThatCannotBePutBackIsSetAside()
     QVERIFY(aside.value(aside.keys().filter(QRegularExpression("/entries$")).first()).endsWith(QFile::encodeName(path) + '\n'));
     QCOMPARE(aside.values().contains(copy), !copy.isEmpty());
     QVERIFY(!sysroot.exists("/opt/Device/tmp/updateBackup"));
-    // Once the instrument program's start has read the failure, the next update runs.
-    QVERIFY(QFile::remove(result));
-    Update next(package.path());
-    QVERIFY(next.journal().begin(result, {"version", "P", "3"}));
-    QVERIFY(next.journal().finish(true));
+    QVERIFY(nextUpdateRuns(package, result));
 }
 
 void TestUpdateTools::recordIsReadAsWritten_data()
