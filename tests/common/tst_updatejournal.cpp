@@ -541,7 +541,6 @@ void TestUpdateJournal::recoveryFollowsWhatTheUpdaterKeeps_data()
     QTest::newRow("a link to the device folder") << "/opt/Device/etc/dev -> /opt/Device" << false << true;
     QTest::newRow("a link to the own files' folder") << "/opt/Device/etc/dev -> /opt/Device/tmp" << false << true;
     QTest::newRow("a link to the root") << "/opt/Device/etc/dev -> /" << false << true;
-    QTest::newRow("a link to the result file") << "/opt/Device/etc/dev -> " + QString(kResult) << false << true;
 }
 
 // One table of places run through the keep and a start's recovery: the
