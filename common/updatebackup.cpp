@@ -210,7 +210,7 @@ QByteArray UpdateBackup::toText() const
     for (auto it = m_bytes.cbegin(); it != m_bytes.cend(); ++it)
         text += line(kSizeKey, QString::number(it.value()) + QLatin1Char(' ') + it.key());
     for (const Kept& kept : m_kept)
-        text += line(kKeptKey, keptToText(kept));
+        text += keptLine(kept);
     return text;
 }
 
@@ -253,7 +253,7 @@ bool UpdateBackup::hasRoom(QString* why) const
     return true;
 }
 
-bool UpdateBackup::restore(QString* why) const
+bool UpdateBackup::restore(QString* why, QStringList* notPutBack) const
 {
     if (!hasRoom(why))
         return false;
@@ -261,12 +261,12 @@ bool UpdateBackup::restore(QString* why) const
     const bool removed = removeAdded();
     const auto tar = SystemCommand::run(QStringLiteral("tar"), extractArguments(), SystemCommand::Options());
     QString keptFailure;
-    const bool keptBack = restoreKept(&keptFailure);
+    const bool keptBack = restoreKept(&keptFailure, notPutBack);
     if (why)
         *why = !tar.ok    ? tar.errorText + QLatin1Char(' ') + QString::fromLocal8Bit(tar.output.right(4096))
                : !removed ? QStringLiteral("what the update added could not all be removed")
                           : keptFailure;
-    return removed && tar.ok && keptBack;
+    return removed && tar.ok && (keptBack || notPutBack);
 }
 
 bool UpdateBackup::isReachedBy(const QString& path) const
@@ -361,7 +361,7 @@ bool UpdateBackup::keepOne(const QString& realPath, bool statusOnly, QString* wh
     return true;
 }
 
-bool UpdateBackup::restoreKept(QString* why) const
+bool UpdateBackup::restoreKept(QString* why, QStringList* notPutBack) const
 {
     QVector<int> added;
     QVector<int> files;
@@ -373,7 +373,8 @@ bool UpdateBackup::restoreKept(QString* why) const
     std::sort(folders.begin(), folders.end(), deepestFirst);
     const QVector<int> foldersTopDown(folders.crbegin(), folders.crend());
     bool ok = true;
-    const auto each = [this, &ok, why](const QVector<int>& group, bool (UpdateBackup::*restore)(int, QString*) const) {
+    const auto each = [this, &ok, why, notPutBack](const QVector<int>& group,
+                                                   bool (UpdateBackup::*restore)(int, QString*) const) {
         for (int index : group) {
             QString failure;
             if (!(this->*restore)(index, &failure)) {
@@ -381,6 +382,8 @@ bool UpdateBackup::restoreKept(QString* why) const
                 if (ok && why)
                     *why = failure;
                 ok = false;
+                if (notPutBack && !notPutBack->contains(m_kept.at(index).path))
+                    *notPutBack << m_kept.at(index).path;
             }
         }
     };
@@ -433,6 +436,25 @@ bool UpdateBackup::restoreFolderStatus(int index, QString* why) const
            || failWith(why, QStringLiteral("%1 cannot be put back").arg(kept.path));
 }
 
+bool UpdateBackup::setAside(const QStringList& keptPaths, const QString& folder) const
+{
+    if (!QDir().mkpath(folder))
+        return false;
+    QByteArray description;
+    bool moved = true;
+    for (int i = 0; i < m_kept.size(); ++i) {
+        if (!keptPaths.contains(m_kept.at(i).path))
+            continue;
+        description += QByteArray::number(i) + '\t' + keptLine(m_kept.at(i));
+        const QString copy = keptCopy(i);
+        if (kindOf(copy))
+            moved = QFile::rename(copy, QDir(folder).filePath(QString::number(i))) && moved;
+    }
+    QFile entries(QDir(folder).filePath(QStringLiteral("entries")));
+    return entries.open(QIODevice::WriteOnly) && entries.write(description) == description.size() && entries.flush()
+           && moved;
+}
+
 QStringList UpdateBackup::keptPaths() const
 {
     QStringList paths;
@@ -461,6 +483,11 @@ QString UpdateBackup::keptFolder() const
 QString UpdateBackup::keptCopy(int index) const
 {
     return keptFolder() + QLatin1Char('/') + QString::number(index);
+}
+
+QByteArray UpdateBackup::keptLine(const Kept& kept)
+{
+    return line(kKeptKey, keptToText(kept));
 }
 
 UpdateBackup::Kept UpdateBackup::keptFromText(const QString& text)

@@ -39,8 +39,9 @@ public:
     // room that extracting the archive needs over what is there now.
     bool hasRoom(QString* why) const;
     // hasRoom, removeAdded, tar, then restoreKept; a restore cut short can
-    // simply run again.
-    bool restore(QString* why) const;
+    // simply run again. With notPutBack, a kept entry that cannot be put
+    // back is listed there and fails only that entry, not the restore.
+    bool restore(QString* why, QStringList* notPutBack = nullptr) const;
 
     // A link can lead a step that writes into a backed-up folder out of it,
     // where the archive does not reach: what is there is kept before it is
@@ -60,8 +61,12 @@ public:
     // What the kept entries were: makes the kept folders again where
     // something else stands, removes what was not there, puts the files and
     // links back, then the folders' status; never through a link or file in
-    // the place of a folder above a kept entry.
-    bool restoreKept(QString* why) const;
+    // the place of a folder above a kept entry. notPutBack, when given,
+    // receives the paths of those that could not be put back.
+    bool restoreKept(QString* why, QStringList* notPutBack = nullptr) const;
+    // Moves the kept copies of the entries at keptPaths into folder, with a
+    // description of what each was, for service; false when one is not moved.
+    bool setAside(const QStringList& keptPaths, const QString& folder) const;
     QStringList keptPaths() const;
     // True when the kept entry at the path is a folder's or file's status alone.
     bool keepsStatusOnly(const QString& keptPath) const;
@@ -78,6 +83,7 @@ private:
         struct stat status = {};
     };
     static Kept keptFromText(const QString& text);
+    static QByteArray keptLine(const Kept& kept);
     static QString keptToText(const Kept& kept);
     QString keptFolder() const;
     QString keptCopy(int index) const;

@@ -1,6 +1,7 @@
 #include "common/updatejournal.h"
 
 #include <QDebug>
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -29,6 +30,12 @@ const char kRecord[] = "/opt/Device/tmp/updateInProgress.cfg";
 const char kLock[] = "/opt/Device/tmp/updateInProgress.lock";
 const char kBackupFolder[] = "/opt/Device/tmp/updateBackup";
 const char kResultFile[] = "/opt/Device/tmp/updateResult.cfg";
+const char kAsideFolder[] = "/opt/Device/tmp/updateAside";
+// Room held on the data partition from the start of a run until its outcome
+// is written: kept copies may fill the rest, the record and the result file
+// still have room.
+const char kReserveName[] = "reserve";
+constexpr int kReserveBytes = 64 * 1024;
 const char kStagingPrefix[] = ".kt7staging-";
 const char kDescriptionSuffix[] = ".entries";
 const char kResultKey[] = "result";
@@ -172,6 +179,19 @@ bool overlapsOne(const QString& path, const QString& guarded, bool holding)
     return path == guarded || isBelow(path, guarded) || (holding && isBelow(guarded, path));
 }
 
+// The reserve lies in the backup folder, so that whatever removes the one
+// removes the other.
+QString reservePath()
+{
+    return QDir(UpdateJournal::backupFolder()).filePath(QLatin1String(kReserveName));
+}
+
+// Gives the reserved room back for the outcome to be written.
+void dropReserve()
+{
+    QFile::remove(reservePath());
+}
+
 // The record, its lock and the backup folder: what a run keeps open.
 QStringList heldPaths()
 {
@@ -253,12 +273,39 @@ QString refusalOf(const Record& record)
 QString UpdateJournal::keptRefusal(const UpdateBackup& backup)
 {
     for (const QString& path : backup.keptPaths()) {
-        // A folder that holds the update's own paths, the root too, only as its status.
-        if ((path != systemRoot() && !isSystemPath(path))
-            || overlaps(path, ownPaths(), !backup.keepsStatusOnly(path)))
+        // A folder that holds the update's own paths, the root too, only as
+        // its status. The path is not resolved again: a link made there since,
+        // or kept there, would name another place.
+        if ((path != systemRoot() && !isSystemPath(path)) || isOwnAsKept(path, !backup.keepsStatusOnly(path)))
             return QStringLiteral("the backup keeps %1").arg(path);
     }
     return QString();
+}
+
+bool UpdateJournal::isOwnAsKept(const QString& keptPath, bool holding)
+{
+    const QStringList own = ownPaths();
+    return std::any_of(own.cbegin(), own.cend(), [&keptPath, holding](const QString& one) {
+        return overlapsOne(keptPath, QDir::cleanPath(one), holding) || overlapsOne(keptPath, realPath(one), holding);
+    });
+}
+
+QString UpdateJournal::asideFolder()
+{
+    return SystemPath::resolve(QLatin1String(kAsideFolder));
+}
+
+void UpdateJournal::setAside(const UpdateBackup& backup, const QStringList& notPutBack)
+{
+    if (notPutBack.isEmpty())
+        return;
+    const QString folder = QDir(asideFolder())
+                               .filePath(QFileInfo(backup.archive()).fileName() + QLatin1Char('-')
+                                         + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddhhmmsszzz")));
+    const bool setAside = backup.setAside(notPutBack, folder);
+    qCritical().noquote() << "Updater: the update is reported as failed;" << notPutBack.join(QStringLiteral(", "))
+                          << (notPutBack.size() == 1 ? "cannot be put back, its kept copy is" : "cannot be put back, their kept copies are")
+                          << (setAside ? "set aside for service in" : "not all set aside for service in") << folder;
 }
 
 QString UpdateJournal::resultPath()
@@ -418,8 +465,13 @@ bool UpdateJournal::begin(const QString& resultFile, const QStringList& firstLin
     m_backupArchive.clear();
     m_temporaries.clear();
     m_outcome = -1;
-    m_active = save();
+    // The room for the outcome first: nothing the run keeps may take it.
+    const bool reserved = QDir().mkpath(backupFolder()) && writeWhole(reservePath(), QByteArray(kReserveBytes, '\0'));
+    if (!reserved)
+        qCritical().noquote() << "Updater: no room for the outcome can be held in" << backupFolder();
+    m_active = reserved && save();
     if (!m_active) {
+        dropReserve();
         qCritical().noquote() << "Updater: the record" << recordPath() << "cannot be written";
         refused = Refusal::Unreachable;
     }
@@ -483,6 +535,8 @@ bool UpdateJournal::dropTemporary(const QString& path)
 bool UpdateJournal::finish(Outcome outcome)
 {
     m_outcome = int(outcome);
+    if (m_active)
+        dropReserve();
     if (m_active && !save())
         qCritical().noquote() << "Updater: the outcome cannot be recorded in" << recordPath();
     // Without the lock, a result there is another run's that no start has read.
@@ -584,17 +638,26 @@ UpdateJournal::Recovery UpdateJournal::recoverLocked(QString* why)
                 qCritical().noquote() << "Updater: cannot remove" << path;
         }
         if (!record.backupArchive.isEmpty()) {
+            // Only the archive holds later updates back: a kept entry that
+            // cannot be put back is set aside and reported.
+            const UpdateBackup backup = describedBackup(record.backupArchive);
             QString restoreFailure;
-            if (!describedBackup(record.backupArchive).restore(&restoreFailure)) {
+            QStringList notPutBack;
+            if (!backup.restore(&restoreFailure, &notPutBack)) {
                 *why = QStringLiteral("the backup %1 could not be restored: %2").arg(record.backupArchive, restoreFailure);
                 return Recovery::Failed;
             }
+            setAside(backup, notPutBack);
+            if (!notPutBack.isEmpty())
+                *why = QStringLiteral("%1 cannot be put back").arg(notPutBack.join(QStringLiteral(", ")));
         }
+        dropReserve();
         if (UpdateResultFile::write(record.resultFile, record.firstLine, int(Outcome::Failed)))
             qCritical().noquote() << "Updater: it is rolled back and reported as failed";
         else
             qCritical().noquote() << "Updater: it is rolled back; its failure cannot be written";
     } else if (!record.resultFile.isEmpty() && !QFileInfo::exists(record.resultFile)) {
+        dropReserve();
         UpdateResultFile::write(record.resultFile, record.firstLine, record.outcome);
     }
     removeLeftovers();

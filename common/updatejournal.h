@@ -70,8 +70,20 @@ public:
     // Why a start's recovery would not follow the backup's kept entries (see
     // UpdateBackup::keep): one outside the instrument or among the update's
     // own paths, or a folder that holds them kept as more than its status.
-    // Empty when it would; the updater keeps nothing that it refuses.
+    // Empty when it would; the updater keeps nothing that it refuses. Read
+    // as written: each kept entry is its place as it was when kept, a kept
+    // link is the link, never what it names.
     static QString keptRefusal(const UpdateBackup& backup);
+    // overlaps() for a real path as a keep names it: the path is not
+    // resolved again, a link there is the link.
+    static bool isOwnAsKept(const QString& keptPath, bool holding);
+    // Where the kept copies of entries a restore could not put back are set
+    // aside for service.
+    static QString asideFolder();
+    // Sets aside the kept copies of the backup's entries that a restore
+    // could not put back and says which they are: what the update changed
+    // there stays, the failure is reported, and later updates still run.
+    static void setAside(const UpdateBackup& backup, const QStringList& notPutBack);
     // Where a step stages what it installs into folder; the only temporary
     // paths a recovery removes.
     static QString stagingPath(const QString& folder, const QString& purpose);

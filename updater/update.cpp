@@ -431,10 +431,13 @@ bool Update::rollback(QStringList fields)
         return fail(why);
     const bool removed = m_backup.removeAdded();
     const bool extracted = execCmd(QStringLiteral("tar"), m_backup.extractArguments());
-    // What steps changed through links, outside the backed-up folders.
-    const bool restored = m_backup.restoreKept(&why);
-    return extracted && (removed || fail(QStringLiteral("what the update added could not all be removed")))
-           && (restored || fail(why));
+    // What steps changed through links, outside the backed-up folders; what
+    // cannot be put back is set aside and reported, the installed software
+    // is whole again.
+    QStringList notPutBack;
+    m_backup.restoreKept(&why, &notPutBack);
+    Kt7Util::UpdateJournal::setAside(m_backup, notPutBack);
+    return extracted && (removed || fail(QStringLiteral("what the update added could not all be removed")));
 }
 
 bool Update::execshell(QStringList fields)
@@ -604,7 +607,7 @@ bool Update::keepBeyondBackup(const QStringList& realPaths, bool statusOnly)
 {
     QStringList kept;
     for (const QString& path : realPaths) {
-        if (!Kt7Util::UpdateJournal::overlaps(path, Kt7Util::UpdateJournal::ownPaths(), false))
+        if (!Kt7Util::UpdateJournal::isOwnAsKept(QDir::cleanPath(path), false))
             kept << path;
     }
     Kt7Util::UpdateBackup keeping = m_backup;

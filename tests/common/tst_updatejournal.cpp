@@ -537,6 +537,10 @@ void TestUpdateJournal::recoveryFollowsWhatTheUpdaterKeeps_data()
     QTest::newRow("the result file") << kResult << false << false;
     QTest::newRow("the backup folder") << kBackupFolder << false << false;
     QTest::newRow("outside the instrument") << "outside" << false << false;
+    // "path -> target": a link there, kept as the link.
+    QTest::newRow("a link to the device folder") << "/opt/Device/etc/dev -> /opt/Device" << false << true;
+    QTest::newRow("a link to the own files' folder") << "/opt/Device/etc/dev -> /opt/Device/tmp" << false << true;
+    QTest::newRow("a link to the root") << "/opt/Device/etc/dev -> /" << false << true;
 }
 
 // One table of places run through the keep and a start's recovery: the
@@ -551,6 +555,9 @@ void TestUpdateJournal::recoveryFollowsWhatTheUpdaterKeeps()
     QVERIFY(sysroot.writeFile("/opt/Device/isw/bin/KT7Main", "old program"));
     QVERIFY(sysroot.writeFile("/opt/Device/etc/kt7.conf", "settings"));
     QVERIFY(sysroot.writeFile("/opt/Device/tmp/old.log", "log"));
+    const QString link = path.section(QStringLiteral(" -> "), 1);
+    path = path.section(QStringLiteral(" -> "), 0, 0);
+    QVERIFY(link.isEmpty() || QFile::link(sysroot.path(link), sysroot.path(path)));
     const QString place = path == QLatin1String("outside") ? QFileInfo(sysroot.root()).path() : sysroot.path(path);
     {
         UpdateJournal journal;

@@ -73,17 +73,32 @@ private slots:
     void refusedFromStick();
     void handOffRunsBothStages_data();
     void handOffRunsBothStages();
+    void entryNotPutBackIsReportedAtStart();
 
 private:
     QMap<QString, QByteArray> tmpTree() const;
     bool putPackage(const QString& systemPath, const QByteArray& bytes) const;
     QString sys(const QString& systemPath) const { return m_bench->root().path(systemPath); }
+    // Begins an update of KT7 5.0 and keeps its backup of the isw folder on
+    // the data partition, as the updater does; the archive itself is gone.
+    bool beginBackedUp(Kt7Util::UpdateJournal& journal, Kt7Util::UpdateBackup* kept) const;
 
     std::unique_ptr<UpdatePackageBuilder> m_builder;
     std::unique_ptr<KT7Test::ServiceBench> m_bench;
     std::unique_ptr<KT7Test::SettingsServices> m_services;
     std::unique_ptr<ExportHandling> m_handling;
 };
+
+bool TestUpdateImport::beginBackedUp(Kt7Util::UpdateJournal& journal, Kt7Util::UpdateBackup* kept) const
+{
+    const KT7Test::TestSysroot& root = m_bench->root();
+    const QString archive = sys(QStringLiteral("/tmp/isw.tar.bz2"));
+    return journal.begin(sys(resultFile), {"version", "KT7", "5.0"})
+           && QProcess::execute("tar", {"cpjf", archive, "-C", root.root(), "opt/Device/isw"}) == 0
+           && journal.keepBackup(
+               Kt7Util::UpdateBackup::snapshot(archive, {sys(QStringLiteral("/opt/Device/isw"))}, root.root()), kept)
+           && QFile::remove(archive);
+}
 
 void TestUpdateImport::initTestCase()
 {
@@ -360,13 +375,8 @@ void TestUpdateImport::cutShortUpdateRolledBackAtStart()
     // short: its record stays without an outcome.
     {
         Kt7Util::UpdateJournal journal;
-        QVERIFY(journal.begin(sys(resultFile), {"version", "KT7", "5.0"}));
-        const QString archive = sys(QStringLiteral("/tmp/isw.tar.bz2"));
-        QCOMPARE(QProcess::execute("tar", {"cpjf", archive, "-C", root.root(), "opt/Device/isw"}), 0);
         Kt7Util::UpdateBackup kept;
-        QVERIFY(journal.keepBackup(
-            Kt7Util::UpdateBackup::snapshot(archive, {sys(QStringLiteral("/opt/Device/isw"))}, root.root()), &kept));
-        QVERIFY(QFile::remove(archive));
+        QVERIFY(beginBackedUp(journal, &kept));
         const QString staging = sys(QStringLiteral("/opt/Device/isw/bin/.kt7staging-copy"));
         QVERIFY(journal.addTemporary(staging));
         QVERIFY(root.writeFile(QStringLiteral("/opt/Device/isw/bin/.kt7staging-copy/KT7Main"), "half a new progr"));
@@ -661,6 +671,37 @@ void TestUpdateImport::handOffRunsBothStages()
         program.kill();
         QVERIFY(program.waitForFinished());
     }
+}
+
+// An update cut short had kept a card file's status alone through a link,
+// and the file was removed since: the start restores the rest, reports the
+// failure (2027), names the file in the log, and the next update runs.
+void TestUpdateImport::entryNotPutBackIsReportedAtStart()
+{
+    const KT7Test::TestSysroot& root = m_bench->root();
+    QVERIFY(root.writeFile(QStringLiteral("/opt/Device/isw/bin/KT7Main"), "old program"));
+    QVERIFY(root.writeFile(QStringLiteral("/opt/Device/card/cfg/kt7.ini"), "settings"));
+    const QString ini = sys(QStringLiteral("/opt/Device/card/cfg/kt7.ini"));
+    {
+        Kt7Util::UpdateJournal journal;
+        Kt7Util::UpdateBackup kept;
+        QVERIFY(beginBackedUp(journal, &kept));
+        QString why;
+        QVERIFY2(kept.keep({ini}, &why, true), qPrintable(why));
+        QVERIFY(journal.describeBackup(kept));
+        QVERIFY(root.writeFile(QStringLiteral("/opt/Device/isw/bin/KT7Main"), "new program"));
+        QVERIFY(QFile::remove(ini));
+    }
+    const KT7Test::LogCapture log;
+    QVERIFY(m_handling->isUpdatePerformed());
+    QCOMPARE(m_handling->updateBlocked(), QString());
+    QString version;
+    QCOMPARE(m_handling->updateResult(version), 0);
+    QCOMPARE(root.readFile(QStringLiteral("/opt/Device/isw/bin/KT7Main")), QByteArray("old program"));
+    QVERIFY2(log.count(QtCriticalMsg, ini + " cannot be put back") == 1, qPrintable(log.messages(QtCriticalMsg).join('\n')));
+    Kt7Util::UpdateJournal next;
+    QVERIFY(next.begin(sys(resultFile), {"version", "KT7", "6.0"}));
+    QVERIFY(next.finish(Kt7Util::UpdateJournal::Outcome::Succeeded));
 }
 
 QTEST_GUILESS_MAIN(TestUpdateImport)

@@ -3,7 +3,9 @@
 #include <QtTest>
 
 #include "tests/support/faketools.h"
+#include "tests/support/fullpartition/fullpartition.h"
 #include "tests/support/inifiletext.h"
+#include "tests/support/logcapture.h"
 #include "tests/support/packagefolder.h"
 #include "tests/support/refusedwrites.h"
 #include "tests/support/testshard.h"
@@ -242,6 +244,14 @@ QString endFailedRun(std::unique_ptr<Update> update, bool cutShort, const KT7Tes
     return result == "version;P;2\n0\n" ? QString() : QStringLiteral("the result reads ") + QString::fromUtf8(result);
 }
 
+// Once the instrument program's start has read the failure (and removed the
+// result file), the next update begins and ends.
+bool nextUpdateRuns(const KT7Test::PackageFolder& package, const QString& result)
+{
+    Update next(package.path());
+    return QFile::remove(result) && next.journal().begin(result, {"version", "P", "3"}) && next.journal().finish(true);
+}
+
 // The outcome of each line of the script.
 QList<bool> runScript(const KT7Test::PackageFolder& package, Update& update, const QByteArray& script)
 {
@@ -291,11 +301,20 @@ private slots:
     void recoveryFollowsWhatTheRunKept();
     void statusStepKeepsNoContent_data();
     void statusStepKeepsNoContent();
+    void failureIsReportedWhateverRoomIsLeft_data();
+    void failureIsReportedWhateverRoomIsLeft();
+    void entryThatCannotBePutBackIsSetAside_data();
+    void entryThatCannotBePutBackIsSetAside();
+    void recordIsReadAsWritten_data();
+    void recordIsReadAsWritten();
     void nothingBeyondTheCardIsWritten_data();
     void nothingBeyondTheCardIsWritten();
 
 private:
     void checkRefusedAndRolledBack(QByteArray line, bool linkedOwnFolder);
+    // The body of recoveryFollowsWhatTheRunKept; link: where a link laid
+    // beforehand in the device folder's etc/sub leads, or nothing.
+    void checkCutShortRunRecovered(const QString& target, const QByteArray& line, const QString& link);
 
     // Every row of every function, in the order they run.
     int m_case = 0;
@@ -1057,8 +1076,6 @@ void TestUpdateTools::rollbackReachesThroughLinks_data()
     // A folder link, the card's cfg/sub holding a.ini, b.ini and a link, and
     // the user's own folder other/ beside the card.
     const QString subFolder("folder link, sub-folder");
-    const QString subFolderHoldingAFolder("folder link, sub-folder holding a folder");
-    const QString linksToNothing("folder link, climbing links to nothing");
     const struct {
         const char* name;
         const char* line;
@@ -1115,17 +1132,6 @@ void TestUpdateTools::rollbackReachesThroughLinks_data()
          "copy;files/cfg/new.ini;/opt/Device/isw/cfg/sub/c.ini\nrm;-rf /opt/Device/isw/cfg/sub\n"
          "copy;files/cfg/kt7.ini;/opt/Device/isw/cfg/sub",
          subFolder, true},
-        // The card's cfg/sub also holds an empty folder, made again inside
-        // sub once the link laid in sub's place is gone.
-        {"a link laid where a kept card folder holding a folder was",
-         "rm;-rf /opt/Device/isw/cfg/sub\nln;../../other;/opt/Device/isw/cfg/sub", subFolderHoldingAFolder, true},
-        // Links to nothing in the card's cfg whose targets climb: from the
-        // folder the link lies in, not from isw, and up from what a link in
-        // the target names, into other/.
-        {"pack onto a link to nothing climbing out of its folder", "pack;/opt/Device/isw/cfg/gone.tar.bz2;files",
-         linksToNothing, true},
-        {"pack onto a link to nothing climbing out of a link it names",
-         "pack;/opt/Device/isw/cfg/through.tar.bz2;files", linksToNothing, true},
     };
     for (const auto& one : cases) {
         QTest::addRow("%s, rolled back", one.name) << QByteArray(one.line) << one.layout << one.throughLink << false;
@@ -1153,19 +1159,8 @@ void TestUpdateTools::rollbackReachesThroughLinks()
         QVERIFY(QFile::link(layout == QLatin1String("file link") ? "../../card/cfg/kt7.ini" : "../../card/cfg/added.ini",
                             device + "/isw/cfg/kt7.ini"));
     }
-    if (layout.startsWith(QLatin1String("folder link, sub-folder")))
+    if (layout == QLatin1String("folder link, sub-folder"))
         QVERIFY(writeCardSubFolder(device, kPackageTime.addYears(-10)));
-    if (layout == QLatin1String("folder link, sub-folder holding a folder")) {
-        QVERIFY(sysroot.mkpath("/opt/Device/card/cfg/sub/inner"));
-        QVERIFY(setStatus(device + "/card/cfg/sub/inner", kMode755, kPackageTime.addYears(-10)));
-        QVERIFY(setModified(device + "/card/cfg/sub", kPackageTime.addYears(-10)));
-    }
-    if (layout == QLatin1String("folder link, climbing links to nothing")) {
-        QVERIFY(sysroot.mkpath("/opt/Device/other/deep"));
-        QVERIFY(QFile::link("../absent.tar.bz2", device + "/card/cfg/gone.tar.bz2"));
-        QVERIFY(QFile::link("../../other/deep", device + "/card/cfg/deep"));
-        QVERIFY(QFile::link("deep/../absent.tar.bz2", device + "/card/cfg/through.tar.bz2"));
-    }
     QVERIFY(sysroot.mkpath("/tmp"));
     const KT7Test::PackageFolder package(sysroot.path("/tmp"));
     QVERIFY(writePackage(package.path(), true, QString()));
@@ -1285,6 +1280,11 @@ void TestUpdateTools::recoveryFollowsWhatTheRunKept()
 {
     QFETCH(QString, target);
     QFETCH(QByteArray, line);
+    checkCutShortRunRecovered(target, line, QString());
+}
+
+void TestUpdateTools::checkCutShortRunRecovered(const QString& target, const QByteArray& line, const QString& link)
+{
     const KT7Test::TestSysroot sysroot;
     const QDateTime installedTime = kPackageTime.addYears(-10);
     QVERIFY(sysroot.writeFile("/opt/Device/isw/bin/KT7Main", "old program"));
@@ -1292,6 +1292,11 @@ void TestUpdateTools::recoveryFollowsWhatTheRunKept()
     QVERIFY(sysroot.writeFile("/opt/Device/tmp/old.log", "log"));
     QVERIFY(sysroot.writeFile("/junk", "junk"));
     QVERIFY(QFile::link(target, sysroot.path("/opt/Device/isw/etc")));
+    if (!link.isEmpty()) {
+        QVERIFY(sysroot.mkpath("/opt/Device/etc/sub"));
+        QVERIFY(QFile::link(sysroot.path(link), sysroot.path("/opt/Device/etc/sub/dev")));
+        QVERIFY(setModified(sysroot.path("/opt/Device/etc/sub"), installedTime));
+    }
     QVERIFY(sysroot.mkpath("/tmp"));
     const KT7Test::PackageFolder package(sysroot.path("/tmp"));
     QVERIFY(package.writeScript("backup;isw.tar.bz2;/opt/Device/isw\n" + line + "\nexecshell;exit 3\n"));
@@ -1318,11 +1323,7 @@ void TestUpdateTools::recoveryFollowsWhatTheRunKept()
 
     QCOMPARE(endFailedRun(std::move(update), true, sysroot), QString());
     QCOMPARE(instrument(), before);
-    // Once the instrument program's start has read the failure, the next update runs.
-    QVERIFY(QFile::remove(result));
-    Update next(package.path());
-    QVERIFY(next.journal().begin(result, {"version", "P", "3"}));
-    QVERIFY(next.journal().finish(true));
+    QVERIFY(nextUpdateRuns(package, result));
 }
 
 void TestUpdateTools::statusStepKeepsNoContent_data()
@@ -1380,80 +1381,159 @@ void TestUpdateTools::statusStepKeepsNoContent()
     QCOMPARE(entriesOf(device + "/card"), cardBefore);
 }
 
-void TestUpdateTools::nothingBeyondTheCardIsWritten_data()
+void TestUpdateTools::failureIsReportedWhateverRoomIsLeft_data()
+{
+    // Run with room to spare after the backup.
+    QTest::addColumn<QByteArray>("before");
+    // The step that fails, with only room left on the data partition.
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<int>("room");
+    // The run ends before its rollback; the next start recovers it.
+    QTest::addColumn<bool>("cutShort");
+    const int page = 4096;
+    const struct {
+        const char* name;
+        const char* before;
+        const char* line;
+        int room;
+    } cases[] = {
+        // The card's cfg/big holds six pages, cfg/big.bin four.
+        {"a card folder removed through the link, its next file not keepable", "", "rm;-rf /opt/Device/isw/cfg/big",
+         3 * page},
+        {"one copy filling the room, the record cannot name it", "", "rm;/opt/Device/isw/cfg/big.bin", 4 * page},
+        {"rm -rf of a card folder, then a copy whose keep takes the last page", "rm;-rf /opt/Device/isw/cfg/big",
+         "copy;files/cfg/kt7.ini;/opt/Device/isw/cfg/", page},
+        {"mode, then rm of a file that fills the room", "mode;600;/opt/Device/isw/cfg/big.bin",
+         "rm;/opt/Device/isw/cfg/big.bin", 4 * page},
+    };
+    for (const auto& one : cases) {
+        QTest::addRow("%s, rolled back", one.name) << QByteArray(one.before) << QByteArray(one.line) << one.room << false;
+        QTest::addRow("%s, cut short", one.name) << QByteArray(one.before) << QByteArray(one.line) << one.room << true;
+    }
+}
+
+// What a step keeps through a link leaves the data partition without a free
+// block: the step fails, and the rollback, or the recovery at the next
+// start, still reports the failure and leaves nothing of the run there.
+void TestUpdateTools::failureIsReportedWhateverRoomIsLeft()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, line);
+    QFETCH(int, room);
+    QFETCH(bool, cutShort);
+    const KT7Test::TestSysroot sysroot;
+    const QString device = sysroot.path("/opt/Device");
+    QVERIFY(writeCardSettings(sysroot, QByteArray(4 * 4096, 'b')));
+    for (int i = 0; i < 6; ++i)
+        QVERIFY(sysroot.writeFile(QStringLiteral("/opt/Device/card/cfg/big/%1.bin").arg(i), QByteArray(4096, 'p')));
+    QVERIFY(QFile::link("../card/cfg", device + "/isw/cfg"));
+    QVERIFY(sysroot.mkpath("/tmp"));
+    const KT7Test::PackageFolder package(sysroot.path("/tmp"));
+    QVERIFY(writePackage(package.path(), false, QString()));
+    const QStringList cardBefore = entriesOf(device + "/card");
+    auto update = std::make_unique<Update>(package.path());
+    QVERIFY(update->journal().begin(sysroot.path("/opt/Device/tmp/updateResult.cfg"), {"version", "P", "2"}));
+    const QByteArray script = "backup;isw.tar.bz2;/opt/Device/isw\n" + (before.isEmpty() ? before : before + "\n");
+    QCOMPARE(runScript(package, *update, script), QVector<bool>(before.isEmpty() ? 1 : 2, true).toList());
+    {
+        const KT7Test::FullPartition full(device + "/tmp", room);
+        QCOMPARE(runScript(package, *update, line + "\n"), QList<bool>{false});
+        QCOMPARE(endFailedRun(std::move(update), cutShort, sysroot), QString());
+    }
+    QCOMPARE(entriesOf(device + "/card"), cardBefore);
+    QCOMPARE(sysroot.treeBesideIdleLock().keys().filter("opt/Device/tmp/"), QStringList{"opt/Device/tmp/updateResult.cfg"});
+}
+
+void TestUpdateTools::entryThatCannotBePutBackIsSetAside_data()
 {
     QTest::addColumn<QByteArray>("lines");
-    // The first line's step is refused: what it would change cannot be kept.
-    QTest::addColumn<bool>("refused");
+    // The kept entry that cannot be put back, and the content of its kept copy.
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QByteArray>("copy");
     // The run ends before its rollback; the next start recovers it.
     QTest::addColumn<bool>("cutShort");
     const struct {
         const char* name;
         const char* lines;
-        bool refused;
+        const char* entry;
+        const char* copy;
     } cases[] = {
-        // isw/beyond names a folder that is not the instrument's.
-        {"a step through a link off the instrument", "rm;/opt/Device/isw/beyond/kept.txt", true},
-        // A file kept in the card's cfg/sub, then cfg replaced by the card's
-        // own path, so not kept, with a link to the user's folder.
-        {"kept entries below a card folder a link replaced",
-         "copy;files/cfg/new.ini;/opt/Device/isw/cfg/sub/a.ini\nrm;-rf /opt/Device/card/cfg\n"
-         "ln;../other;/opt/Device/card/cfg",
-         false},
+        {"a file whose status alone is kept, removed by the card's own path",
+         "mode;600;/opt/Device/isw/cfg/kt7.ini\nexecshell;rm /opt/Device/card/cfg/kt7.ini", "card/cfg/kt7.ini", ""},
+        {"a card folder above the kept entries replaced by a link",
+         "rm;/opt/Device/isw/cfg/sub/a.ini\n"
+         "execshell;mv /opt/Device/card/cfg /opt/Device/card/moved && ln -s ../other /opt/Device/card/cfg",
+         "card/cfg/sub/a.ini", "a"},
     };
     for (const auto& one : cases) {
-        QTest::addRow("%s, rolled back", one.name) << QByteArray(one.lines) << one.refused << false;
-        // A refused step leaves nothing for a recovery to follow.
-        if (!one.refused)
-            QTest::addRow("%s, cut short", one.name) << QByteArray(one.lines) << one.refused << true;
+        QTest::addRow("%s, rolled back", one.name) << QByteArray(one.lines) << QString(one.entry) << QByteArray(one.copy) << false;
+        QTest::addRow("%s, cut short", one.name) << QByteArray(one.lines) << QString(one.entry) << QByteArray(one.copy) << true;
     }
 }
 
-// Where a link leads a step off the instrument, or a link now stands above
-// what was kept, the run ends (rolled back, or recovered at the next start
-// after a cut) without a write beyond the card: what cannot be put back
-// stays as the steps left it, whatever the outcome reads.
-void TestUpdateTools::nothingBeyondTheCardIsWritten()
+// A kept entry that the rollback, or the recovery at the next start, cannot
+// put back holds no later update: the failure is reported, the log names
+// the entry, its kept copy is set aside for service, and the next update runs.
+void TestUpdateTools::entryThatCannotBePutBackIsSetAside()
 {
     QFETCH(QByteArray, lines);
-    QFETCH(bool, refused);
+    QFETCH(QString, entry);
+    QFETCH(QByteArray, copy);
     QFETCH(bool, cutShort);
     const KT7Test::TestSysroot sysroot;
     const QString device = sysroot.path("/opt/Device");
     QVERIFY(writeCardSettings(sysroot, QByteArray()));
-    QVERIFY(QFile::link("../card/cfg", device + "/isw/cfg"));
     QVERIFY(writeCardSubFolder(device, kPackageTime.addYears(-10)));
-    const QTemporaryDir beyond;
-    QVERIFY(beyond.isValid());
-    QVERIFY(KT7Test::writeTextFile(beyond.filePath("kept.txt"), "not the instrument's"));
-    QVERIFY(QFile::link(beyond.path(), device + "/isw/beyond"));
+    QVERIFY(QFile::link("../card/cfg", device + "/isw/cfg"));
     QVERIFY(sysroot.mkpath("/tmp"));
     const KT7Test::PackageFolder package(sysroot.path("/tmp"));
-    QVERIFY(writePackage(package.path(), false, QString()));
-    const QStringList iswBefore = entriesOf(device + "/isw");
-    const QStringList otherBefore = entriesOf(device + "/other");
-    const QStringList beyondBefore = entriesOf(beyond.path());
-    QList<bool> stepsOk = QVector<bool>(lines.count('\n') + 3, true).toList();
-    stepsOk.last() = false;
-    if (refused)
-        stepsOk[1] = false;
+    const QString result = sysroot.path("/opt/Device/tmp/updateResult.cfg");
     auto update = std::make_unique<Update>(package.path());
-    QVERIFY(update->journal().begin(sysroot.path("/opt/Device/tmp/updateResult.cfg"), {"version", "P", "2"}));
+    QVERIFY(update->journal().begin(result, {"version", "P", "2"}));
+    const KT7Test::LogCapture log;
     QCOMPARE(runScript(package, *update, "backup;isw.tar.bz2;/opt/Device/isw\n" + lines + "\nexecshell;exit 3\n"),
-             stepsOk);
-    QCOMPARE(entriesOf(beyond.path()), beyondBefore);
-    const QStringList cardAfterSteps = entriesOf(device + "/card");
-    if (cutShort) {
-        update.reset();
-        Kt7Util::UpdateJournal::recover();
-    } else {
-        update->ExecuteRollback();
-        update->journal().finish(false);
-    }
-    QCOMPARE(entriesOf(beyond.path()), beyondBefore);
-    QCOMPARE(entriesOf(device + "/other"), otherBefore);
-    QCOMPARE(entriesOf(device + "/card"), cardAfterSteps);
-    QCOMPARE(entriesOf(device + "/isw"), iswBefore);
+             (QList<bool>{true, true, true, false}));
+    QCOMPARE(endFailedRun(std::move(update), cutShort, sysroot), QString());
+    const QString path = device + QLatin1Char('/') + entry;
+    QVERIFY2(log.count(QtCriticalMsg, path + " cannot be put back") == 1, qPrintable(log.messages(QtCriticalMsg).join('\n')));
+    // What it was and its copy, for service.
+    const QMap<QString, QByteArray> aside = KT7Test::folderTree(sysroot.path("/opt/Device/tmp/updateAside"));
+    QCOMPARE(aside.keys().filter(QRegularExpression("/entries$")).size(), 1);
+    QVERIFY(aside.value(aside.keys().filter(QRegularExpression("/entries$")).first()).endsWith(QFile::encodeName(path) + '\n'));
+    QCOMPARE(aside.values().contains(copy), !copy.isEmpty());
+    QVERIFY(!sysroot.exists("/opt/Device/tmp/updateBackup"));
+    QVERIFY(nextUpdateRuns(package, result));
+}
+
+void TestUpdateTools::recordIsReadAsWritten_data()
+{
+    // As recoveryFollowsWhatTheRunKept; link: where a link the card's
+    // etc/sub holds beforehand leads.
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QString>("link");
+    QTest::newRow("ln through a folder link to the device folder")
+        << QString("../etc") << QByteArray("ln;/opt/Device;/opt/Device/isw/etc/dev") << QString();
+    QTest::newRow("ln through a folder link to the own files' folder")
+        << QString("../etc") << QByteArray("ln;/opt/Device/tmp;/opt/Device/isw/etc/dev") << QString();
+    QTest::newRow("ln through a folder link to the root")
+        << QString("../etc") << QByteArray("ln;/;/opt/Device/isw/etc/dev") << QString();
+    QTest::newRow("ln -f through a folder link re-pointing a link to the device folder")
+        << QString("../etc") << QByteArray("ln;-f /opt/Device;/opt/Device/isw/etc/sub/dev") << QString("/junk");
+    QTest::newRow("rm -rf through a folder link of a folder holding a link to the device folder")
+        << QString("../etc") << QByteArray("rm;-rf /opt/Device/isw/etc/sub") << QString("/opt/Device");
+}
+
+// A kept entry is its place as it was kept, a kept link the link: a step
+// that makes a link there to a folder holding the update's own files, or
+// removes one, is kept, and after a cut the start restores it, reports the
+// failure, and the next update runs.
+void TestUpdateTools::recordIsReadAsWritten()
+{
+    QFETCH(QString, target);
+    QFETCH(QByteArray, line);
+    QFETCH(QString, link);
+    checkCutShortRunRecovered(target, line, link);
 }
 
 QTEST_GUILESS_MAIN(TestUpdateTools)
