@@ -1076,6 +1076,8 @@ void TestUpdateTools::rollbackReachesThroughLinks_data()
     // A folder link, the card's cfg/sub holding a.ini, b.ini and a link, and
     // the user's own folder other/ beside the card.
     const QString subFolder("folder link, sub-folder");
+    const QString subFolderHoldingAFolder("folder link, sub-folder holding a folder");
+    const QString linksToNothing("folder link, climbing links to nothing");
     const struct {
         const char* name;
         const char* line;
@@ -1132,6 +1134,17 @@ void TestUpdateTools::rollbackReachesThroughLinks_data()
          "copy;files/cfg/new.ini;/opt/Device/isw/cfg/sub/c.ini\nrm;-rf /opt/Device/isw/cfg/sub\n"
          "copy;files/cfg/kt7.ini;/opt/Device/isw/cfg/sub",
          subFolder, true},
+        // The card's cfg/sub also holds an empty folder, made again inside
+        // sub once the link laid in sub's place is gone.
+        {"a link laid where a kept card folder holding a folder was",
+         "rm;-rf /opt/Device/isw/cfg/sub\nln;../../other;/opt/Device/isw/cfg/sub", subFolderHoldingAFolder, true},
+        // Links to nothing in the card's cfg whose targets climb: from the
+        // folder the link lies in, not from isw, and up from what a link in
+        // the target names, into other/.
+        {"pack onto a link to nothing climbing out of its folder", "pack;/opt/Device/isw/cfg/gone.tar.bz2;files",
+         linksToNothing, true},
+        {"pack onto a link to nothing climbing out of a link it names",
+         "pack;/opt/Device/isw/cfg/through.tar.bz2;files", linksToNothing, true},
     };
     for (const auto& one : cases) {
         QTest::addRow("%s, rolled back", one.name) << QByteArray(one.line) << one.layout << one.throughLink << false;
@@ -1159,8 +1172,19 @@ void TestUpdateTools::rollbackReachesThroughLinks()
         QVERIFY(QFile::link(layout == QLatin1String("file link") ? "../../card/cfg/kt7.ini" : "../../card/cfg/added.ini",
                             device + "/isw/cfg/kt7.ini"));
     }
-    if (layout == QLatin1String("folder link, sub-folder"))
+    if (layout.startsWith(QLatin1String("folder link, sub-folder")))
         QVERIFY(writeCardSubFolder(device, kPackageTime.addYears(-10)));
+    if (layout == QLatin1String("folder link, sub-folder holding a folder")) {
+        QVERIFY(sysroot.mkpath("/opt/Device/card/cfg/sub/inner"));
+        QVERIFY(setStatus(device + "/card/cfg/sub/inner", kMode755, kPackageTime.addYears(-10)));
+        QVERIFY(setModified(device + "/card/cfg/sub", kPackageTime.addYears(-10)));
+    }
+    if (layout == QLatin1String("folder link, climbing links to nothing")) {
+        QVERIFY(sysroot.mkpath("/opt/Device/other/deep"));
+        QVERIFY(QFile::link("../absent.tar.bz2", device + "/card/cfg/gone.tar.bz2"));
+        QVERIFY(QFile::link("../../other/deep", device + "/card/cfg/deep"));
+        QVERIFY(QFile::link("deep/../absent.tar.bz2", device + "/card/cfg/through.tar.bz2"));
+    }
     QVERIFY(sysroot.mkpath("/tmp"));
     const KT7Test::PackageFolder package(sysroot.path("/tmp"));
     QVERIFY(writePackage(package.path(), true, QString()));
@@ -1534,6 +1558,82 @@ void TestUpdateTools::recordIsReadAsWritten()
     QFETCH(QByteArray, line);
     QFETCH(QString, link);
     checkCutShortRunRecovered(target, line, link);
+}
+
+void TestUpdateTools::nothingBeyondTheCardIsWritten_data()
+{
+    QTest::addColumn<QByteArray>("lines");
+    // The first line's step is refused: what it would change cannot be kept.
+    QTest::addColumn<bool>("refused");
+    // The run ends before its rollback; the next start recovers it.
+    QTest::addColumn<bool>("cutShort");
+    const struct {
+        const char* name;
+        const char* lines;
+        bool refused;
+    } cases[] = {
+        // isw/beyond names a folder that is not the instrument's.
+        {"a step through a link off the instrument", "rm;/opt/Device/isw/beyond/kept.txt", true},
+        // A file kept in the card's cfg/sub, then cfg replaced by the card's
+        // own path, so not kept, with a link to the user's folder.
+        {"kept entries below a card folder a link replaced",
+         "copy;files/cfg/new.ini;/opt/Device/isw/cfg/sub/a.ini\nrm;-rf /opt/Device/card/cfg\n"
+         "ln;../other;/opt/Device/card/cfg",
+         false},
+    };
+    for (const auto& one : cases) {
+        QTest::addRow("%s, rolled back", one.name) << QByteArray(one.lines) << one.refused << false;
+        // A refused step leaves nothing for a recovery to follow.
+        if (!one.refused)
+            QTest::addRow("%s, cut short", one.name) << QByteArray(one.lines) << one.refused << true;
+    }
+}
+
+// Where a link leads a step off the instrument, or a link now stands above
+// what was kept, the run ends (rolled back, or recovered at the next start
+// after a cut) without a write beyond the card: what cannot be put back
+// stays as the steps left it, whatever the outcome reads.
+void TestUpdateTools::nothingBeyondTheCardIsWritten()
+{
+    QFETCH(QByteArray, lines);
+    QFETCH(bool, refused);
+    QFETCH(bool, cutShort);
+    const KT7Test::TestSysroot sysroot;
+    const QString device = sysroot.path("/opt/Device");
+    QVERIFY(writeCardSettings(sysroot, QByteArray()));
+    QVERIFY(QFile::link("../card/cfg", device + "/isw/cfg"));
+    QVERIFY(writeCardSubFolder(device, kPackageTime.addYears(-10)));
+    const QTemporaryDir beyond;
+    QVERIFY(beyond.isValid());
+    QVERIFY(KT7Test::writeTextFile(beyond.filePath("kept.txt"), "not the instrument's"));
+    QVERIFY(QFile::link(beyond.path(), device + "/isw/beyond"));
+    QVERIFY(sysroot.mkpath("/tmp"));
+    const KT7Test::PackageFolder package(sysroot.path("/tmp"));
+    QVERIFY(writePackage(package.path(), false, QString()));
+    const QStringList iswBefore = entriesOf(device + "/isw");
+    const QStringList otherBefore = entriesOf(device + "/other");
+    const QStringList beyondBefore = entriesOf(beyond.path());
+    QList<bool> stepsOk = QVector<bool>(lines.count('\n') + 3, true).toList();
+    stepsOk.last() = false;
+    if (refused)
+        stepsOk[1] = false;
+    auto update = std::make_unique<Update>(package.path());
+    QVERIFY(update->journal().begin(sysroot.path("/opt/Device/tmp/updateResult.cfg"), {"version", "P", "2"}));
+    QCOMPARE(runScript(package, *update, "backup;isw.tar.bz2;/opt/Device/isw\n" + lines + "\nexecshell;exit 3\n"),
+             stepsOk);
+    QCOMPARE(entriesOf(beyond.path()), beyondBefore);
+    const QStringList cardAfterSteps = entriesOf(device + "/card");
+    if (cutShort) {
+        update.reset();
+        Kt7Util::UpdateJournal::recover();
+    } else {
+        update->ExecuteRollback();
+        update->journal().finish(false);
+    }
+    QCOMPARE(entriesOf(beyond.path()), beyondBefore);
+    QCOMPARE(entriesOf(device + "/other"), otherBefore);
+    QCOMPARE(entriesOf(device + "/card"), cardAfterSteps);
+    QCOMPARE(entriesOf(device + "/isw"), iswBefore);
 }
 
 QTEST_GUILESS_MAIN(TestUpdateTools)
