@@ -53,6 +53,11 @@ bool PacedPeer::send(const QByteArray& bytes)
     return m_connected;
 }
 
+bool PacedPeer::endSending()
+{
+    return m_connected && ::shutdown(m_fd, SHUT_WR) == 0;
+}
+
 void PacedPeer::startTaking(qint64 bytesPerSecond)
 {
     if (m_connected && !m_taker.joinable())
@@ -66,7 +71,7 @@ void PacedPeer::take(qint64 bytesPerSecond)
     std::vector<char> bytes(64 * 1024);
     while (!m_stop) {
         const qint64 dueUs = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count();
-        const qint64 room = bytesPerSecond * dueUs / 1000000 - m_taken;
+        const qint64 room = qMin(bytesPerSecond * dueUs / 1000000, qint64(m_upTo)) - m_taken;
         if (room <= 0) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
             continue;
@@ -76,10 +81,15 @@ void PacedPeer::take(qint64 bytesPerSecond)
             continue;
         const ssize_t read = ::recv(m_fd, bytes.data(), size_t(qMin<qint64>(room, qint64(bytes.size()))),
                                     MSG_DONTWAIT);
-        if (read > 0)
+        if (read > 0) {
+            if (m_keeping)
+                m_takenBytes.append(bytes.data(), int(read));
             m_taken += read;
-        else if (read == 0 || (errno != EAGAIN && errno != EINTR))
+        } else if (read == 0 || (errno != EAGAIN && errno != EINTR)) {
+            m_reset = read < 0;
+            m_ended = true;
             return;
+        }
     }
 }
 
