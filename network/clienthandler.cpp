@@ -6,14 +6,18 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <iterator>
 #include <limits>
 #include <optional>
 
 #include <QDebug>
+#include <QEvent>
 #include <QFile>
 #include <QHostAddress>
 #include <QNetworkInterface>
+#include <QSocketNotifier>
 #include <QTcpSocket>
 
 #include "common/systempath.h"
@@ -28,6 +32,13 @@ namespace KT7Connectivity {
 namespace {
 // What the socket takes from the kernel ahead of the reader.
 constexpr qint64 kSocketReadBuffer = 64 * 1024;
+// What a closing connection reads and drops at a time, and how much of it
+// before the event loop serves the rest.
+constexpr int kDroppedChunk = 16 * 1024;
+constexpr int kDroppedChunksPerTurn = 16;
+// How often a closing connection whose peer ended its side looks whether
+// the peer took the last of the replies: only the kernel's count shows it.
+constexpr int kClosingLookMs = 100;
 
 // The prefix of a line of the kernel's IPv6 routes (destination, length,
 // source, length, next hop, metric, uses, references, flags, device) when
@@ -329,7 +340,7 @@ bool ClientHandler::hasMessageAtWork() const
 void ClientHandler::onBytesWritten()
 {
     if (m_closing) {
-        noteReplyProgress();
+        closeWhenDone();
         return;
     }
     m_sinceActivity.restart();
@@ -358,6 +369,9 @@ qint64 ClientHandler::unsentBytes(bool onItsWay) const
     const int fd = static_cast<int>(m_socket->socketDescriptor());
     if (fd < 0 || ::ioctl(fd, onItsWay ? SIOCOUTQ : SIOCOUTQNSD, &queued) != 0)
         queued = 0;
+    // The end of the sending side counts there until the peer acknowledged it.
+    if (m_endSent && queued > 0)
+        --queued;
     return m_socket->bytesToWrite() + qMax(0, queued);
 }
 
@@ -437,8 +451,10 @@ void ClientHandler::armInactivity()
             m_inactivity.stop();
             return;
         }
-        const qint64 left = qMin(m_limits.quietMs - m_sinceReplyMoved.elapsed(),
-                                 m_limits.closingLingerMs - m_sinceClose.elapsed());
+        qint64 left = qMin(m_limits.quietMs - m_sinceReplyMoved.elapsed(),
+                           m_limits.closingLingerMs - m_sinceClose.elapsed());
+        if (m_peerEnded)
+            left = qMin<qint64>(left, kClosingLookMs);
         m_inactivity.start(int(qBound<qint64>(1, left, std::numeric_limits<int>::max())));
         return;
     }
@@ -502,14 +518,27 @@ void ClientHandler::onClosingTimer()
     const qint64 unsent = noteReplyProgress();
     if (m_socket->state() == QAbstractSocket::UnconnectedState)
         return;
+    const bool quiet = m_sinceReplyMoved.elapsed() >= m_limits.quietMs;
+    const bool lingered = m_sinceClose.elapsed() >= m_limits.closingLingerMs;
+    if (unsent == 0) {
+        // All taken: a peer keeps its end open no longer than it may keep
+        // a reply untaken.
+        if (quiet || lingered) {
+            qDebug() << "ClientHandler: closed, its peer took the replies but kept its end open";
+            closeTaken();
+        } else {
+            closeWhenDone();
+        }
+        return;
+    }
     // The peer's kernel answers keep-alive probes even while its program
     // reads nothing: the unsent count alone shows that it is gone.
-    if (m_sinceReplyMoved.elapsed() >= m_limits.quietMs) {
+    if (quiet) {
         qCritical().noquote() << QStringLiteral("Studio connection closed: the peer took none of its replies for %1 s, "
                                                 "%2 bytes unsent")
                                      .arg(m_sinceReplyMoved.elapsed() / 1000)
                                      .arg(unsent);
-    } else if (m_sinceClose.elapsed() >= m_limits.closingLingerMs) {
+    } else if (lingered) {
         qCritical().noquote() << QStringLiteral("Studio connection closed: replies still unsent %1 s after the close, "
                                                 "%2 bytes")
                                      .arg(m_sinceClose.elapsed() / 1000)
@@ -628,8 +657,92 @@ void ClientHandler::closeConnection()
         return;
     endConnection();
     m_sinceClose.start();
-    m_socket->disconnectFromHost();
+    if (m_socket->state() != QAbstractSocket::ConnectedState) {
+        m_socket->disconnectFromHost();
+        return;
+    }
+    takeOverReading();
+    closeWhenDone();
+}
+
+void ClientHandler::takeOverReading()
+{
+    // What Qt read ahead of the reader goes first.
+    m_socket->readAll();
+    const qintptr fd = m_socket->socketDescriptor();
+    for (QSocketNotifier* notifier : m_socket->findChildren<QSocketNotifier*>()) {
+        if (notifier->socket() == fd && notifier->type() == QSocketNotifier::Read)
+            m_arrivals = notifier;
+    }
+    if (!m_arrivals) {
+        qDebug() << "ClientHandler: no notice of arrivals to watch as it closes; Qt reads on";
+        return;
+    }
+    m_arrivals->installEventFilter(this);
+    // Qt stops watching while its read buffer is full.
+    m_arrivals->setEnabled(true);
+    dropArrivals();
+}
+
+bool ClientHandler::eventFilter(QObject* watched, QEvent* event)
+{
+    if (!m_arrivals || watched != m_arrivals || event->type() != QEvent::SockAct)
+        return QObject::eventFilter(watched, event);
+    dropArrivals();
+    return true;
+}
+
+void ClientHandler::dropArrivals()
+{
+    if (m_peerEnded || m_socket->state() != QAbstractSocket::ConnectedState)
+        return;
+    const int fd = static_cast<int>(m_socket->socketDescriptor());
+    // Whatever the peer sends costs this much memory and no more.
+    char dropped[kDroppedChunk];
+    for (int chunk = 0; chunk < kDroppedChunksPerTurn; ++chunk) {
+        const ssize_t got = ::recv(fd, dropped, sizeof dropped, MSG_DONTWAIT);
+        if (got > 0 || (got < 0 && errno == EINTR))
+            continue;
+        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return;
+        // Nothing more comes: the peer ended its side, or reset the connection.
+        m_peerEnded = true;
+        if (m_arrivals)
+            m_arrivals->setEnabled(false);
+        if (got < 0) {
+            qDebug() << "ClientHandler: its peer reset the closing connection:" << std::strerror(errno);
+            m_socket->abort();
+            return;
+        }
+        closeWhenDone();
+        return;
+    }
+}
+
+void ClientHandler::closeWhenDone()
+{
+    if (m_socket->state() != QAbstractSocket::ConnectedState)
+        return;
+    noteReplyProgress();
+    // Each hand-over of Qt's rest to the kernel comes back here.
+    if (m_socket->bytesToWrite() == 0) {
+        // Behind the last reply: the peer learns that nothing more comes.
+        if (!m_endSent)
+            m_endSent = ::shutdown(static_cast<int>(m_socket->socketDescriptor()), SHUT_WR) == 0;
+        if (m_peerEnded && unsentBytes() == 0) {
+            closeTaken();
+            return;
+        }
+    }
     armInactivity();
+}
+
+void ClientHandler::closeTaken()
+{
+    // Bytes left unread at the close would reset the connection.
+    dropArrivals();
+    if (m_socket->state() == QAbstractSocket::ConnectedState)
+        m_socket->disconnectFromHost();
 }
 
 void ClientHandler::endConnection()

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QObject>
 #include <QPair>
+#include <QPointer>
 #include <QTimer>
 
 #include "common/clockelapsedtimer.h"
@@ -16,6 +17,7 @@
 #include "network/tcperrorcode.h"
 #include "network/tcpframereader.h"
 
+class QSocketNotifier;
 class QTcpSocket;
 
 namespace KT7Connectivity {
@@ -30,7 +32,9 @@ class ICommandHandler;
 // read only while the peer takes its replies, a long frame only once the
 // shared bound has room for all of it, and a connection that goes quiet is
 // closed unless a message of it is at work (ConnectionLimits). A closing
-// connection sends its unsent replies only while the peer takes them.
+// connection sends its unsent replies only while the peer takes them,
+// drops whatever the peer still sends, and closes once the peer took them
+// all and ended its side too.
 class ClientHandler : public QObject
 {
     Q_OBJECT
@@ -105,6 +109,10 @@ public:
 signals:
     void disconnectedFromHost(KT7Connectivity::ClientHandler* thisObj);
 
+protected:
+    // Reads the socket itself while it closes (takeOverReading).
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private slots:
     void onNewMessage();
     void onSendTcpMessage(KT7Connectivity::MessageType messageType, const char* message, int32_t messageSize);
@@ -147,6 +155,20 @@ private:
     // that outlived the linger.
     void onClosingTimer();
     void endConnection();
+    // From the close on, what arrives is read here and dropped, never by
+    // Qt: bytes left unread when the socket closes, or anything arriving
+    // after, would make the kernel reset the connection and drop the
+    // replies it still holds, and Qt closes at the peer's end of sending,
+    // dropping the replies it holds.
+    void takeOverReading();
+    // Reads and drops what has arrived, a bounded amount at a time; notes
+    // the peer's end of sending.
+    void dropArrivals();
+    // Ends the sending side once Qt handed the replies to the kernel, and
+    // closes once the peer took them and ended its side too.
+    void closeWhenDone();
+    // Closes without a reset: everything was taken.
+    void closeTaken();
     // Closes the socket with a reset: what the kernel still holds of the
     // replies is dropped with Qt's buffer, so that "unsent" in the log is
     // what the peer never gets.
@@ -177,6 +199,12 @@ private:
     TcpFrameReader m_reader;
     // Set by the first close: whatever arrives or is replied later is dropped.
     bool m_closing = false;
+    // Qt's notice of arrivals, watched here while closing.
+    QPointer<QSocketNotifier> m_arrivals;
+    // While closing: the peer ended its sending side (or reset), and ours
+    // was ended behind the last reply.
+    bool m_peerEnded = false;
+    bool m_endSent = false;
     // A handler that runs the event loop may bring the next read in while
     // its frame is handled; that read only fills the buffer.
     bool m_handlingFrames = false;

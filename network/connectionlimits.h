@@ -45,7 +45,8 @@ struct ConnectionLimits
     int idleTimeoutMs = 15 * 60 * 1000;
     // A connection that closes sends what its peer has not yet taken of its
     // replies, but is dropped once the peer took none of it for quietMs, and
-    // at the latest this long after the close.
+    // at the latest this long after the close. What its peer sends meanwhile
+    // is dropped; once all is taken it waits as long for the peer's end.
     int closingLingerMs = 2 * 60 * 1000;
     // An unfinished frame must be whole this long after its first byte,
     // plus the time its announced size takes at minFrameBytesPerSecond;

@@ -1,8 +1,11 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <atomic>
+#include <limits>
 #include <map>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include <QNetworkInterface>
@@ -125,6 +128,25 @@ bool readByTheServer(FramedClient& client, const QTcpSocket& serverEnd)
            && kernelQueue(serverEnd, SIOCINQ) == 0 && serverEnd.bytesAvailable() == 0;
 }
 
+// A request whose checksum does not match.
+QByteArray damagedFrame()
+{
+    QByteArray damaged = studioFrame(ScpiMessage, "SYS:VER?");
+    damaged[damaged.size() - 1] = char(damaged.at(damaged.size() - 1) ^ 1);
+    return damaged;
+}
+
+// Sends from a thread of its own while the server in this one reads.
+bool sendServed(KT7Test::PacedPeer& peer, const QByteArray& bytes)
+{
+    std::atomic<int> sent{-1};
+    std::thread sender([&] { sent = peer.send(bytes) ? 1 : 0; });
+    // The peer's send gives up within a minute.
+    KT7Test::waitUntil([&] { return sent >= 0; }, 2 * kWait);
+    sender.join();
+    return sent == 1;
+}
+
 // A connection to loopback that is reset before the server, which runs in
 // this thread, looks at it: it comes without a peer address.
 bool resetBeforeAccept(quint16 port)
@@ -198,6 +220,8 @@ private slots:
     void crowdGivesWayWhateverItClaims();
     void closingConnectionEnds_data();
     void closingConnectionEnds();
+    void closingReplyOutlastsWhatItsPeerSends_data();
+    void closingReplyOutlastsWhatItsPeerSends();
     void peerOfAnAddress_data();
     void peerOfAnAddress();
     void neighboursOnThisMachinesLinks();
@@ -1000,8 +1024,7 @@ void TestStudioLinkLimits::closingConnectionEnds_data()
     QTest::addColumn<int>("quietMs");
     QTest::addColumn<int>("lingerMs");
     QTest::addColumn<QString>("ended"); // why the closing ones end; empty: one gives its place
-    QByteArray damaged = studioFrame(ScpiMessage, "SYS:VER?");
-    damaged[damaged.size() - 1] = char(damaged.at(damaged.size() - 1) ^ 1);
+    const QByteArray damaged = damagedFrame();
     QTest::newRow("closed by its handler: it makes room at the cap")
         << QByteArray() << false << kWait * 10 << kWait * 10 << "";
     const QString tookNone = QStringLiteral("the peer took none of its replies");
@@ -1103,6 +1126,98 @@ void TestStudioLinkLimits::closingConnectionEnds()
     QVERIFY2(KT7Test::waitUntil([&] { return cut() != peers.end(); }, kWait), qPrintable(peersState()));
     QCOMPARE((*cut())->bytesReceived(),
              qint64(MaxFramePayloadSize) + TcpMessageCreator::FrameOverhead - unsent.captured(1).toLongLong());
+}
+
+void TestStudioLinkLimits::closingReplyOutlastsWhatItsPeerSends_data()
+{
+    // A connection closes with the largest reply unsent, more than the
+    // kernel's buffers hold; its peer takes it in a thread of its own and
+    // sends at the close, halfway and near the end of the reply.
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<int>("closedWith"); // the frame behind the reply; -1: none
+    QTest::addColumn<QByteArray>("sent");
+    QTest::addColumn<bool>("endsSending"); // halfway, instead of sending more
+    const QByteArray handlerCloses = studioFrame(JsonCommandMessage, "long close");
+    const QByteArray asksLong = studioFrame(ScpiMessage, "long");
+    const QByteArray damaged = damagedFrame();
+    const QByteArray anything = studioFrame(IgnoredMessage, "") + studioFrame(CloseRequestMessage, "bye")
+                                + handlerCloses + QByteArray(1024 * 1024, '\xff');
+    const QByteArray pingAndClose = studioFrame(IgnoredMessage, "") + studioFrame(CloseRequestMessage, "bye");
+    QTest::newRow("closed by its handler: a type-255 frame, a close request, a request and a megabyte that is no "
+                  "frame")
+        << handlerCloses << -1 << anything << false;
+    QTest::newRow("closed by its handler: a type-255 frame, then its peer ends its sending side")
+        << handlerCloses << -1 << studioFrame(IgnoredMessage, "") << true;
+    QTest::newRow("answering a close request: a type-255 frame and a close request")
+        << asksLong + studioFrame(CloseRequestMessage, "bye") << int(CloseAnswerMessage) << pingAndClose << false;
+    QTest::newRow("after an error code: a type-255 frame and a close request")
+        << asksLong + damaged << int(ErrorCodeMessage) << pingAndClose << false;
+}
+
+void TestStudioLinkLimits::closingReplyOutlastsWhatItsPeerSends()
+{
+    QFETCH(QByteArray, request);
+    QFETCH(int, closedWith);
+    QFETCH(QByteArray, sent);
+    QFETCH(bool, endsSending);
+    ScriptedHandlerFactory factory(longReplyOr(KT7Test::HandlerScripts::echo()));
+    factory.install();
+    // Neither the quiet time nor the linger ends it within the test.
+    ConnectionLimits limits;
+    limits.quietMs = kWait * 10;
+    limits.closingLingerMs = kWait * 10;
+    LoggedLink link(limits);
+    const auto studioLog = [&link] {
+        return link.log.messages(QtCriticalMsg).filter(QStringLiteral("Studio")).join(QLatin1Char('|'));
+    };
+
+    auto peer = std::make_unique<KT7Test::PacedPeer>(link.port, 64 * 1024);
+    QVERIFY(peer->isConnected());
+    peer->keepTaken();
+    QVERIFY(peer->send(request));
+    // Closed in the same turn as the request's reply.
+    QVERIFY(KT7Test::waitUntil([&] { return factory.record().calls(closedWith < 0 ? "json" : "scpi") == 1; }, kWait));
+    const QStringList handled = factory.record().events.filter(QStringLiteral("call "));
+    const qint64 replyBytes = qint64(MaxFramePayloadSize) + TcpMessageCreator::FrameOverhead;
+    const auto state = [&] {
+        return QStringLiteral("%1 of %2 bytes taken%3: ")
+                   .arg(peer->taken())
+                   .arg(replyBytes)
+                   .arg(peer->wasReset() ? QStringLiteral(", then reset") : QString())
+               + studioLog();
+    };
+    for (const qint64 at : {qint64(0), replyBytes / 2, replyBytes - 256 * 1024}) {
+        peer->holdAt(at);
+        if (at == 0)
+            peer->startTaking(64 * 1024 * 1024);
+        QVERIFY2(KT7Test::waitUntil([&] { return peer->taken() == at || peer->ended(); }, kWait), qPrintable(state()));
+        QVERIFY2(!peer->ended(), qPrintable(state()));
+        if (endsSending && at > 0) {
+            if (at == replyBytes / 2)
+                QVERIFY(peer->endSending());
+            continue;
+        }
+        QVERIFY2(sendServed(*peer, sent), qPrintable(state()));
+    }
+    peer->resume();
+    QVERIFY2(KT7Test::waitUntil([&] { return peer->ended(); }, kWait), qPrintable(state()));
+    QVERIFY2(!peer->wasReset(), qPrintable(state()));
+
+    QByteArray taken = peer->takenBytes();
+    const QList<KT7Test::StudioFrame> frames = KT7Test::takeStudioFrames(taken);
+    QCOMPARE(frames.size(), closedWith < 0 ? 1 : 2);
+    QVERIFY(frames.first().checksumOk);
+    QCOMPARE(frames.first().payload.size(), MaxFramePayloadSize);
+    if (closedWith >= 0)
+        QCOMPARE(frames.last().type, closedWith);
+    QCOMPARE(taken, QByteArray());
+    // Nothing sent after the close was handled, and nothing was dropped.
+    QCOMPARE(factory.record().events.filter(QStringLiteral("call ")), handled);
+    QCOMPARE(link.log.count(QtCriticalMsg, QStringLiteral("Studio connection closed")), 0);
+    // It ends once the peer ended its side too.
+    if (!endsSending)
+        peer.reset();
+    QVERIFY2(KT7Test::waitUntil([&] { return link.server.clientCount() == 0; }, kWait), qPrintable(studioLog()));
 }
 
 void TestStudioLinkLimits::peerOfAnAddress_data()

@@ -179,6 +179,28 @@ static bool waitUntilChanged(const std::function<bool()>& done, int timeoutMs, F
     return true;
 }
 
+QList<StudioFrame> takeStudioFrames(QByteArray& bytes)
+{
+    QList<StudioFrame> frames;
+    int start = 0;
+    while (bytes.size() - start >= HeaderSize) {
+        const auto* header = reinterpret_cast<const uchar*>(bytes.constData() + start);
+        const qint32 length = qFromBigEndian<qint32>(header + 2);
+        if (length < 0 || length > LargestAnswer || bytes.size() - start < HeaderSize + length + ChecksumSize)
+            break;
+        StudioFrame frame;
+        frame.version = header[0];
+        frame.type = header[1];
+        frame.payload = bytes.mid(start + HeaderSize, length);
+        frame.checksumOk = QCryptographicHash::hash(bytes.mid(start, HeaderSize + length), QCryptographicHash::Md5) ==
+                           bytes.mid(start + HeaderSize + length, ChecksumSize);
+        frames.append(frame);
+        start += HeaderSize + length + ChecksumSize;
+    }
+    bytes.remove(0, start);
+    return frames;
+}
+
 bool waitUntil(const std::function<bool()>& done, int timeoutMs)
 {
     return waitUntilChanged(done, timeoutMs, nullptr);
@@ -203,20 +225,10 @@ void FramedClient::onReadyRead()
     const QByteArray bytes = m_socket.readAll();
     m_bytesReceived += bytes.size();
     m_buffer.append(bytes);
-    while (m_buffer.size() >= HeaderSize) {
-        const auto* bytes = reinterpret_cast<const uchar*>(m_buffer.constData());
-        const qint32 length = qFromBigEndian<qint32>(bytes + 2);
-        if (length < 0 || length > LargestAnswer || m_buffer.size() < HeaderSize + length + ChecksumSize)
-            break;
-        StudioFrame frame;
-        frame.version = bytes[0];
-        frame.type = bytes[1];
-        frame.payload = m_buffer.mid(HeaderSize, length);
-        frame.checksumOk = QCryptographicHash::hash(m_buffer.left(HeaderSize + length), QCryptographicHash::Md5) ==
-                           m_buffer.mid(HeaderSize + length, ChecksumSize);
+    const QList<StudioFrame> frames = takeStudioFrames(m_buffer);
+    for (const StudioFrame& frame : frames) {
         m_answers.append(frame);
         m_events << QStringLiteral("frame");
-        m_buffer.remove(0, HeaderSize + length + ChecksumSize);
     }
     emit changed();
 }

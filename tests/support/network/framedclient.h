@@ -31,6 +31,11 @@ QByteArray studioHeader(int version, int type, qint32 length);
 // Writes the length field of a frame.
 void setStudioLength(QByteArray& frame, qint32 length);
 
+// Takes the whole frames from the front of the bytes, as the studio
+// software reads them; what is left is an answer not yet complete or one
+// that cannot be read.
+QList<StudioFrame> takeStudioFrames(QByteArray& bytes);
+
 // Runs the event loop until the predicate holds (true) or the time is up.
 bool waitUntil(const std::function<bool()>& done, int timeoutMs = kStateWaitMs);
 

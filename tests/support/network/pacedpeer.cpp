@@ -53,6 +53,11 @@ bool PacedPeer::send(const QByteArray& bytes)
     return m_connected;
 }
 
+bool PacedPeer::endSending()
+{
+    return m_connected && ::shutdown(m_fd, SHUT_WR) == 0;
+}
+
 void PacedPeer::startTaking(qint64 bytesPerSecond)
 {
     if (m_connected && !m_taker.joinable())
@@ -89,10 +94,15 @@ void PacedPeer::take(qint64 bytesPerSecond)
             continue;
         const ssize_t read = ::recv(m_fd, bytes.data(), size_t(qMin<qint64>(room, qint64(bytes.size()))),
                                     MSG_DONTWAIT);
-        if (read > 0)
+        if (read > 0) {
+            if (m_keeping)
+                m_takenBytes.append(bytes.data(), int(read));
             m_taken += read;
-        else if (read == 0 || (errno != EAGAIN && errno != EINTR))
+        } else if (read == 0 || (errno != EAGAIN && errno != EINTR)) {
+            m_reset = read < 0;
+            m_ended = true;
             return;
+        }
     }
 }
 

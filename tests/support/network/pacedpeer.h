@@ -27,6 +27,10 @@ public:
     bool isConnected() const { return m_connected; }
     // All of it, or false.
     bool send(const QByteArray& bytes);
+    // Ends its sending side; it takes on.
+    bool endSending();
+    // What it takes is kept for takenBytes(); before startTaking.
+    void keepTaken() { m_keeping = true; }
     // From now on, this many bytes a second on average, until the
     // instrument closes.
     void startTaking(qint64 bytesPerSecond);
@@ -35,15 +39,24 @@ public:
     // scheduler leaves behind; its rate then starts afresh.
     void holdAt(qint64 taken) { m_holdAt = taken; }
     void resume() { m_holdAt = std::numeric_limits<qint64>::max(); }
+    // The instrument ended its side, or the connection was reset.
+    bool ended() const { return m_ended; }
+    bool wasReset() const { return m_reset; }
+    // What it took, once ended().
+    QByteArray takenBytes() const { return m_ended ? m_takenBytes : QByteArray(); }
 
 private:
     void take(qint64 bytesPerSecond);
 
     int m_fd = -1;
     bool m_connected = false;
+    bool m_keeping = false;
+    QByteArray m_takenBytes;
     std::atomic<qint64> m_taken{0};
     std::atomic<bool> m_stop{false};
     std::atomic<qint64> m_holdAt{std::numeric_limits<qint64>::max()};
+    std::atomic<bool> m_ended{false};
+    std::atomic<bool> m_reset{false};
     std::thread m_taker;
 };
 
