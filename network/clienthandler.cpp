@@ -451,8 +451,12 @@ void ClientHandler::armInactivity()
             m_inactivity.stop();
             return;
         }
-        qint64 left = qMin(m_limits.quietMs - m_sinceReplyMoved.elapsed(),
-                           m_limits.closingLingerMs - m_sinceClose.elapsed());
+        // A reply its peer takes is not cut by any time: only the quiet
+        // time ends it. The linger bounds the wait for the peer's end once
+        // it took all.
+        qint64 left = m_limits.quietMs - m_sinceReplyMoved.elapsed();
+        if (m_lastUnsent == 0)
+            left = qMin(left, m_limits.closingLingerMs - sinceTakenAllMs());
         if (m_peerEnded)
             left = qMin<qint64>(left, kClosingLookMs);
         m_inactivity.start(int(qBound<qint64>(1, left, std::numeric_limits<int>::max())));
@@ -519,11 +523,10 @@ void ClientHandler::onClosingTimer()
     if (m_socket->state() == QAbstractSocket::UnconnectedState)
         return;
     const bool quiet = m_sinceReplyMoved.elapsed() >= m_limits.quietMs;
-    const bool lingered = m_sinceClose.elapsed() >= m_limits.closingLingerMs;
     if (unsent == 0) {
         // All taken: a peer keeps its end open no longer than it may keep
-        // a reply untaken.
-        if (quiet || lingered) {
+        // a reply untaken, nor longer than the linger.
+        if (quiet || sinceTakenAllMs() >= m_limits.closingLingerMs) {
             qDebug() << "ClientHandler: closed, its peer took the replies but kept its end open";
             closeTaken();
         } else {
@@ -532,22 +535,24 @@ void ClientHandler::onClosingTimer()
         return;
     }
     // The peer's kernel answers keep-alive probes even while its program
-    // reads nothing: the unsent count alone shows that it is gone.
-    if (quiet) {
-        qCritical().noquote() << QStringLiteral("Studio connection closed: the peer took none of its replies for %1 s, "
-                                                "%2 bytes unsent")
-                                     .arg(m_sinceReplyMoved.elapsed() / 1000)
-                                     .arg(unsent);
-    } else if (lingered) {
-        qCritical().noquote() << QStringLiteral("Studio connection closed: replies still unsent %1 s after the close, "
-                                                "%2 bytes")
-                                     .arg(m_sinceClose.elapsed() / 1000)
-                                     .arg(unsent);
-    } else {
+    // reads nothing: the unsent count alone shows that it is gone. However
+    // long a reply takes, a peer that goes on taking it gets it whole.
+    if (!quiet) {
         armInactivity();
         return;
     }
+    qCritical().noquote() << QStringLiteral("Studio connection closed: the peer took none of its replies for %1 s, "
+                                            "%2 bytes unsent")
+                                 .arg(m_sinceReplyMoved.elapsed() / 1000)
+                                 .arg(unsent);
     resetConnection();
+}
+
+qint64 ClientHandler::sinceTakenAllMs() const
+{
+    // A peer that took the last of a long reply after the linger still
+    // reads what its kernel holds: it gets the same time for its end.
+    return qMin(m_sinceClose.elapsed(), m_sinceReplyMoved.elapsed());
 }
 
 void ClientHandler::giveWay(const QString& why)

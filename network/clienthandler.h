@@ -151,9 +151,12 @@ private:
     // Restarts m_sinceReplyMoved when the peer took some since last looked at.
     qint64 noteReplyProgress();
     void armInactivity();
-    // Ends a closing connection whose peer stopped taking its replies or
-    // that outlived the linger.
+    // Ends a closing connection whose peer stopped taking its replies, or
+    // that took them all and kept its end open.
     void onClosingTimer();
+    // Once all is taken: since the peer took the last of the replies, or
+    // since the close if it had taken all before.
+    qint64 sinceTakenAllMs() const;
     void endConnection();
     // From the close on, what arrives is read here and dropped, never by
     // Qt: bytes left unread when the socket closes, or anything arriving
@@ -185,7 +188,8 @@ private:
     Kt7Util::ClockElapsedTimer m_sinceActivity;
     Kt7Util::ClockElapsedTimer m_sinceRequest;
     Kt7Util::ClockElapsedTimer m_frameSince;
-    // Since the close, while the unsent replies go out.
+    // Since the close, while the unsent replies go out and then the peer's
+    // end is awaited.
     Kt7Util::ClockElapsedTimer m_sinceClose;
     // Since the peer last took some of the replies (or one was written when
     // none was on its way), and what was unsent then.

@@ -44,9 +44,11 @@ struct ConnectionLimits
     // software connects again when it needs to.
     int idleTimeoutMs = 15 * 60 * 1000;
     // A connection that closes sends what its peer has not yet taken of its
-    // replies, but is dropped once the peer took none of it for quietMs, and
-    // at the latest this long after the close. What its peer sends meanwhile
-    // is dropped; once all is taken it waits as long for the peer's end.
+    // replies for as long as the peer takes them, however slowly; it is
+    // dropped once the peer took none of them for quietMs. What its peer
+    // sends meanwhile is dropped. Once all is taken it waits for the peer's
+    // end no longer than quietMs, nor longer than this since the close or
+    // the last taking, whichever came later.
     int closingLingerMs = 2 * 60 * 1000;
     // An unfinished frame must be whole this long after its first byte,
     // plus the time its announced size takes at minFrameBytesPerSecond;

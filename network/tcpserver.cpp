@@ -263,9 +263,9 @@ ClientHandler* TcpServer::connectionToGiveWay(const QHash<QString, int>& perPeer
     }
     // Else only the newcomer's own peer makes room: another peer's
     // connection stays, so that a studio that paused keeps it, and one that
-    // is closing delivers its reply (the linger and the quiet time end it
-    // once its peer stops taking). Of its own, a closing one whose peer no
-    // longer takes its reply loses nothing and goes first; then the quiet
+    // is closing delivers its reply (the quiet time ends it once its peer
+    // stops taking). Of its own, a closing one whose peer no longer takes
+    // its reply loses nothing and goes first; then the quiet
     // one without a request longest. A closing one whose reply still moves
     // stays: a refused newcomer costs the peer a retry, a cut reply all of
     // it.

@@ -38,9 +38,14 @@ struct LinkFixture
     // The server's end of a client's connection; null until it is accepted.
     QTcpSocket* serverEndOf(const QTcpSocket& client) const
     {
+        return serverEndOf(client.localAddress(), client.localPort());
+    }
+    // The same for a client at that address and port.
+    QTcpSocket* serverEndOf(const QHostAddress& address, quint16 port) const
+    {
         for (QTcpSocket* end : server.findChildren<QTcpSocket*>()) {
-            if (end->state() == QAbstractSocket::ConnectedState && end->peerPort() == client.localPort()
-                && end->peerAddress().isEqual(client.localAddress(), QHostAddress::ConvertV4MappedToIPv4))
+            if (end->state() == QAbstractSocket::ConnectedState && end->peerPort() == port
+                && end->peerAddress().isEqual(address, QHostAddress::ConvertV4MappedToIPv4))
                 return end;
         }
         return nullptr;

@@ -222,6 +222,8 @@ private slots:
     void closingConnectionEnds();
     void closingReplyOutlastsWhatItsPeerSends_data();
     void closingReplyOutlastsWhatItsPeerSends();
+    void closingReplyTakenPastTheLinger_data();
+    void closingReplyTakenPastTheLinger();
     void peerOfAnAddress_data();
     void peerOfAnAddress();
     void neighboursOnThisMachinesLinks();
@@ -1017,29 +1019,25 @@ void TestStudioLinkLimits::crowdGivesWayWhateverItClaims()
 void TestStudioLinkLimits::closingConnectionEnds_data()
 {
     // Two addresses' connections fill a cap of four; each closes with the
-    // largest reply unread, its peer taking nothing or little of it. Then a
-    // third address comes.
+    // largest reply unread, its peer taking nothing of it. Then a third
+    // address comes.
     QTest::addColumn<QByteArray>("closing"); // after the request; none: the handler closes
-    QTest::addColumn<bool>("readsSlowly");
     QTest::addColumn<int>("quietMs");
     QTest::addColumn<int>("lingerMs");
     QTest::addColumn<QString>("ended"); // why the closing ones end; empty: one gives its place
     const QByteArray damaged = damagedFrame();
     QTest::newRow("closed by its handler: it makes room at the cap")
-        << QByteArray() << false << kWait * 10 << kWait * 10 << "";
+        << QByteArray() << kWait * 10 << kWait * 10 << "";
     const QString tookNone = QStringLiteral("the peer took none of its replies");
     QTest::newRow("close request: ended once nothing moved for the quiet time")
-        << studioFrame(CloseRequestMessage, "bye") << false << kQuietMs << kWait * 10 << tookNone;
+        << studioFrame(CloseRequestMessage, "bye") << kQuietMs << kWait * 10 << tookNone;
     QTest::newRow("damaged frame: ended once nothing moved for the quiet time")
-        << damaged << false << kQuietMs << kWait * 10 << tookNone;
-    QTest::newRow("replies taken slowly: ended after the linger")
-        << studioFrame(CloseRequestMessage, "bye") << true << kWait * 10 << 1000 << "replies still unsent";
+        << damaged << kQuietMs << kWait * 10 << tookNone;
 }
 
 void TestStudioLinkLimits::closingConnectionEnds()
 {
     QFETCH(QByteArray, closing);
-    QFETCH(bool, readsSlowly);
     QFETCH(int, quietMs);
     QFETCH(int, lingerMs);
     QFETCH(QString, ended);
@@ -1054,7 +1052,6 @@ void TestStudioLinkLimits::closingConnectionEnds()
     link.eachAddressAPeer();
 
     std::vector<std::unique_ptr<FramedClient>> peers;
-    QTimer slowReader;
     for (int i = 0; i < limits.maxClients; ++i) {
         const QHostAddress from(QStringLiteral("127.0.0.%1").arg(2 + i % 2));
         peers.push_back(std::make_unique<FramedClient>(link.port, from, 4096));
@@ -1069,13 +1066,6 @@ void TestStudioLinkLimits::closingConnectionEnds()
             peer.send(studioFrame(ScpiMessage, "long") + closing);
             QVERIFY(KT7Test::waitUntil([&] { return factory.record().calls("scpi") == i + 1; }, kWait));
         }
-    }
-    if (readsSlowly) {
-        connect(&slowReader, &QTimer::timeout, this, [&peers] {
-            for (auto& peer : peers)
-                peer->socket().read(4096);
-        });
-        slowReader.start(10);
     }
     const auto studioLog = [&link] {
         return link.log.messages(QtCriticalMsg).filter(QStringLiteral("Studio")).join(QLatin1Char('|'));
@@ -1218,6 +1208,119 @@ void TestStudioLinkLimits::closingReplyOutlastsWhatItsPeerSends()
     if (!endsSending)
         peer.reset();
     QVERIFY2(KT7Test::waitUntil([&] { return link.server.clientCount() == 0; }, kWait), qPrintable(studioLog()));
+}
+
+void TestStudioLinkLimits::closingReplyTakenPastTheLinger_data()
+{
+    // A connection closes with the largest reply unsent, more than the
+    // kernel's buffers hold; its peer takes it at a steady pace for many
+    // times the linger, or stops once the linger has passed.
+    QTest::addColumn<bool>("stops");
+    QTest::newRow("taken steadily: whole, then closed as its peer keeps its end open") << false;
+    QTest::newRow("its peer stops taking after the linger: reset after the quiet time") << true;
+}
+
+void TestStudioLinkLimits::closingReplyTakenPastTheLinger()
+{
+    QFETCH(bool, stops);
+    ScriptedHandlerFactory factory(longReplyOr(KT7Test::HandlerScripts::echo()));
+    factory.install();
+    // Time passes only as the test moves the clock, half a quiet time once
+    // the server's count showed the peer taking more: a steady pace however
+    // late any thread runs.
+    KT7Test::SimulatedClock clock(KT7Test::SimulatedClock::Held);
+    ConnectionLimits limits = timeOuts(kWait * 10, kWait * 10);
+    limits.clock = &clock;
+    limits.quietMs = kQuietMs / 10;
+    limits.closingLingerMs = 4 * limits.quietMs;
+    LoggedLink link(limits);
+    const auto studioLog = [&link] {
+        return link.log.messages(QtCriticalMsg).filter(QStringLiteral("Studio")).join(QLatin1Char('|'));
+    };
+
+    constexpr int receiveBuffer = 64 * 1024;
+    KT7Test::PacedPeer peer(link.port, receiveBuffer);
+    QVERIFY(peer.isConnected());
+    peer.keepTaken();
+    QVERIFY(peer.send(studioFrame(JsonCommandMessage, "long close")));
+    QVERIFY(KT7Test::waitUntil([&] { return factory.record().calls("json") == 1; }, kWait));
+    const QPointer<QTcpSocket> serverEnd = link.serverEndOf(QHostAddress(QHostAddress::LocalHost), peer.localPort());
+    QVERIFY(serverEnd);
+    // Not yet taken by the peer's kernel, as the server counts it.
+    const auto unsent = [&serverEnd] {
+        return serverEnd ? serverEnd->bytesToWrite() + kernelQueue(*serverEnd, SIOCOUTQ) : -1;
+    };
+    const qint64 replyBytes = qint64(MaxFramePayloadSize) + TcpMessageCreator::FrameOverhead;
+    qint64 closedFor = 0;
+    const auto state = [&] {
+        return QStringLiteral("%1 of %2 bytes taken, %3 ms after the close%4: ")
+                   .arg(peer.taken())
+                   .arg(replyBytes)
+                   .arg(closedFor)
+                   .arg(peer.wasReset() ? QStringLiteral(", then reset") : QString())
+               + studioLog();
+    };
+
+    // More than the peer's kernel holds for it unread each time, so that
+    // the server's count moves.
+    const qint64 step = 4 * receiveBuffer;
+    const qint64 stopsAt = 12 * step;
+    peer.holdAt(0);
+    peer.startTaking(64 * 1024 * 1024);
+    for (qint64 next = step; peer.taken() < (stops ? stopsAt : replyBytes); next = qMin(replyBytes, next + step)) {
+        const qint64 before = unsent();
+        peer.holdAt(next);
+        QVERIFY2(KT7Test::waitUntil([&] { return peer.taken() == next || peer.ended(); }, kWait), qPrintable(state()));
+        QVERIFY2(!peer.ended(), qPrintable(state()));
+        // Or all of it is in the peer's kernel (the end of sending may count
+        // as one byte until taken).
+        QVERIFY2(KT7Test::waitUntil([&] { return unsent() < before || unsent() <= 1; }, kWait),
+                 qPrintable(state()));
+        clock.advance(limits.quietMs / 2);
+        closedFor += limits.quietMs / 2;
+    }
+    QVERIFY(closedFor > limits.closingLingerMs);
+
+    if (stops) {
+        // Its kernel fills up, then nothing moves.
+        const qint64 stoppedAt = closedFor;
+        QVERIFY2(KT7Test::waitUntil(
+                     [&] {
+                         clock.advance(limits.quietMs / 4);
+                         closedFor += limits.quietMs / 4;
+                         return link.server.clientCount() == 0;
+                     },
+                     kWait),
+                 qPrintable(state()));
+        QVERIFY2(closedFor - stoppedAt >= limits.quietMs / 2, qPrintable(state()));
+        QCOMPARE(link.log.count(QtCriticalMsg, QStringLiteral("Studio connection closed: the peer took none of its "
+                                                              "replies")),
+                 1);
+        QCOMPARE(link.log.count(QtCriticalMsg, QStringLiteral("Studio connection closed")), 1);
+        QCOMPARE(peer.taken(), stopsAt);
+        peer.resume();
+        QVERIFY2(KT7Test::waitUntil([&] { return peer.ended(); }, kWait), qPrintable(state()));
+        QVERIFY2(peer.wasReset(), qPrintable(state()));
+        return;
+    }
+    peer.resume();
+    QVERIFY2(KT7Test::waitUntil([&] { return peer.ended(); }, kWait), qPrintable(state()));
+    QVERIFY2(!peer.wasReset(), qPrintable(state()));
+    QByteArray taken = peer.takenBytes();
+    const QList<KT7Test::StudioFrame> frames = KT7Test::takeStudioFrames(taken);
+    QCOMPARE(frames.size(), 1);
+    QVERIFY(frames.first().checksumOk);
+    QCOMPARE(frames.first().payload.size(), MaxFramePayloadSize);
+    QCOMPARE(taken, QByteArray());
+    // All taken, its end kept open: closed, not reset.
+    QVERIFY2(KT7Test::waitUntil(
+                 [&] {
+                     clock.advance(limits.quietMs / 4);
+                     return link.server.clientCount() == 0;
+                 },
+                 kWait),
+             qPrintable(state()));
+    QCOMPARE(link.log.count(QtCriticalMsg, QStringLiteral("Studio connection closed")), 0);
 }
 
 void TestStudioLinkLimits::peerOfAnAddress_data()

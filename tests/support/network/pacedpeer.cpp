@@ -39,6 +39,15 @@ PacedPeer::~PacedPeer()
         ::close(m_fd);
 }
 
+quint16 PacedPeer::localPort() const
+{
+    sockaddr_in local{};
+    socklen_t length = sizeof local;
+    if (!m_connected || ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&local), &length) != 0)
+        return 0;
+    return ntohs(local.sin_port);
+}
+
 bool PacedPeer::send(const QByteArray& bytes)
 {
     qint64 sent = 0;

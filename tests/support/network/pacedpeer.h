@@ -25,6 +25,8 @@ public:
     PacedPeer& operator=(const PacedPeer&) = delete;
 
     bool isConnected() const { return m_connected; }
+    // Its port on 127.0.0.1; 0 unless connected.
+    quint16 localPort() const;
     // All of it, or false.
     bool send(const QByteArray& bytes);
     // Ends its sending side; it takes on.
