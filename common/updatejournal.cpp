@@ -488,17 +488,15 @@ bool UpdateJournal::keepBackup(const UpdateBackup& backup, UpdateBackup* kept)
     QFile::remove(copy);
     UpdateBackup persistent = backup;
     persistent.setArchive(copy);
-    if (!QDir().mkpath(folder) || !QFile::copy(backup.archive(), copy) || !syncFile(copy)
-        || !writeWhole(copy + QLatin1String(kDescriptionSuffix), persistent.toText())) {
-        qCritical().noquote() << "Updater: the backup cannot be kept in" << folder;
-        QFile::remove(copy);
-        QFile::remove(copy + QLatin1String(kDescriptionSuffix));
-        return false;
-    }
     const QString previous = m_backupArchive;
     m_backupArchive = copy;
-    if (!save()) {
+    // The record still names the previous copy when it cannot name this one.
+    if (!QDir().mkpath(folder) || !QFile::copy(backup.archive(), copy) || !syncFile(copy)
+        || !writeWhole(copy + QLatin1String(kDescriptionSuffix), persistent.toText()) || !save()) {
+        qCritical().noquote() << "Updater: the backup cannot be kept in" << folder;
         m_backupArchive = previous;
+        QFile::remove(copy);
+        QFile::remove(copy + QLatin1String(kDescriptionSuffix));
         return false;
     }
     if (!previous.isEmpty()) {
