@@ -307,6 +307,8 @@ private slots:
     void failureIsReportedWhateverRoomIsLeft();
     void cutInTheRollbackLeavesTheCardWhole_data();
     void cutInTheRollbackLeavesTheCardWhole();
+    void cutAtASaveLeavesNothingOfIt_data();
+    void cutAtASaveLeavesNothingOfIt();
     void entryThatCannotBePutBackIsSetAside_data();
     void entryThatCannotBePutBackIsSetAside();
     void recordIsReadAsWritten_data();
@@ -1568,6 +1570,51 @@ void TestUpdateTools::cutInTheRollbackLeavesTheCardWhole()
                                                             : Kt7Util::UpdateJournal::Recovery::Nothing);
     }
     QCOMPARE(entriesOf(device + "/card"), cardBefore);
+    QCOMPARE(sysroot.readFile("/opt/Device/tmp/updateResult.cfg"), QByteArray("version;P;2\n0\n"));
+    QCOMPARE(sysroot.treeBesideIdleLock().keys().filter("opt/Device/tmp/"), QStringList{"opt/Device/tmp/updateResult.cfg"});
+}
+
+void TestUpdateTools::cutAtASaveLeavesNothingOfIt_data()
+{
+    // The save of the record that the power is cut at, as its new file
+    // takes the name (the first, which makes the record, replaces none).
+    QTest::addColumn<int>("save");
+    QTest::newRow("naming the backup") << 1;
+    QTest::newRow("naming the staging folder") << 2;
+    QTest::newRow("dropping the staging folder") << 3;
+    QTest::newRow("with the outcome") << 4;
+}
+
+// The power fails as the run saves its record, between the writing of the
+// new file and its rename: the next start rolls the run back and leaves
+// nothing of it on the data partition but the result.
+void TestUpdateTools::cutAtASaveLeavesNothingOfIt()
+{
+    QFETCH(int, save);
+    const KT7Test::TestSysroot sysroot;
+    const QString device = sysroot.path("/opt/Device");
+    QVERIFY(writeCardSettings(sysroot, QByteArray()));
+    QVERIFY(sysroot.mkpath("/tmp"));
+    const KT7Test::PackageFolder package(sysroot.path("/tmp"));
+    QVERIFY(writePackage(package.path(), false, QString()));
+    QVERIFY(package.writeScript("backup;isw.tar.bz2;/opt/Device/isw\ncopy;files/cfg/new.ini;/opt/Device/isw/\n"
+                                "execshell;exit 3\n"));
+    const QStringList iswBefore = entriesOf(device + "/isw");
+    const QString result = sysroot.path("/opt/Device/tmp/updateResult.cfg");
+    const QString folder = package.path();
+    const PowerCut::Outcome cut = PowerCut::run(PowerCut::At::Rename, Kt7Util::UpdateJournal::recordPath(), save,
+                                                [&folder, &result]() {
+                                                    Update update(folder);
+                                                    if (update.journal().begin(result, {"version", "P", "2"})
+                                                        && update.Load())
+                                                        KT7Test::runAllSteps(update);
+                                                    update.ExecuteRollback();
+                                                    update.journal().finish(false);
+                                                });
+    QCOMPARE(cut, PowerCut::Outcome::Cut);
+    QString why;
+    QCOMPARE(Kt7Util::UpdateJournal::recover(&why), Kt7Util::UpdateJournal::Recovery::RolledBack);
+    QCOMPARE(entriesOf(device + "/isw"), iswBefore);
     QCOMPARE(sysroot.readFile("/opt/Device/tmp/updateResult.cfg"), QByteArray("version;P;2\n0\n"));
     QCOMPARE(sysroot.treeBesideIdleLock().keys().filter("opt/Device/tmp/"), QStringList{"opt/Device/tmp/updateResult.cfg"});
 }
