@@ -262,6 +262,35 @@ QList<bool> runScript(const KT7Test::PackageFolder& package, Update& update, con
     return KT7Test::runAllSteps(update);
 }
 
+// The card of the rows that fill the data partition: the card settings (see
+// writeCardSettings) with a four-page cfg/big.bin, six one-page files in
+// cfg/big and, when given, cfg/large/one.bin of that content; isw/cfg a
+// link to the card's cfg; the package's configuration.
+bool writeRoomCard(const KT7Test::TestSysroot& sysroot, const KT7Test::PackageFolder& package, const QByteArray& large)
+{
+    if (!writeCardSettings(sysroot, QByteArray(4 * 4096, 'b')))
+        return false;
+    for (int i = 0; i < 6; ++i) {
+        if (!sysroot.writeFile(QStringLiteral("/opt/Device/card/cfg/big/%1.bin").arg(i), QByteArray(4096, 'p')))
+            return false;
+    }
+    return (large.isEmpty() || sysroot.writeFile("/opt/Device/card/cfg/large/one.bin", large))
+           && QFile::link("../card/cfg", sysroot.path("/opt/Device/isw/cfg")) && writePackage(package.path(), false, QString());
+}
+
+// A run of package P 2 that has backed up isw and run the lines before,
+// with room to spare; none when one failed.
+std::unique_ptr<Update> beginRoomRun(const KT7Test::TestSysroot& sysroot, const KT7Test::PackageFolder& package,
+                                     const QByteArray& before)
+{
+    auto update = std::make_unique<Update>(package.path());
+    const QByteArray script = "backup;isw.tar.bz2;/opt/Device/isw\n" + (before.isEmpty() ? before : before + "\n");
+    if (!update->journal().begin(sysroot.path("/opt/Device/tmp/updateResult.cfg"), {"version", "P", "2"})
+        || runScript(package, *update, script) != QVector<bool>(before.isEmpty() ? 1 : 2, true).toList())
+        return nullptr;
+    return update;
+}
+
 } // namespace
 
 class TestUpdateTools : public QObject
@@ -1453,18 +1482,12 @@ void TestUpdateTools::failureIsReportedWhateverRoomIsLeft()
     QFETCH(bool, cutShort);
     const KT7Test::TestSysroot sysroot;
     const QString device = sysroot.path("/opt/Device");
-    QVERIFY(writeCardSettings(sysroot, QByteArray(4 * 4096, 'b')));
-    for (int i = 0; i < 6; ++i)
-        QVERIFY(sysroot.writeFile(QStringLiteral("/opt/Device/card/cfg/big/%1.bin").arg(i), QByteArray(4096, 'p')));
-    QVERIFY(QFile::link("../card/cfg", device + "/isw/cfg"));
     QVERIFY(sysroot.mkpath("/tmp"));
     const KT7Test::PackageFolder package(sysroot.path("/tmp"));
-    QVERIFY(writePackage(package.path(), false, QString()));
+    QVERIFY(writeRoomCard(sysroot, package, QByteArray()));
     const QStringList cardBefore = entriesOf(device + "/card");
-    auto update = std::make_unique<Update>(package.path());
-    QVERIFY(update->journal().begin(sysroot.path("/opt/Device/tmp/updateResult.cfg"), {"version", "P", "2"}));
-    const QByteArray script = "backup;isw.tar.bz2;/opt/Device/isw\n" + (before.isEmpty() ? before : before + "\n");
-    QCOMPARE(runScript(package, *update, script), QVector<bool>(before.isEmpty() ? 1 : 2, true).toList());
+    auto update = beginRoomRun(sysroot, package, before);
+    QVERIFY(update);
     {
         const KT7Test::FullPartition full(device + "/tmp", room);
         QCOMPARE(runScript(package, *update, line + "\n"), QList<bool>{false});
@@ -1529,23 +1552,16 @@ void TestUpdateTools::cutInTheRollbackLeavesTheCardWhole()
     QFETCH(bool, named);
     const KT7Test::TestSysroot sysroot;
     const QString device = sysroot.path("/opt/Device");
-    QVERIFY(writeCardSettings(sysroot, QByteArray()));
-    for (int i = 0; i < 6; ++i)
-        QVERIFY(sysroot.writeFile(QStringLiteral("/opt/Device/card/cfg/big/%1.bin").arg(i), QByteArray(4096, 'p')));
+    QVERIFY(sysroot.mkpath("/tmp"));
+    const KT7Test::PackageFolder package(sysroot.path("/tmp"));
+    // Each page tells where it stands.
     QByteArray large((2 << 20) + 4096, 'l');
     for (int i = 0; i < large.size(); i += 4096)
         large[i] = char('a' + i / 4096 % 26);
-    QVERIFY(sysroot.writeFile("/opt/Device/card/cfg/large/one.bin", large));
-    QVERIFY(QFile::link("../card/cfg", device + "/isw/cfg"));
-    QVERIFY(sysroot.mkpath("/tmp"));
-    const KT7Test::PackageFolder package(sysroot.path("/tmp"));
-    QVERIFY(writePackage(package.path(), false, QString()));
+    QVERIFY(writeRoomCard(sysroot, package, large));
     const QStringList cardBefore = entriesOf(device + "/card");
-    const QString result = sysroot.path("/opt/Device/tmp/updateResult.cfg");
-    auto update = std::make_unique<Update>(package.path());
-    QVERIFY(update->journal().begin(result, {"version", "P", "2"}));
-    const QByteArray script = "backup;isw.tar.bz2;/opt/Device/isw\n" + (before.isEmpty() ? before : before + "\n");
-    QCOMPARE(runScript(package, *update, script), QVector<bool>(before.isEmpty() ? 1 : 2, true).toList());
+    auto update = beginRoomRun(sysroot, package, before);
+    QVERIFY(update);
     QList<bool> outcomes = QVector<bool>(lines.count('\n') + 1, true).toList();
     outcomes.last() = false;
     {

@@ -50,12 +50,6 @@ void count(KT7Test::PowerCut::At at, const char* path)
         ::_exit(kCutStatus);
 }
 
-void countRename(const char* to)
-{
-    if (g_armed)
-        count(KT7Test::PowerCut::At::Rename, to);
-}
-
 template<typename Function>
 Function next(const char* name)
 {
@@ -70,23 +64,25 @@ extern "C" {
 int rename(const char* from, const char* to) noexcept
 {
     static const auto real = next<int (*)(const char*, const char*)>("rename");
-    countRename(to);
+    count(KT7Test::PowerCut::At::Rename, to);
     return real(from, to);
 }
 
 int renameat(int fromFolder, const char* from, int toFolder, const char* to) noexcept
 {
     static const auto real = next<int (*)(int, const char*, int, const char*)>("renameat");
+    // A name relative to another folder than the working one is not followed.
     if (toFolder == AT_FDCWD || to[0] == '/')
-        countRename(to);
+        count(KT7Test::PowerCut::At::Rename, to);
     return real(fromFolder, from, toFolder, to);
 }
 
 int renameat2(int fromFolder, const char* from, int toFolder, const char* to, unsigned int flags) noexcept
 {
     static const auto real = next<int (*)(int, const char*, int, const char*, unsigned int)>("renameat2");
+    // A name relative to another folder than the working one is not followed.
     if (toFolder == AT_FDCWD || to[0] == '/')
-        countRename(to);
+        count(KT7Test::PowerCut::At::Rename, to);
     return real(fromFolder, from, toFolder, to, flags);
 }
 
