@@ -36,8 +36,9 @@ bool realPathOf(const char* path, char* real)
     char resolved[PATH_MAX];
     if (!::realpath(::dirname(folder), resolved))
         return false;
-    std::snprintf(real, PATH_MAX, "%s/%s", std::strcmp(resolved, "/") == 0 ? "" : resolved, ::basename(name));
-    return true;
+    const int size =
+        std::snprintf(real, PATH_MAX, "%s/%s", std::strcmp(resolved, "/") == 0 ? "" : resolved, ::basename(name));
+    return size > 0 && size < PATH_MAX;
 }
 
 // Ends the child when this is the moment.
