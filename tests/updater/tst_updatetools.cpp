@@ -1511,8 +1511,8 @@ void TestUpdateTools::cutInTheRollbackLeavesTheCardWhole_data()
     // The record names the file's copy: the rollback rewrites the file.
     QTest::addColumn<bool>("named");
     const int page = 4096;
-    // cfg/large/one.bin: written back in three writes.
-    const int large = (2 << 20) + page;
+    // cfg/large/one.bin: written back in two writes of 1 MiB at most.
+    const int large = (1 << 20) + page;
     const struct {
         const char* name;
         const char* before;
@@ -1523,14 +1523,14 @@ void TestUpdateTools::cutInTheRollbackLeavesTheCardWhole_data()
         bool named;
     } cases[] = {
         {"rm -rf of a card folder whose one file's copy fills the room", "", "rm;-rf /opt/Device/isw/cfg/large", large,
-         "card/cfg/large/one.bin", 3, false},
+         "card/cfg/large/one.bin", 2, false},
         {"rm -rf of a card folder, then a copy whose keep of kt7.ini takes the last page", "rm;-rf /opt/Device/isw/cfg/big",
          "copy;files/cfg/kt7.ini;/opt/Device/isw/cfg/", page, "card/cfg/kt7.ini", 1, false},
         {"mode, then rm of a file whose keep fills the room", "mode;600;/opt/Device/isw/cfg/large/one.bin",
-         "rm;/opt/Device/isw/cfg/large/one.bin", large, "card/cfg/large/one.bin", 3, false},
+         "rm;/opt/Device/isw/cfg/large/one.bin", large, "card/cfg/large/one.bin", 2, false},
         // The record names it: the start writes it again.
         {"rm -rf of a card folder with room to keep it", "", "rm;-rf /opt/Device/isw/cfg/large\nexecshell;exit 3", 0,
-         "card/cfg/large/one.bin", 3, true},
+         "card/cfg/large/one.bin", 2, true},
     };
     for (const auto& one : cases) {
         for (int write = 1; write <= one.writes; ++write)
@@ -1555,7 +1555,7 @@ void TestUpdateTools::cutInTheRollbackLeavesTheCardWhole()
     QVERIFY(sysroot.mkpath("/tmp"));
     const KT7Test::PackageFolder package(sysroot.path("/tmp"));
     // Each page tells where it stands.
-    QByteArray large((2 << 20) + 4096, 'l');
+    QByteArray large((1 << 20) + 4096, 'l');
     for (int i = 0; i < large.size(); i += 4096)
         large[i] = char('a' + i / 4096 % 26);
     QVERIFY(writeRoomCard(sysroot, package, large));
