@@ -475,6 +475,17 @@ void UpdateBackup::discardKept() const
         QDir(keptFolder()).removeRecursively();
 }
 
+void UpdateBackup::discardCopiesBeyond(const UpdateBackup& described) const
+{
+    for (int i = 0; i < m_kept.size(); ++i) {
+        const char kind = m_kept.at(i).kind;
+        // A file whose status alone was kept has no copy to keep.
+        const bool named = i < described.m_kept.size() && described.m_kept.at(i).kind == kind;
+        if (!named && (kind == 'f' || kind == 'l'))
+            QFile::remove(keptCopy(i));
+    }
+}
+
 QString UpdateBackup::keptFolder() const
 {
     return m_archive + QLatin1String(kKeptSuffix);

@@ -73,6 +73,9 @@ public:
     int keptCount() const { return m_kept.size(); }
     // Removes the kept copies; the backup needs them no more.
     void discardKept() const;
+    // Removes the copies this backup keeps that described, the same backup
+    // as it was before a keep, does not: of a keep that is given up.
+    void discardCopiesBeyond(const UpdateBackup& described) const;
 
 private:
     struct Kept {

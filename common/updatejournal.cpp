@@ -95,6 +95,21 @@ bool writeWhole(const QString& path, const QByteArray& content)
     return file.open(QIODevice::WriteOnly) && file.write(content) == content.size() && SaveFileCommit::commit(file);
 }
 
+// What a save of the file at path cut short before its rename leaves
+// beside it: QSaveFile's temporary file, the name and six characters.
+void removeSaveLeftovers(const QString& path)
+{
+    const QFileInfo info(path);
+    const QRegularExpression temporary(QRegularExpression::anchoredPattern(
+        QRegularExpression::escape(info.fileName()) + QStringLiteral("\\.[A-Za-z0-9]{6}")));
+    const QFileInfoList beside =
+        info.dir().entryInfoList({info.fileName() + QStringLiteral(".*")}, QDir::Files | QDir::NoSymLinks | QDir::Hidden);
+    for (const QFileInfo& one : beside) {
+        if (temporary.match(one.fileName()).hasMatch() && !QFile::remove(one.filePath()))
+            qCritical().noquote() << "Updater: cannot remove" << one.filePath();
+    }
+}
+
 bool removeTemporaryPath(const QString& path)
 {
     const QFileInfo info(path);
@@ -488,17 +503,15 @@ bool UpdateJournal::keepBackup(const UpdateBackup& backup, UpdateBackup* kept)
     QFile::remove(copy);
     UpdateBackup persistent = backup;
     persistent.setArchive(copy);
-    if (!QDir().mkpath(folder) || !QFile::copy(backup.archive(), copy) || !syncFile(copy)
-        || !writeWhole(copy + QLatin1String(kDescriptionSuffix), persistent.toText())) {
-        qCritical().noquote() << "Updater: the backup cannot be kept in" << folder;
-        QFile::remove(copy);
-        QFile::remove(copy + QLatin1String(kDescriptionSuffix));
-        return false;
-    }
     const QString previous = m_backupArchive;
     m_backupArchive = copy;
-    if (!save()) {
+    // The record still names the previous copy when it cannot name this one.
+    if (!QDir().mkpath(folder) || !QFile::copy(backup.archive(), copy) || !syncFile(copy)
+        || !writeWhole(copy + QLatin1String(kDescriptionSuffix), persistent.toText()) || !save()) {
+        qCritical().noquote() << "Updater: the backup cannot be kept in" << folder;
         m_backupArchive = previous;
+        QFile::remove(copy);
+        QFile::remove(copy + QLatin1String(kDescriptionSuffix));
         return false;
     }
     if (!previous.isEmpty()) {
@@ -612,6 +625,10 @@ UpdateJournal::Recovery UpdateJournal::recoverLeftovers(QString* why)
 
 UpdateJournal::Recovery UpdateJournal::recoverHeld(QString* why)
 {
+    // First, so that no cut later in the recovery leaves them with nothing
+    // to find them by.
+    removeSaveLeftovers(recordPath());
+    removeSaveLeftovers(resultPath());
     if (QFileInfo::exists(recordPath()))
         return recoverLocked(why);
     QDir(backupFolder()).removeRecursively();

@@ -610,18 +610,28 @@ bool Update::keepBeyondBackup(const QStringList& realPaths, bool statusOnly)
         if (!Kt7Util::UpdateJournal::isOwnAsKept(QDir::cleanPath(path), false))
             kept << path;
     }
+    // The rollback follows m_backup, a start's recovery the record: what the
+    // record does not name yet, the rollback must not write either (a cut
+    // there would leave it half written, with no copy the recovery knows of).
+    // A step that cannot be kept and named does not run; its copies go.
     Kt7Util::UpdateBackup keeping = m_backup;
     QString why;
-    if (!keeping.keep(kept, &why, statusOnly))
+    if (!keeping.keep(kept, &why, statusOnly)) {
+        keeping.discardCopiesBeyond(m_backup);
         return fail(why);
+    }
     // What the record names, a start's recovery follows too.
     const QString refusal = Kt7Util::UpdateJournal::keptRefusal(keeping);
-    if (!refusal.isEmpty())
+    if (!refusal.isEmpty()) {
+        keeping.discardCopiesBeyond(m_backup);
         return fail(QStringLiteral("what the step changes cannot be kept: %1").arg(refusal));
-    const bool more = keeping.toText() != m_backup.toText();
+    }
+    if (keeping.toText() != m_backup.toText() && !m_journal.describeBackup(keeping)) {
+        keeping.discardCopiesBeyond(m_backup);
+        return fail(QStringLiteral("the record cannot name what the step changes outside the backup"));
+    }
     m_backup = keeping;
-    return !more || m_journal.describeBackup(m_backup)
-           || fail(QStringLiteral("the record cannot name what the step changes outside the backup"));
+    return true;
 }
 
 bool Update::keepNamed(const QStringList& names, bool follow, bool tree, bool statusOnly)

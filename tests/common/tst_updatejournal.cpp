@@ -52,6 +52,8 @@ private slots:
     void finishedRecordWithoutBackupIsCompleted_data();
     void finishedRecordWithoutBackupIsCompleted();
     void backupFolderWithoutRecordIsRemoved();
+    void saveCutShortLeavesNoTemporary_data();
+    void saveCutShortLeavesNoTemporary();
     void ownPathThatIsALinkIsRefused_data();
     void ownPathThatIsALinkIsRefused();
     void resultFileTakesThePlaceOfWhatStandsThere_data();
@@ -130,6 +132,39 @@ void TestUpdateJournal::backupFolderWithoutRecordIsRemoved()
     QVERIFY(sysroot.writeFile(kArchive, "archive"));
     QCOMPARE(UpdateJournal::recover(), UpdateJournal::Recovery::Nothing);
     QVERIFY(sysroot.exists(kArchive));
+}
+
+void TestUpdateJournal::saveCutShortLeavesNoTemporary_data()
+{
+    // The run's outcome as its record holds it; -1 none.
+    QTest::addColumn<int>("outcome");
+    // The file whose save was cut before its rename.
+    QTest::addColumn<QString>("saved");
+    QTest::newRow("the record, of a run cut short") << -1 << kRecord;
+    QTest::newRow("the result file, of a run that ended") << 0 << kResult;
+}
+
+// Where a temporary file cannot be left unnamed, a save cut short before its
+// rename leaves it beside the file under the file's name and six characters:
+// the start removes it with the rest of the run, and nothing else there.
+void TestUpdateJournal::saveCutShortLeavesNoTemporary()
+{
+    QFETCH(int, outcome);
+    QFETCH(QString, saved);
+    const KT7Test::TestSysroot sysroot;
+    QByteArray record = "result\t" + QFile::encodeName(sysroot.path(kResult)) + "\nfirstline\tversion;KT7;7\n";
+    if (outcome >= 0)
+        record += "outcome\t" + QByteArray::number(outcome) + '\n';
+    QVERIFY(sysroot.writeFile(kRecord, record));
+    QVERIFY(sysroot.writeFile(saved + ".Xq3ZpB", "half"));
+    // Not a save's: a mark the instrument program keeps, and a file of another name.
+    QVERIFY(sysroot.writeFile(QString::fromLatin1(kResult) + ".reported", "mark"));
+    QVERIFY(sysroot.writeFile("/opt/Device/tmp/updateInProgress.cfgXq3ZpB", "other"));
+    QVERIFY(sysroot.writeFile("/opt/Device/tmp/updateInProgress.cfg.Xq3ZpB7", "other"));
+    QCOMPARE(UpdateJournal::recover(), outcome < 0 ? UpdateJournal::Recovery::RolledBack : UpdateJournal::Recovery::Nothing);
+    QCOMPARE(sysroot.treeBesideIdleLock().keys().filter("opt/Device/tmp/"),
+             (QStringList{"opt/Device/tmp/updateInProgress.cfg.Xq3ZpB7", "opt/Device/tmp/updateInProgress.cfgXq3ZpB",
+                          "opt/Device/tmp/updateResult.cfg", "opt/Device/tmp/updateResult.cfg.reported"}));
 }
 
 void TestUpdateJournal::ownPathThatIsALinkIsRefused_data()

@@ -4,6 +4,7 @@
 
 #include "tests/support/faketools.h"
 #include "tests/support/fullpartition/fullpartition.h"
+#include "tests/support/fullpartition/powercut.h"
 #include "tests/support/inifiletext.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/packagefolder.h"
@@ -20,6 +21,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using KT7Test::PowerCut;
 using Updater::Update;
 
 namespace {
@@ -260,6 +262,35 @@ QList<bool> runScript(const KT7Test::PackageFolder& package, Update& update, con
     return KT7Test::runAllSteps(update);
 }
 
+// The card of the rows that fill the data partition: the card settings (see
+// writeCardSettings) with a four-page cfg/big.bin, six one-page files in
+// cfg/big and, when given, cfg/large/one.bin of that content; isw/cfg a
+// link to the card's cfg; the package's configuration.
+bool writeRoomCard(const KT7Test::TestSysroot& sysroot, const KT7Test::PackageFolder& package, const QByteArray& large)
+{
+    if (!writeCardSettings(sysroot, QByteArray(4 * 4096, 'b')))
+        return false;
+    for (int i = 0; i < 6; ++i) {
+        if (!sysroot.writeFile(QStringLiteral("/opt/Device/card/cfg/big/%1.bin").arg(i), QByteArray(4096, 'p')))
+            return false;
+    }
+    return (large.isEmpty() || sysroot.writeFile("/opt/Device/card/cfg/large/one.bin", large))
+           && QFile::link("../card/cfg", sysroot.path("/opt/Device/isw/cfg")) && writePackage(package.path(), false, QString());
+}
+
+// A run of package P 2 that has backed up isw and run the lines before,
+// with room to spare; none when one failed.
+std::unique_ptr<Update> beginRoomRun(const KT7Test::TestSysroot& sysroot, const KT7Test::PackageFolder& package,
+                                     const QByteArray& before)
+{
+    auto update = std::make_unique<Update>(package.path());
+    const QByteArray script = "backup;isw.tar.bz2;/opt/Device/isw\n" + (before.isEmpty() ? before : before + "\n");
+    if (!update->journal().begin(sysroot.path("/opt/Device/tmp/updateResult.cfg"), {"version", "P", "2"})
+        || runScript(package, *update, script) != QVector<bool>(before.isEmpty() ? 1 : 2, true).toList())
+        return nullptr;
+    return update;
+}
+
 } // namespace
 
 class TestUpdateTools : public QObject
@@ -303,6 +334,10 @@ private slots:
     void statusStepKeepsNoContent();
     void failureIsReportedWhateverRoomIsLeft_data();
     void failureIsReportedWhateverRoomIsLeft();
+    void cutInTheRollbackLeavesTheCardWhole_data();
+    void cutInTheRollbackLeavesTheCardWhole();
+    void cutAtASaveLeavesNothingOfIt_data();
+    void cutAtASaveLeavesNothingOfIt();
     void entryThatCannotBePutBackIsSetAside_data();
     void entryThatCannotBePutBackIsSetAside();
     void recordIsReadAsWritten_data();
@@ -1447,24 +1482,156 @@ void TestUpdateTools::failureIsReportedWhateverRoomIsLeft()
     QFETCH(bool, cutShort);
     const KT7Test::TestSysroot sysroot;
     const QString device = sysroot.path("/opt/Device");
-    QVERIFY(writeCardSettings(sysroot, QByteArray(4 * 4096, 'b')));
-    for (int i = 0; i < 6; ++i)
-        QVERIFY(sysroot.writeFile(QStringLiteral("/opt/Device/card/cfg/big/%1.bin").arg(i), QByteArray(4096, 'p')));
-    QVERIFY(QFile::link("../card/cfg", device + "/isw/cfg"));
     QVERIFY(sysroot.mkpath("/tmp"));
     const KT7Test::PackageFolder package(sysroot.path("/tmp"));
-    QVERIFY(writePackage(package.path(), false, QString()));
+    QVERIFY(writeRoomCard(sysroot, package, QByteArray()));
     const QStringList cardBefore = entriesOf(device + "/card");
-    auto update = std::make_unique<Update>(package.path());
-    QVERIFY(update->journal().begin(sysroot.path("/opt/Device/tmp/updateResult.cfg"), {"version", "P", "2"}));
-    const QByteArray script = "backup;isw.tar.bz2;/opt/Device/isw\n" + (before.isEmpty() ? before : before + "\n");
-    QCOMPARE(runScript(package, *update, script), QVector<bool>(before.isEmpty() ? 1 : 2, true).toList());
+    auto update = beginRoomRun(sysroot, package, before);
+    QVERIFY(update);
     {
         const KT7Test::FullPartition full(device + "/tmp", room);
         QCOMPARE(runScript(package, *update, line + "\n"), QList<bool>{false});
         QCOMPARE(endFailedRun(std::move(update), cutShort, sysroot), QString());
     }
     QCOMPARE(entriesOf(device + "/card"), cardBefore);
+    QCOMPARE(sysroot.treeBesideIdleLock().keys().filter("opt/Device/tmp/"), QStringList{"opt/Device/tmp/updateResult.cfg"});
+}
+
+void TestUpdateTools::cutInTheRollbackLeavesTheCardWhole_data()
+{
+    // Run with room to spare after the backup.
+    QTest::addColumn<QByteArray>("before");
+    // The steps, the last fails; with room, only that room is left for them
+    // on the data partition.
+    QTest::addColumn<QByteArray>("lines");
+    QTest::addColumn<int>("room");
+    // The card file, below the device folder, and the write into it that the power is cut before.
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("write");
+    // The record names the file's copy: the rollback rewrites the file.
+    QTest::addColumn<bool>("named");
+    const int page = 4096;
+    // cfg/large/one.bin: written back in two writes of 1 MiB at most.
+    const int large = (1 << 20) + page;
+    const struct {
+        const char* name;
+        const char* before;
+        const char* lines;
+        int room;
+        const char* file;
+        int writes;
+        bool named;
+    } cases[] = {
+        {"rm -rf of a card folder whose one file's copy fills the room", "", "rm;-rf /opt/Device/isw/cfg/large", large,
+         "card/cfg/large/one.bin", 2, false},
+        {"rm -rf of a card folder, then a copy whose keep of kt7.ini takes the last page", "rm;-rf /opt/Device/isw/cfg/big",
+         "copy;files/cfg/kt7.ini;/opt/Device/isw/cfg/", page, "card/cfg/kt7.ini", 1, false},
+        {"mode, then rm of a file whose keep fills the room", "mode;600;/opt/Device/isw/cfg/large/one.bin",
+         "rm;/opt/Device/isw/cfg/large/one.bin", large, "card/cfg/large/one.bin", 2, false},
+        // The record names it: the start writes it again.
+        {"rm -rf of a card folder with room to keep it", "", "rm;-rf /opt/Device/isw/cfg/large\nexecshell;exit 3", 0,
+         "card/cfg/large/one.bin", 2, true},
+    };
+    for (const auto& one : cases) {
+        for (int write = 1; write <= one.writes; ++write)
+            QTest::addRow("%s, cut at write %d", one.name, write) << QByteArray(one.before) << QByteArray(one.lines)
+                                                                  << one.room << QString(one.file) << write << one.named;
+    }
+}
+
+// The power fails while the rollback writes a card file back: the next
+// start leaves every card file as it was before the run, also where a step
+// failed before it ran because the record could not name what it keeps.
+void TestUpdateTools::cutInTheRollbackLeavesTheCardWhole()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, lines);
+    QFETCH(int, room);
+    QFETCH(QString, file);
+    QFETCH(int, write);
+    QFETCH(bool, named);
+    const KT7Test::TestSysroot sysroot;
+    const QString device = sysroot.path("/opt/Device");
+    QVERIFY(sysroot.mkpath("/tmp"));
+    const KT7Test::PackageFolder package(sysroot.path("/tmp"));
+    // Each page tells where it stands.
+    QByteArray large((1 << 20) + 4096, 'l');
+    for (int i = 0; i < large.size(); i += 4096)
+        large[i] = char('a' + i / 4096 % 26);
+    QVERIFY(writeRoomCard(sysroot, package, large));
+    const QStringList cardBefore = entriesOf(device + "/card");
+    auto update = beginRoomRun(sysroot, package, before);
+    QVERIFY(update);
+    QList<bool> outcomes = QVector<bool>(lines.count('\n') + 1, true).toList();
+    outcomes.last() = false;
+    {
+        std::unique_ptr<KT7Test::FullPartition> full;
+        if (room > 0)
+            full.reset(new KT7Test::FullPartition(device + "/tmp", room));
+        QCOMPARE(runScript(package, *update, lines + "\n"), outcomes);
+        // The updater's rollback and its end, as a process the power leaves.
+        Update* updater = update.get();
+        const PowerCut::Outcome cut = PowerCut::run(PowerCut::At::Write, device + '/' + file, write, [updater]() {
+            updater->ExecuteRollback();
+            updater->journal().finish(false);
+        });
+        QVERIFY(cut != PowerCut::Outcome::Failed);
+        if (named)
+            QCOMPARE(cut, PowerCut::Outcome::Cut);
+        update.reset();
+        // The next start.
+        QString why;
+        QCOMPARE(Kt7Util::UpdateJournal::recover(&why), cut == PowerCut::Outcome::Cut
+                                                            ? Kt7Util::UpdateJournal::Recovery::RolledBack
+                                                            : Kt7Util::UpdateJournal::Recovery::Nothing);
+    }
+    QCOMPARE(entriesOf(device + "/card"), cardBefore);
+    QCOMPARE(sysroot.readFile("/opt/Device/tmp/updateResult.cfg"), QByteArray("version;P;2\n0\n"));
+    QCOMPARE(sysroot.treeBesideIdleLock().keys().filter("opt/Device/tmp/"), QStringList{"opt/Device/tmp/updateResult.cfg"});
+}
+
+void TestUpdateTools::cutAtASaveLeavesNothingOfIt_data()
+{
+    // The save of the record that the power is cut at, as its new file
+    // takes the name (the first, which makes the record, replaces none).
+    QTest::addColumn<int>("save");
+    QTest::newRow("naming the backup") << 1;
+    QTest::newRow("naming the staging folder") << 2;
+    QTest::newRow("dropping the staging folder") << 3;
+    QTest::newRow("with the outcome") << 4;
+}
+
+// The power fails as the run saves its record, between the writing of the
+// new file and its rename: the next start rolls the run back and leaves
+// nothing of it on the data partition but the result.
+void TestUpdateTools::cutAtASaveLeavesNothingOfIt()
+{
+    QFETCH(int, save);
+    const KT7Test::TestSysroot sysroot;
+    const QString device = sysroot.path("/opt/Device");
+    QVERIFY(writeCardSettings(sysroot, QByteArray()));
+    QVERIFY(sysroot.mkpath("/tmp"));
+    const KT7Test::PackageFolder package(sysroot.path("/tmp"));
+    QVERIFY(writePackage(package.path(), false, QString()));
+    QVERIFY(package.writeScript("backup;isw.tar.bz2;/opt/Device/isw\ncopy;files/cfg/new.ini;/opt/Device/isw/\n"
+                                "execshell;exit 3\n"));
+    const QStringList iswBefore = entriesOf(device + "/isw");
+    const QString result = sysroot.path("/opt/Device/tmp/updateResult.cfg");
+    const QString folder = package.path();
+    const PowerCut::Outcome cut = PowerCut::run(PowerCut::At::Rename, Kt7Util::UpdateJournal::recordPath(), save,
+                                                [&folder, &result]() {
+                                                    Update update(folder);
+                                                    if (update.journal().begin(result, {"version", "P", "2"})
+                                                        && update.Load())
+                                                        KT7Test::runAllSteps(update);
+                                                    update.ExecuteRollback();
+                                                    update.journal().finish(false);
+                                                });
+    QCOMPARE(cut, PowerCut::Outcome::Cut);
+    QString why;
+    QCOMPARE(Kt7Util::UpdateJournal::recover(&why), Kt7Util::UpdateJournal::Recovery::RolledBack);
+    QCOMPARE(entriesOf(device + "/isw"), iswBefore);
+    QCOMPARE(sysroot.readFile("/opt/Device/tmp/updateResult.cfg"), QByteArray("version;P;2\n0\n"));
     QCOMPARE(sysroot.treeBesideIdleLock().keys().filter("opt/Device/tmp/"), QStringList{"opt/Device/tmp/updateResult.cfg"});
 }
 

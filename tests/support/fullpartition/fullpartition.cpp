@@ -1,5 +1,7 @@
 #include "tests/support/fullpartition/fullpartition.h"
 
+#include "tests/support/fullpartition/powercut.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -108,18 +110,21 @@ extern "C" {
 ssize_t write(int fd, const void* buffer, size_t bytes)
 {
     static const auto real = next<ssize_t (*)(int, const void*, size_t)>("write");
+    KT7Test::PowerCut::beforeWrite(fd);
     return refused(fd, endOfWrite(fd, bytes)) ? refuse() : real(fd, buffer, bytes);
 }
 
 ssize_t writev(int fd, const struct iovec* vectors, int count)
 {
     static const auto real = next<ssize_t (*)(int, const struct iovec*, int)>("writev");
+    KT7Test::PowerCut::beforeWrite(fd);
     return refused(fd, endOfWrite(fd, bytesOf(vectors, count))) ? refuse() : real(fd, vectors, count);
 }
 
 ssize_t pwrite64(int fd, const void* buffer, size_t bytes, off64_t offset)
 {
     static const auto real = next<ssize_t (*)(int, const void*, size_t, off64_t)>("pwrite64");
+    KT7Test::PowerCut::beforeWrite(fd);
     return refused(fd, offset + static_cast<long long>(bytes)) ? refuse() : real(fd, buffer, bytes, offset);
 }
 
