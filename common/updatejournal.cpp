@@ -480,8 +480,9 @@ bool UpdateJournal::begin(const QString& resultFile, const QStringList& firstLin
         // A refused run leaves nothing, not even an empty backup folder.
         dropReserve();
         QDir().rmdir(backupFolder());
-        qCritical().noquote() << "Updater: the record" << recordPath() << "cannot be written"
-                              << (full ? "(the data partition is full)" : "");
+        qCritical().noquote() << "Updater: the record" << recordPath() << "cannot be written";
+        if (full)
+            qCritical().noquote() << "Updater: the data partition has no room for the update";
         refused = full ? Refusal::NoRoom : Refusal::Unreachable;
     }
     return m_active;
