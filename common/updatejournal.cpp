@@ -480,15 +480,25 @@ bool UpdateJournal::begin(const QString& resultFile, const QStringList& firstLin
     m_backupArchive.clear();
     m_temporaries.clear();
     m_outcome = -1;
-    // The room for the outcome first: nothing the run keeps may take it.
+    // The room for the outcome first: nothing the run keeps may take it. A
+    // full data partition is told apart from one out of reach by the errno
+    // of what failed, taken before anything else can set it.
+    errno = 0;
     const bool reserved = QDir().mkpath(backupFolder()) && writeWhole(reservePath(), QByteArray(kReserveBytes, '\0'));
+    bool full = !reserved && errno == ENOSPC;
     if (!reserved)
         qCritical().noquote() << "Updater: no room for the outcome can be held in" << backupFolder();
+    errno = 0;
     m_active = reserved && save();
+    full = full || (reserved && !m_active && errno == ENOSPC);
     if (!m_active) {
+        // A refused run leaves nothing, not even an empty backup folder.
         dropReserve();
+        QDir().rmdir(backupFolder());
         qCritical().noquote() << "Updater: the record" << recordPath() << "cannot be written";
-        refused = Refusal::Unreachable;
+        if (full)
+            qCritical().noquote() << "Updater: the data partition has no room for the update";
+        refused = full ? Refusal::NoRoom : Refusal::Unreachable;
     }
     return m_active;
 }

@@ -53,6 +53,8 @@ public:
         // The record, its lock or the backup folder cannot be opened or
         // written, or is a link.
         Unreachable,
+        // The data partition has no room for the reserve or the record.
+        NoRoom,
     };
     // The outcomes the result file can carry.
     enum class Outcome { Failed = 0, Succeeded = 1, RollbackFailed = 2 };

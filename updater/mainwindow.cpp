@@ -7,7 +7,6 @@
 #include <QShowEvent>
 #include <QThreadPool>
 #include <QTimer>
-#include <QTextDocument>
 #include <QTextDocumentFragment>
 #include <QTimerEvent>
 
@@ -30,10 +29,35 @@ const char kLightGreen[] = "background-color: rgb(152, 194, 31)";
 const char kRed[] = "background-color: rgb(224, 0, 60)";
 
 // The width of the text's widest line, a rich text's as it reads.
-int widestLine(const QFontMetrics& metrics, const QString& text)
+int widestLine(const QFontMetrics& metrics, const QString& text, bool rich)
 {
-    const QString lines = Qt::mightBeRichText(text) ? QTextDocumentFragment::fromHtml(text).toPlainText() : text;
+    const QString lines = rich ? QTextDocumentFragment::fromHtml(text).toPlainText() : text;
     return metrics.boundingRect(QRect(0, 0, QWIDGETSIZE_MAX, QWIDGETSIZE_MAX), Qt::AlignLeft, lines).width();
+}
+
+// The narrowest a shortened part gets: its first and last characters around
+// the ellipsis, so that it still shows which it is.
+int narrowestPart(const QFontMetrics& metrics, const QString& whole)
+{
+    const QString kept = whole.size() <= 2 ? whole : whole.left(1) + QChar(0x2026) + whole.right(1);
+    return qMin(metrics.horizontalAdvance(whole), metrics.horizontalAdvance(kept));
+}
+
+// Takes up to over pixels off the two widths, the wider one first, so that
+// the wider gives until both are alike and then both give by turns; neither
+// goes below its floor.
+void narrowParts(int over, int& first, int firstFloor, int& second, int secondFloor)
+{
+    for (; over > 0; --over) {
+        const bool firstGives = first > firstFloor;
+        const bool secondGives = second > secondFloor;
+        if (firstGives && (!secondGives || first >= second))
+            --first;
+        else if (secondGives)
+            --second;
+        else
+            return;
+    }
 }
 
 } // namespace
@@ -52,8 +76,8 @@ MainWindow::MainWindow(const Options& options, QWidget* parent)
     initUpdaterResources();
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
     m_form->setupUi(this);
-    m_titleRoom = {m_form->lbTitle1->font(), m_form->lbTitle1->contentsRect().width()};
-    m_stepRoom = {m_form->lbStep->font(), m_form->lbStep->contentsRect().width()};
+    m_titleRoom = roomOf(m_form->lbTitle1);
+    m_stepRoom = roomOf(m_form->lbStep);
     m_form->lbVersion->setText(QLatin1String(kVersion));
     m_form->pbUpdate->setValue(0);
     m_form->btnOkay->hide();
@@ -180,13 +204,16 @@ void MainWindow::doUpdate(std::atomic<bool>* running)
         giveWay(notStarted, QCoreApplication::translate("MainWindow", "An earlier update is not reported yet"), restart, true);
         return;
     case Refusal::Unreachable:
+    case Refusal::NoRoom:
     case Refusal::None:
         break;
     }
     QString failure;
     if (!begun) {
         m_failed = true;
-        failure = QCoreApplication::translate("MainWindow", "Error: Could not reach the update record");
+        failure = refusal == Refusal::NoRoom
+                      ? QCoreApplication::translate("MainWindow", "Error: No room left on the data partition")
+                      : QCoreApplication::translate("MainWindow", "Error: Could not reach the update record");
     } else if (waited) {
         // What held the lock may have started the instrument program again.
         const QString title = progressTitle();
@@ -233,22 +260,32 @@ void MainWindow::doUpdate(std::atomic<bool>* running)
     finishRun(rollbackFailed);
 }
 
+MainWindow::Room MainWindow::roomOf(const QLabel* label)
+{
+    return {label->font(), label->contentsRect().width(), label->textFormat() == Qt::RichText};
+}
+
 QString MainWindow::packageText(const Room& room, const QString& format) const
 {
     const QFontMetrics metrics(room.font);
     const QString wholeName = m_update.packageName();
     const QString wholeVersion = m_update.packageVersion();
+    // Both are shown as written, in a rich text too.
+    const auto shown = [&room](const QString& part) { return room.rich ? part.toHtmlEscaped() : part; };
+    const int nameFloor = narrowestPart(metrics, wholeName);
+    const int versionFloor = narrowestPart(metrics, wholeVersion);
+    int nameWidth = metrics.horizontalAdvance(wholeName);
+    int versionWidth = metrics.horizontalAdvance(wholeVersion);
     QString name = wholeName;
     QString version = wholeVersion;
-    int nameWidth = metrics.horizontalAdvance(name);
-    int versionWidth = metrics.horizontalAdvance(version);
     for (;;) {
-        const QString text = format.arg(name, version);
-        const int over = widestLine(metrics, text) - room.width;
-        if (over <= 0 || (nameWidth == 0 && versionWidth == 0))
+        const QString text = format.arg(shown(name), shown(version));
+        const int over = widestLine(metrics, text, room.rich) - room.width;
+        const int before = nameWidth + versionWidth;
+        if (over > 0)
+            narrowParts(over, nameWidth, nameFloor, versionWidth, versionFloor);
+        if (nameWidth + versionWidth == before)
             return text;
-        int& longer = nameWidth >= versionWidth ? nameWidth : versionWidth;
-        longer = qMax(0, longer - over);
         name = metrics.elidedText(wholeName, Qt::ElideMiddle, nameWidth);
         version = metrics.elidedText(wholeVersion, Qt::ElideMiddle, versionWidth);
     }

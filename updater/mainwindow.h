@@ -12,6 +12,7 @@
 
 #include "updater/update.h"
 
+class QLabel;
 class QShowEvent;
 class QTimerEvent;
 class Ui_MainWindow;
@@ -71,9 +72,13 @@ private:
     {
         QFont font;
         int width = 0;
+        // The label shows rich text (its format says so, never guessed from the text).
+        bool rich = false;
     };
-    // The format with the package's name for %1 and its version for %2, the
-    // longer of the two shortened in the middle until each line fits.
+    static Room roomOf(const QLabel* label);
+    // The format with the package's name for %1 and its version for %2, as
+    // written (escaped in a rich text), each shortened in the middle, the
+    // longer first, until each line fits; each keeps a visible part.
     QString packageText(const Room& room, const QString& format) const;
     // "<package> <version>", then "in progress ..." on a second line.
     QString progressTitle() const;

@@ -7,6 +7,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
 #include <QTranslator>
@@ -16,6 +18,7 @@
 
 #include "common/updatejournal.h"
 #include "tests/support/faketools.h"
+#include "tests/support/fullpartition/fullpartition.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/olderupdaterlock.h"
 #include "tests/support/packagefolder.h"
@@ -170,11 +173,19 @@ void saveScreenshot(QWidget* window, const QString& name)
 // while the window starts.
 enum RecordHolder { NoHolder, OlderUpdater, RunningUpdate, UnreadOutcome };
 
+// The text as the label shows it, a rich text's lines as they read.
+QString readIn(const QLabel* label, const QString& text)
+{
+    const Qt::TextFormat format = label->textFormat();
+    const bool rich = format == Qt::RichText || (format == Qt::AutoText && Qt::mightBeRichText(text));
+    return rich ? QTextDocumentFragment::fromHtml(text).toPlainText() : text;
+}
+
 // Empty when the label shows the text whole within its bounds, each of its
 // lines as the font draws them; otherwise what the text needs.
 QString clippedIn(const QLabel* label, const QString& text)
 {
-    const QString lines = Qt::mightBeRichText(text) ? QTextDocumentFragment::fromHtml(text).toPlainText() : text;
+    const QString lines = readIn(label, text);
     const QRect room = label->contentsRect();
     const QRect needed = label->fontMetrics().boundingRect(room, int(label->alignment()), lines);
     if (room.contains(needed))
@@ -348,8 +359,18 @@ void TestUpdaterWindow::formAsLaidOut()
     QCOMPARE(label(window.get(), "lbVersion")->alignment(), Qt::AlignRight | Qt::AlignVCenter);
     auto* ok = child<QPushButton>(window.get(), "btnOkay");
     QVERIFY(ok->text().isEmpty());
-    QCOMPARE(ok->iconSize(), QSize(102, 64));
-    QCOMPARE(QImage(QStringLiteral(":/images/images/btn-ok_102x64.png")).size(), QSize(102, 64));
+    // The check-mark is drawn whole within the button, in its own proportions.
+    const QSize mark = QImage(QStringLiteral(":/images/images/btn-ok_102x64.png")).size();
+    QCOMPARE(mark, QSize(102, 64));
+    QStyleOptionButton option;
+    option.initFrom(ok);
+    const QRect contents = ok->style()->subElementRect(QStyle::SE_PushButtonContents, &option, ok);
+    const QSize drawn = ok->icon().actualSize(ok->iconSize());
+    QVERIFY2(drawn.width() <= contents.width() && drawn.height() <= contents.height(),
+             qPrintable(QStringLiteral("%1x%2 in %3x%4").arg(drawn.width()).arg(drawn.height())
+                            .arg(contents.width()).arg(contents.height())));
+    QVERIFY2(qAbs(drawn.width() * mark.height() - drawn.height() * mark.width()) <= mark.width(),
+             qPrintable(QStringLiteral("%1x%2").arg(drawn.width()).arg(drawn.height())));
     saveScreenshot(window.get(), QStringLiteral("1-before-start"));
     QVERIFY(tools.calls("systemctl").isEmpty());
 }
@@ -755,6 +776,8 @@ void TestUpdaterWindow::waitsWhileARecoveryHoldsTheRecord()
 void TestUpdaterWindow::recordLeftOverOrOutOfReach_data()
 {
     QTest::addColumn<QString>("left");
+    // The room left on the data partition; negative: as much as it has.
+    QTest::addColumn<int>("room");
     QTest::addColumn<QString>("title1");
     QTest::addColumn<QString>("title2");
     QTest::addColumn<QString>("step");
@@ -762,14 +785,22 @@ void TestUpdaterWindow::recordLeftOverOrOutOfReach_data()
     QTest::addColumn<QByteArray>("result");
     // A run killed while it staged a file: its record is found once this
     // run holds the lock; the start's recovery runs in the updater's main.
-    QTest::newRow("a run that ended unfinished") << "record" << "KT7 8 not started ..."
+    QTest::newRow("a run that ended unfinished") << "record" << -1 << "KT7 8 not started ..."
                                                  << "An earlier update was cut short and is undone"
                                                  << "Application will be restarted" << false
                                                  << QByteArray("version;Old;1\n0\n");
-    QTest::newRow("a folder at the lock's path") << "lock folder" << "KT7 8" << "Error: Could not reach the update record"
-                                                 << "" << true << QByteArray("version;KT7;8\n0\n");
+    QTest::newRow("a folder at the lock's path") << "lock folder" << -1 << "KT7 8"
+                                                 << "Error: Could not reach the update record" << "" << true
+                                                 << QByteArray("version;KT7;8\n0\n");
+    // The room held for the outcome, or the record after it, cannot be
+    // written; the outcome itself still fits.
+    const QString noRoom("Error: No room left on the data partition");
+    QTest::newRow("no room for the reserve") << "" << 32 * 1024 << "KT7 8" << noRoom << "" << true
+                                             << QByteArray("version;KT7;8\n0\n");
+    QTest::newRow("no room for the record") << "" << 68 * 1024 << "KT7 8" << noRoom << "" << true
+                                            << QByteArray("version;KT7;8\n0\n");
     // A recovery's outcome that the instrument program's start has not read.
-    QTest::newRow("an outcome not yet reported") << "result" << "KT7 8 not started ..."
+    QTest::newRow("an outcome not yet reported") << "result" << -1 << "KT7 8 not started ..."
                                                  << "An earlier update is not reported yet"
                                                  << "Application will be restarted" << false
                                                  << QByteArray("version;Old;1\n0\n");
@@ -778,6 +809,7 @@ void TestUpdaterWindow::recordLeftOverOrOutOfReach_data()
 void TestUpdaterWindow::recordLeftOverOrOutOfReach()
 {
     QFETCH(QString, left);
+    QFETCH(int, room);
     QFETCH(QString, title1);
     QFETCH(QString, title2);
     QFETCH(QString, step);
@@ -795,7 +827,7 @@ void TestUpdaterWindow::recordLeftOverOrOutOfReach()
                                       + QFile::encodeName(sysroot.path("/opt/Device/isw/bin/.kt7staging-copy")) + '\n'));
     } else if (left == QLatin1String("result")) {
         QVERIFY(sysroot.writeFile("/opt/Device/tmp/updateResult.cfg", "version;Old;1\n0\n"));
-    } else {
+    } else if (!left.isEmpty()) {
         QVERIFY(sysroot.mkpath("/opt/Device/tmp/updateInProgress.lock"));
     }
     QMap<QString, QByteArray> before = sysroot.treeBesideIdleLock();
@@ -806,10 +838,15 @@ void TestUpdaterWindow::recordLeftOverOrOutOfReach()
     const KT7Test::PackageFolder package;
     QVERIFY(package.writeScript("version;KT7;8\nmkdir;/opt/Device/isw/log\n"));
     Updater::gIswStatus = resultPath;
+    std::unique_ptr<KT7Test::FullPartition> full;
+    if (room >= 0)
+        full = std::make_unique<KT7Test::FullPartition>(sysroot.path("/opt/Device/tmp"), room);
 
     WindowWatch watch(resultPath);
     auto window = makeWindow(package.path(), watch);
     KT7_TRY_VERIFY(watch.finalTaken, KT7Test::kStateWaitMs);
+    if (room >= 0 && room < 64 * 1024)
+        saveScreenshot(window.get(), QStringLiteral("18-no-room-for-the-update"));
     QCOMPARE(watch.final.title1, title1);
     QCOMPARE(watch.final.title2, title2);
     QCOMPARE(watch.final.step, step);
@@ -826,6 +863,7 @@ void TestUpdaterWindow::recordLeftOverOrOutOfReach()
     QCOMPARE(watch.exitCodes, QList<int>{-1});
     // The instrument program starts again and reports the outcome.
     KT7_TRY_COMPARE(joined(tools.calls("systemctl")), (QStringList{"stop kt7", "start kt7"}), KT7Test::kStateWaitMs);
+    full.reset();
     QMap<QString, QByteArray> after = sysroot.treeBesideIdleLock();
     QVERIFY(after.remove("opt/Device/tmp/updateResult.cfg"));
     if (leftOver) {
@@ -840,41 +878,75 @@ void TestUpdaterWindow::everyLineShowsWhole_data()
 {
     QTest::addColumn<QByteArray>("script");
     QTest::addColumn<int>("holder");
+    // The title of the state and the last step as they read; an empty step is not looked at.
     QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("step");
     QTest::addColumn<bool>("bar");
     QTest::addColumn<QString>("screenshot");
 
     // A package as they are built: the version's number split over both fields.
     const QByteArray held("version;1.2.0;.16678\nexecshell;sh hold.sh\n");
+    const QByteArray holding("execshell;sh hold.sh\n");
     const QByteArray failing("backup;isw.tar.bz2;/opt/Device/isw\nexecshell;exit 2\n");
-    const auto whole = [](const char* title) {
-        return QStringLiteral("^%1$").arg(QRegularExpression::escape(QLatin1String(title)));
-    };
-    QTest::newRow("in progress") << held << int(NoHolder) << whole("1.2.0 .16678<br/>in progress ...") << true
+    const auto whole = [](const QString& text) { return QStringLiteral("^%1$").arg(QRegularExpression::escape(text)); };
+    const QString any;
+    QTest::newRow("in progress") << held << int(NoHolder) << whole("1.2.0 .16678\nin progress ...") << any << true
                                  << "8-title-in-progress";
-    QTest::newRow("waiting") << held << int(OlderUpdater) << whole("1.2.0 .16678 waiting ...") << true
+    QTest::newRow("waiting") << held << int(OlderUpdater) << whole("1.2.0 .16678 waiting ...") << any << true
                              << "9-title-waiting";
-    QTest::newRow("done") << QByteArray("version;1.2.0;.16678\n") << int(NoHolder) << whole("1.2.0 .16678") << true
-                          << "10-title-done";
+    QTest::newRow("done") << QByteArray("version;1.2.0;.16678\n") << int(NoHolder) << whole("1.2.0 .16678")
+                          << whole("1.2.0 .16678 successfully done ...") << true << "10-title-done";
     QTest::newRow("failed, rolled back") << "version;1.2.0;.16678\n" + failing << int(NoHolder)
-                                         << whole("1.2.0 .16678 failed ...") << true << "";
+                                         << whole("1.2.0 .16678 failed ...") << any << true << "";
     // A run that gives way has nothing to show on the bar.
-    QTest::newRow("not started") << held << int(RunningUpdate) << whole("1.2.0 .16678 not started ...") << false
-                                 << "11-title-not-started";
-    QTest::newRow("start failed") << QByteArray() << int(NoHolder) << whole("Start failed ...") << true << "";
+    QTest::newRow("not started") << held << int(RunningUpdate) << whole("1.2.0 .16678 not started ...") << any
+                                 << false << "11-title-not-started";
+    QTest::newRow("start failed") << QByteArray() << int(NoHolder) << whole("Start failed ...") << any << true << "";
 
     // A name longer than a line: its start and its version's end still show.
     // Waiting, the run goes on to its end: the name in progress, done and in
     // the step's "successfully done" too.
     const QByteArray longName("version;KT7-Reader-Service-Pack-Spring;1.2.0.16678\n");
-    const QString named("^KT7.*16678%1$");
-    QTest::newRow("waiting, long name") << longName + "execshell;sh hold.sh\n" << int(OlderUpdater)
-                                        << named.arg(" waiting \\.\\.\\.") << true << "12-long-name-waiting";
-    QTest::newRow("failed, long name") << longName + failing << int(NoHolder) << named.arg(" failed \\.\\.\\.")
+    const QString named("^KT7.*6678%1$");
+    QTest::newRow("waiting, long name") << longName + holding << int(OlderUpdater) << named.arg(" waiting \\.\\.\\.")
+                                        << any << true << "12-long-name-waiting";
+    QTest::newRow("failed, long name") << longName + failing << int(NoHolder) << named.arg(" failed \\.\\.\\.") << any
                                        << true << "";
     QTest::newRow("outcome not reported yet, long name")
-        << longName + "execshell;sh hold.sh\n" << int(UnreadOutcome) << named.arg(" not started \\.\\.\\.") << false
+        << longName + holding << int(UnreadOutcome) << named.arg(" not started \\.\\.\\.") << any << false
         << "13-long-name-outcome-not-reported";
+
+    // A long name with a long version: each keeps its first and last
+    // characters around the ellipsis.
+    const QByteArray bothLong("version;KT7-Reader-Service-Pack-Spring-Release-For-Cassette-Line-2-X;"
+                              "1.2.0.16678-rc.1-20270101-build-nightly\n");
+    const QString bothShortened("^K\\S*…\\S*X 1\\S*…\\S*y%1$");
+    QTest::newRow("not started, long name and version")
+        << bothLong + holding << int(RunningUpdate) << bothShortened.arg(" not started \\.\\.\\.") << any << false
+        << "14-long-name-and-version-not-started";
+    QTest::newRow("in progress, long name and version") << bothLong + holding << int(NoHolder)
+                                                        << bothShortened.arg("\nin progress \\.\\.\\.") << any
+                                                        << true << "";
+    QTest::newRow("done, long name and version")
+        << bothLong << int(NoHolder) << bothShortened.arg(QString())
+        << bothShortened.arg(" successfully done \\.\\.\\.") << true << "15-long-name-and-version-done";
+
+    // Name and version read as written, whatever markup they hold.
+    QTest::newRow("in progress, & and <") << "version;R&D-Pack;1.2<3\n" + holding << int(NoHolder)
+                                          << whole("R&D-Pack 1.2<3\nin progress ...") << any << true
+                                          << "16-markup-in-progress";
+    QTest::newRow("in progress, a line break in the name")
+        << "version;KT7<br/>Pack;2\n" + holding << int(NoHolder) << whole("KT7<br/>Pack 2\nin progress ...") << any
+        << true << "";
+    QTest::newRow("in progress, a tag that fits") << "version;KT7<beta>;1\n" + holding << int(NoHolder)
+                                                  << whole("KT7<beta> 1\nin progress ...") << any << true << "";
+    QTest::newRow("done, bold in the name") << QByteArray("version;KT7<b>beta;1.0\n") << int(NoHolder)
+                                            << whole("KT7<b>beta 1.0") << whole("KT7<b>beta 1.0 successfully done ...")
+                                            << true << "";
+    // A tag that would hide the rest of the title, as a failed run's last screen shows it.
+    QTest::newRow("failed, a tag that hides text")
+        << "version;Pack successfully done<font color=transparent>;2\n" + failing << int(NoHolder)
+        << QStringLiteral("^Pack s.*….*transparent> 2$") << any << true << "17-markup-failed";
 }
 
 void TestUpdaterWindow::everyLineShowsWhole()
@@ -882,6 +954,7 @@ void TestUpdaterWindow::everyLineShowsWhole()
     QFETCH(QByteArray, script);
     QFETCH(int, holder);
     QFETCH(QString, title);
+    QFETCH(QString, step);
     QFETCH(bool, bar);
     QFETCH(QString, screenshot);
     const KT7Test::TestSysroot sysroot;
@@ -915,16 +988,17 @@ void TestUpdaterWindow::everyLineShowsWhole()
     });
     const QLabel* shown = label(window.get(), "lbTitle1");
     const QRegularExpression state(title);
-    const auto seen = [&watch, &state] {
+    const auto read = [shown](const QString& text) { return readIn(shown, text); };
+    const auto seen = [&] {
         return std::any_of(watch.titles.cbegin(), watch.titles.cend(),
-                           [&state](const QString& each) { return state.match(each).hasMatch(); });
+                           [&](const QString& each) { return state.match(read(each)).hasMatch(); });
     };
     // A title that stays is looked at on the screen; one that passes, as the
     // rollback's, only in what the window showed.
     KT7_TRY_VERIFY2(seen(), qPrintable(watch.titles.join(QLatin1Char('|'))), KT7Test::kStateWaitMs);
     bool barShown = bar;
     if (!screenshot.isEmpty()) {
-        KT7_TRY_VERIFY2(state.match(shown->text()).hasMatch(), qPrintable(shown->text()), KT7Test::kStateWaitMs);
+        KT7_TRY_VERIFY2(state.match(read(shown->text())).hasMatch(), qPrintable(shown->text()), KT7Test::kStateWaitMs);
         // The picture shows the step of the state, past the script's first line.
         KT7_TRY_VERIFY(!label(window.get(), "lbStep")->text().startsWith(QLatin1String("version")),
                        KT7Test::kStateWaitMs);
@@ -935,6 +1009,10 @@ void TestUpdaterWindow::everyLineShowsWhole()
     older.release();
     KT7_TRY_VERIFY(watch.finalTaken, KT7Test::kStateWaitMs);
     QVERIFY(watch.texts.size() >= 4);
+    if (!step.isEmpty()) {
+        const QString last = readIn(label(window.get(), "lbStep"), watch.final.step);
+        QVERIFY2(QRegularExpression(step).match(last).hasMatch(), qPrintable(last));
+    }
     const QString clipped = clippedLines(window.get(), watch);
     QVERIFY2(clipped.isEmpty(), qPrintable(clipped));
     QCOMPARE(barShown, bar);
