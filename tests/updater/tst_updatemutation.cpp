@@ -298,7 +298,7 @@ void TestUpdateMutation::mutatedScripts()
     while (more) {
         const QStringList fields = update.scriptLines().at(update.currentLine());
         const QString context = where + QStringLiteral(", line %1: ").arg(update.currentLine())
-                                + fields.join(QLatin1Char(';')).left(200);
+                                + fields.join(QLatin1Char(';')).left(200).replace(QChar(0), QLatin1String("\\0"));
         // Any tool may fail at any step.
         QMap<QString, int> exitCodes;
         for (const QString& tool : kTools) {
