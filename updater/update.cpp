@@ -196,6 +196,11 @@ bool editSettings(const QString& place, const std::function<void(QSettings&)>& e
     const QString copy = folder.filePath(QStringLiteral("settings.ini"));
     QFile original(place);
     if (original.exists()) {
+        // A pipe would hold the read.
+        if (!QFileInfo(place).isFile()) {
+            qWarning().noquote() << "Update: settings file" << place << "is no file";
+            return false;
+        }
         QFile edited(copy);
         if (!original.open(QIODevice::ReadOnly) || !edited.open(QIODevice::WriteOnly)
             || edited.write(original.readAll()) != original.size() || !edited.flush()) {

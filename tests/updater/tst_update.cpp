@@ -50,6 +50,7 @@ private slots:
     void settingsKeys();
     void settingsKeysBesideALockFolder_data();
     void settingsKeysBesideALockFolder();
+    void settingsKeysOnAPipe();
     void settingsKeysRefusedWrite_data();
     void settingsKeysRefusedWrite();
     void recordedTools_data();
@@ -372,6 +373,21 @@ void TestUpdate::settingsKeysBesideALockFolder()
     QVERIFY(update.ExecuteStep());
     QCOMPARE(sysroot.readFile(QStringLiteral("/opt/Device/isw/a.ini")), after);
     QVERIFY(QFileInfo(sysroot.path(QStringLiteral("/opt/Device/isw/a.ini.lock"))).isDir());
+}
+
+// A pipe in a settings file's place would hold the read without end.
+void TestUpdate::settingsKeysOnAPipe()
+{
+    const KT7Test::TestSysroot sysroot;
+    QVERIFY(sysroot.mkpath(QStringLiteral("/opt/Device/isw")));
+    QCOMPARE(QProcess::execute("mkfifo", {sysroot.path(QStringLiteral("/opt/Device/isw/a.ini"))}), 0);
+    const KT7Test::PackageFolder package;
+    QVERIFY(package.writeScript("updatekey;/opt/Device/isw/a.ini;Main key new"));
+    Update update(package.path());
+    QVERIFY(update.Load());
+    QVERIFY(update.FirstStep());
+    QVERIFY(!update.ExecuteStep());
+    QCOMPARE(update.stepDetails(), QStringLiteral("/opt/Device/isw/a.ini could not be written"));
 }
 
 void TestUpdate::settingsKeysRefusedWrite_data()
