@@ -209,6 +209,11 @@ void UpdateResultFile::settle(const QString& path, const Taken& taken)
                           << (marked ? QStringLiteral("and is marked as reported") : QStringLiteral("and cannot be marked as reported"));
 }
 
+QByteArray UpdateResultFile::firstLineText(const QStringList& firstLine)
+{
+    return firstLine.join(QLatin1Char(';')).toLocal8Bit();
+}
+
 bool UpdateResultFile::write(const QString& path, const QStringList& firstLine, int outcome)
 {
     if (path.isEmpty())
@@ -222,7 +227,7 @@ bool UpdateResultFile::write(const QString& path, const QStringList& firstLine, 
         qWarning().noquote() << "Updater: result file" << path << "cannot be opened:" << file.errorString();
         return false;
     }
-    const QByteArray content = firstLine.join(QLatin1Char(';')).toLocal8Bit() + '\n' + QByteArray::number(outcome) + '\n';
+    const QByteArray content = firstLineText(firstLine) + '\n' + QByteArray::number(outcome) + '\n';
     // A short write or a failed flush must not commit half a file.
     if (file.write(content) != content.size() || !SaveFileCommit::commit(file)) {
         file.cancelWriting();

@@ -32,6 +32,12 @@ public:
 
     // The longest result file read: two short lines.
     static const int kLongest = 512;
+    // The longest first line a result file carries: the rest is a line feed,
+    // the outcome's digit and a line feed.
+    static const int kLongestFirstLine = kLongest - 3;
+
+    // The first line as write() stores it.
+    static QByteArray firstLineText(const QStringList& firstLine);
 
     // Replaces the file whole or leaves it as it was; a link or a folder in
     // its place is replaced, never followed. False when the path is empty or

@@ -7,7 +7,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSaveFile>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QTextCodec>
 #include <QTextStream>
 
@@ -15,8 +17,10 @@
 #include <climits>
 #include <unistd.h>
 
+#include "common/savefilecommit.h"
 #include "common/systemcommand.h"
 #include "common/systempath.h"
+#include "common/updateresultfile.h"
 #include "updater/linknames.h"
 #include "updater/scriptwords.h"
 #include "updater/stagedinstall.h"
@@ -123,7 +127,8 @@ QStringList fileLines(const QByteArray& content)
 // (a ".." after one leads up from its target) and, with follow, a last one
 // too, also one that leads to nothing, as a write through it makes its
 // target. Of folders not there yet, each that a step would make first.
-QStringList placesOf(const QString& path, bool follow)
+// The place the path itself leads to goes to reached.
+QStringList placesOf(const QString& path, bool follow, QString* reached = nullptr)
 {
     // As many links as the system follows in a row.
     constexpr int maxLinks = 40;
@@ -140,8 +145,11 @@ QStringList placesOf(const QString& path, bool follow)
             break;
         info.setFile(QDir(linkFolder).filePath(QFile::decodeName(target.left(int(size)))));
     }
-    if (follow && info.exists())
+    if (follow && info.exists()) {
+        if (reached)
+            *reached = info.canonicalFilePath();
         return {info.canonicalFilePath()};
+    }
     QString folder = info.path();
     QStringList rest{info.fileName()};
     while (!QFileInfo::exists(folder) && QFileInfo(folder).path() != folder) {
@@ -168,16 +176,64 @@ QStringList placesOf(const QString& path, bool follow)
         if (!inMade && (last || !QFileInfo::exists(current)) && !places.contains(current))
             places << current;
     }
+    if (reached)
+        *reached = current;
     return places;
 }
 
-bool writeSettings(QSettings& settings)
+// Edits the settings file at place, where the path the script names leads
+// (the place its keep holds). QSettings edits a copy in a folder of the
+// updater's own: on the card it would wait without end for a lock file it
+// cannot take or remove (a folder of that name, a name no file may have), and
+// it would resolve a link on the way by its name where the system walks it.
+bool editSettings(const QString& place, const std::function<void(QSettings&)>& edit)
 {
-    settings.sync();
-    if (settings.status() == QSettings::NoError)
+    const QTemporaryDir folder;
+    if (!folder.isValid()) {
+        qWarning().noquote() << "Update: no folder for editing settings:" << folder.errorString();
+        return false;
+    }
+    const QString copy = folder.filePath(QStringLiteral("settings.ini"));
+    QFile original(place);
+    if (original.exists()) {
+        // A pipe would hold the read.
+        if (!QFileInfo(place).isFile()) {
+            qWarning().noquote() << "Update: settings file" << place << "is no file";
+            return false;
+        }
+        QFile edited(copy);
+        if (!original.open(QIODevice::ReadOnly) || !edited.open(QIODevice::WriteOnly)
+            || edited.write(original.readAll()) != original.size() || !edited.flush()) {
+            qWarning().noquote() << "Update: settings file" << place << "could not be read";
+            return false;
+        }
+    }
+    {
+        QSettings settings(copy, QSettings::IniFormat);
+        edit(settings);
+        settings.sync();
+        if (settings.status() != QSettings::NoError) {
+            qWarning().noquote() << "Update: settings of" << place << "could not be stored";
+            return false;
+        }
+    }
+    QFile edited(copy);
+    if (!edited.exists())
         return true;
-    qWarning().noquote() << "Update: settings file" << settings.fileName() << "could not be written";
-    return false;
+    // As QSettings makes the folders it writes in.
+    QSaveFile file(place);
+    if (!edited.open(QIODevice::ReadOnly) || !QDir().mkpath(QFileInfo(place).path())
+        || !file.open(QIODevice::WriteOnly)) {
+        qWarning().noquote() << "Update: settings file" << place << "could not be opened:" << file.errorString();
+        return false;
+    }
+    const QByteArray content = edited.readAll();
+    if (file.write(content) != content.size() || !Kt7Util::SaveFileCommit::commit(file)) {
+        file.cancelWriting();
+        qWarning().noquote() << "Update: settings file" << place << "could not be written:" << file.errorString();
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -213,7 +269,31 @@ bool Update::Load()
         m_scriptLines << lines.at(i).split(QLatin1Char(';'));
         m_fileLines << i + 1;
     }
+    if (!m_scriptLines.isEmpty() && !isCarriedFirstLine()) {
+        m_scriptLines.clear();
+        m_fileLines.clear();
+        return false;
+    }
     return !lines.isEmpty();
+}
+
+bool Update::isCarriedFirstLine() const
+{
+    // The record and the result file carry the first line to the instrument
+    // program; a script saved as UTF-16 holds a NUL in every line.
+    const QByteArray text = Kt7Util::UpdateResultFile::firstLineText(m_scriptLines.first());
+    if (text.contains('\0')) {
+        qWarning().noquote() << "Update: line" << m_fileLines.first()
+                             << "holds a NUL byte: the script must be 8-bit text, not UTF-16";
+        return false;
+    }
+    if (text.size() > Kt7Util::UpdateResultFile::kLongestFirstLine) {
+        qWarning().noquote() << "Update: line" << m_fileLines.first() << "is" << text.size()
+                             << "bytes long, the result file carries a first line of at most"
+                             << Kt7Util::UpdateResultFile::kLongestFirstLine;
+        return false;
+    }
+    return true;
 }
 
 bool Update::FirstStep()
@@ -238,6 +318,9 @@ bool Update::ExecuteStep()
     for (int i = 0; i < m_commands.size(); ++i) {
         if (m_commands.at(i).name.compare(fields.first(), Qt::CaseInsensitive) == 0) {
             m_currentCommand = i;
+            // No name holds one, and a tool would see its word end there.
+            if (fields.join(QLatin1Char(';')).contains(QChar(0)))
+                return fail(QStringLiteral("line %1 holds a NUL byte").arg(m_fileLines.at(m_currentLine)));
             return (this->*m_commands.at(i).handler)(fields);
         }
     }
@@ -699,13 +782,11 @@ bool Update::updatekey(QStringList fields)
     // QSettings ignores an empty key: nothing would be written.
     if (key.isEmpty() || fields.at(1).isEmpty())
         return fail(QStringLiteral("no settings file or no key"));
-    if (!isOutsideOwnFiles(handlerPath(fields.at(1))) || !keepNamed({handlerPath(fields.at(1))}, true))
-        return false;
-    QSettings settings(handlerPath(fields.at(1)), QSettings::IniFormat);
-    settings.beginGroup(group);
-    settings.setValue(key, value);
-    settings.endGroup();
-    return writeSettings(settings) || fail(QStringLiteral("%1 could not be written").arg(fields.at(1)));
+    return writeSettings(fields.at(1), [&group, &key, &value](QSettings& settings) {
+        settings.beginGroup(group);
+        settings.setValue(key, value);
+        settings.endGroup();
+    });
 }
 
 bool Update::removekey(QStringList fields)
@@ -717,13 +798,24 @@ bool Update::removekey(QStringList fields)
     // An empty key would make QSettings remove the whole group.
     if (parts.size() < 2 || parts.at(1).isEmpty() || fields.at(1).isEmpty())
         return fail(QStringLiteral("no settings file or no key"));
-    if (!isOutsideOwnFiles(handlerPath(fields.at(1))) || !keepNamed({handlerPath(fields.at(1))}, true))
+    return writeSettings(fields.at(1), [&parts](QSettings& settings) {
+        settings.beginGroup(parts.at(0));
+        settings.remove(parts.at(1));
+        settings.endGroup();
+    });
+}
+
+bool Update::writeSettings(const QString& field, const std::function<void(QSettings&)>& edit)
+{
+    const QString path = handlerPath(field);
+    if (!isOutsideOwnFiles(path) || !keepNamed({path}, true))
         return false;
-    QSettings settings(handlerPath(fields.at(1)), QSettings::IniFormat);
-    settings.beginGroup(parts.at(0));
-    settings.remove(parts.at(1));
-    settings.endGroup();
-    return writeSettings(settings) || fail(QStringLiteral("%1 could not be written").arg(fields.at(1)));
+    // The place the keep holds, also through a link to nothing.
+    QString place;
+    placesOf(path, true, &place);
+    if (place.isEmpty())
+        return fail(QStringLiteral("%1 leads nowhere").arg(field));
+    return editSettings(place, edit) || fail(QStringLiteral("%1 could not be written").arg(field));
 }
 
 bool Update::systemcontrol(QStringList fields)

@@ -7,10 +7,14 @@
 #include <QStringList>
 #include <QVector>
 
+#include <functional>
+
 #include "common/updatebackup.h"
 #include "common/updatejournal.h"
 #include "updater/command.h"
 #include "updater/stagedinstall.h"
+
+class QSettings;
 
 namespace Updater {
 
@@ -92,10 +96,14 @@ public:
     QString stepDetails() const { return m_stepDetails; }
 
 private:
+    // Whether the record and the result file can carry the script's first line.
+    bool isCarriedFirstLine() const;
     bool hasFields(const QStringList& fields, int minimum);
     QStringList words(const QString& field) const;
     static bool startDetached(const QStringList& arguments);
     bool fail(const QString& details);
+    // Keeps the settings file a field names, then edits it where it leads.
+    bool writeSettings(const QString& field, const std::function<void(QSettings&)>& edit);
     QString absolutePath(const QString& word) const;
     // What no step may remove and no backup may hold: the update's own files
     // and the package folder.

@@ -5,12 +5,13 @@
 
 namespace KT7Test {
 
-quint32 mutationSeed()
+quint32 mutationSeed(quint32 fixedSeed)
 {
-    static const quint32 seed = qEnvironmentVariableIsSet("KT7_MUTATION_SEED")
-                                    ? qgetenv("KT7_MUTATION_SEED").toUInt()
-                                    : QRandomGenerator::system()->generate();
-    return seed;
+    static const QByteArray asked = qgetenv("KT7_MUTATION_SEED");
+    static const quint32 fresh = QRandomGenerator::system()->generate();
+    if (asked.isEmpty())
+        return fixedSeed;
+    return asked == "random" ? fresh : asked.toUInt();
 }
 
 int mutationRounds(int defaultRounds)

@@ -2,6 +2,7 @@
 // only keep values or edit settings files, and the tools it hands fields to,
 // recorded by fakes.
 #include <QElapsedTimer>
+#include <QTextCodec>
 #include <QtTest>
 
 #include "tests/support/faketools.h"
@@ -47,6 +48,9 @@ private slots:
     void checkversionKeepsLastRead();
     void settingsKeys_data();
     void settingsKeys();
+    void settingsKeysBesideALockFolder_data();
+    void settingsKeysBesideALockFolder();
+    void settingsKeysOnAPipe();
     void settingsKeysRefusedWrite_data();
     void settingsKeysRefusedWrite();
     void recordedTools_data();
@@ -92,6 +96,21 @@ void TestUpdate::parseAndDispatch_data()
                                                      << QList<QStringList>{{"version", "", "", "x"}}
                                                      << QList<bool>{true} << 0 << "";
     QTest::newRow("empty file") << QByteArray() << false << QList<QStringList>{} << QList<bool>{} << 0 << "";
+    // The record and the result file carry the first line, to the byte.
+    const QByteArray carried = "version;P;" + QByteArray(509 - 10, '1');
+    QTest::newRow("first line as long as a result carries")
+        << QByteArray(carried + "\nreset;2\n") << true << QList<QStringList>{QString::fromLatin1(carried).split(QLatin1Char(';')), {"reset", "2"}}
+        << QList<bool>{true, true} << 2 << "P";
+    QTest::newRow("first line longer than a result carries")
+        << QByteArray(carried + "1\nreset;2\n") << false << QList<QStringList>{} << QList<bool>{} << 0 << "";
+    QTest::newRow("first line of 600 bytes") << QByteArray("version;P;" + QByteArray(590, '1') + "\nreset;2\n")
+                                             << false << QList<QStringList>{} << QList<bool>{} << 0 << "";
+    QTest::newRow("saved as UTF-16")
+        << QTextCodec::codecForName("UTF-16")->fromUnicode(QStringLiteral("*head\nversion;P;1\nreset;2\n")) << false
+        << QList<QStringList>{} << QList<bool>{} << 0 << "";
+    QTest::newRow("saved as UTF-16 without a mark")
+        << QTextCodec::codecForName("UTF-16LE")->fromUnicode(QStringLiteral("version;P;1\nreset;2\n")) << false
+        << QList<QStringList>{} << QList<bool>{} << 0 << "";
     QTest::newRow("comments only") << QByteArray("*a\n*b\n") << true << QList<QStringList>{} << QList<bool>{} << 0
                                    << "";
     QTest::newRow("a line feed alone is one empty line")
@@ -324,6 +343,51 @@ void TestUpdate::settingsKeys()
     const QByteArray value = KT7Test::iniValueOnDisk(sysroot.path(file), key);
     QCOMPARE(value, onDisk);
     QCOMPARE(value.isNull(), onDisk.isNull());
+}
+
+// What stands where QSettings would lay its lock file, a folder it can
+// neither take nor remove, holds no step.
+void TestUpdate::settingsKeysBesideALockFolder_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QByteArray>("after");
+    QTest::newRow("updatekey") << "updatekey;/opt/Device/isw/a.ini;Main key new" << QByteArray("[Main]\nkey=new\n");
+    QTest::newRow("removekey") << "removekey;/opt/Device/isw/a.ini;Main key" << QByteArray();
+}
+
+void TestUpdate::settingsKeysBesideALockFolder()
+{
+    QFETCH(QString, line);
+    QFETCH(QByteArray, after);
+    const KT7Test::TestSysroot sysroot;
+    QVERIFY(sysroot.writeFile(QStringLiteral("/opt/Device/isw/a.ini"), "[Main]\nkey=old\n"));
+    QVERIFY(sysroot.mkpath(QStringLiteral("/opt/Device/isw/a.ini.lock")));
+    // Old enough to count as stale, which QLockFile then tries to remove.
+    QCOMPARE(QProcess::execute("touch", {"-d", "2020-01-01", sysroot.path(QStringLiteral("/opt/Device/isw/a.ini.lock"))}),
+             0);
+    const KT7Test::PackageFolder package;
+    QVERIFY(package.writeScript(line.toUtf8()));
+    Update update(package.path());
+    QVERIFY(update.Load());
+    QVERIFY(update.FirstStep());
+    QVERIFY(update.ExecuteStep());
+    QCOMPARE(sysroot.readFile(QStringLiteral("/opt/Device/isw/a.ini")), after);
+    QVERIFY(QFileInfo(sysroot.path(QStringLiteral("/opt/Device/isw/a.ini.lock"))).isDir());
+}
+
+// A pipe in a settings file's place would hold the read without end.
+void TestUpdate::settingsKeysOnAPipe()
+{
+    const KT7Test::TestSysroot sysroot;
+    QVERIFY(sysroot.mkpath(QStringLiteral("/opt/Device/isw")));
+    QCOMPARE(QProcess::execute("mkfifo", {sysroot.path(QStringLiteral("/opt/Device/isw/a.ini"))}), 0);
+    const KT7Test::PackageFolder package;
+    QVERIFY(package.writeScript("updatekey;/opt/Device/isw/a.ini;Main key new"));
+    Update update(package.path());
+    QVERIFY(update.Load());
+    QVERIFY(update.FirstStep());
+    QVERIFY(!update.ExecuteStep());
+    QCOMPARE(update.stepDetails(), QStringLiteral("/opt/Device/isw/a.ini could not be written"));
 }
 
 void TestUpdate::settingsKeysRefusedWrite_data()

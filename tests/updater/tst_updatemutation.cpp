@@ -1,6 +1,7 @@
 // Randomly damaged scripts through the whole interpreter, with every tool a
-// recording fake. The seed is printed; KT7_MUTATION_SEED replays a run and
-// KT7_MUTATION_ROUNDS sets the number of scripts.
+// recording fake. The seed is printed; KT7_MUTATION_SEED replays a run
+// ("random" hunts with a fresh one) and KT7_MUTATION_ROUNDS sets the number
+// of scripts.
 #include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QtTest>
@@ -9,6 +10,7 @@
 #include "tests/support/logcapture.h"
 #include "tests/support/mutationseed.h"
 #include "tests/support/packagefolder.h"
+#include "tests/support/stepdeadline.h"
 #include "tests/support/testsysroot.h"
 #include "updater/update.h"
 
@@ -17,6 +19,10 @@ using Updater::Update;
 namespace {
 
 constexpr int kDefaultRounds = 6;
+// Its scripts hold a settings file's name with a NUL, which once held a step.
+constexpr quint32 kFixedSeed = 3498832077u;
+// Far beyond any step's time; a step that hangs fails with its line named.
+constexpr int kStepDeadlineSeconds = 300;
 constexpr int kLinesPerScript = 30;
 
 const QStringList kTools{"tar", "cp", "mkdir", "rm", "ln", "chmod", "dos2unix", "opkg",
@@ -231,7 +237,8 @@ private slots:
 
 void TestUpdateMutation::initTestCase()
 {
-    qInfo("mutation seed %u (replay with KT7_MUTATION_SEED=%u)", KT7Test::mutationSeed(), KT7Test::mutationSeed());
+    const quint32 seed = KT7Test::mutationSeed(kFixedSeed);
+    qInfo("mutation seed %u (replay with KT7_MUTATION_SEED=%u)", seed, seed);
 }
 
 void TestUpdateMutation::mutatedScripts_data()
@@ -239,7 +246,7 @@ void TestUpdateMutation::mutatedScripts_data()
     QTest::addColumn<quint32>("seed");
     const int rounds = KT7Test::mutationRounds(kDefaultRounds);
     for (int round = 0; round < rounds; ++round)
-        QTest::addRow("script %d", round) << KT7Test::mutationSeed() + quint32(round);
+        QTest::addRow("script %d", round) << KT7Test::mutationSeed(kFixedSeed) + quint32(round);
 }
 
 void TestUpdateMutation::mutatedScripts()
@@ -272,23 +279,35 @@ void TestUpdateMutation::mutatedScripts()
 
     Mutator mutator(seed);
     QVERIFY(package.writeScript(mutator.script().toUtf8()));
-    const QString where = QStringLiteral("KT7_MUTATION_SEED=%1, script seed %2").arg(KT7Test::mutationSeed()).arg(seed);
+    const QString where = QStringLiteral("KT7_MUTATION_SEED=%1, script seed %2").arg(KT7Test::mutationSeed(kFixedSeed)).arg(seed);
 
     const KT7Test::LogCapture log;
+    KT7Test::StepDeadline deadline(kStepDeadlineSeconds);
     Update update(package.path());
-    QVERIFY2(update.Load(), qPrintable(where));
+    // A first line the record and the result file cannot carry is refused
+    // before anything runs.
+    if (!update.Load()) {
+        const QString refusal = log.messages(QtWarningMsg).join(QLatin1Char('\n'));
+        QVERIFY2(refusal.contains(QLatin1String("holds a NUL byte"))
+                     || refusal.contains(QLatin1String("the result file carries a first line")),
+                 qPrintable(where + ": " + refusal.left(300)));
+        QCOMPARE(sysroot.tree(), instrumentBefore);
+        return;
+    }
     bool more = update.FirstStep();
     while (more) {
         const QStringList fields = update.scriptLines().at(update.currentLine());
         const QString context = where + QStringLiteral(", line %1: ").arg(update.currentLine())
-                                + fields.join(QLatin1Char(';')).left(200);
+                                + fields.join(QLatin1Char(';')).left(200).replace(QChar(0), QLatin1String("\\0"));
         // Any tool may fail at any step.
         QMap<QString, int> exitCodes;
         for (const QString& tool : kTools) {
             exitCodes.insert(tool, mutator.exitCode());
             fakes.setExitCode(tool, exitCodes.value(tool));
         }
+        deadline.start(context);
         const bool ok = update.ExecuteStep();
+        deadline.stop();
         const auto calls = takeCalls(fakes);
 
         const QString command = matchedCommand(fields);
@@ -311,7 +330,9 @@ void TestUpdateMutation::mutatedScripts()
         more = update.NextStep();
     }
     if (update.isRollbackArmed()) {
+        deadline.start(where + QStringLiteral(", rollback"));
         update.ExecuteRollback();
+        deadline.stop();
         for (const auto& call : takeCalls(fakes)) {
             QCOMPARE(call.first, QStringLiteral("tar"));
             QVERIFY2(hasTemplateShape("rollback", call.first, call.second, sysroot.root()),

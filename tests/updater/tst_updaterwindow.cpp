@@ -10,6 +10,7 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTextDocument>
+#include <QTextCodec>
 #include <QTextDocumentFragment>
 #include <QTranslator>
 
@@ -435,6 +436,24 @@ void TestUpdaterWindow::run_data()
     QTest::newRow("unloadable script") << QByteArray() << "result.cfg" << true << "Start failed ..."
                                        << "Error: Could not load file update.cfg" << "Application will be restarted"
                                        << kRed << 100 << 0 << noFile << restart << 10 << 0 << "5-start-failed";
+    // The record and the result file carry the first line, which a UTF-16
+    // script holds with a NUL in every character; so does one too long.
+    QTest::newRow("script saved as UTF-16")
+        << QTextCodec::codecForName("UTF-16")->fromUnicode(QStringLiteral("version;KT7;1\nmkdir;never\n"))
+        << "result.cfg" << true << "Start failed ..." << "Error: Could not load file update.cfg"
+        << "Application will be restarted" << kRed << 100 << 0 << noFile << restart << 10 << 0 << "";
+    QTest::newRow("version line longer than a result carries")
+        << QByteArray("version;KT7;" + QByteArray(588, '1') + "\nmkdir;never\n") << "result.cfg" << true
+        << "Start failed ..." << "Error: Could not load file update.cfg" << "Application will be restarted" << kRed
+        << 100 << 0 << noFile << restart << 10 << 0 << "";
+    // A NUL ends the name where the system reads it: the step fails, not waits.
+    QTest::newRow("NUL in a settings file's name")
+        << QByteArray("version;KT7;3.3\nbackup;isw.tar.bz2;/opt/Device/isw\n"
+                      "copy;new/KT7Main;/opt/Device/isw/bin/KT7Main\n"
+                      "updatekey;/opt/Device/isw/settings/system.ini")
+               + '\0' + QByteArray(";Group key value;f;iles/*.txt\nmkdir;never\n")
+        << "result.cfg" << true << "KT7 3.3" << "Error: updatekey failed" << "" << kRed << 4 << 2
+        << QByteArray("version;KT7;3.3\n0\n") << restart << 10 << -1 << "";
     QTest::newRow("comment lines only") << QByteArray("* nothing\n*but comments\n") << "result.cfg" << true
                                         << "Start failed ..." << "Error: Could not load file update.cfg"
                                         << "Application will be restarted" << kRed << 100 << 0 << noFile << restart

@@ -1180,6 +1180,11 @@ void TestUpdateTools::rollbackReachesThroughLinks_data()
          linksToNothing, true},
         {"pack onto a link to nothing climbing out of a link it names",
          "pack;/opt/Device/isw/cfg/through.tar.bz2;files", linksToNothing, true},
+        {"updatekey onto a link to nothing climbing out of a link it names",
+         "updatekey;/opt/Device/isw/cfg/through.ini;General key 1", linksToNothing, true},
+        // No file to remove a key from: nothing is written, neither place.
+        {"removekey onto a link to nothing climbing out of a link it names",
+         "removekey;/opt/Device/isw/cfg/through.ini;General key", linksToNothing, false},
     };
     for (const auto& one : cases) {
         QTest::addRow("%s, rolled back", one.name) << QByteArray(one.line) << one.layout << one.throughLink << false;
@@ -1219,6 +1224,7 @@ void TestUpdateTools::rollbackReachesThroughLinks()
         QVERIFY(QFile::link("../absent.tar.bz2", device + "/card/cfg/gone.tar.bz2"));
         QVERIFY(QFile::link("../../other/deep", device + "/card/cfg/deep"));
         QVERIFY(QFile::link("deep/../absent.tar.bz2", device + "/card/cfg/through.tar.bz2"));
+        QVERIFY(QFile::link("deep/../absent.ini", device + "/card/cfg/through.ini"));
     }
     QVERIFY(sysroot.mkpath("/tmp"));
     const KT7Test::PackageFolder package(sysroot.path("/tmp"));

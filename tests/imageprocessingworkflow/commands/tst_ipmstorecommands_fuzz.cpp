@@ -29,6 +29,8 @@ namespace {
 
 // A few seconds' worth; KT7_MUTATION_ROUNDS asks for more.
 const int kDefaultRounds = 1000;
+// KT7_MUTATION_SEED replays another run, or with "random" hunts with a fresh one.
+const quint32 kFixedSeed = 20261217u;
 const int kMaximumFiles = 16;
 
 QByteArray ipmDocument(const QString& id)
@@ -202,7 +204,8 @@ private slots:
 
 void TestIpmStoreCommandsFuzz::initTestCase()
 {
-    qInfo("mutation seed %u (replay with KT7_MUTATION_SEED=%u)", KT7Test::mutationSeed(), KT7Test::mutationSeed());
+    const quint32 seed = KT7Test::mutationSeed(kFixedSeed);
+    qInfo("mutation seed %u (replay with KT7_MUTATION_SEED=%u)", seed, seed);
 }
 
 void TestIpmStoreCommandsFuzz::mutatedRequestsAndFiles()
@@ -215,7 +218,7 @@ void TestIpmStoreCommandsFuzz::mutatedRequestsAndFiles()
     KT7Test::LogCapture qtLog;
     KT7Test::ProgramLogCapture log;
 
-    Mutator mutator(KT7Test::mutationSeed());
+    Mutator mutator(KT7Test::mutationSeed(kFixedSeed));
     const int rounds = KT7Test::mutationRounds(kDefaultRounds);
     QMap<int, int> outcomes;
     for (int round = 0; round < rounds; ++round) {
@@ -229,7 +232,7 @@ void TestIpmStoreCommandsFuzz::mutatedRequestsAndFiles()
         QString problem;
         QVERIFY2(wellFormed(recorder, problem),
                  qPrintable(QStringLiteral("KT7_MUTATION_SEED=%1, round %2: %3 for %4")
-                                .arg(KT7Test::mutationSeed())
+                                .arg(KT7Test::mutationSeed(kFixedSeed))
                                 .arg(round)
                                 .arg(problem, QString::fromUtf8(document.left(300)))));
         ++outcomes[recorder.replies.first().type * 100 + QJsonDocument::fromJson(recorder.replies.first().payload).object().value("Tag").toInt()];
