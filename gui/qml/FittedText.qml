@@ -1,10 +1,11 @@
 import QtQuick 2.9
 
 // A text that wraps at word boundaries, or inside a word too long for a line
-// (a package name without spaces), and that shortens its longest words in
-// the middle while it needs more lines than maximumLineCount allows. The
-// cut lies nearer a word's start: a package name followed by its version
-// ends in what tells two packages apart. Set fullText; text is what is shown.
+// (a package name without spaces), and that shortens such words in the
+// middle while it needs more lines than maximumLineCount allows. The cut
+// lies nearer a word's start: a package name followed by its version ends
+// in what tells two packages apart. Words of a sentence are never cut; a
+// sentence too long is elided at its end. Set fullText; text is what is shown.
 Text {
     id: fitted
 
@@ -22,6 +23,13 @@ Text {
     onMaximumLineCountChanged: fit()
     Component.onCompleted: fit()
 
+    // Measures a word on one line, as the text would draw it.
+    Text {
+        id: probe
+        visible: false
+        font: fitted.font
+    }
+
     function shortened(word, keep) {
         if (keep >= word.length)
             return word
@@ -35,7 +43,11 @@ Text {
             return
         // Words and the blanks between them, each word with the characters it keeps.
         var parts = fullText.split(/(\s+)/)
-        var keep = parts.map(function (part) { return part.length })
+        var keep = parts.map(function (part, index) {
+            probe.text = index % 2 === 0 ? part : ""
+            // Only a word wider than a line may be cut.
+            return probe.implicitWidth > width ? part.length : 0
+        })
         while (truncated) {
             var longest = -1
             for (var i = 0; i < parts.length; i += 2) {
@@ -46,7 +58,7 @@ Text {
                 return
             keep[longest] -= 1
             text = parts.map(function (part, index) {
-                return index % 2 === 0 ? shortened(part, keep[index]) : part
+                return keep[index] > 0 ? shortened(part, keep[index]) : part
             }).join("")
         }
     }
