@@ -73,42 +73,36 @@ Rectangle {
         anchors.right: parent.right
         anchors.rightMargin: 20
 
-        Text {
+        FittedText {
             objectName: "header"
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
-            wrapMode: Text.WordWrap
-            maximumLineCount: 4
-            elide: Text.ElideRight
+            maximumLineCount: 6
             font: Core.fonts.fontRoboBlack15Upper
             color: Core.colors.bodyfont_fff
-            text: panel.notificationViewModel ? panel.notificationViewModel.header : ""
+            fullText: panel.notificationViewModel ? panel.notificationViewModel.header : ""
         }
-        Text {
+        FittedText {
             objectName: "description"
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
-            wrapMode: Text.WordWrap
             maximumLineCount: 7
-            elide: Text.ElideRight
             font: Core.fonts.fontRoboBlack13Upper
             color: Core.colors.bodyfont_fff
-            text: panel.notificationViewModel ? panel.notificationViewModel.description : ""
+            fullText: panel.notificationViewModel ? panel.notificationViewModel.description : ""
         }
         Item {
             width: parent.width
             height: 5
         }
-        Text {
+        FittedText {
             objectName: "information"
             width: parent.width
             horizontalAlignment: Text.AlignLeft
-            wrapMode: Text.WordWrap
             maximumLineCount: 7
-            elide: Text.ElideRight
             font: Core.fonts.fontRoboMedium13
             color: Core.colors.bodyfont_fff
-            text: panel.notificationViewModel ? panel.notificationViewModel.information : ""
+            fullText: panel.notificationViewModel ? panel.notificationViewModel.information : ""
         }
     }
 

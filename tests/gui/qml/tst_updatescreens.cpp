@@ -34,6 +34,7 @@ const QString kStickPackage = QStringLiteral("/media/usb/install/kt7_1.2.0.tar.b
 const QString kAsked = QStringLiteral("1.2.0.16678?");
 const int kQuestion = 2028;
 const int kUpdateError = 2027;
+const int kUpdatePerformed = 3006;
 // Bounds for a loaded machine running under the sanitizers, not timings.
 const int kWait = 60000;
 
@@ -60,6 +61,8 @@ private slots:
     void downloadFromHost();
     void answerYes_data();
     void answerYes();
+    void longNameShownToItsEnd_data();
+    void longNameShownToItsEnd();
     void textsAreTranslated();
 
 private:
@@ -131,7 +134,8 @@ QString TestUpdateScreens::waitForOverlay(int number)
     NotificationViewModel* overlay = kit().controller().getNotificationViewModel();
     const auto shown = [&] {
         return overlay->getId() == number
-               && (kit().chart()->isActive("warning") || kit().chart()->isActive("attention"));
+               && (kit().chart()->isActive("warning") || kit().chart()->isActive("attention")
+                   || kit().chart()->isActive("success"));
     };
     if (!QTest::qWaitFor(shown, kWait))
         return QStringLiteral("no overlay %1: %2 shown, overlay %3")
@@ -414,6 +418,67 @@ void TestUpdateScreens::answerYes()
     KT7_TAP(kit(), "closeButton");
     QVERIFY2(kit().waitForState("adminarea"), qPrintable(kit().problem()));
     QVERIFY2(kit().waitForScreen("AdminArea"), qPrintable(kit().problem()));
+}
+
+void TestUpdateScreens::longNameShownToItsEnd_data()
+{
+    // 0: the question; else the result an earlier update left (1 performed, 0 failed).
+    QTest::addColumn<int>("earlierResult");
+    // 60 characters without a blank; with or without hyphens to break at.
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("number");
+    // Where the overlay names the package; empty where it does not.
+    QTest::addColumn<QString>("namedIn");
+    const QString underscores = QStringLiteral("KT7_Reader_Firmware_Package_For_The_Central_Laboratory_SiteB");
+    const QString hyphens = QStringLiteral("KT7-READER-FIRMWARE-PACKAGE-FOR-THE-CENTRAL-LABORATORY-SITEB");
+    QTest::newRow("question, underscores") << 0 << underscores << kQuestion << "information";
+    QTest::newRow("question, hyphens") << 0 << hyphens << kQuestion << "information";
+    QTest::newRow("performed, underscores") << 1 << underscores << kUpdatePerformed << "header";
+    QTest::newRow("performed, hyphens") << 1 << hyphens << kUpdatePerformed << "header";
+    QTest::newRow("failed, underscores") << 0 << underscores << kUpdateError << QString();
+}
+
+// However long a package's name, the question and the earlier outcome's
+// notice show it inside their panel and keep its end, which tells two
+// packages apart, in sight.
+void TestUpdateScreens::longNameShownToItsEnd()
+{
+    QFETCH(int, earlierResult);
+    QFETCH(QString, name);
+    QFETCH(int, number);
+    QFETCH(QString, namedIn);
+    QCOMPARE(name.size(), 60);
+    const QString version = QStringLiteral("1.2.0.16678-nightly");
+    const QByteArray firstRow = "version;" + name.toUtf8() + ';' + version.toUtf8();
+    UpdatePackageContents contents;
+    contents.script = firstRow + "\ncopy;a;b\n";
+    QVERIFY(m_builder->writePackage(sys(kStickPackage), contents));
+    QVERIFY2(openUpdateSoftware(), qPrintable(kit().problem()));
+    m_stick->insert();
+    QCOMPARE(waitForOverlay(kQuestion), QString());
+    if (number != kQuestion) {
+        QVERIFY(context().root().writeFile(kResultFile, firstRow + '\n' + QByteArray::number(earlierResult) + '\n'));
+        KT7_TAP(kit(), "yesButton");
+        QCOMPARE(waitForOverlay(number), QString());
+    }
+    QVERIFY2(kit().screenshot("update-long-name-" + QString(QTest::currentDataTag()).replace(", ", "-")),
+             qPrintable(kit().problem()));
+    QCOMPARE(kit().cutText(), QString());
+    // The texts grow downwards, clear of the number at the foot.
+    QQuickItem* foot = kit().find("number");
+    QVERIFY2(foot, qPrintable(kit().problem()));
+    for (const char* grownName : {"header", "information"}) {
+        QQuickItem* grown = kit().find(grownName);
+        QVERIFY2(grown, qPrintable(kit().problem()));
+        QVERIFY2(!KT7Test::ScreenKit::drawnRect(grown).intersects(KT7Test::ScreenKit::drawnRect(foot)), grownName);
+    }
+    if (!namedIn.isEmpty()) {
+        const QString shown = text(namedIn);
+        // Its start, and its end with the version.
+        QVERIFY2(shown.contains(name.left(3)) && shown.contains(name.right(5) + version), qPrintable(shown));
+    }
+    KT7_TAP(kit(), number == kQuestion ? "noButton" : "closeButton");
+    QVERIFY2(kit().waitForState("adminarea"), qPrintable(kit().problem()));
 }
 
 void TestUpdateScreens::textsAreTranslated()

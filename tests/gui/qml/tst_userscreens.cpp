@@ -44,22 +44,6 @@ bool typeInto(ScreenKit& kit, const QString& field, const QString& text)
     return QTest::qWaitFor([item] { return input(item)->hasActiveFocus(); }, KT7Test::kStateWaitMs) && kit.type(text);
 }
 
-// Where a text item draws its text, in the scene.
-QRectF drawnRect(const QQuickItem* text)
-{
-    const qreal width = text->property("contentWidth").toReal();
-    const qreal height = text->property("contentHeight").toReal();
-    const int horizontal = text->property("effectiveHorizontalAlignment").toInt();
-    const int vertical = text->property("verticalAlignment").toInt();
-    const qreal x = (horizontal & Qt::AlignRight) ? text->width() - width
-                    : (horizontal & Qt::AlignHCenter) ? (text->width() - width) / 2
-                                                        : 0;
-    const qreal y = (vertical & Qt::AlignBottom) ? text->height() - height
-                    : (vertical & Qt::AlignVCenter) ? (text->height() - height) / 2
-                                                      : 0;
-    return text->mapRectToScene(QRectF(x, y, width, height));
-}
-
 // Empty when the tile shows each of the texts whole, inside the tile and
 // clear of each other and of its icon; otherwise what is wrong.
 QString tileProblem(const QQuickItem* tile, const QStringList& texts)
@@ -77,7 +61,7 @@ QString tileProblem(const QQuickItem* tile, const QStringList& texts)
         if (!item->inherits("QQuickText"))
             continue;
         const QString text = item->property("text").toString();
-        const QRectF written = drawnRect(item);
+        const QRectF written = ScreenKit::drawnRect(item);
         if (item->property("truncated").toBool())
             return QStringLiteral("\"%1\" is cut").arg(text);
         if (!card.contains(written))

@@ -326,6 +326,43 @@ QStringList ScreenDriver::shownTexts() const
     return texts;
 }
 
+QString ScreenDriver::cutText() const
+{
+    QList<QQuickItem*> items;
+    if (QQuickItem* shown = screen())
+        collect(shown, items);
+    const QRectF window(QPointF(0, 0), m_window ? QSizeF(m_window->size()) : QSizeF());
+    for (QQuickItem* item : items) {
+        const QString text = item->property("text").toString();
+        if (!item->inherits("QQuickText") || !item->isVisible() || text.isEmpty())
+            continue;
+        const qreal width = item->property("contentWidth").toReal();
+        if (item->property("truncated").toBool())
+            return QStringLiteral("\"%1\" is cut").arg(text);
+        // Half a pixel for the rounding of the layout.
+        if (width > item->width() + 0.5)
+            return QStringLiteral("\"%1\" is %2 wide in a box of %3").arg(text).arg(width).arg(item->width());
+        if (!window.contains(drawnRect(item)))
+            return QStringLiteral("\"%1\" runs past the window").arg(text);
+    }
+    return {};
+}
+
+QRectF ScreenDriver::drawnRect(const QQuickItem* text)
+{
+    const qreal width = text->property("contentWidth").toReal();
+    const qreal height = text->property("contentHeight").toReal();
+    const int horizontal = text->property("effectiveHorizontalAlignment").toInt();
+    const int vertical = text->property("verticalAlignment").toInt();
+    const qreal x = (horizontal & Qt::AlignRight) ? text->width() - width
+                    : (horizontal & Qt::AlignHCenter) ? (text->width() - width) / 2
+                                                        : 0;
+    const qreal y = (vertical & Qt::AlignBottom) ? text->height() - height
+                    : (vertical & Qt::AlignVCenter) ? (text->height() - height) / 2
+                                                      : 0;
+    return text->mapRectToScene(QRectF(x, y, width, height));
+}
+
 bool ScreenDriver::screenshot(const QString& name)
 {
     // Asynchronous images and the last frame must have arrived.

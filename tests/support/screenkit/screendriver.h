@@ -94,6 +94,12 @@ public:
 
     // The texts of the screen's visible text items.
     QStringList shownTexts() const;
+    // Empty when each visible text item of the screen shows its text whole:
+    // not cut by its line count or elision, no wider than its own box and
+    // drawn inside the window; otherwise the first that does not, and how.
+    QString cutText() const;
+    // Where a text item draws its text, in the scene.
+    static QRectF drawnRect(const QQuickItem* text);
 
 protected:
     void setWindow(QQuickWindow* window) { m_window = window; }
