@@ -186,6 +186,13 @@ QStringList placesOf(const QString& path, bool follow, QString* reached = nullpt
 // updater's own: on the card it would wait without end for a lock file it
 // cannot take or remove (a folder of that name, a name no file may have), and
 // it would resolve a link on the way by its name where the system walks it.
+// Only a regular file is read: opening a pipe waits for a writer that may
+// never come.
+bool isRegularFile(const QString& path)
+{
+    return QFileInfo(path).isFile();
+}
+
 bool editSettings(const QString& place, const std::function<void(QSettings&)>& edit)
 {
     const QTemporaryDir folder;
@@ -196,8 +203,7 @@ bool editSettings(const QString& place, const std::function<void(QSettings&)>& e
     const QString copy = folder.filePath(QStringLiteral("settings.ini"));
     QFile original(place);
     if (original.exists()) {
-        // A pipe would hold the read.
-        if (!QFileInfo(place).isFile()) {
+        if (!isRegularFile(place)) {
             qWarning().noquote() << "Update: settings file" << place << "is no file";
             return false;
         }
@@ -258,8 +264,9 @@ bool Update::Load()
     m_fileLines.clear();
     m_currentLine = 0;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        qWarning().noquote() << "Update: cannot open" << path << ":" << file.errorString();
+    if (!isRegularFile(path) || !file.open(QIODevice::ReadOnly)) {
+        qWarning().noquote() << "Update: cannot open" << path << ":"
+                             << (isRegularFile(path) ? file.errorString() : QStringLiteral("no regular file"));
         return false;
     }
     const QStringList lines = fileLines(file.readAll());
@@ -422,7 +429,7 @@ bool Update::checkversion(QStringList fields)
     qDebug().noquote() << "Update: checkversion" << fields;
     QFile file(handlerPath(fields.at(1)));
     // An unreadable file leaves the version read before.
-    if (file.open(QIODevice::ReadOnly) && file.size() > 0) {
+    if (isRegularFile(file.fileName()) && file.open(QIODevice::ReadOnly) && file.size() > 0) {
         QTextStream stream(&file);
         m_installedVersion = stream.readLine();
         qDebug().noquote() << "Update: installed version" << m_installedVersion;

@@ -50,7 +50,9 @@ private slots:
     void settingsKeys();
     void settingsKeysBesideALockFolder_data();
     void settingsKeysBesideALockFolder();
-    void settingsKeysOnAPipe();
+    void pipeHoldsNoStep_data();
+    void pipeHoldsNoStep();
+    void scriptOnAPipe();
     void settingsKeysRefusedWrite_data();
     void settingsKeysRefusedWrite();
     void recordedTools_data();
@@ -376,18 +378,37 @@ void TestUpdate::settingsKeysBesideALockFolder()
 }
 
 // A pipe in a settings file's place would hold the read without end.
-void TestUpdate::settingsKeysOnAPipe()
+void TestUpdate::pipeHoldsNoStep_data()
 {
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("details");
+    QTest::newRow("updatekey") << "updatekey;/opt/Device/isw/a.ini;Main key new"
+                               << "/opt/Device/isw/a.ini could not be written";
+    QTest::newRow("checkversion") << "checkversion;/opt/Device/isw/a.ini;1.0"
+                                  << "installed version \"\" is not one of \"1.0\"";
+}
+
+void TestUpdate::pipeHoldsNoStep()
+{
+    QFETCH(QString, script);
     const KT7Test::TestSysroot sysroot;
     QVERIFY(sysroot.mkpath(QStringLiteral("/opt/Device/isw")));
     QCOMPARE(QProcess::execute("mkfifo", {sysroot.path(QStringLiteral("/opt/Device/isw/a.ini"))}), 0);
     const KT7Test::PackageFolder package;
-    QVERIFY(package.writeScript("updatekey;/opt/Device/isw/a.ini;Main key new"));
+    QVERIFY(package.writeScript(script.toUtf8()));
     Update update(package.path());
     QVERIFY(update.Load());
     QVERIFY(update.FirstStep());
     QVERIFY(!update.ExecuteStep());
-    QCOMPARE(update.stepDetails(), QStringLiteral("/opt/Device/isw/a.ini could not be written"));
+    QTEST(update.stepDetails(), "details");
+}
+
+void TestUpdate::scriptOnAPipe()
+{
+    const KT7Test::PackageFolder package;
+    QCOMPARE(QProcess::execute("mkfifo", {package.filePath(QString::fromLatin1(Update::ScriptName))}), 0);
+    Update update(package.path());
+    QVERIFY(!update.Load());
 }
 
 void TestUpdate::settingsKeysRefusedWrite_data()
