@@ -1,5 +1,7 @@
 #include "common/settingsinifile.h"
 
+#include "common/settingssave.h"
+
 #include <QDebug>
 #include <QFileInfo>
 #include <QMetaEnum>
@@ -111,26 +113,18 @@ bool Kt7Util::SettingsIniFile::write(const SettingsKey& key, const QVariant& val
     return writeOrLog(QLatin1String(key.name), value, writer);
 }
 
-QSettings::Status Kt7Util::SettingsIniFile::setAndSync(const Values& values) const
-{
-    QSettings settings(m_path, QSettings::IniFormat);
-    for (const auto& value : values)
-        settings.setValue(value.first, value.second);
-    settings.sync();
-    return settings.status();
-}
-
 QSettings::Status Kt7Util::SettingsIniFile::write(const Values& values) const
 {
-    const QSettings::Status status = setAndSync(values);
-    if (status != QSettings::FormatError)
-        return status;
-    // Qt rewrites such a file without the lines it could not parse. A
-    // QSettings keeps only its first error, though, so after a parse error
-    // the status cannot tell whether the rewrite reached the disk; the same
-    // values once more, into the file as it is now, tell.
-    logWarning(m_failureLog, QStringLiteral("%1 has lines that could not be read; writing it drops them").arg(m_path));
-    return setAndSync(values);
+    const SettingsSave::Result saved = SettingsSave::save(m_path, [&values](QSettings& settings) {
+        for (const auto& value : values)
+            settings.setValue(value.first, value.second);
+    });
+    if (saved.droppedLines)
+        logWarning(m_failureLog, QStringLiteral("%1 has lines that could not be read; writing it drops them").arg(m_path));
+    if (saved.ok())
+        return QSettings::NoError;
+    logWarning(m_failureLog, saved.error);
+    return QSettings::AccessError;
 }
 
 QSettings::Status Kt7Util::SettingsIniFile::write(const QString& key, const QVariant& value) const

@@ -17,11 +17,9 @@ namespace Kt7Util {
 // that every reader sees at once what any writer (another object, a remote
 // command, an edit of the file) stored last. Nothing is cached here.
 //
-// Every write uses a QSettings of its own, sets the values, syncs and checks
-// the status: status() of a long-lived QSettings never clears, so one failed
-// access would make every later write look failed. Other QSettings of the
-// process on the same file see the values at once, as they share Qt's cache
-// of the file.
+// Every write goes through SettingsSave, so that a full partition never
+// leaves the file short; values equal to the stored ones write nothing. Other
+// QSettings of the process on the same file see the values at once.
 class SettingsIniFile
 {
 public:
@@ -53,10 +51,10 @@ public:
     // outside its range; that is refused with an error line naming the writer.
     bool write(const SettingsKey& key, const QVariant& value, const SourceLocation& writer) const;
 
-    // Stores the values in order and flushes the file; the status after the
-    // flush tells whether they reached the disk. A failure is left to the
-    // caller to report; lines Qt could not parse, and dropped when it
-    // rewrote the file, leave a warning.
+    // Stores the values in order: NoError when they are in the file whole,
+    // AccessError when the file stays as it was. The caller reports a failure;
+    // its reason and lines Qt could not parse, and dropped when it rewrote the
+    // file, leave a warning.
     QSettings::Status write(const Values& values) const;
     QSettings::Status write(const QString& key, const QVariant& value) const;
     // As write(); true when the values reached the disk, otherwise one error
@@ -69,7 +67,6 @@ public:
     bool writeOrLog(const QString& key, const QVariant& value, const SourceLocation& writer) const;
 
 private:
-    QSettings::Status setAndSync(const Values& values) const;
     static void logWarning(FailureLog failureLog, const QString& message);
 
     QString m_path;

@@ -4,6 +4,7 @@
 #include <QSettings>
 #include <QStringList>
 
+#include "common/settingssave.h"
 #include "common/systempath.h"
 
 namespace Simulation {
@@ -70,29 +71,28 @@ bool SceneDescription::write(const QString& path, const CassetteScene& scene)
     const bool card = !scene.drawCassette && scene.rectangles.size() == 1 && scene.rectangles.front().rect.angle == 0.0f;
     if (!scene.drawCassette && !card)
         return false;
-    QSettings file(path, QSettings::IniFormat);
-    file.clear();
-    if (card) {
-        const cv::RotatedRect& rect = scene.rectangles.front().rect;
-        const cv::Rect upright(cvRound(rect.center.x - rect.size.width / 2.0f),
-                               cvRound(rect.center.y - rect.size.height / 2.0f), cvRound(rect.size.width),
-                               cvRound(rect.size.height));
-        file.setValue(QStringLiteral("Card/rect"), text(upright));
-        file.setValue(QStringLiteral("Card/gray"), scene.rectangles.front().gray);
-    } else {
-        writeCassette(file, scene);
-    }
-    file.beginWriteArray(QStringLiteral("Codes"), int(scene.codes.size()));
-    for (size_t i = 0; i < scene.codes.size(); ++i) {
-        file.setArrayIndex(int(i));
-        file.setValue(QStringLiteral("text"), QString::fromStdString(scene.codes[i].text));
-        file.setValue(QStringLiteral("centre"),
-                      QStringLiteral("%1 %2").arg(scene.codes[i].centre.x).arg(scene.codes[i].centre.y));
-        file.setValue(QStringLiteral("moduleSize"), scene.codes[i].moduleSize);
-    }
-    file.endArray();
-    file.sync();
-    return file.status() == QSettings::NoError;
+    return Kt7Util::SettingsSave::save(path, [&scene, card](QSettings& file) {
+        file.clear();
+        if (card) {
+            const cv::RotatedRect& rect = scene.rectangles.front().rect;
+            const cv::Rect upright(cvRound(rect.center.x - rect.size.width / 2.0f),
+                                   cvRound(rect.center.y - rect.size.height / 2.0f), cvRound(rect.size.width),
+                                   cvRound(rect.size.height));
+            file.setValue(QStringLiteral("Card/rect"), text(upright));
+            file.setValue(QStringLiteral("Card/gray"), scene.rectangles.front().gray);
+        } else {
+            writeCassette(file, scene);
+        }
+        file.beginWriteArray(QStringLiteral("Codes"), int(scene.codes.size()));
+        for (size_t i = 0; i < scene.codes.size(); ++i) {
+            file.setArrayIndex(int(i));
+            file.setValue(QStringLiteral("text"), QString::fromStdString(scene.codes[i].text));
+            file.setValue(QStringLiteral("centre"),
+                          QStringLiteral("%1 %2").arg(scene.codes[i].centre.x).arg(scene.codes[i].centre.y));
+            file.setValue(QStringLiteral("moduleSize"), scene.codes[i].moduleSize);
+        }
+        file.endArray();
+    }).ok();
 }
 
 bool SceneDescription::readCassette(QSettings& file, CassetteScene& scene)

@@ -7,9 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QSaveFile>
 #include <QSettings>
-#include <QTemporaryDir>
 #include <QTextCodec>
 #include <QTextStream>
 
@@ -17,7 +15,7 @@
 #include <climits>
 #include <unistd.h>
 
-#include "common/savefilecommit.h"
+#include "common/settingssave.h"
 #include "common/systemcommand.h"
 #include "common/systempath.h"
 #include "common/updateresultfile.h"
@@ -181,11 +179,6 @@ QStringList placesOf(const QString& path, bool follow, QString* reached = nullpt
     return places;
 }
 
-// Edits the settings file at place, where the path the script names leads
-// (the place its keep holds). QSettings edits a copy in a folder of the
-// updater's own: on the card it would wait without end for a lock file it
-// cannot take or remove (a folder of that name, a name no file may have), and
-// it would resolve a link on the way by its name where the system walks it.
 // Only a regular file is read: opening a pipe waits for a writer that may
 // never come.
 bool isRegularFile(const QString& path)
@@ -193,53 +186,16 @@ bool isRegularFile(const QString& path)
     return QFileInfo(path).isFile();
 }
 
-bool editSettings(const QString& place, const std::function<void(QSettings&)>& edit)
+// Edits the settings file at place, where the path the script names leads
+// (the place its keep holds), by its path as the system walks it.
+bool editSettings(const QString& place, const Kt7Util::SettingsSave::Edit& edit)
 {
-    const QTemporaryDir folder;
-    if (!folder.isValid()) {
-        qWarning().noquote() << "Update: no folder for editing settings:" << folder.errorString();
-        return false;
-    }
-    const QString copy = folder.filePath(QStringLiteral("settings.ini"));
-    QFile original(place);
-    if (original.exists()) {
-        if (!isRegularFile(place)) {
-            qWarning().noquote() << "Update: settings file" << place << "is no file";
-            return false;
-        }
-        QFile edited(copy);
-        if (!original.open(QIODevice::ReadOnly) || !edited.open(QIODevice::WriteOnly)
-            || edited.write(original.readAll()) != original.size() || !edited.flush()) {
-            qWarning().noquote() << "Update: settings file" << place << "could not be read";
-            return false;
-        }
-    }
-    {
-        QSettings settings(copy, QSettings::IniFormat);
-        edit(settings);
-        settings.sync();
-        if (settings.status() != QSettings::NoError) {
-            qWarning().noquote() << "Update: settings of" << place << "could not be stored";
-            return false;
-        }
-    }
-    QFile edited(copy);
-    if (!edited.exists())
-        return true;
-    // As QSettings makes the folders it writes in.
-    QSaveFile file(place);
-    if (!edited.open(QIODevice::ReadOnly) || !QDir().mkpath(QFileInfo(place).path())
-        || !file.open(QIODevice::WriteOnly)) {
-        qWarning().noquote() << "Update: settings file" << place << "could not be opened:" << file.errorString();
-        return false;
-    }
-    const QByteArray content = edited.readAll();
-    if (file.write(content) != content.size() || !Kt7Util::SaveFileCommit::commit(file)) {
-        file.cancelWriting();
-        qWarning().noquote() << "Update: settings file" << place << "could not be written:" << file.errorString();
-        return false;
-    }
-    return true;
+    const Kt7Util::SettingsSave::Result saved = Kt7Util::SettingsSave::save(place, edit);
+    if (!saved.ok())
+        qWarning().noquote() << "Update:" << saved.error;
+    else if (saved.outcome == Kt7Util::SettingsSave::Outcome::Unchanged)
+        qDebug().noquote() << "Update: settings file" << place << "already holds the edit";
+    return saved.ok();
 }
 
 } // namespace

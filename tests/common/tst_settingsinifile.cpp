@@ -1,8 +1,13 @@
+#include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 #include "common/settingsinifile.h"
+#include "tests/support/fullpartition/fullpartition.h"
+#include "tests/support/fullpartition/shortroom.h"
 #include "tests/support/inifiletext.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/programlogcapture.h"
@@ -19,6 +24,10 @@ private slots:
     void unwritableFile();
     void malformedLinesAreRewritten();
     void malformedFileThatCannotBeWritten();
+    void savedWholeOrNotAtAll_data();
+    void savedWholeOrNotAtAll();
+    void sameValuesWriteNothing();
+    void lockFolderHoldsNoWrite();
 };
 
 void TestSettingsIniFile::writesAndSharesWithOpenSettings()
@@ -108,6 +117,87 @@ void TestSettingsIniFile::malformedFileThatCannotBeWritten()
     }
     QCOMPARE(log.errors().size(), 1);
     QCOMPARE(readTextFile(path), content);
+}
+
+// A write on a nearly full card or temporary folder lands whole or is
+// reported failed with the file as it was; never a short file reported saved.
+void TestSettingsIniFile::savedWholeOrNotAtAll_data()
+{
+    KT7Test::ShortRoom::addRows();
+}
+
+void TestSettingsIniFile::savedWholeOrNotAtAll()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(bool, temporaryShort);
+    QFETCH(qint64, room);
+    QFETCH(bool, spare);
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("card"));
+    const QString path = folder + QStringLiteral("/gui.ini");
+    QVERIFY(writeTextFile(path, before));
+    // A QSettings the program holds open sees what the write left.
+    const QSettings held(path, QSettings::IniFormat);
+    QCOMPARE(held.value("Group/key000").toString(), QStringLiteral("value of key 0 with some words"));
+
+    const QString value = QStringLiteral("a value longer than the one it replaces");
+    bool saved = false;
+    KT7Test::ProgramLogCapture log;
+    {
+        const KT7Test::ShortRoom shortRoom(folder, dir.path(), temporaryShort, room);
+        QVERIFY(shortRoom.isValid());
+        saved = Kt7Util::SettingsIniFile(path, Kt7Util::SettingsIniFile::ProgramLog)
+                    .writeOrLog({{"Group/key000", value}, {"Group/added", 1}});
+    }
+    QVERIFY(saved || !spare);
+    QCOMPARE(log.errors().size(), saved ? 0 : 1);
+    const QString mismatch = KT7Test::settingsSaveMismatch(
+        path, before, {{"Group/key000", value.toLatin1()}, {"Group/added", "1"}}, saved);
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+    QCOMPARE(held.value("Group/key000").toString(), saved ? value : QStringLiteral("value of key 0 with some words"));
+}
+
+// Values the file holds already, as text or as the numbers a program sets,
+// write nothing: the file keeps its inode and time, also with no room left.
+void TestSettingsIniFile::sameValuesWriteNothing()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("settings.ini"));
+    const QByteArray content("[Camera]\nBLC=3\nGain=1.5\nOn=true\nName=front\n");
+    QVERIFY(writeTextFile(path, content));
+    QCOMPARE(QProcess::execute("touch", {"-d", "2020-01-01", path}), 0);
+    const auto status = [&path] {
+        struct stat info = {};
+        ::stat(QFile::encodeName(path).constData(), &info);
+        return QStringLiteral("inode %1, time %2").arg(info.st_ino).arg(info.st_mtim.tv_sec);
+    };
+    const QString before = status();
+    {
+        const KT7Test::FullPartition full(dir.path(), 0);
+        QVERIFY(Kt7Util::SettingsIniFile(path).writeOrLog(
+            {{"Camera/BLC", 3}, {"Camera/Gain", 1.5}, {"Camera/On", true}, {"Camera/Name", "front"}}));
+    }
+    QCOMPARE(status(), before);
+    QCOMPARE(readTextFile(path), content);
+
+    // A value of the same text in another type is no change; another text is.
+    QVERIFY(Kt7Util::SettingsIniFile(path).writeOrLog({{"Camera/BLC", "3"}}));
+    QCOMPARE(status(), before);
+    QVERIFY(Kt7Util::SettingsIniFile(path).writeOrLog({{"Camera/BLC", "03"}}));
+    QCOMPARE(KT7Test::iniValueOnDisk(path, "Camera/BLC"), QByteArray("03"));
+}
+
+// A folder where QSettings would lay its lock file, which it can neither take
+// nor remove, holds no write.
+void TestSettingsIniFile::lockFolderHoldsNoWrite()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("settings.ini"));
+    QVERIFY(writeTextFile(path, "[Camera]\nBLC=3\n"));
+    QVERIFY(QDir().mkpath(path + QStringLiteral(".lock")));
+    QCOMPARE(QProcess::execute("touch", {"-d", "2020-01-01", path + QStringLiteral(".lock")}), 0);
+    QVERIFY(Kt7Util::SettingsIniFile(path).writeOrLog({{"Camera/BLC", 4}}));
+    QCOMPARE(KT7Test::iniValueOnDisk(path, "Camera/BLC"), QByteArray("4"));
 }
 
 QTEST_GUILESS_MAIN(TestSettingsIniFile)

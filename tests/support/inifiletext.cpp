@@ -61,4 +61,35 @@ QByteArray iniValueOnDisk(const QString& path, const QString& key)
     return QByteArray();
 }
 
+QString settingsSaveMismatch(const QString& path, const QByteArray& before,
+                             const QMap<QString, QByteArray>& changes, bool saved)
+{
+    const QByteArray after = readTextFile(path);
+    if (!saved) {
+        return after == before ? QString()
+                               : QStringLiteral("a failed save left %1 bytes of %2").arg(after.size()).arg(before.size());
+    }
+    if (!after.endsWith('\n'))
+        return QStringLiteral("the saved file of %1 bytes ends inside a line").arg(after.size());
+    QMap<QString, QByteArray> expected;
+    QByteArray section("General");
+    for (const QByteArray& line : before.split('\n')) {
+        const int equals = line.indexOf('=');
+        if (line.startsWith('['))
+            section = line.mid(1, line.size() - 2);
+        else if (equals > 0)
+            expected.insert(QString::fromUtf8(section + '/' + line.left(equals)), line.mid(equals + 1));
+    }
+    for (auto it = changes.cbegin(); it != changes.cend(); ++it)
+        expected.insert(it.key(), it.value());
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+        const QByteArray onDisk = iniValueOnDisk(path, it.key());
+        if (onDisk != it.value() || onDisk.isNull() != it.value().isNull())
+            return QStringLiteral("the saved file of %1 bytes has %2 as \"%3\", not \"%4\"")
+                .arg(after.size())
+                .arg(it.key(), QString::fromUtf8(onDisk), QString::fromUtf8(it.value()));
+    }
+    return QString();
+}
+
 } // namespace KT7Test

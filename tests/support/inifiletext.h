@@ -21,6 +21,14 @@ QMap<QString, QByteArray> configurationFiles(const QString& folder);
 // QSettings, whose in-process cache can show a value that never reached the disk.
 QByteArray iniValueOnDisk(const QString& path, const QString& key);
 
+// What is wrong with a settings file after a save of changes ("Group/key" to
+// the value on disk, null where the key goes) over the text before: when the
+// save was reported, every key of before and every change must stand on disk
+// whole; when it failed, the file must be before to the byte. Empty when
+// nothing is wrong.
+QString settingsSaveMismatch(const QString& path, const QByteArray& before,
+                             const QMap<QString, QByteArray>& changes, bool saved);
+
 } // namespace KT7Test
 
 #endif // KT7TEST_INIFILETEXT_H

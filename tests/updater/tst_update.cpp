@@ -2,10 +2,16 @@
 // only keep values or edit settings files, and the tools it hands fields to,
 // recorded by fakes.
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QTextCodec>
 #include <QtTest>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "tests/support/faketools.h"
+#include "tests/support/fullpartition/fullpartition.h"
+#include "tests/support/fullpartition/shortroom.h"
 #include "tests/support/inifiletext.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/packagefolder.h"
@@ -55,6 +61,10 @@ private slots:
     void scriptOnAPipe();
     void settingsKeysRefusedWrite_data();
     void settingsKeysRefusedWrite();
+    void settingsKeysWholeOrNotAtAll_data();
+    void settingsKeysWholeOrNotAtAll();
+    void settingsEditThatChangesNothing_data();
+    void settingsEditThatChangesNothing();
     void recordedTools_data();
     void recordedTools();
     void bootlogo_data();
@@ -435,6 +445,95 @@ void TestUpdate::settingsKeysRefusedWrite()
     }
     QVERIFY(!update.stepDetails().isEmpty());
     QCOMPARE(sysroot.readFile(QStringLiteral("/opt/Device/isw/a.ini")), QByteArray("[Main]\nkey=old\n"));
+}
+
+// A settings edit on a nearly full card or temporary folder lands whole or
+// fails with the file as it was; it never leaves the file short.
+void TestUpdate::settingsKeysWholeOrNotAtAll_data()
+{
+    KT7Test::ShortRoom::addRows();
+}
+
+void TestUpdate::settingsKeysWholeOrNotAtAll()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(bool, temporaryShort);
+    QFETCH(qint64, room);
+    QFETCH(bool, spare);
+    const struct
+    {
+        QString line;
+        QString key;
+        QByteArray value;
+    } edits[] = {
+        {"updatekey;/opt/Device/isw/cfg/kt7.ini;Group key000 a value longer than the one it replaces",
+         "Group/key000", "a value longer than the one it replaces"},
+        {"removekey;/opt/Device/isw/cfg/kt7.ini;Group key001", "Group/key001", QByteArray()},
+    };
+    for (const auto& edit : edits) {
+        const KT7Test::TestSysroot sysroot;
+        const QString file = sysroot.path(QStringLiteral("/opt/Device/isw/cfg/kt7.ini"));
+        QVERIFY(sysroot.writeFile(QStringLiteral("/opt/Device/isw/cfg/kt7.ini"), before));
+        const KT7Test::PackageFolder package;
+        QVERIFY(package.writeScript(edit.line.toUtf8()));
+        Update update(package.path());
+        QVERIFY(update.Load());
+        QVERIFY(update.FirstStep());
+        bool done = false;
+        {
+            const KT7Test::ShortRoom shortRoom(QFileInfo(file).path(), sysroot.path(QStringLiteral("/work")),
+                                               temporaryShort, room);
+            QVERIFY(shortRoom.isValid());
+            done = update.ExecuteStep();
+        }
+        QVERIFY2(done || !spare, qPrintable(edit.line + QStringLiteral(": ") + update.stepDetails()));
+        const QString mismatch = KT7Test::settingsSaveMismatch(file, before, {{edit.key, edit.value}}, done);
+        QVERIFY2(mismatch.isEmpty(), qPrintable(edit.line + QStringLiteral(": ") + mismatch));
+    }
+}
+
+// An edit that leaves every value as it is writes nothing: the file keeps its
+// inode, owner, time and second name, also on a card with no room left.
+void TestUpdate::settingsEditThatChangesNothing_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::newRow("removekey of an absent key") << "removekey;/opt/Device/isw/cfg/kt7.ini;Group absent";
+    QTest::newRow("removekey of an absent group") << "removekey;/opt/Device/isw/cfg/kt7.ini;Other key";
+    QTest::newRow("updatekey of the value it holds") << "updatekey;/opt/Device/isw/cfg/kt7.ini;Group key old value";
+}
+
+void TestUpdate::settingsEditThatChangesNothing()
+{
+    QFETCH(QString, line);
+    const KT7Test::TestSysroot sysroot;
+    const QString file = sysroot.path(QStringLiteral("/opt/Device/isw/cfg/kt7.ini"));
+    QVERIFY(sysroot.writeFile(QStringLiteral("/opt/Device/isw/cfg/kt7.ini"), "[Group]\nkey=old value\n"));
+    QCOMPARE(QProcess::execute("chown", {"4321:765", file}), 0);
+    QCOMPARE(QProcess::execute("touch", {"-d", "2020-01-01", file}), 0);
+    QCOMPARE(::link(QFile::encodeName(file).constData(), QFile::encodeName(file + QStringLiteral(".second")).constData()),
+             0);
+    const auto status = [&file] {
+        struct stat info = {};
+        ::stat(QFile::encodeName(file).constData(), &info);
+        return QStringLiteral("inode %1, %2:%3, %4 links, time %5")
+            .arg(info.st_ino)
+            .arg(info.st_uid)
+            .arg(info.st_gid)
+            .arg(info.st_nlink)
+            .arg(info.st_mtim.tv_sec);
+    };
+    const QString before = status();
+    const KT7Test::PackageFolder package;
+    QVERIFY(package.writeScript(line.toUtf8()));
+    Update update(package.path());
+    QVERIFY(update.Load());
+    QVERIFY(update.FirstStep());
+    {
+        const KT7Test::FullPartition full(QFileInfo(file).path(), 0);
+        QVERIFY2(update.ExecuteStep(), qPrintable(update.stepDetails()));
+    }
+    QCOMPARE(status(), before);
+    QCOMPARE(sysroot.readFile(QStringLiteral("/opt/Device/isw/cfg/kt7.ini")), QByteArray("[Group]\nkey=old value\n"));
 }
 
 void TestUpdate::recordedTools_data()
