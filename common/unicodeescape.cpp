@@ -44,4 +44,9 @@ QString UnicodeEscape::decode(const QString& text)
     return out;
 }
 
+QString UnicodeEscape::nulShown(QString text)
+{
+    return text.replace(QChar(0), QLatin1String("\\0"));
+}
+
 } // namespace Kt7Util

@@ -18,6 +18,7 @@
 #include "common/settingssave.h"
 #include "common/systemcommand.h"
 #include "common/systempath.h"
+#include "common/unicodeescape.h"
 #include "common/updateresultfile.h"
 #include "updater/linknames.h"
 #include "updater/scriptwords.h"
@@ -290,7 +291,7 @@ bool Update::ExecuteStep()
     // Packages may rely on unknown commands passing, so they only leave a trace.
     if (!fields.join(QLatin1Char(';')).isEmpty())
         qWarning().noquote() << "Update: line" << m_fileLines.at(m_currentLine) << "names no command:"
-                             << fields.join(QLatin1Char(';'));
+                             << Kt7Util::UnicodeEscape::nulShown(fields.join(QLatin1Char(';')));
     return true;
 }
 

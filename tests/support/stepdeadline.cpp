@@ -1,8 +1,11 @@
 #include "tests/support/stepdeadline.h"
 
+#include <QtGlobal>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 
 namespace KT7Test {
 
@@ -40,6 +43,20 @@ void StepDeadline::stop()
         m_running = false;
     }
     m_changed.notify_all();
+}
+
+void StepDeadline::leaveHangsToTheSteps()
+{
+    if (!qEnvironmentVariableIsSet("QTEST_FUNCTION_TIMEOUT"))
+        qputenv("QTEST_FUNCTION_TIMEOUT", QByteArray::number(std::numeric_limits<int>::max()));
+    qInfo("Qt Test's limit per test function: %d ms", qtTestLimit());
+}
+
+int StepDeadline::qtTestLimit()
+{
+    bool ok = false;
+    const int limit = qEnvironmentVariableIntValue("QTEST_FUNCTION_TIMEOUT", &ok);
+    return ok && limit > 0 ? limit : 300 * 1000;
 }
 
 void StepDeadline::watch()

@@ -26,6 +26,16 @@ public:
     void start(const QString& step);
     void stop();
 
+    // Qt Test ends a test function after QTEST_FUNCTION_TIMEOUT ms (300 s
+    // when unset) with a stack dump that names no step, and a hunt's rounds
+    // add up past that. A program whose steps each have a deadline calls
+    // this in initTestCase: when its caller set no limit (a direct run;
+    // CTest sets one), the limit becomes the longest Qt Test takes, so that
+    // only a step's deadline ends the program. Logs the limit in force.
+    static void leaveHangsToTheSteps();
+    // Qt Test's limit per test function in ms, as Qt Test reads it.
+    static int qtTestLimit();
+
 private:
     void watch();
 

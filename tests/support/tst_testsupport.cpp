@@ -1,3 +1,4 @@
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -43,6 +44,8 @@ private slots:
     void shardTakesItsPart();
     void shardsTogetherTakeEveryCaseOnce();
     void cameraHolderHoldsAsAsked();
+    void mutationProgramLeavesHangsToItsDeadlines_data();
+    void mutationProgramLeavesHangsToItsDeadlines();
 };
 
 namespace {
@@ -327,6 +330,53 @@ void TestTestSupport::cameraHolderHoldsAsAsked()
     CameraHolder late(CameraHolder::As::StudioMessage);
     QVERIFY(!late.hold());
     QVERIFY(Kt7Util::CameraLock(std::try_to_lock).ownsLock());
+}
+
+void TestTestSupport::mutationProgramLeavesHangsToItsDeadlines_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QStringList>("arguments");
+    // QTEST_FUNCTION_TIMEOUT as the caller sets it, none when empty.
+    QTest::addColumn<QByteArray>("callerLimit");
+    // Qt Test's limit per test function that the program runs under, in ms.
+    QTest::addColumn<int>("limit");
+    const int longest = std::numeric_limits<int>::max();
+    const QStringList oneScript{QStringLiteral("mutatedScripts:script 0")};
+    QTest::newRow("updater scripts, run directly") << KT7_UPDATE_MUTATION << oneScript << QByteArray() << longest;
+    QTest::newRow("updater scripts, under CTest's limit")
+        << KT7_UPDATE_MUTATION << oneScript << QByteArray("870000") << 870000;
+    QTest::newRow("IPM store requests, run directly") << KT7_IPM_STORE_FUZZ << QStringList() << QByteArray() << longest;
+}
+
+// A hunt run directly, as the README tells, runs all its rounds in one test
+// function: Qt Test's default limit of 300 s per function would end it with a
+// stack dump that names no round, and would end a step that hangs before the
+// step's own deadline names its seed and line. The program leaves hangs to
+// that deadline unless its caller set a limit, as CTest does.
+void TestTestSupport::mutationProgramLeavesHangsToItsDeadlines()
+{
+    QFETCH(QString, program);
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, callerLimit);
+    QFETCH(int, limit);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    // The fixed run of the program, whatever this one was given.
+    for (const char* name : {"QTEST_FUNCTION_TIMEOUT", "KT7_MUTATION_SEED", "KT7_MUTATION_ROUNDS"})
+        environment.remove(QLatin1String(name));
+    if (!callerLimit.isEmpty())
+        environment.insert(QStringLiteral("QTEST_FUNCTION_TIMEOUT"), QString::fromLatin1(callerLimit));
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(program, arguments);
+    // Its default rounds, far below any limit.
+    QVERIFY(child.waitForFinished(10 * KT7Test::kStateWaitMs));
+    const QString output = QString::fromLocal8Bit(child.readAll());
+    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, qPrintable(output.right(2000)));
+    const QRegularExpressionMatch reported =
+        QRegularExpression(QStringLiteral("Qt Test's limit per test function: (\\d+) ms")).match(output);
+    QVERIFY2(reported.hasMatch(), qPrintable(output.left(2000)));
+    QCOMPARE(reported.captured(1).toLongLong(), qint64(limit));
 }
 
 QTEST_GUILESS_MAIN(TestTestSupport)

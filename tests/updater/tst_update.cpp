@@ -46,6 +46,7 @@ private slots:
     void parseAndDispatch();
     void missingScript();
     void commandTable();
+    void unknownCommandIsLogged_data();
     void unknownCommandIsLogged();
     void valueLines_data();
     void valueLines();
@@ -185,18 +186,29 @@ void TestUpdate::commandTable()
     QCOMPARE(update.automaticEnd(), 0);
 }
 
+void TestUpdate::unknownCommandIsLogged_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    // As the log shows the line.
+    QTest::addColumn<QString>("logged");
+    QTest::newRow("plain") << QByteArray("frobnicate;x") << "frobnicate;x";
+    // The log line would end at the NUL: it shows as \0 and the line goes on.
+    QTest::newRow("NUL in the name and a field") << QByteArray("frob\0nicate;x\0y", 15) << "frob\\0nicate;x\\0y";
+}
+
 void TestUpdate::unknownCommandIsLogged()
 {
+    QFETCH(QByteArray, line);
+    QFETCH(QString, logged);
     const KT7Test::PackageFolder package;
-    QVERIFY(package.writeScript("version;P;1\n*comment\nfrobnicate;x\n\n"));
+    QVERIFY(package.writeScript("version;P;1\n*comment\n" + line + "\n\n"));
     Update update(package.path());
     QVERIFY(update.Load());
     KT7Test::LogCapture log;
     QCOMPARE(runAllSteps(update), (QList<bool>{true, true, true}));
     // The line number is the file's, comments counted; the empty line leaves no trace.
     QCOMPARE(log.count(QtWarningMsg, QStringLiteral("line 3")), 1);
-    QCOMPARE(log.count(QtWarningMsg, QStringLiteral("frobnicate;x")), 1);
-    QCOMPARE(log.messages(QtWarningMsg).size(), 1);
+    QCOMPARE(log.messages(QtWarningMsg), QStringList{"Update: line 3 names no command: " + logged});
 }
 
 void TestUpdate::valueLines_data()

@@ -6,6 +6,7 @@
 #include <QScopeGuard>
 #include <QtTest>
 
+#include "common/unicodeescape.h"
 #include "tests/support/faketools.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/mutationseed.h"
@@ -239,6 +240,7 @@ void TestUpdateMutation::initTestCase()
 {
     const quint32 seed = KT7Test::mutationSeed(kFixedSeed);
     qInfo("mutation seed %u (replay with KT7_MUTATION_SEED=%u)", seed, seed);
+    KT7Test::StepDeadline::leaveHangsToTheSteps();
 }
 
 void TestUpdateMutation::mutatedScripts_data()
@@ -284,9 +286,12 @@ void TestUpdateMutation::mutatedScripts()
     const KT7Test::LogCapture log;
     KT7Test::StepDeadline deadline(kStepDeadlineSeconds);
     Update update(package.path());
+    deadline.start(where + QStringLiteral(", load"));
+    const bool loaded = update.Load();
+    deadline.stop();
     // A first line the record and the result file cannot carry is refused
     // before anything runs.
-    if (!update.Load()) {
+    if (!loaded) {
         const QString refusal = log.messages(QtWarningMsg).join(QLatin1Char('\n'));
         QVERIFY2(refusal.contains(QLatin1String("holds a NUL byte"))
                      || refusal.contains(QLatin1String("the result file carries a first line")),
@@ -298,7 +303,7 @@ void TestUpdateMutation::mutatedScripts()
     while (more) {
         const QStringList fields = update.scriptLines().at(update.currentLine());
         const QString context = where + QStringLiteral(", line %1: ").arg(update.currentLine())
-                                + fields.join(QLatin1Char(';')).left(200).replace(QChar(0), QLatin1String("\\0"));
+                                + Kt7Util::UnicodeEscape::nulShown(fields.join(QLatin1Char(';')).left(200));
         // Any tool may fail at any step.
         QMap<QString, int> exitCodes;
         for (const QString& tool : kTools) {

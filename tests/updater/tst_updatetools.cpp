@@ -1450,8 +1450,8 @@ void TestUpdateTools::failureIsReportedWhateverRoomIsLeft_data()
 {
     // Run with room to spare after the backup.
     QTest::addColumn<QByteArray>("before");
-    // The step that fails, with only room left on the data partition.
-    QTest::addColumn<QByteArray>("line");
+    // The steps, with only room left on the data partition; the last fails.
+    QTest::addColumn<QByteArray>("lines");
     QTest::addColumn<int>("room");
     // The run ends before its rollback; the next start recovers it.
     QTest::addColumn<bool>("cutShort");
@@ -1459,7 +1459,7 @@ void TestUpdateTools::failureIsReportedWhateverRoomIsLeft_data()
     const struct {
         const char* name;
         const char* before;
-        const char* line;
+        const char* lines;
         int room;
     } cases[] = {
         // The card's cfg/big holds six pages, cfg/big.bin four.
@@ -1470,20 +1470,26 @@ void TestUpdateTools::failureIsReportedWhateverRoomIsLeft_data()
          "copy;files/cfg/kt7.ini;/opt/Device/isw/cfg/", page},
         {"mode, then rm of a file that fills the room", "mode;600;/opt/Device/isw/cfg/big.bin",
          "rm;/opt/Device/isw/cfg/big.bin", 4 * page},
+        // The copies of cfg/big stay until the outcome is written: only the
+        // room the run has held since its start is left for it.
+        {"rm -rf of a card folder, then a shell line that takes the last pages", "rm;-rf /opt/Device/isw/cfg/big",
+         "execshell;printf %8192s x > /opt/Device/tmp/filled\nexecshell;exit 3", 2 * page},
     };
     for (const auto& one : cases) {
-        QTest::addRow("%s, rolled back", one.name) << QByteArray(one.before) << QByteArray(one.line) << one.room << false;
-        QTest::addRow("%s, cut short", one.name) << QByteArray(one.before) << QByteArray(one.line) << one.room << true;
+        for (const bool cutShort : {false, true})
+            QTest::addRow("%s, %s", one.name, cutShort ? "cut short" : "rolled back")
+                << QByteArray(one.before) << QByteArray(one.lines) << one.room << cutShort;
     }
 }
 
-// What a step keeps through a link leaves the data partition without a free
-// block: the step fails, and the rollback, or the recovery at the next
-// start, still reports the failure and leaves nothing of the run there.
+// What a step keeps through a link, or what a shell line writes, leaves the
+// data partition without a free block: the last step fails, and the
+// rollback, or the recovery at the next start, still reports the failure and
+// leaves nothing of the run there.
 void TestUpdateTools::failureIsReportedWhateverRoomIsLeft()
 {
     QFETCH(QByteArray, before);
-    QFETCH(QByteArray, line);
+    QFETCH(QByteArray, lines);
     QFETCH(int, room);
     QFETCH(bool, cutShort);
     const KT7Test::TestSysroot sysroot;
@@ -1496,11 +1502,16 @@ void TestUpdateTools::failureIsReportedWhateverRoomIsLeft()
     QVERIFY(update);
     {
         const KT7Test::FullPartition full(device + "/tmp", room);
-        QCOMPARE(runScript(package, *update, line + "\n"), QList<bool>{false});
+        QList<bool> outcomes = QVector<bool>(lines.count('\n') + 1, true).toList();
+        outcomes.last() = false;
+        QCOMPARE(runScript(package, *update, lines + "\n"), outcomes);
         QCOMPARE(endFailedRun(std::move(update), cutShort, sysroot), QString());
     }
     QCOMPARE(entriesOf(device + "/card"), cardBefore);
-    QCOMPARE(sysroot.treeBesideIdleLock().keys().filter("opt/Device/tmp/"), QStringList{"opt/Device/tmp/updateResult.cfg"});
+    // Besides what the shell line wrote.
+    QStringList left = sysroot.treeBesideIdleLock().keys().filter("opt/Device/tmp/");
+    left.removeOne(QStringLiteral("opt/Device/tmp/filled"));
+    QCOMPARE(left, QStringList{"opt/Device/tmp/updateResult.cfg"});
 }
 
 void TestUpdateTools::cutInTheRollbackLeavesTheCardWhole_data()

@@ -17,6 +17,7 @@
 #include "tests/support/mutationseed.h"
 #include "tests/support/programlogcapture.h"
 #include "tests/support/simcamera/camerabench.h"
+#include "tests/support/stepdeadline.h"
 #include "tests/support/workflow/commandexchange.h"
 #include "tests/support/workflow/envelope.h"
 #include "tests/support/workflow/replyrecorder.h"
@@ -32,6 +33,8 @@ const int kDefaultRounds = 1000;
 // KT7_MUTATION_SEED replays another run, or with "random" hunts with a fresh one.
 const quint32 kFixedSeed = 20261217u;
 const int kMaximumFiles = 16;
+// Far beyond any round's time; a round that hangs fails with its seed and number.
+const int kRoundDeadlineSeconds = 300;
 
 QByteArray ipmDocument(const QString& id)
 {
@@ -206,6 +209,7 @@ void TestIpmStoreCommandsFuzz::initTestCase()
 {
     const quint32 seed = KT7Test::mutationSeed(kFixedSeed);
     qInfo("mutation seed %u (replay with KT7_MUTATION_SEED=%u)", seed, seed);
+    KT7Test::StepDeadline::leaveHangsToTheSteps();
 }
 
 void TestIpmStoreCommandsFuzz::mutatedRequestsAndFiles()
@@ -221,7 +225,11 @@ void TestIpmStoreCommandsFuzz::mutatedRequestsAndFiles()
     Mutator mutator(KT7Test::mutationSeed(kFixedSeed));
     const int rounds = KT7Test::mutationRounds(kDefaultRounds);
     QMap<int, int> outcomes;
+    KT7Test::StepDeadline deadline(kRoundDeadlineSeconds);
     for (int round = 0; round < rounds; ++round) {
+        const QString where =
+            QStringLiteral("KT7_MUTATION_SEED=%1, round %2").arg(KT7Test::mutationSeed(kFixedSeed)).arg(round);
+        deadline.start(where);
         if (mutator.bounded(4) == 0)
             mutator.writeFile(folder);
         const QByteArray document = mutator.document();
@@ -231,10 +239,7 @@ void TestIpmStoreCommandsFuzz::mutatedRequestsAndFiles()
 
         QString problem;
         QVERIFY2(wellFormed(recorder, problem),
-                 qPrintable(QStringLiteral("KT7_MUTATION_SEED=%1, round %2: %3 for %4")
-                                .arg(KT7Test::mutationSeed(kFixedSeed))
-                                .arg(round)
-                                .arg(problem, QString::fromUtf8(document.left(300)))));
+                 qPrintable(where + QStringLiteral(": %1 for %2").arg(problem, QString::fromUtf8(document.left(300)))));
         ++outcomes[recorder.replies.first().type * 100 + QJsonDocument::fromJson(recorder.replies.first().payload).object().value("Tag").toInt()];
 
         if (round % 200 == 0) {
@@ -246,6 +251,7 @@ void TestIpmStoreCommandsFuzz::mutatedRequestsAndFiles()
             for (int i = kMaximumFiles; i < files.size(); ++i)
                 QFile::remove(folder + QLatin1Char('/') + files.at(i));
         }
+        deadline.stop();
     }
     QCOMPARE(outside(bench, folder), before);
     // Every command answered successfully and every kind of failure occurred,
