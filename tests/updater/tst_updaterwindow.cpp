@@ -445,7 +445,7 @@ void TestUpdaterWindow::run_data()
     QTest::newRow("version line longer than a result carries")
         << QByteArray("version;KT7;" + QByteArray(588, '1') + "\nmkdir;never\n") << "result.cfg" << true
         << "Start failed ..." << "Error: first line of update.cfg too long" << "Application will be restarted"
-        << kRed << 100 << 0 << noFile << restart << 10 << 0 << "";
+        << kRed << 100 << 0 << noFile << restart << 10 << 0 << "5-start-failed-first-line";
     // Split at line feeds only, it would be the version line alone.
     QTest::newRow("script saved with CR line ends")
         << QByteArray("version;KT7;7\rmkdir;never\rreset;1\r") << "result.cfg" << true << "Start failed ..."
