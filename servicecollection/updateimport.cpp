@@ -11,6 +11,7 @@
 #include "common/savefilecommit.h"
 #include "common/systemcommand.h"
 #include "common/systempath.h"
+#include "common/updatescriptcheck.h"
 #include "servicecollection/packagesignature.h"
 #include "servicecollection/updaterows.h"
 
@@ -302,6 +303,10 @@ bool UpdateImport::checkAndUnpack(const QString& publicKeyPath, QString& version
     const QString script = installFolder() + QLatin1Char('/') + QLatin1String(kScript);
     if (!QFileInfo(script).isFile())
         return UPDATE_REFUSE(why, Refusal::Damaged, QStringLiteral("file update.cfg not found"));
+    // What the updater would refuse at load is refused before anyone is asked.
+    const Kt7Util::UpdateScriptCheck::Verdict verdict = Kt7Util::UpdateScriptCheck::ofFile(script);
+    if (verdict.refusal != Kt7Util::UpdateScriptCheck::Refusal::None)
+        return UPDATE_REFUSE(why, Refusal::Damaged, QStringLiteral("update.cfg: %1").arg(verdict.why));
     if (!UpdateRows::readFirstRow(script, version))
         return UPDATE_REFUSE(why, Refusal::Damaged, QStringLiteral("read first line in file update.cfg failed"));
     return true;

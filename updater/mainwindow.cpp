@@ -28,6 +28,26 @@ const char kVersion[] = "1.0.0.9";
 const char kLightGreen[] = "background-color: rgb(152, 194, 31)";
 const char kRed[] = "background-color: rgb(224, 0, 60)";
 
+// What the window says of a script that did not load: why, when the script
+// itself was refused.
+QString loadErrorText(Kt7Util::UpdateScriptCheck::Refusal refusal)
+{
+    using Refusal = Kt7Util::UpdateScriptCheck::Refusal;
+    const QLatin1String script(Update::ScriptName);
+    switch (refusal) {
+    case Refusal::LoneCarriageReturn:
+        return QCoreApplication::translate("MainWindow", "Error: %1 holds a CR without LF").arg(script);
+    case Refusal::NulInFirstLine:
+        return QCoreApplication::translate("MainWindow", "Error: %1 is not 8-bit text").arg(script);
+    case Refusal::FirstLineTooLong:
+        return QCoreApplication::translate("MainWindow", "Error: first line of %1 too long").arg(script);
+    case Refusal::None:
+    case Refusal::Unreadable:
+        break;
+    }
+    return QCoreApplication::translate("MainWindow", "Error: Could not load file %1").arg(script);
+}
+
 // The width of the text's widest line, a rich text's as it reads.
 int widestLine(const QFontMetrics& metrics, const QString& text, bool rich)
 {
@@ -143,7 +163,7 @@ bool MainWindow::initUpdate()
     // A script of comments only has nothing to run either.
     if (!m_update.Load() || m_update.scriptLines().isEmpty()) {
         const QString title = QCoreApplication::translate("MainWindow", "Start failed ...");
-        const QString text = QCoreApplication::translate("MainWindow", "Error: Could not load file %1").arg(QLatin1String(Update::ScriptName));
+        const QString text = loadErrorText(m_update.loadRefusal());
         // Its OK would start the instrument program in the middle of the other update.
         if (Kt7Util::UpdateJournal::isHeldElsewhere()) {
             giveWay(title, text, QCoreApplication::translate("MainWindow", "The other update goes on"), false);

@@ -19,7 +19,6 @@
 #include "common/systemcommand.h"
 #include "common/systempath.h"
 #include "common/unicodeescape.h"
-#include "common/updateresultfile.h"
 #include "updater/linknames.h"
 #include "updater/scriptwords.h"
 #include "updater/stagedinstall.h"
@@ -107,7 +106,8 @@ QString handlerPath(const QString& field)
     return field.isEmpty() ? field : QFileInfo(Kt7Util::SystemPath::resolve(field)).absoluteFilePath();
 }
 
-// Lines end at a line feed; one carriage return before it is dropped.
+// Lines end at a line feed; one carriage return before it is dropped (any
+// other refuses the script).
 // The whole file is decoded at once, so a NUL byte is a character like any other.
 QStringList fileLines(const QByteArray& content)
 {
@@ -220,44 +220,29 @@ bool Update::Load()
     m_scriptLines.clear();
     m_fileLines.clear();
     m_currentLine = 0;
+    m_loadRefusal = Kt7Util::UpdateScriptCheck::Refusal::None;
     QFile file(path);
     if (!isRegularFile(path) || !file.open(QIODevice::ReadOnly)) {
         qWarning().noquote() << "Update: cannot open" << path << ":"
                              << (isRegularFile(path) ? file.errorString() : QStringLiteral("no regular file"));
         return false;
     }
-    const QStringList lines = fileLines(file.readAll());
+    const QByteArray content = file.readAll();
+    // Refused as the instrument program refuses it before it asks.
+    const Kt7Util::UpdateScriptCheck::Verdict verdict = Kt7Util::UpdateScriptCheck::ofScript(content);
+    if (verdict.refusal != Kt7Util::UpdateScriptCheck::Refusal::None) {
+        qWarning().noquote() << "Update:" << verdict.why;
+        m_loadRefusal = verdict.refusal;
+        return false;
+    }
+    const QStringList lines = fileLines(content);
     for (int i = 0; i < lines.size(); ++i) {
         if (lines.at(i).startsWith(QLatin1Char('*')))
             continue;
         m_scriptLines << lines.at(i).split(QLatin1Char(';'));
         m_fileLines << i + 1;
     }
-    if (!m_scriptLines.isEmpty() && !isCarriedFirstLine()) {
-        m_scriptLines.clear();
-        m_fileLines.clear();
-        return false;
-    }
     return !lines.isEmpty();
-}
-
-bool Update::isCarriedFirstLine() const
-{
-    // The record and the result file carry the first line to the instrument
-    // program; a script saved as UTF-16 holds a NUL in every line.
-    const QByteArray text = Kt7Util::UpdateResultFile::firstLineText(m_scriptLines.first());
-    if (text.contains('\0')) {
-        qWarning().noquote() << "Update: line" << m_fileLines.first()
-                             << "holds a NUL byte: the script must be 8-bit text, not UTF-16";
-        return false;
-    }
-    if (text.size() > Kt7Util::UpdateResultFile::kLongestFirstLine) {
-        qWarning().noquote() << "Update: line" << m_fileLines.first() << "is" << text.size()
-                             << "bytes long, the result file carries a first line of at most"
-                             << Kt7Util::UpdateResultFile::kLongestFirstLine;
-        return false;
-    }
-    return true;
 }
 
 bool Update::FirstStep()

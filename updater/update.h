@@ -11,6 +11,7 @@
 
 #include "common/updatebackup.h"
 #include "common/updatejournal.h"
+#include "common/updatescriptcheck.h"
 #include "updater/command.h"
 #include "updater/stagedinstall.h"
 
@@ -94,10 +95,11 @@ public:
     Kt7Util::UpdateJournal& journal() { return m_journal; }
     // Why the last step failed, with the merged output of its tool; empty after a success.
     QString stepDetails() const { return m_stepDetails; }
+    // Why the last Load() refused the script (see UpdateScriptCheck); None
+    // when it loaded or failed for another reason.
+    Kt7Util::UpdateScriptCheck::Refusal loadRefusal() const { return m_loadRefusal; }
 
 private:
-    // Whether the record and the result file can carry the script's first line.
-    bool isCarriedFirstLine() const;
     bool hasFields(const QStringList& fields, int minimum);
     QStringList words(const QString& field) const;
     static bool startDetached(const QStringList& arguments);
@@ -150,6 +152,7 @@ private:
     Kt7Util::UpdateBackup m_backup;
     Kt7Util::UpdateJournal m_journal;
     QString m_stepDetails;
+    Kt7Util::UpdateScriptCheck::Refusal m_loadRefusal = Kt7Util::UpdateScriptCheck::Refusal::None;
 };
 
 } // namespace Updater

@@ -233,6 +233,23 @@ void TestUpdateImport::refused_data()
     QTest::newRow("script without version line")
         << Spoil::None << false << false << QByteArray("Version;1.2.0;.16678")
         << QStringLiteral(" Package damaged: read first line in file update.cfg failed");
+    // Scripts the updater refuses at load are refused before the question.
+    const QByteArray version = "version;1.2.0;.";
+    QTest::newRow("first line of 510 bytes")
+        << Spoil::None << false << false << QByteArray(version + QByteArray(510 - version.size(), '1'))
+        << QStringLiteral(" Package damaged: update.cfg: line 1 is 510 bytes long, the result file carries a "
+                          "first line of at most 509");
+    QTest::newRow("first line of 20000 bytes")
+        << Spoil::None << false << false << QByteArray(version + QByteArray(20000 - version.size(), '1'))
+        << QStringLiteral(" Package damaged: update.cfg: line 1 is 20000 bytes long");
+    QTest::newRow("CR line ends") << Spoil::None << false << false << QByteArray("version;1.2.0;.16678\rcopy;a;b\r")
+                                  << QStringLiteral(" Package damaged: update.cfg: line 1 holds a CR without LF");
+    QTest::newRow("CR inside a later line")
+        << Spoil::None << false << false << QByteArray("version;1.2.0;.16678\ncopy;a\rb;c")
+        << QStringLiteral(" Package damaged: update.cfg: line 2 holds a CR without LF");
+    QTest::newRow("NUL in the first line")
+        << Spoil::None << false << false << QByteArray("version;1.2.0;.16678\0", 21)
+        << QStringLiteral(" Package damaged: update.cfg: line 1 holds a NUL byte");
 }
 
 void TestUpdateImport::refused()

@@ -124,6 +124,20 @@ void TestUpdate::parseAndDispatch_data()
     QTest::newRow("saved as UTF-16 without a mark")
         << QTextCodec::codecForName("UTF-16LE")->fromUnicode(QStringLiteral("version;P;1\nreset;2\n")) << false
         << QList<QStringList>{} << QList<bool>{} << 0 << "";
+    // A line end the lines are not split at would leave the script one
+    // line, the version's, run as if it were all: refused before any step.
+    QTest::newRow("CR line ends") << QByteArray("version;P;1\rmkdir;made\rreset;2\r") << false
+                                  << QList<QStringList>{} << QList<bool>{} << 0 << "";
+    QTest::newRow("CR line ends, the last one without")
+        << QByteArray("version;P;1\rmkdir;made") << false << QList<QStringList>{} << QList<bool>{} << 0 << "";
+    QTest::newRow("CR inside a later line") << QByteArray("version;P;1\nmkdir;ma\rde\n") << false
+                                            << QList<QStringList>{} << QList<bool>{} << 0 << "";
+    QTest::newRow("CR inside a comment") << QByteArray("*a\rb\nversion;P;1\nmkdir;made\n") << false
+                                         << QList<QStringList>{} << QList<bool>{} << 0 << "";
+    QTest::newRow("two CRs before the LF") << QByteArray("version;P;1\r\r\nmkdir;made\r\n") << false
+                                           << QList<QStringList>{} << QList<bool>{} << 0 << "";
+    QTest::newRow("CRLF, the last line without")
+        << QByteArray("version;P;1\r\nreset;2") << true << versionAndReset << QList<bool>{true, true} << 2 << "P";
     QTest::newRow("comments only") << QByteArray("*a\n*b\n") << true << QList<QStringList>{} << QList<bool>{} << 0
                                    << "";
     QTest::newRow("a line feed alone is one empty line")

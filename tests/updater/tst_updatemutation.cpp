@@ -193,7 +193,8 @@ private:
                                                 : QStringLiteral("a ").repeated(20000);
             break;
         case 10: fields[field].clear(); break;
-        case 11: return line.insert(position(line), QLatin1Char('\r'));
+        // A CR that ends no line refuses the whole script at load: now and then only.
+        case 11: return m_random.bounded(30) == 0 ? line.insert(position(line), QLatin1Char('\r')) : line;
         case 12: return line.insert(position(line), QChar(0));
         case 13: return line.insert(position(line), QLatin1Char('*'));
         default: fields[qMax(1, field) < fields.size() ? qMax(1, field) : field] = pick(kNames); break;
@@ -289,12 +290,13 @@ void TestUpdateMutation::mutatedScripts()
     deadline.start(where + QStringLiteral(", load"));
     const bool loaded = update.Load();
     deadline.stop();
-    // A first line the record and the result file cannot carry is refused
-    // before anything runs.
+    // A first line the record and the result file cannot carry, or a CR
+    // that ends no line, is refused before anything runs.
     if (!loaded) {
         const QString refusal = log.messages(QtWarningMsg).join(QLatin1Char('\n'));
         QVERIFY2(refusal.contains(QLatin1String("holds a NUL byte"))
-                     || refusal.contains(QLatin1String("the result file carries a first line")),
+                     || refusal.contains(QLatin1String("the result file carries a first line"))
+                     || refusal.contains(QLatin1String("holds a CR without LF")),
                  qPrintable(where + ": " + refusal.left(300)));
         QCOMPARE(sysroot.tree(), instrumentBefore);
         return;

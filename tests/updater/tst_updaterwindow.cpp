@@ -440,12 +440,24 @@ void TestUpdaterWindow::run_data()
     // script holds with a NUL in every character; so does one too long.
     QTest::newRow("script saved as UTF-16")
         << QTextCodec::codecForName("UTF-16")->fromUnicode(QStringLiteral("version;KT7;1\nmkdir;never\n"))
-        << "result.cfg" << true << "Start failed ..." << "Error: Could not load file update.cfg"
+        << "result.cfg" << true << "Start failed ..." << "Error: update.cfg is not 8-bit text"
         << "Application will be restarted" << kRed << 100 << 0 << noFile << restart << 10 << 0 << "";
     QTest::newRow("version line longer than a result carries")
         << QByteArray("version;KT7;" + QByteArray(588, '1') + "\nmkdir;never\n") << "result.cfg" << true
-        << "Start failed ..." << "Error: Could not load file update.cfg" << "Application will be restarted" << kRed
-        << 100 << 0 << noFile << restart << 10 << 0 << "";
+        << "Start failed ..." << "Error: first line of update.cfg too long" << "Application will be restarted"
+        << kRed << 100 << 0 << noFile << restart << 10 << 0 << "5-start-failed-first-line";
+    // Split at line feeds only, it would be the version line alone.
+    QTest::newRow("script saved with CR line ends")
+        << QByteArray("version;KT7;7\rmkdir;never\rreset;1\r") << "result.cfg" << true << "Start failed ..."
+        << "Error: update.cfg holds a CR without LF" << "Application will be restarted" << kRed << 100 << 0 << noFile
+        << restart << 10 << 0 << "5-start-failed-cr";
+    QTest::newRow("CR inside a line") << QByteArray("version;KT7;7\nmkdir;nev\rer\nmkdir;never\n") << "result.cfg"
+                                      << true << "Start failed ..." << "Error: update.cfg holds a CR without LF"
+                                      << "Application will be restarted" << kRed << 100 << 0 << noFile << restart
+                                      << 10 << 0 << "";
+    QTest::newRow("script saved with CRLF line ends")
+        << QByteArray("version;KT7;7\r\nexecshell;exit 3\r\nmkdir;never\r\n") << "result.cfg" << true << "KT7 7"
+        << execshellFailed << "" << kRed << 2 << 0 << QByteArray("version;KT7;7\n0\n") << restart << 10 << -1 << "";
     // A NUL ends the name where the system reads it: the step fails, not waits.
     QTest::newRow("NUL in a settings file's name")
         << QByteArray("version;KT7;3.3\nbackup;isw.tar.bz2;/opt/Device/isw\n"

@@ -55,6 +55,21 @@
         <translation>Error: Could not load file %1</translation>
     </message>
     <message>
+        <location filename="../mainwindow.cpp" line="39"/>
+        <source>Error: %1 holds a CR without LF</source>
+        <translation>Error: %1 holds a CR without LF</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow.cpp" line="41"/>
+        <source>Error: %1 is not 8-bit text</source>
+        <translation>Error: %1 is not 8-bit text</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow.cpp" line="43"/>
+        <source>Error: first line of %1 too long</source>
+        <translation>Error: first line of %1 too long</translation>
+    </message>
+    <message>
         <location filename="../mainwindow.cpp" line="152"/>
         <location filename="../mainwindow.cpp" line="190"/>
         <location filename="../mainwindow.cpp" line="253"/>

@@ -38,7 +38,7 @@ const int kUpdatePerformed = 3006;
 // Bounds for a loaded machine running under the sanitizers, not timings.
 const int kWait = 60000;
 
-enum class Refused { NoKey, Unsigned, CutOff, OtherKey, NoInstallFolder };
+enum class Refused { NoKey, Unsigned, CutOff, OtherKey, NoInstallFolder, ScriptRefusedByUpdater };
 
 } // namespace
 
@@ -201,25 +201,48 @@ void TestUpdateScreens::refusedPackageSaysWhy_data()
     // How the event log's row begins.
     QTest::addColumn<QString>("reason");
     QTest::addColumn<bool>("pseudoLanguage");
+    // The package's script, for a package refused for it.
+    QTest::addColumn<QByteArray>("script");
 
     QTest::newRow("no public key") << Refused::NoKey
                                    << QStringLiteral("The instrument has no update key. Call service.")
                                    << QStringLiteral("No update key on the instrument: public key unreadable (")
-                                   << false;
+                                   << false << QByteArray();
     const QString notSigned = QStringLiteral("The update package is not signed or is incomplete. Copy it again.");
     QTest::newRow("no signature") << Refused::Unsigned << notSigned
-                                  << QStringLiteral("Package not signed: no signature block") << false;
+                                  << QStringLiteral("Package not signed: no signature block") << false
+                                  << QByteArray();
     QTest::newRow("signed package cut off while copying")
-        << Refused::CutOff << notSigned << QStringLiteral("Package not signed: no signature block") << false;
+        << Refused::CutOff << notSigned << QStringLiteral("Package not signed: no signature block") << false
+        << QByteArray();
     QTest::newRow("signed with another key")
         << Refused::OtherKey << QStringLiteral("The update package is signed by another maker or was changed.")
-        << QStringLiteral("Signature check failed: signature does not match") << false;
+        << QStringLiteral("Signature check failed: signature does not match") << false << QByteArray();
     QTest::newRow("no install folder") << Refused::NoInstallFolder
                                        << QStringLiteral("The USB stick has no folder \"install\".")
-                                       << QStringLiteral("No update folder on the USB stick: ") << false;
+                                       << QStringLiteral("No update folder on the USB stick: ") << false
+                                       << QByteArray();
     QTest::newRow("signed with another key, in another language")
         << Refused::OtherKey << QStringLiteral("The update package is signed by another maker or was changed.")
-        << QStringLiteral("Signature check failed: signature does not match") << true;
+        << QStringLiteral("Signature check failed: signature does not match") << true << QByteArray();
+    // Scripts the updater would refuse at load.
+    const QString damaged = QStringLiteral("The update package is damaged or incomplete.");
+    const QByteArray version = "version;1.2.0;.";
+    QTest::newRow("first line of 510 bytes")
+        << Refused::ScriptRefusedByUpdater << damaged
+        << QStringLiteral("Package damaged: update.cfg: line 1 is 510 bytes long") << false
+        << QByteArray(version + QByteArray(510 - version.size(), '1') + "\ncopy;a;b\n");
+    QTest::newRow("first line of 20000 bytes")
+        << Refused::ScriptRefusedByUpdater << damaged
+        << QStringLiteral("Package damaged: update.cfg: line 1 is 20000 bytes long") << false
+        << QByteArray(version + QByteArray(20000 - version.size(), '1') + "\ncopy;a;b\n");
+    QTest::newRow("CR line ends") << Refused::ScriptRefusedByUpdater << damaged
+                                  << QStringLiteral("Package damaged: update.cfg: line 1 holds a CR without LF")
+                                  << false << QByteArray("version;1.2.0;.16678\rcopy;a;b\r");
+    QTest::newRow("NUL in the first line")
+        << Refused::ScriptRefusedByUpdater << damaged
+        << QStringLiteral("Package damaged: update.cfg: line 1 holds a NUL byte") << false
+        << QByteArray("version;1.2.0;.16678\0\ncopy;a;b\n", 31);
 }
 
 // A refused package says why in a sentence for the operator; the event
@@ -230,8 +253,19 @@ void TestUpdateScreens::refusedPackageSaysWhy()
     QFETCH(QString, shown);
     QFETCH(QString, reason);
     QFETCH(bool, pseudoLanguage);
+    QFETCH(QByteArray, script);
 
-    const QByteArray outer = m_builder->outerArchive();
+    UpdatePackageContents contents;
+    if (!script.isEmpty())
+        contents.script = script;
+    const QByteArray outer = m_builder->outerArchive(contents);
+    const auto questions = [this] {
+        int count = 0;
+        for (const auto& row : context().eventLog())
+            count += row.number == kQuestion ? 1 : 0;
+        return count;
+    };
+    const int questionsBefore = questions();
     switch (refused) {
     case Refused::NoKey:
         QVERIFY(m_builder->writePackage(sys(kStickPackage)));
@@ -254,6 +288,9 @@ void TestUpdateScreens::refusedPackageSaysWhy()
         QVERIFY(QDir(sys(QStringLiteral("/media/usb/install"))).removeRecursively());
         QVERIFY(m_builder->writePackage(sys(QStringLiteral("/media/usb/kt7_1.2.0.tar.bz2"))));
         break;
+    case Refused::ScriptRefusedByUpdater:
+        QVERIFY(KT7Test::writeBytes(sys(kStickPackage), m_builder->sign(outer)));
+        break;
     }
     std::unique_ptr<KT7Test::PseudoLanguage> pseudo;
     if (pseudoLanguage) {
@@ -275,6 +312,9 @@ void TestUpdateScreens::refusedPackageSaysWhy()
     QCOMPARE(context().eventLog().last().number, kUpdateError);
     const QString logged = context().eventLog().last().info;
     QVERIFY2(logged.startsWith(reason), qPrintable(logged));
+    // Never asked, so never started.
+    QCOMPARE(questions(), questionsBefore);
+    QVERIFY(!context().root().exists("/opt/Device/tmp/updater-arguments"));
     QVERIFY(!m_stick->mounted());
     QVERIFY(!context().root().exists("/tmp/install"));
     KT7_TAP(kit(), "closeButton");
