@@ -42,7 +42,7 @@ Text {
     }
 
     // Shows the text that shown(count) makes of the largest count from low to
-    // high that fits, or of low when none does, and returns that count.
+    // high that fits, or of low when none does.
     function showLargestFitting(low, high, shown) {
         while (low < high) {
             var middle = Math.ceil((low + high) / 2)
@@ -53,7 +53,6 @@ Text {
                 low = middle
         }
         text = shown(low)
-        return low
     }
 
     function fit() {
