@@ -63,6 +63,31 @@ int narrowestPart(const QFontMetrics& metrics, const QString& whole)
     return qMin(metrics.horizontalAdvance(whole), metrics.horizontalAdvance(kept));
 }
 
+// The part within width pixels as the font draws it: whole where it fits,
+// else as many of its first and last characters around the ellipsis as fit,
+// never fewer than one on each side. Measured as narrowestPart measures, so
+// that a part given its own width or its floor keeps it.
+QString shortenedPart(const QFontMetrics& metrics, const QString& whole, int width)
+{
+    if (whole.size() <= 2 || metrics.horizontalAdvance(whole) <= width)
+        return whole;
+    const auto kept = [&whole](int count) {
+        const int head = (count + 1) / 2;
+        return whole.left(head) + QChar(0x2026) + whole.right(count - head);
+    };
+    // Two characters always stay; the whole part does not fit.
+    int fits = 2;
+    int over = whole.size();
+    while (over - fits > 1) {
+        const int middle = (fits + over) / 2;
+        if (metrics.horizontalAdvance(kept(middle)) <= width)
+            fits = middle;
+        else
+            over = middle;
+    }
+    return kept(fits);
+}
+
 // Takes up to over pixels off the two widths, the wider one first, so that
 // the wider gives until both are alike and then both give by turns; neither
 // goes below its floor.
@@ -306,8 +331,8 @@ QString MainWindow::packageText(const Room& room, const QString& format) const
             narrowParts(over, nameWidth, nameFloor, versionWidth, versionFloor);
         if (nameWidth + versionWidth == before)
             return text;
-        name = metrics.elidedText(wholeName, Qt::ElideMiddle, nameWidth);
-        version = metrics.elidedText(wholeVersion, Qt::ElideMiddle, versionWidth);
+        name = shortenedPart(metrics, wholeName, nameWidth);
+        version = shortenedPart(metrics, wholeVersion, versionWidth);
     }
 }
 

@@ -4,8 +4,12 @@ import QtQuick 2.9
 // (a package name without spaces), and that shortens such words in the
 // middle while it needs more lines than maximumLineCount allows. The cut
 // lies nearer a word's start: a package name followed by its version ends
-// in what tells two packages apart. Words of a sentence are never cut; a
-// sentence too long is elided at its end. Set fullText; text is what is shown.
+// in what tells two packages apart. When even the shortest words need too
+// many lines, the text as written gives way in its middle instead, nearer
+// its end: its start tells what happened, its end names the package and
+// its version. It shows as written: a package name's markup is no markup.
+// Each cut is found by halving, so that a text of any length takes a few
+// layouts. Set fullText; text is what is shown.
 Text {
     id: fitted
 
@@ -13,8 +17,9 @@ Text {
     // No word is shortened below this many characters.
     property int shortestWord: 9
 
+    textFormat: Text.PlainText
     wrapMode: Text.Wrap
-    // Only when even the shortened words do not fit.
+    // Only when not even the ellipsis fits.
     elide: Text.ElideRight
 
     onFullTextChanged: fit()
@@ -23,10 +28,9 @@ Text {
     onMaximumLineCountChanged: fit()
     Component.onCompleted: fit()
 
-    // Measures a word on one line, as the text would draw it.
-    Text {
-        id: probe
-        visible: false
+    // Measures a word on one line without laying out a text.
+    FontMetrics {
+        id: metrics
         font: fitted.font
     }
 
@@ -37,29 +41,46 @@ Text {
         return word.slice(0, head) + "\u2026" + word.slice(word.length - (keep - 1 - head))
     }
 
+    // Shows the text that shown(count) makes of the largest count from low to
+    // high that fits, or of low when none does.
+    function showLargestFitting(low, high, shown) {
+        while (low < high) {
+            var middle = Math.ceil((low + high) / 2)
+            text = shown(middle)
+            if (truncated)
+                high = middle - 1
+            else
+                low = middle
+        }
+        text = shown(low)
+    }
+
     function fit() {
         text = fullText
         if (!truncated)
             return
-        // Words and the blanks between them, each word with the characters it keeps.
+        // Words and the blanks between them; only a word wider than a line may be cut.
         var parts = fullText.split(/(\s+)/)
-        var keep = parts.map(function (part, index) {
-            probe.text = index % 2 === 0 ? part : ""
-            // Only a word wider than a line may be cut.
-            return probe.implicitWidth > width ? part.length : 0
+        var longest = 0
+        var cut = parts.map(function (part, index) {
+            var tooWide = index % 2 === 0 && metrics.advanceWidth(part) > width
+            if (tooWide)
+                longest = Math.max(longest, part.length)
+            return tooWide
         })
-        while (truncated) {
-            var longest = -1
-            for (var i = 0; i < parts.length; i += 2) {
-                if (keep[i] > shortestWord && (longest < 0 || keep[i] > keep[longest]))
-                    longest = i
-            }
-            if (longest < 0)
+        if (longest > shortestWord) {
+            showLargestFitting(shortestWord, longest - 1, function (count) {
+                return parts.map(function (part, index) {
+                    return cut[index] ? shortened(part, count) : part
+                }).join("")
+            })
+            if (!truncated)
                 return
-            keep[longest] -= 1
-            text = parts.map(function (part, index) {
-                return keep[index] > 0 ? shortened(part, keep[index]) : part
-            }).join("")
         }
+        // Its words whole again: the version at the end of a name of words is one.
+        showLargestFitting(0, fullText.length - 1, function (count) {
+            var head = Math.ceil(count * 3 / 5)
+            return fullText.slice(0, head) + "\u2026" + fullText.slice(fullText.length - (count - head))
+        })
     }
 }

@@ -962,6 +962,43 @@ void TestUpdaterWindow::everyLineShowsWhole_data()
         << bothLong << int(NoHolder) << bothShortened.arg(QString())
         << bothShortened.arg(" successfully done \\.\\.\\.") << true << "15-long-name-and-version-done";
 
+    // A short part beside a long one shows whole on every screen; the long
+    // one gives way, down to its first and last characters.
+    struct State
+    {
+        const char* name;
+        QByteArray rest;
+        int holder;
+        QString title;
+        bool bar;
+    };
+    const State states[] = {{"in progress", holding, NoHolder, "\nin progress \\.\\.\\.", true},
+                            {"waiting", holding, OlderUpdater, " waiting \\.\\.\\.", true},
+                            {"failed", failing, NoHolder, " failed \\.\\.\\.", true},
+                            {"not started", holding, RunningUpdate, " not started \\.\\.\\.", false},
+                            {"done", QByteArray(), NoHolder, QString(), true}};
+    const auto besideLong = [&](const char* tag, const QByteArray& line, const QString& shown,
+                                const QStringList& shownIn, const QString& doneScreenshot) {
+        for (const State& state : states) {
+            if (!shownIn.contains(QLatin1String(state.name)))
+                continue;
+            const bool done = state.rest.isNull();
+            QTest::addRow("%s, %s", state.name, tag)
+                << line + state.rest << state.holder << shown.arg(state.title)
+                << (done ? shown.arg(QStringLiteral(" successfully done \\.\\.\\.")) : any) << state.bar
+                << (done ? doneScreenshot : QString());
+        }
+    };
+    const QStringList everyState{"in progress", "waiting", "failed", "not started", "done"};
+    besideLong("version .1 beside a long name", "version;KT7-Reader-Service-Pack-Spring;.1\n",
+               QStringLiteral("^K\\S*g \\.1%1$"), {"done"}, "19-short-version-done");
+    besideLong("version .12 beside a long name", "version;KT7-Reader-Service-Pack-Spring;.12\n",
+               QStringLiteral("^K\\S*g \\.12%1$"), {"done"}, "");
+    besideLong("version 2.0 beside a long name", "version;KT7-Reader-Service-Pack-Spring;2.0\n",
+               QStringLiteral("^K\\S*g 2\\.0%1$"), everyState, "");
+    besideLong("name Lab beside a long version", "version;Lab;1.2.0.16678-rc.1-20270101-build-nightly\n",
+               QStringLiteral("^Lab 1\\S*y%1$"), everyState, "20-short-name-done");
+
     // Name and version read as written, whatever markup they hold.
     QTest::newRow("in progress, & and <") << "version;R&D-Pack;1.2<3\n" + holding << int(NoHolder)
                                           << whole("R&D-Pack 1.2<3\nin progress ...") << any << true

@@ -5,6 +5,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <cmath>
 #include <memory>
 
 #include "common/guisettings.h"
@@ -63,6 +64,7 @@ private slots:
     void answerYes();
     void longNameShownToItsEnd_data();
     void longNameShownToItsEnd();
+    void longWordFittedInAFewLayouts();
     void textsAreTranslated();
 
 private:
@@ -464,17 +466,27 @@ void TestUpdateScreens::longNameShownToItsEnd_data()
 {
     // 0: the question; else the result an earlier update left (1 performed, 0 failed).
     QTest::addColumn<int>("earlierResult");
-    // 60 characters without a blank; with or without hyphens to break at.
+    // 60 characters: without a blank, with or without hyphens to break at;
+    // words; markup, which reads as written.
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("number");
     // Where the overlay names the package; empty where it does not.
     QTest::addColumn<QString>("namedIn");
     const QString underscores = QStringLiteral("KT7_Reader_Firmware_Package_For_The_Central_Laboratory_SiteB");
     const QString hyphens = QStringLiteral("KT7-READER-FIRMWARE-PACKAGE-FOR-THE-CENTRAL-LABORATORY-SITEB");
+    const QString words = QStringLiteral("KT7 Reader Firmware Package For The Central Lab Site North B");
+    const QString lineBreak = QStringLiteral("KT7<br/>Reader_Firmware_Package_For_The_Central_Laboratory_B");
+    const QString hidden = QStringLiteral("<font color=\"#00000000\">KT7 Reader Firmware Package B</font>");
     QTest::newRow("question, underscores") << 0 << underscores << kQuestion << "information";
     QTest::newRow("question, hyphens") << 0 << hyphens << kQuestion << "information";
+    QTest::newRow("question, words") << 0 << words << kQuestion << "information";
+    QTest::newRow("question, a line break tag") << 0 << lineBreak << kQuestion << "information";
+    QTest::newRow("question, a transparent font tag") << 0 << hidden << kQuestion << "information";
     QTest::newRow("performed, underscores") << 1 << underscores << kUpdatePerformed << "header";
     QTest::newRow("performed, hyphens") << 1 << hyphens << kUpdatePerformed << "header";
+    QTest::newRow("performed, words") << 1 << words << kUpdatePerformed << "header";
+    QTest::newRow("performed, a line break tag") << 1 << lineBreak << kUpdatePerformed << "header";
+    QTest::newRow("performed, a transparent font tag") << 1 << hidden << kUpdatePerformed << "header";
     QTest::newRow("failed, underscores") << 0 << underscores << kUpdateError << QString();
 }
 
@@ -501,7 +513,7 @@ void TestUpdateScreens::longNameShownToItsEnd()
         KT7_TAP(kit(), "yesButton");
         QCOMPARE(waitForOverlay(number), QString());
     }
-    QVERIFY2(kit().screenshot("update-long-name-" + QString(QTest::currentDataTag()).replace(", ", "-")),
+    QVERIFY2(kit().screenshot("update-long-name-" + QString(QTest::currentDataTag()).replace(", ", "-").replace(' ', '-')),
              qPrintable(kit().problem()));
     QCOMPARE(kit().cutText(), QString());
     // The texts grow downwards, clear of the number at the foot.
@@ -512,12 +524,45 @@ void TestUpdateScreens::longNameShownToItsEnd()
         QVERIFY2(grown, qPrintable(kit().problem()));
         QVERIFY2(!KT7Test::ScreenKit::drawnRect(grown).intersects(KT7Test::ScreenKit::drawnRect(foot)), grownName);
     }
+    // A name's markup is drawn as the characters it is.
+    for (const char* namingName : {"header", "description", "information"}) {
+        QQuickItem* naming = kit().find(namingName);
+        QVERIFY2(naming, qPrintable(kit().problem()));
+        QVERIFY2(naming->property("textFormat").toInt() == int(Qt::PlainText), namingName);
+    }
     if (!namedIn.isEmpty()) {
         const QString shown = text(namedIn);
         // Its start, and its end with the version.
         QVERIFY2(shown.contains(name.left(3)) && shown.contains(name.right(5) + version), qPrintable(shown));
+        QVERIFY2(!name.contains(QLatin1Char('<')) || shown.contains(name.mid(name.indexOf(QLatin1Char('<')), 5)),
+                 qPrintable(shown));
     }
     KT7_TAP(kit(), number == kQuestion ? "noButton" : "closeButton");
+    QVERIFY2(kit().waitForState("adminarea"), qPrintable(kit().problem()));
+}
+
+// However long a word, the notice finds how much of it to keep in a few
+// layouts: each change of the text it shows is one.
+void TestUpdateScreens::longWordFittedInAFewLayouts()
+{
+    QVERIFY(m_builder->writePackage(sys(kStickPackage)));
+    QVERIFY2(openUpdateSoftware(), qPrintable(kit().problem()));
+    m_stick->insert();
+    QCOMPARE(waitForOverlay(kQuestion), QString());
+    QQuickItem* information = KT7_FIND(kit(), "information");
+    QVERIFY(information);
+    QSignalSpy layouts(information, SIGNAL(textChanged(QString)));
+    const QString word = QStringLiteral("KT7") + QString(4989, QLatin1Char('x')) + QStringLiteral("1.2.0.16?");
+    QCOMPARE(word.size(), 5001);
+    kit().controller().getNotificationViewModel()->setInformation(word);
+    // The whole text, one for each halving of the length it keeps, the kept one.
+    const int bound = 2 + int(std::ceil(std::log2(word.size())));
+    QVERIFY2(layouts.count() <= bound, qPrintable(QStringLiteral("%1 layouts").arg(layouts.count())));
+    const QString shown = text("information");
+    QVERIFY2(shown.startsWith(QLatin1String("KT7")) && shown.endsWith(QLatin1String("1.2.0.16?")), qPrintable(shown));
+    QCOMPARE(kit().cutText(), QString());
+    QVERIFY2(kit().screenshot("update-question-long-word"), qPrintable(kit().problem()));
+    KT7_TAP(kit(), "noButton");
     QVERIFY2(kit().waitForState("adminarea"), qPrintable(kit().problem()));
 }
 
