@@ -16,6 +16,7 @@
 #include "common/networkconfiguration.h"
 #include "common/settingsinifile.h"
 #include "common/settingsrange.h"
+#include "common/settingswritewatch.h"
 #include "common/systemcommand.h"
 #include "common/systempath.h"
 
@@ -457,6 +458,15 @@ bool SettingsSystem::setCurrentTime(const QString& text)
 }
 
 bool SettingsSystem::setCurrentTime(const QDateTime& time)
+{
+    // Also written by name, which drops the answer.
+    const bool set = setClock(time);
+    if (!set)
+        Kt7Util::SettingsWriteWatch::noteFailure();
+    return set;
+}
+
+bool SettingsSystem::setClock(const QDateTime& time)
 {
     if (!time.isValid())
         return false;

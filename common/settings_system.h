@@ -188,6 +188,8 @@ signals:
     void networkServicesRestarted(bool ok);
 
 private:
+    bool setClock(const QDateTime& time);
+
     enum BarcodeValue {
         StepThReadLower,
         StepThReadUpper,

@@ -1,6 +1,7 @@
 #include "common/settingsinifile.h"
 
 #include "common/settingssave.h"
+#include "common/settingswritewatch.h"
 
 #include <QDebug>
 #include <QFileInfo>
@@ -107,6 +108,7 @@ bool Kt7Util::SettingsIniFile::write(const SettingsKey& key, const QVariant& val
             qCritical().noquote() << QFileInfo(QString::fromLocal8Bit(writer.file)).fileName() << writer.line
                                   << writer.function << "Refused" << value.toString() << "for" << key.name
                                   << "- allowed are" << key.minimum << "to" << key.maximum;
+            SettingsWriteWatch::noteFailure();
             return false;
         }
     }
@@ -124,6 +126,7 @@ QSettings::Status Kt7Util::SettingsIniFile::write(const Values& values) const
     if (saved.ok())
         return QSettings::NoError;
     logWarning(m_failureLog, saved.error);
+    SettingsWriteWatch::noteFailure();
     return QSettings::AccessError;
 }
 

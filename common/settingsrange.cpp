@@ -10,6 +10,7 @@
 #include <QSettings>
 
 #include "common/settingsinifile.h"
+#include "common/settingswritewatch.h"
 
 namespace {
 
@@ -154,5 +155,6 @@ bool SettingsRange::admits(const char* object, const char* key, const QVariant& 
     qCritical().noquote() << QFileInfo(QString::fromLocal8Bit(writer.file)).fileName() << writer.line
                           << writer.function << "Refused" << value.toInt() << "for" << key << "- allowed are"
                           << rangeText(range->minimum, range->maximum);
+    Kt7Util::SettingsWriteWatch::noteFailure();
     return false;
 }

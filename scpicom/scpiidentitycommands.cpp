@@ -5,6 +5,7 @@
 #include "common/settings_system.h"
 #include "common/settingsdevice.h"
 #include "common/settingsrange.h"
+#include "common/settingswritewatch.h"
 #include "scpicom/scpicontextparts.h"
 #include "scpicom/scpisettingsaccess.h"
 
@@ -41,20 +42,21 @@ bool readDevice(ScpiCom& scpi, const ScpiCommand&, QString& text)
 }
 
 // The first parameter as it came, written by the given setter; a text
-// past the length limit is refused.
-template<void (SettingsDevice::*Setter)(const QString&)>
+// past the length limit is refused, and so is one the settings did not store.
+template<auto Setter>
 bool writeDevice(ScpiCom& scpi, const ScpiCommand& command, QString&)
 {
     SettingsDevice* device = Parts::device(scpi);
     QString text;
     if (!device || !Parts::shortText(command, 0, text))
         return false;
+    const Kt7Util::SettingsWriteWatch watch;
     (device->*Setter)(text);
-    return true;
+    return !watch.failed();
 }
 
 // An identity text under the rules of a settings write of its property.
-template<void (SettingsDevice::*Setter)(const QString&)>
+template<auto Setter>
 bool writeIdentity(ScpiCom& scpi, const ScpiCommand& command, const char* property)
 {
     const QString refused = ScpiSettingsAccess::writeRefusal(scpi, QStringLiteral("device"), property,
@@ -106,8 +108,9 @@ bool setType(ScpiCom& scpi, const ScpiCommand& command, QString&)
         || !Kt7Util::SettingsRange::remoteRefusal(device, QStringLiteral("device"), "deviceType", QString::number(type))
                 .isEmpty())
         return false;
+    const Kt7Util::SettingsWriteWatch watch;
     device->setDeviceType(type);
-    return true;
+    return !watch.failed();
 }
 
 bool timeQuery(ScpiCom& scpi, const ScpiCommand&, QString& text)

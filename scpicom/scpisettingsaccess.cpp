@@ -16,6 +16,7 @@
 #include "common/settings_system.h"
 #include "common/settingsdevice.h"
 #include "common/settingsrange.h"
+#include "common/settingswritewatch.h"
 #include "scpicom/scpicontextparts.h"
 
 namespace {
@@ -157,7 +158,9 @@ bool setting(ScpiCom& scpi, const ScpiCommand& command, QString&)
         return false;
     }
     const QVariant value = property.isEnumType() ? enumValue(property.enumerator(), text) : QVariant(text);
-    const bool ok = value.isValid() && property.write(object, value);
+    // The property write answers true whatever the setter's save did.
+    const Kt7Util::SettingsWriteWatch watch;
+    const bool ok = value.isValid() && property.write(object, value) && !watch.failed();
     qDebug() << "set setting" << meta->className() << property.typeName() << name << text << ok;
     return ok;
 }

@@ -6,6 +6,7 @@
 #include "common/settingsdevice.h"
 #include "common/settingsfilepath.h"
 #include "servicecollection/servicecollection.h"
+#include "tests/support/fullpartition/fullpartition.h"
 #include "tests/support/inifiletext.h"
 #include "tests/support/scpibench/scpibench.h"
 
@@ -58,6 +59,8 @@ private slots:
     void refusedWriteChangesNothing();
     void allowedWrite_data();
     void allowedWrite();
+    void unstoredWriteAnsweredAsError_data();
+    void unstoredWriteAnsweredAsError();
     void cleanup();
     void cleanupTestCase() { m_refusingBench.reset(); }
 
@@ -206,6 +209,49 @@ void TestScpiSettingsWrite::allowedWrite()
     QVERIFY(bench.isValid());
     QCOMPARE(bench.ask(line), QStringLiteral("Ok:"));
     QCOMPARE(bench.ask(query), expected);
+}
+
+void TestScpiSettingsWrite::unstoredWriteAnsweredAsError_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QString>("stored");
+
+    QTest::newRow("port") << setting("gui", "ConnectPort", "4711") << "SYS:SETT? \"gui\",\"\",\"ConnectPort\""
+                          << "Ok:8080";
+    QTest::newRow("order mode by name") << setting("gui", "WorkflowOrderMode", "FASTTRACK")
+                                        << "SYS:SETT? \"gui\",\"\",\"WorkflowOrderMode\"" << "Ok:0";
+    QTest::newRow("result limit") << setting("device", "maxCountResult", "500")
+                                  << "SYS:SETT? \"device\",\"\",\"maxCountResult\"" << "Ok:300";
+    QTest::newRow("system switch") << setting("system", "replaceMethod", "true")
+                                   << "SYS:SETT? \"system\",\"\",\"replaceMethod\"" << "Ok:false";
+    QTest::newRow("name command") << QStringLiteral("SYS:NAM \"Bench 8\"") << "SYS:NAM?" << "Ok:Bench 7";
+    QTest::newRow("first serial number") << QStringLiteral("SYS:SER \"KT7-0042\"") << "SYS:SER?" << "Ok:";
+    QTest::newRow("type command") << QStringLiteral("SYS:TYPE 3") << "SYS:TYPE?" << "Ok:4";
+}
+
+// A write the settings could not store is answered as an error, and the
+// value stays what the file holds.
+void TestScpiSettingsWrite::unstoredWriteAnsweredAsError()
+{
+    QFETCH(QString, line);
+    QFETCH(QString, query);
+    QFETCH(QString, stored);
+    ScpiBench bench;
+    QVERIFY(bench.isValid());
+    KT7Settings* settings = bench.services().settings();
+    settings->settingsDevice()->setDeviceName(QStringLiteral("Bench 7"));
+    settings->settingsDevice()->setDeviceType(4);
+    settings->guiSettings()->setConnectPort(8080);
+    settings->guiSettings()->setWorkflowOrderMode(Global::FAILSAFE);
+    const QMap<QString, QByteArray> before = KT7Test::configurationFiles(bench.bench().root().root());
+    {
+        // The card holding every settings file has no room left.
+        const KT7Test::FullPartition full(bench.bench().root().root(), 0);
+        QCOMPARE(bench.ask(line).left(4), QStringLiteral("Err:"));
+    }
+    QCOMPARE(KT7Test::configurationFiles(bench.bench().root().root()), before);
+    QCOMPARE(bench.ask(query), stored);
 }
 
 QTEST_MAIN(TestScpiSettingsWrite)
