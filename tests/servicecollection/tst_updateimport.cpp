@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <thread>
 
@@ -734,6 +735,8 @@ void TestUpdateImport::stopEndsTheCheck()
     KT7Test::FakeTools gate({tar});
     QVERIFY(gate.isValid());
     gate.hold(tar);
+    // Longer than the fake holds: only the stop can end the tool before it goes on.
+    m_handling->setUnpackTimeout(std::numeric_limits<int>::max());
     std::atomic<bool> stop{false};
     std::atomic<bool> done{false};
     bool prepared = true;

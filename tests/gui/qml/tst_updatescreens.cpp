@@ -6,6 +6,7 @@
 #include <QtTest>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 
 #include "common/guisettings.h"
@@ -118,6 +119,8 @@ void TestUpdateScreens::prepare(ScreenContext& context)
     QVERIFY(QDir().mkpath(QFileInfo(key).path()));
     QFile::remove(key);
     QVERIFY(QFile::copy(m_builder->publicKeyPath(), key));
+    // Longer than a held fake waits: only leaving the screen ends a held check before it goes on.
+    context.exportHandling()->setUnpackTimeout(std::numeric_limits<int>::max());
 }
 
 void TestUpdateScreens::prepareCase(ScreenContext& context)
