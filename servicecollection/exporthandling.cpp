@@ -368,10 +368,10 @@ bool ExportHandling::removeDir(const QString& path)
     return Services::UpdateImport::removeDir(path);
 }
 
-bool ExportHandling::prepareUpdate(QString& version, QString* why)
+bool ExportHandling::prepareUpdate(QString& version, QString* why, const std::atomic<bool>* stop)
 {
     const SettingsSystem* system = updateSettings(why);
-    return system && m_update.prepare(system->updatePublicKeyPath(), version, why);
+    return system && m_update.prepare(system->updatePublicKeyPath(), version, why, stop);
 }
 
 bool ExportHandling::unpackFile(const QString& archive, const QString& folder)

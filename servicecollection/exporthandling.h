@@ -71,7 +71,8 @@ public:
     bool importUpdateFromUsb(const std::function<bool()>& goOn = {}, QString* why = nullptr);
     bool clearUpdateDirectory();
     bool removeDir(const QString& path);
-    bool prepareUpdate(QString& version, QString* why = nullptr);
+    // Set from another thread, stop ends the check and unpacking soon.
+    bool prepareUpdate(QString& version, QString* why = nullptr, const std::atomic<bool>* stop = nullptr);
     bool unpackFile(const QString& archive, const QString& folder);
     bool createChecksum(const QString& file, const QString& output, const QString& folder);
     bool compareFiles(const QString& first, const QString& second);

@@ -8,6 +8,8 @@
 #include <QProcess>
 #include <QSaveFile>
 
+#include <algorithm>
+
 #include "common/savefilecommit.h"
 #include "common/systemcommand.h"
 #include "common/systempath.h"
@@ -21,6 +23,8 @@ namespace {
 
 constexpr int kUnpackTimeoutMs = 60000;
 constexpr qint64 kDefaultSizeLimit = qint64(1024) * 1024 * 1024;
+// Read at a time for the checksum, between two looks at the stop.
+constexpr qint64 kChecksumChunk = 1024 * 1024;
 const char kWorkFolder[] = "update-package";
 const char kSignedCopy[] = "signed.tar.bz2";
 const char kContentFolder[] = "content";
@@ -229,9 +233,17 @@ bool UpdateImport::removeDir(const QString& path)
     return QDir().rmdir(path);
 }
 
-bool UpdateImport::prepare(const QString& publicKeyPath, QString& version, QString* why)
+bool UpdateImport::stopped() const
 {
+    return m_stop && m_stop->load();
+}
+
+bool UpdateImport::prepare(const QString& publicKeyPath, QString& version, QString* why,
+                           const std::atomic<bool>* stop)
+{
+    m_stop = stop;
     const bool ok = checkAndUnpack(publicKeyPath, version, why);
+    m_stop = nullptr;
     m_checkedPackage.clear();
     // A package refused half-way leaves no updater behind that could be
     // started, and nothing of it that fills the package folder.
@@ -258,8 +270,8 @@ bool UpdateImport::takeSigned(const QFileInfo& package, const QString& publicKey
     PackageSignature::Failure failure = PackageSignature::Failure::Other;
     bool ok = withinLimit(package, why);
     if (ok
-        && !PackageSignature::copyVerified(package.absoluteFilePath(), publicKeyPath, signedCopy, &reason, {},
-                                           &failure))
+        && !PackageSignature::copyVerified(package.absoluteFilePath(), publicKeyPath, signedCopy, &reason,
+                                           [this] { return !stopped(); }, &failure))
         ok = UPDATE_REFUSE(why, signatureRefusal(failure, Refusal::Instrument), reason);
     QFile::remove(package.absoluteFilePath());
     return ok;
@@ -292,7 +304,7 @@ bool UpdateImport::checkAndUnpack(const QString& publicKeyPath, QString& version
         return UPDATE_REFUSE(why, Refusal::Damaged,
                              QStringLiteral("no inner update file or more than one found: %1").arg(inner.size()));
     const QString ownChecksum = QLatin1Char('_') + checksums.first().fileName();
-    if (!createChecksum(inner.first().fileName(), ownChecksum, content))
+    if (!createChecksum(inner.first().fileName(), ownChecksum, content, m_stop))
         return UPDATE_REFUSE(why, Refusal::Instrument, QStringLiteral("create checksum failed"));
     if (!compareFiles(checksums.first().absoluteFilePath(), content + QLatin1Char('/') + ownChecksum))
         return UPDATE_REFUSE(why, Refusal::Damaged, QStringLiteral("compare files failed"));
@@ -314,22 +326,35 @@ bool UpdateImport::checkAndUnpack(const QString& publicKeyPath, QString& version
 
 bool UpdateImport::unpack(const QString& archive, const QString& folder) const
 {
+    Kt7Util::SystemCommand::Options options;
+    options.timeoutMs = std::max(0, m_unpackTimeoutMs);
+    // A large package takes long to unpack: leaving the screen must not wait for it.
+    options.stop = m_stop;
     // "--force-local": a colon in the name must not make tar reach for a remote host.
     const auto tar = Kt7Util::SystemCommand::run(
         QStringLiteral("tar"), {QStringLiteral("--force-local"), QStringLiteral("-jxf"), archive,
                                 QStringLiteral("-C"), folder},
-        m_unpackTimeoutMs);
+        options);
     if (!tar.ok)
         qCritical().noquote() << "Unpacking" << archive << "failed:" << tar.errorText << tar.output;
     return tar.ok;
 }
 
-bool UpdateImport::createChecksum(const QString& file, const QString& output, const QString& folder)
+bool UpdateImport::createChecksum(const QString& file, const QString& output, const QString& folder,
+                                  const std::atomic<bool>* stop)
 {
     QFile input(QDir(folder).filePath(file));
     QCryptographicHash md5(QCryptographicHash::Md5);
-    if (!input.open(QIODevice::ReadOnly) || !md5.addData(&input))
+    if (!input.open(QIODevice::ReadOnly))
         return false;
+    while (!input.atEnd()) {
+        if (stop && stop->load())
+            return false;
+        const QByteArray chunk = input.read(kChecksumChunk);
+        if (chunk.isEmpty())
+            return false;
+        md5.addData(chunk);
+    }
     QSaveFile out(QDir(folder).filePath(output));
     if (!out.open(QIODevice::WriteOnly))
         return false;

@@ -3,6 +3,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <functional>
 
 class QFileInfo;
@@ -55,8 +56,11 @@ public:
     bool clear();
     // Checks the one package of the package folder and unpacks it; version
     // is the one its update script installs. On failure nothing of the
-    // package is left to run; the refusal is logged and said in why.
-    bool prepare(const QString& publicKeyPath, QString& version, QString* why = nullptr);
+    // package is left to run; the refusal is logged and said in why. Set
+    // from another thread, stop ends the check soon, its tools killed, as a
+    // refusal.
+    bool prepare(const QString& publicKeyPath, QString& version, QString* why = nullptr,
+                 const std::atomic<bool>* stop = nullptr);
     // The refusal a why said by importFrom or prepare begins with; Instrument
     // for any other text.
     static Refusal refusalOf(const QString& why);
@@ -64,8 +68,10 @@ public:
     bool execute(const QString& language, const QString& resultFile) const;
 
     bool unpack(const QString& archive, const QString& folder) const;
-    // Writes what "md5sum <file>" prints in folder to output in folder.
-    static bool createChecksum(const QString& file, const QString& output, const QString& folder);
+    // Writes what "md5sum <file>" prints in folder to output in folder;
+    // false, and nothing written, once stop is set.
+    static bool createChecksum(const QString& file, const QString& output, const QString& folder,
+                               const std::atomic<bool>* stop = nullptr);
     static bool compareFiles(const QString& first, const QString& second);
     // A folder with everything in it; true when it is gone (or never was).
     static bool removeDir(const QString& path);
@@ -77,6 +83,7 @@ private:
     bool withinLimit(const QFileInfo& package, QString* why) const;
     bool deletePackages() const;
     QString workFolder() const;
+    bool stopped() const;
 
     QString m_packageFolder;
     QString m_installName;
@@ -84,6 +91,8 @@ private:
     qint64 m_sizeLimit;
     // The package that importFrom checked while copying it.
     QString m_checkedPackage;
+    // The stop of the running prepare, null outside it.
+    const std::atomic<bool>* m_stop = nullptr;
 };
 
 } // namespace Services

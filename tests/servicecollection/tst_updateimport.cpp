@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <thread>
 
@@ -15,6 +16,7 @@
 
 #include "common/updatejournal.h"
 #include "servicecollection/exporthandling.h"
+#include "tests/support/faketools.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/processlist.h"
 #include "tests/support/servicebench/servicebench.h"
@@ -74,6 +76,7 @@ private slots:
     void handOffRunsBothStages_data();
     void handOffRunsBothStages();
     void entryNotPutBackIsReportedAtStart();
+    void stopEndsTheCheck();
 
 private:
     QMap<QString, QByteArray> tmpTree() const;
@@ -719,6 +722,50 @@ void TestUpdateImport::entryNotPutBackIsReportedAtStart()
     Kt7Util::UpdateJournal next;
     QVERIFY(next.begin(sys(resultFile), {"version", "KT7", "6.0"}));
     QVERIFY(next.finish(Kt7Util::UpdateJournal::Outcome::Succeeded));
+}
+
+// A stop from another thread ends the check at once, however long its tool
+// would take with a large package: the tool is killed and reaped, the
+// package gone from the package folder.
+void TestUpdateImport::stopEndsTheCheck()
+{
+    const auto before = tmpTree();
+    QVERIFY(m_builder->writePackage(sys(QStringLiteral("/tmp/kt7_1.2.0.tar.bz2"))));
+    const QString tar = QStringLiteral("tar");
+    KT7Test::FakeTools gate({tar});
+    QVERIFY(gate.isValid());
+    gate.hold(tar);
+    // Longer than the fake holds: only the stop can end the tool before it goes on.
+    m_handling->setUnpackTimeout(std::numeric_limits<int>::max());
+    std::atomic<bool> stop{false};
+    std::atomic<bool> done{false};
+    bool prepared = true;
+    QString version;
+    std::unique_ptr<QThread> worker(QThread::create([&] {
+        prepared = m_handling->prepareUpdate(version, nullptr, &stop);
+        done = true;
+    }));
+    worker->start();
+    const auto joined = qScopeGuard([&] {
+        gate.release(tar);
+        worker->wait();
+    });
+    KT7_TRY_COMPARE(gate.calls(tar).size(), 1, KT7Test::kStateWaitMs);
+    const qint64 tool = gate.processIds(tar).value(0);
+    QVERIFY(KT7Test::childProcesses().contains(tool));
+    stop = true;
+    // Over while the tool still holds: it was ended, not waited for.
+    KT7_TRY_VERIFY(done.load(), KT7Test::kStateWaitMs);
+    QCOMPARE(gate.callsPastHold(tar), 0);
+    QVERIFY(!prepared);
+    QVERIFY(!KT7Test::childProcesses().contains(tool));
+    QCOMPARE(tmpTree(), before);
+
+    // The checksum of a large inner package stops as well, and writes nothing.
+    QVERIFY(m_bench->root().writeFile(QStringLiteral("/tmp/inner.tar.bz2"), QByteArray(4 << 20, 'x')));
+    QVERIFY(!Services::UpdateImport::createChecksum(QStringLiteral("inner.tar.bz2"), QStringLiteral("_inner.md5sum"),
+                                                    sys(QStringLiteral("/tmp")), &stop));
+    QVERIFY(!m_bench->root().exists(QStringLiteral("/tmp/_inner.md5sum")));
 }
 
 QTEST_GUILESS_MAIN(TestUpdateImport)

@@ -17,6 +17,8 @@ const char kScript[] =
     "#!/bin/sh\n"
     "dir=\"${0%/*}/..\"\n"
     "tool=\"${0##*/}\"\n"
+    // The id goes first, so that it is there once the call is seen.
+    "printf '%s\\n' \"$$\" >> \"$dir/$tool.pids\"\n"
     "record=\"$( { printf '%s' \"$tool\"; for a in \"$@\"; do printf '\\037%s' \"$a\"; done;"
     " printf '\\036'; } )\"\n"
     "printf '%s' \"$record\" >> \"$dir/calls.log\"\n"
@@ -227,6 +229,19 @@ QList<QStringList> FakeTools::calls(const QString& tool) const
     return result;
 }
 
+QList<qint64> FakeTools::processIds(const QString& tool) const
+{
+    QFile log(file(tool, ".pids"));
+    if (!log.open(QIODevice::ReadOnly))
+        return {};
+    QList<qint64> ids;
+    for (const QByteArray& line : log.readAll().split('\n')) {
+        if (!line.isEmpty())
+            ids << line.toLongLong();
+    }
+    return ids;
+}
+
 QStringList FakeTools::callOrder() const
 {
     QFile log(folder().isEmpty() ? QString() : folder() + QStringLiteral("/calls.log"));
@@ -243,7 +258,7 @@ void FakeTools::clearCalls()
     if (folder().isEmpty())
         return;
     QDir dir(folder());
-    for (const QString& name : dir.entryList({QStringLiteral("*.calls"), QStringLiteral("calls.log")},
+    for (const QString& name : dir.entryList({QStringLiteral("*.calls"), QStringLiteral("*.pids"), QStringLiteral("calls.log")},
                                              QDir::Files))
         dir.remove(name);
 }

@@ -61,6 +61,8 @@ public:
 
     // Arguments of each call, oldest first.
     QList<QStringList> calls(const QString& tool) const;
+    // The process id of each call, oldest first, known once its call is.
+    QList<qint64> processIds(const QString& tool) const;
     // Every call of every fake as "tool arg1 arg2 ...", in the order they ran.
     QStringList callOrder() const;
     void clearCalls();

@@ -41,7 +41,7 @@ void UpdatePreparation::run(bool fromStick)
     QString version;
     QString failure;
     m_prepared = (!fromStick || handling->importUpdateFromUsb(goOn, &failure)) && !m_cancelled.load()
-                 && handling->prepareUpdate(version, &failure);
+                 && handling->prepareUpdate(version, &failure, &m_cancelled);
     m_version = version;
     m_failure = failure;
 }

@@ -14,7 +14,8 @@ class QThread;
 
 // Copies the stick's update package and checks and unpacks it on a worker
 // thread, so that a slow or stuck stick leaves the screen responsive. The
-// owner cancels it (which also joins it) before it goes.
+// owner cancels it (which also joins it) before it goes; a cancel stops the
+// copy, the check and the unpacking tools at once, whatever the package's size.
 class UpdatePreparation : public QObject
 {
     Q_OBJECT

@@ -3,6 +3,8 @@
 #include <QDebug>
 #include <QTimer>
 
+#include <utility>
+
 #include "common/contextbase.h"
 #include "common/guisettings.h"
 #include "common/notification.h"
@@ -42,6 +44,7 @@ void UpdateSoftwareViewModel::doInit()
     setDownloadActive(false);
     m_stickMounted = false;
     m_downloadRequested = false;
+    m_questionOpen = false;
     m_stick.reset();
 
     ExportHandling* handling = m_context ? m_context->exportHandling() : nullptr;
@@ -77,6 +80,12 @@ void UpdateSoftwareViewModel::deinit()
         m_stick.unmount();
     m_stickMounted = false;
     m_stick.reset();
+    // "No", or a package no updater was started from: its unpacked copy
+    // (twice its size) must not fill the package folder until the next import.
+    if (std::exchange(m_questionOpen, false)) {
+        if (ExportHandling* handling = m_context ? m_context->exportHandling() : nullptr)
+            handling->clearUpdateDirectory();
+    }
 }
 
 void UpdateSoftwareViewModel::setUsbConnected(bool usbConnected)
@@ -257,6 +266,7 @@ void UpdateSoftwareViewModel::askOrRefuse(bool prepared, const QString& version,
     Notification question;
     question.setInformation(version + QLatin1Char('?'));
     handler->getNotification(question, kUpdateQuestion);
+    m_questionOpen = true;
     emitNotification(question, question.information());
 }
 
@@ -331,9 +341,13 @@ void UpdateSoftwareViewModel::onStartUpdate()
         return;
     }
     qCritical().noquote() << "Update is running.....";
-    if (!handling->executeUpdate(QLatin1String(kUpdaterLanguage), QLatin1String(kUpdateResultPath)))
+    if (!handling->executeUpdate(QLatin1String(kUpdaterLanguage), QLatin1String(kUpdateResultPath))) {
         refuse(kUpdateError, QString(), tr("The update could not be started."),
                QStringLiteral("The updater of the package is missing or could not be started."));
+        return;
+    }
+    // The updater runs from the unpacked package: leaving keeps it.
+    m_questionOpen = false;
 }
 
 void UpdateSoftwareViewModel::reportEarlierOutcome(ExportHandling& handling)

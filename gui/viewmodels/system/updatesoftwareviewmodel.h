@@ -95,6 +95,9 @@ private:
     bool m_downloadActive = false;
     bool m_iconActive = false;
     bool m_downloadRequested = false;
+    // The question was asked and no updater started from the package:
+    // leaving removes its unpacked copy from the package folder.
+    bool m_questionOpen = false;
     // Counts the screen's visits, so a download planned in an earlier one is dropped.
     int m_visit = 0;
 };

@@ -6,6 +6,7 @@
 #include <QtTest>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 
 #include "common/guisettings.h"
@@ -14,9 +15,13 @@
 #include "gui/controller/screencontroller.h"
 #include "servicecollection/servicecollection.h"
 #include "tests/gui/qml/screentest.h"
+#include "tests/support/faketools.h"
 #include "tests/support/hosttls/hosttlsserver.h"
+#include "tests/support/processlist.h"
 #include "tests/support/screenkit/programwindowtest.h"
 #include "tests/support/statewait.h"
+#include "tests/support/testshard.h"
+#include "tests/support/testsysroot.h"
 #include "tests/support/updatepackage/updatepackagebuilder.h"
 #include "tests/support/usbstickfake.h"
 
@@ -53,10 +58,13 @@ class TestUpdateScreens : public KT7Test::ProgramWindowTest
     Q_OBJECT
 
 private slots:
+    void init();
+
     void fromStickToQuestion();
     void refusedPackageSaysWhy_data();
     void refusedPackageSaysWhy();
     void closeButtonGoesBack();
+    void closeButtonDuringTheCheck();
     void downloadButton_data();
     void downloadButton();
     void downloadFromHost();
@@ -79,6 +87,7 @@ private:
         return item ? item->property("text").toString() : QStringLiteral("<%1>").arg(kit().problem());
     }
     QString lines() { return text("line1") + QLatin1Char('|') + text("line2"); }
+    QMap<QString, QByteArray> tmpTree() { return KT7Test::folderTree(sys(QStringLiteral("/tmp"))); }
     // From the admin area by its button, as the administrator comes.
     bool openUpdateSoftware();
     // Empty once the overlay of that number is shown; else what is.
@@ -89,7 +98,17 @@ private:
 
     std::unique_ptr<KT7Test::UpdatePackageBuilder> m_builder;
     std::unique_ptr<KT7Test::UsbStickFake> m_stick;
+    // Every row of every function, in the order they run.
+    int m_case = 0;
 };
+
+void TestUpdateScreens::init()
+{
+    // Each case runs in one part of the suite: every one makes the window anew and waits on the stick.
+    if (!KT7Test::TestShard::current().takes(m_case++))
+        QSKIP("run by another part of the suite");
+    ProgramWindowTest::init();
+}
 
 void TestUpdateScreens::prepare(ScreenContext& context)
 {
@@ -100,6 +119,8 @@ void TestUpdateScreens::prepare(ScreenContext& context)
     QVERIFY(QDir().mkpath(QFileInfo(key).path()));
     QFile::remove(key);
     QVERIFY(QFile::copy(m_builder->publicKeyPath(), key));
+    // Longer than a held fake waits: only leaving the screen ends a held check before it goes on.
+    context.exportHandling()->setUnpackTimeout(std::numeric_limits<int>::max());
 }
 
 void TestUpdateScreens::prepareCase(ScreenContext& context)
@@ -162,6 +183,7 @@ KT7Test::HostTlsServer* TestUpdateScreens::hostOffering(const QByteArray& packag
 void TestUpdateScreens::fromStickToQuestion()
 {
     QVERIFY(m_builder->writePackage(sys(kStickPackage)));
+    const auto before = tmpTree();
     QVERIFY2(openUpdateSoftware(), qPrintable(kit().problem()));
     for (const char* name : {"closeButton", "progress", "line1", "line2"})
         QVERIFY(KT7_FIND(kit(), name));
@@ -190,9 +212,9 @@ void TestUpdateScreens::fromStickToQuestion()
     QVERIFY2(kit().waitForState("adminarea"), qPrintable(kit().problem()));
     QVERIFY2(kit().waitForScreen("AdminArea"), qPrintable(kit().problem()));
     QVERIFY(kit().chart()->isActive("no_notification"));
-    // Nothing was started: the package waits unpacked for the next entry.
-    QVERIFY(context().root().exists("/tmp/install/Updater"));
+    // Nothing was started, and the declined package, unpacked twice its size, is gone.
     QVERIFY(!context().root().exists("/opt/Device/tmp/updater-arguments"));
+    QCOMPARE(tmpTree(), before);
 }
 
 void TestUpdateScreens::refusedPackageSaysWhy_data()
@@ -331,6 +353,36 @@ void TestUpdateScreens::closeButtonGoesBack()
     QVERIFY2(kit().waitForScreen("AdminArea"), qPrintable(kit().problem()));
 }
 
+// However long the check of a large package would take, the screen is left at
+// once: the check's tool is ended, not waited for, and nothing of the package
+// stays.
+void TestUpdateScreens::closeButtonDuringTheCheck()
+{
+    QVERIFY(m_builder->writePackage(sys(kStickPackage)));
+    const QString tar = QStringLiteral("tar");
+    // The check's unpacking waits until let go.
+    KT7Test::FakeTools gate({tar});
+    QVERIFY(gate.isValid());
+    gate.hold(tar);
+    const auto before = tmpTree();
+    QVERIFY2(openUpdateSoftware(), qPrintable(kit().problem()));
+    m_stick->insert();
+    QTRY_COMPARE_WITH_TIMEOUT(gate.calls(tar).size(), 1, kWait);
+    const qint64 tool = gate.processIds(tar).value(0);
+    QVERIFY(KT7Test::childProcesses().contains(tool));
+    QCOMPARE(lines(), QStringLiteral("DATA TRANSFER|IN PROGRESS ..."));
+
+    KT7_TAP(kit(), "closeButton");
+    QVERIFY2(kit().waitForState("adminarea"), qPrintable(kit().problem()));
+    QVERIFY2(kit().waitForScreen("AdminArea"), qPrintable(kit().problem()));
+    // Left while the tool still held.
+    QCOMPARE(gate.callsPastHold(tar), 0);
+    QVERIFY(!KT7Test::childProcesses().contains(tool));
+    QCOMPARE(tmpTree(), before);
+    QVERIFY(!m_stick->mounted());
+    QVERIFY(kit().chart()->isActive("no_notification"));
+}
+
 void TestUpdateScreens::downloadButton_data()
 {
     QTest::addColumn<int>("hostAnswer");
@@ -373,6 +425,7 @@ void TestUpdateScreens::downloadFromHost()
 {
     const QByteArray package = m_builder->sign(m_builder->outerArchive());
     QVERIFY(!package.isEmpty());
+    const auto before = tmpTree();
     // The package comes once the transfer has been seen.
     KT7Test::HostTlsServer* host = hostOffering(package, true);
     QVERIFY(host);
@@ -397,6 +450,7 @@ void TestUpdateScreens::downloadFromHost()
     QCOMPARE(context().tools().calls(QStringLiteral("mount")), QList<QStringList>());
     KT7_TAP(kit(), "noButton");
     QVERIFY2(kit().waitForState("adminarea"), qPrintable(kit().problem()));
+    QCOMPARE(tmpTree(), before);
 }
 
 void TestUpdateScreens::answerYes_data()

@@ -448,13 +448,14 @@ void TestUpdateSoftwareViewModel::answeredNo()
     // "No" on the question.
     emit m_model->back();
     m_model->deinit();
-    QVERIFY(context().root().exists(kInstall + QStringLiteral("/Updater")));
+    // The declined package, unpacked twice its size, does not wait for the next import.
+    QCOMPARE(tmpFiles(), QStringList());
     m_stick->pull();
 
     context().gui().setConnectDisabled(!linkOn);
     QSignalSpy answered(&link(), &KT7Connectivity::ConnectHandling::endIsIswUpdateAvailable);
     enter();
-    QCOMPARE(context().root().exists(kInstall), !linkOn);
+    QVERIFY(!context().root().exists(kInstall));
     if (linkOn) {
         QVERIFY(answered.wait(kWait));
         QCOMPARE(host->requests(kAvailable).size(), 1);
