@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include "common/characterbounds.h"
+#include "tests/support/wholecharacters.h"
 
 using Kt7Util::CharacterBounds;
 
@@ -36,10 +37,7 @@ void TestCharacterBounds::of()
     const QVector<int> bounds = CharacterBounds::of(text);
     QCOMPARE(bounds.first(), 0);
     QCOMPARE(bounds.last(), text.size());
-    QStringList found;
-    for (int each = 1; each < bounds.size(); ++each)
-        found << text.mid(bounds[each - 1], bounds[each] - bounds[each - 1]);
-    QCOMPARE(found.join(QLatin1Char('|')), characters);
+    QCOMPARE(KT7Test::characters(text).join(QLatin1Char('|')), characters);
 }
 
 QTEST_APPLESS_MAIN(TestCharacterBounds)
