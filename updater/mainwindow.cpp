@@ -9,7 +9,9 @@
 #include <QTimer>
 #include <QTextDocumentFragment>
 #include <QTimerEvent>
+#include <QVector>
 
+#include "common/characterbounds.h"
 #include "common/updatejournal.h"
 #include "updater/ui_mainwindow.h"
 #include "updater/updaterprogram.h"
@@ -55,11 +57,20 @@ int widestLine(const QFontMetrics& metrics, const QString& text, bool rich)
     return metrics.boundingRect(QRect(0, 0, QWIDGETSIZE_MAX, QWIDGETSIZE_MAX), Qt::AlignLeft, lines).width();
 }
 
+// Count of the part's characters around the ellipsis: its first ones, one
+// more than its last ones when count is odd.
+QString keptAround(const QString& whole, const QVector<int>& bounds, int count)
+{
+    const int head = (count + 1) / 2;
+    return whole.left(bounds[head]) + QChar(0x2026) + whole.mid(bounds[bounds.size() - 1 - (count - head)]);
+}
+
 // The narrowest a shortened part gets: its first and last characters around
 // the ellipsis, so that it still shows which it is.
 int narrowestPart(const QFontMetrics& metrics, const QString& whole)
 {
-    const QString kept = whole.size() <= 2 ? whole : whole.left(1) + QChar(0x2026) + whole.right(1);
+    const QVector<int> bounds = Kt7Util::CharacterBounds::of(whole);
+    const QString kept = bounds.size() <= 3 ? whole : keptAround(whole, bounds, 2);
     return qMin(metrics.horizontalAdvance(whole), metrics.horizontalAdvance(kept));
 }
 
@@ -69,23 +80,21 @@ int narrowestPart(const QFontMetrics& metrics, const QString& whole)
 // that a part given its own width or its floor keeps it.
 QString shortenedPart(const QFontMetrics& metrics, const QString& whole, int width)
 {
-    if (whole.size() <= 2 || metrics.horizontalAdvance(whole) <= width)
+    const QVector<int> bounds = Kt7Util::CharacterBounds::of(whole);
+    const int characters = bounds.size() - 1;
+    if (characters <= 2 || metrics.horizontalAdvance(whole) <= width)
         return whole;
-    const auto kept = [&whole](int count) {
-        const int head = (count + 1) / 2;
-        return whole.left(head) + QChar(0x2026) + whole.right(count - head);
-    };
     // Two characters always stay; the whole part does not fit.
     int fits = 2;
-    int over = whole.size();
+    int over = characters;
     while (over - fits > 1) {
         const int middle = (fits + over) / 2;
-        if (metrics.horizontalAdvance(kept(middle)) <= width)
+        if (metrics.horizontalAdvance(keptAround(whole, bounds, middle)) <= width)
             fits = middle;
         else
             over = middle;
     }
-    return kept(fits);
+    return keptAround(whole, bounds, fits);
 }
 
 // Takes up to over pixels off the two widths, the wider one first, so that

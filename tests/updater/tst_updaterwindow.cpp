@@ -15,6 +15,7 @@
 #include <QTranslator>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 #include "common/updatejournal.h"
@@ -25,6 +26,7 @@
 #include "tests/support/packagefolder.h"
 #include "tests/support/statewait.h"
 #include "tests/support/testsysroot.h"
+#include "tests/support/wholecharacters.h"
 #include "updater/mainwindow.h"
 #include "updater/updaterprogram.h"
 
@@ -201,18 +203,27 @@ QString clippedIn(const QLabel* label, const QString& text)
         .arg(room.height());
 }
 
-// Empty when every text the window showed fit its label; otherwise each that did not.
-QString clippedLines(QWidget* window, const WindowWatch& watch)
+// Empty when every text the window showed passes the check (empty for a
+// text in its label that passes); otherwise what it says of each that did not.
+QString failedLines(QWidget* window, const WindowWatch& watch,
+                    const std::function<QString(const QLabel*, const QString&)>& check)
 {
-    QStringList clipped;
+    QStringList failed;
     for (auto each = watch.texts.cbegin(); each != watch.texts.cend(); ++each) {
         const QLabel* where = label(window, qPrintable(each.key()));
         for (const QString& text : each.value()) {
-            if (!clippedIn(where, text).isEmpty())
-                clipped << each.key() + QLatin1String(": ") + clippedIn(where, text);
+            const QString problem = check(where, text);
+            if (!problem.isEmpty())
+                failed << each.key() + QLatin1String(": ") + problem;
         }
     }
-    return clipped.join(QLatin1String("; "));
+    return failed.join(QLatin1String("; "));
+}
+
+// Empty when every text the window showed fit its label; otherwise each that did not.
+QString clippedLines(QWidget* window, const WindowWatch& watch)
+{
+    return failedLines(window, watch, clippedIn);
 }
 
 // The window's text as a translation shows it: the pseudo-translation marks each.
@@ -999,6 +1010,33 @@ void TestUpdaterWindow::everyLineShowsWhole_data()
     besideLong("name Lab beside a long version", "version;Lab;1.2.0.16678-rc.1-20270101-build-nightly\n",
                QStringLiteral("^Lab 1\\S*y%1$"), everyState, "20-short-name-done");
 
+    // A name and a version of emoji, both too long for a line: each keeps its
+    // first and last characters, cut between whole ones. Emoji of two UTF-16
+    // units on every screen; flags and joined emoji where the run ends.
+    const auto emoji = [&](const char* tag, const QString& name, const QString& version,
+                           const QStringList& shownIn, const QString& doneScreenshot) {
+        const auto ends = [](const QString& part) {
+            const QStringList characters = KT7Test::characters(part);
+            return QStringLiteral("%1\\S*…\\S*%2").arg(characters.first(), characters.last());
+        };
+        const QString shortened = QStringLiteral("^%1 %2%3$").arg(ends(name), ends(version));
+        for (const State& state : states) {
+            if (!shownIn.contains(QLatin1String(state.name)))
+                continue;
+            const bool done = state.rest.isNull();
+            QTest::addRow("%s, %s", state.name, tag)
+                << QStringLiteral("version;%1;%2\n").arg(name, version).toUtf8() + state.rest << state.holder
+                << shortened.arg(state.title)
+                << (done ? shortened.arg(QStringLiteral(" successfully done \\.\\.\\.")) : any) << state.bar
+                << (done ? doneScreenshot : QString());
+        }
+    };
+    emoji("emoji name and version", QString::fromUtf8("😀").repeated(40), QString::fromUtf8("🚀").repeated(30),
+          everyState, "21-emoji-done");
+    emoji("joined emoji name and version", QString::fromUtf8("😀🚀👨‍👩‍👧🇩🇪👍🏽").repeated(4) + QString::fromUtf8("🎉"),
+          QString::fromUtf8("🔥1️⃣🇫🇷👩🏿‍🔬").repeated(4) + QString::fromUtf8("🏁"), {"in progress", "done"},
+          "22-joined-emoji-done");
+
     // Name and version read as written, whatever markup they hold.
     QTest::newRow("in progress, & and <") << "version;R&D-Pack;1.2<3\n" + holding << int(NoHolder)
                                           << whole("R&D-Pack 1.2<3\nin progress ...") << any << true
@@ -1083,6 +1121,11 @@ void TestUpdaterWindow::everyLineShowsWhole()
     }
     const QString clipped = clippedLines(window.get(), watch);
     QVERIFY2(clipped.isEmpty(), qPrintable(clipped));
+    // Whatever was cut, each character shows whole or not at all.
+    const QString broken = failedLines(window.get(), watch, [&script](const QLabel* where, const QString& text) {
+        return KT7Test::brokenCharacter(readIn(where, text), QString::fromUtf8(script));
+    });
+    QVERIFY2(broken.isEmpty(), qPrintable(broken));
     QCOMPARE(barShown, bar);
     QCOMPARE(watch.final.barVisible, bar);
 }
