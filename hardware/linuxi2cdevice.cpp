@@ -6,11 +6,13 @@
 
 #include <linux/i2c-dev.h>
 
+#include "hardware/devicenode.h"
+
 namespace Hardware {
 
 int LinuxI2cDevice::open(const QByteArray& path)
 {
-    return ::open(path.constData(), O_RDWR);
+    return DeviceNode::open(path, O_RDWR);
 }
 
 int LinuxI2cDevice::close(int descriptor)

@@ -5,7 +5,8 @@
 
 namespace Hardware {
 
-// The i2c-dev calls as the kernel offers them.
+// The i2c-dev calls as the kernel offers them; open() refuses a path that
+// names no character device (DeviceNode::open).
 class LinuxI2cDevice : public I2cDevice
 {
 public:
