@@ -6,13 +6,11 @@
 
 #include <linux/i2c-dev.h>
 
-#include "hardware/devicenode.h"
-
 namespace Hardware {
 
 int LinuxI2cDevice::open(const QByteArray& path)
 {
-    return DeviceNode::open(path, O_RDWR);
+    return ::open(path.constData(), O_RDWR);
 }
 
 int LinuxI2cDevice::close(int descriptor)

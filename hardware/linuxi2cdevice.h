@@ -5,8 +5,7 @@
 
 namespace Hardware {
 
-// The i2c-dev calls as the kernel offers them; open() refuses a path that
-// names no character device (DeviceNode::open).
+// The i2c-dev calls as the kernel offers them.
 class LinuxI2cDevice : public I2cDevice
 {
 public:

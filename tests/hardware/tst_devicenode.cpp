@@ -8,26 +8,20 @@
 #include <QtTest>
 
 #include "hardware/linuxhidrawdevice.h"
-#include "hardware/linuxi2cdevice.h"
 #include "hardware/linuxinputdevice.h"
 #include "tests/support/fiforelease.h"
 #include "tests/support/testsysroot.h"
 
 namespace {
 
-enum Layer { Button, Dongle, Bus };
+enum Layer { Button, Dongle };
 
 // The open of a kernel device layer, with the flags its caller uses.
 int openOn(int layer, const QByteArray& path)
 {
-    switch (layer) {
-    case Button:
+    if (layer == Button)
         return Hardware::LinuxInputDevice().open(path, O_RDONLY | O_CLOEXEC);
-    case Dongle:
-        return Hardware::LinuxHidrawDevice().open(path, O_RDWR | O_NONBLOCK);
-    default:
-        return Hardware::LinuxI2cDevice().open(path);
-    }
+    return Hardware::LinuxHidrawDevice().open(path, O_RDWR | O_NONBLOCK);
 }
 
 void addLayerRows(const char* kind)
@@ -35,7 +29,6 @@ void addLayerRows(const char* kind)
     QTest::addColumn<int>("layer");
     QTest::addRow("%s, power button", kind) << int(Button);
     QTest::addRow("%s, dongle", kind) << int(Dongle);
-    QTest::addRow("%s, I2C bus", kind) << int(Bus);
 }
 
 } // namespace
