@@ -394,7 +394,7 @@ void TestTestSupport::mutationSettingsAreRead_data()
     QTest::addColumn<int>("expectedRounds");
     QTest::addColumn<QString>("problem");
     const qint64 fresh = -1;
-    QTest::newRow("unset") << QByteArray() << QByteArray() << qint64(17) << 5 << QString();
+    QTest::newRow("empty: the defaults") << QByteArray() << QByteArray() << qint64(17) << 5 << QString();
     QTest::newRow("a seed and rounds") << QByteArray("4294967295") << QByteArray("2000") << qint64(4294967295u) << 2000
                                        << QString();
     QTest::newRow("seed 0") << QByteArray("0") << QByteArray("1") << qint64(0) << 1 << QString();
