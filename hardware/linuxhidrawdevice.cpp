@@ -4,11 +4,13 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include "hardware/devicenode.h"
+
 namespace Hardware {
 
 int LinuxHidrawDevice::open(const QByteArray& path, int flags)
 {
-    return ::open(path.constData(), flags);
+    return DeviceNode::open(path, flags);
 }
 
 int LinuxHidrawDevice::close(int descriptor)

@@ -5,7 +5,8 @@
 
 namespace Hardware {
 
-// The hidraw calls as the kernel offers them.
+// The hidraw calls as the kernel offers them; open() refuses a path that
+// names no character device (DeviceNode::open).
 class LinuxHidrawDevice : public HidrawDevice
 {
 public:

@@ -4,11 +4,13 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include "hardware/devicenode.h"
+
 namespace Hardware {
 
 int LinuxInputDevice::open(const QByteArray& path, int flags)
 {
-    return ::open(path.constData(), flags);
+    return DeviceNode::open(path, flags);
 }
 
 int LinuxInputDevice::close(int descriptor)

@@ -5,7 +5,8 @@
 
 namespace Hardware {
 
-// The evdev calls as the kernel offers them.
+// The evdev calls as the kernel offers them; open() refuses a path that
+// names no character device (DeviceNode::open).
 class LinuxInputDevice : public InputDevice
 {
 public:

@@ -9,6 +9,7 @@
 #include "camera/sensorinterface.h"
 #include "common/platform.h"
 #include "common/systempath.h"
+#include "simulation/nodesremovedonsignal.h"
 #include "simulation/scenedescription.h"
 #include "simulation/simulatedclimate.h"
 
@@ -30,10 +31,12 @@ DesktopInstrument::~DesktopInstrument()
 {
     if (m_installed)
         Camera::SensorInterface::setDeviceLayer(nullptr);
-    if (!m_dongleNode.isEmpty())
-        QFile::remove(m_dongleNode);
-    if (!m_buttonNode.isEmpty())
-        QFile::remove(m_buttonNode);
+    for (const QString& node : {m_dongleNode, m_buttonNode}) {
+        if (node.isEmpty())
+            continue;
+        NodesRemovedOnSignal::forget(node);
+        QFile::remove(node);
+    }
 }
 
 std::unique_ptr<DesktopInstrument> DesktopInstrument::createIfSelected()
@@ -67,12 +70,20 @@ bool DesktopInstrument::publishDeviceNodes()
     QFile::remove(dongle);
     QFile::remove(button);
     // The dongle scan and the button search list system files: FIFOs stand in for the nodes.
-    if (::mkfifo(QFile::encodeName(dongle).constData(), 0600) != 0)
+    // Marked before they exist, so that no signal between leaves one behind.
+    NodesRemovedOnSignal::add(dongle);
+    NodesRemovedOnSignal::add(button);
+    if (::mkfifo(QFile::encodeName(dongle).constData(), 0600) != 0) {
+        NodesRemovedOnSignal::forget(dongle);
+        NodesRemovedOnSignal::forget(button);
         return false;
+    }
     m_dongleNode = dongle;
     m_dongle->addNode(dongle);
-    if (!m_button->addNode(button))
+    if (!m_button->addNode(button)) {
+        NodesRemovedOnSignal::forget(button);
         return false;
+    }
     m_buttonNode = button;
     return true;
 }

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include <pthread.h>
+#include <sys/stat.h>
 #include <sys/resource.h>
 
 #include <QtTest>
@@ -11,6 +12,7 @@
 #include "hardware/hardwareerror.h"
 #include "hardware/inputlistener.h"
 #include "tests/support/fakeinputdevices.h"
+#include "tests/support/fiforelease.h"
 #include "tests/support/statewait.h"
 #include "tests/support/testsysroot.h"
 
@@ -42,6 +44,8 @@ private slots:
     void deviceSearch_data();
     void deviceSearch();
     void deviceThatCannotBeOpened();
+    void nodeThatIsNoDeviceIsRefused_data();
+    void nodeThatIsNoDeviceIsRefused();
 
     void shortPressGivesNoRequest_data();
     void shortPressGivesNoRequest();
@@ -225,6 +229,53 @@ void TestInputListener::deviceThatCannotBeOpened()
                                .arg(node(QStringLiteral("event0")))
                                .arg(EACCES)
                                .arg(QString::fromLocal8Bit(std::strerror(EACCES))));
+}
+
+void TestInputListener::nodeThatIsNoDeviceIsRefused_data()
+{
+    QTest::addColumn<bool>("fifo");
+    // The node in the way, and whether the listener then listens on the path given.
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("listen");
+
+    QTest::newRow("FIFO found by the search") << true << QStringLiteral("event0") << false;
+    QTest::newRow("FIFO listened on") << true << QStringLiteral("event1") << true;
+    QTest::newRow("plain file listened on") << false << QStringLiteral("event1") << true;
+}
+
+// A FIFO that a desktop run left in a node's place (or any node that is no
+// character device) is reported as a node that cannot be opened, on the
+// kernel's layer, and never waited on for a writer.
+void TestInputListener::nodeThatIsNoDeviceIsRefused()
+{
+    QFETCH(bool, fifo);
+    QFETCH(QString, name);
+    QFETCH(bool, listen);
+    const QString path = node(name);
+    if (fifo)
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    else
+        QVERIFY(m_root->writeFile(QStringLiteral("/dev/input/") + name, QByteArray(64, '\0')));
+
+    InputListener listener;
+    bool found = true;
+    bool listened = true;
+    const bool ended = KT7Test::endsWithoutFifoWriter(
+        [&] {
+            found = listener.init(QStringLiteral("/dev/input/event1"));
+            if (listen)
+                listened = listener.startListen();
+        },
+        fifo ? QStringList{path} : QStringList());
+    QVERIFY2(ended, "the listener waited for a writer to the FIFO");
+    QVERIFY(!found);
+    QVERIFY(!listen || !listened);
+    const KT7ErrorInfo error = listener.lastError();
+    QCOMPARE(error.number(), int(HardwareError::OpenDeviceFailed));
+    QCOMPARE(error.text(), QStringLiteral("Open device %1 failed. Reason: %2 %3")
+                               .arg(path)
+                               .arg(ENODEV)
+                               .arg(QString::fromLocal8Bit(std::strerror(ENODEV))));
 }
 
 void TestInputListener::shortPressGivesNoRequest_data()

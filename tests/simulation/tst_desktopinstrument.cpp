@@ -1,3 +1,4 @@
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -21,6 +22,7 @@
 #include "simulation/scenedescription.h"
 #include "tests/support/simcamera/camerabench.h"
 #include "tests/support/simcamera/lightingservicecollection.h"
+#include "tests/support/statewait.h"
 #include "tests/support/testsysroot.h"
 
 using Simulation::DesktopInstrument;
@@ -74,6 +76,8 @@ private slots:
     void onlyTheExactValueSelectsIt_data();
     void onlyTheExactValueSelectsIt();
     void installNeedsASystemRoot();
+    void signalEndingTheRunRemovesItsNodes_data();
+    void signalEndingTheRunRemovesItsNodes();
     void cameraChoiceStartsTheHardwareCameraOnIt();
     void climateSensorsAnswer();
     void streamedFramesAreTheModelsFrames();
@@ -127,6 +131,43 @@ void TestDesktopInstrument::installNeedsASystemRoot()
     if (had)
         qputenv("KT7_SYSROOT", previous);
     QVERIFY(!installed);
+}
+
+void TestDesktopInstrument::signalEndingTheRunRemovesItsNodes_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("Ctrl-C") << int(SIGINT);
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+}
+
+// The FIFOs standing in for the dongle's and the button's nodes are gone
+// however the run ends: a later run on the kernel's layers must not meet them.
+void TestDesktopInstrument::signalEndingTheRunRemovesItsNodes()
+{
+    QFETCH(int, signal);
+    KT7Test::TestSysroot root;
+    QVERIFY(root.isValid());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("KT7_PLATFORM"), QStringLiteral("desktop"));
+    QProcess run;
+    run.setProcessEnvironment(environment);
+    run.setProcessChannelMode(QProcess::MergedChannels);
+    run.start(QStringLiteral(KT7_DESKTOP_NODES), QStringList());
+    QVERIFY(run.waitForStarted(KT7Test::kStateWaitMs));
+    QByteArray output;
+    KT7_TRY_VERIFY2((output += run.readAll()).contains("Device nodes published") || run.state() != QProcess::Running,
+                    output.constData(), KT7Test::kStateWaitMs);
+    QVERIFY2(output.contains("Device nodes published"), output.constData());
+    const QStringList nodes{root.path(QStringLiteral("/dev/hidraw0")), root.path(QStringLiteral("/dev/input/event0"))};
+    for (const QString& node : nodes)
+        QVERIFY2(QFileInfo::exists(node), qPrintable(node));
+
+    QCOMPARE(::kill(pid_t(run.processId()), signal), 0);
+    QVERIFY(run.waitForFinished(KT7Test::kStateWaitMs));
+    // Ended by the signal, as without the clean-up.
+    QCOMPARE(run.exitStatus(), QProcess::CrashExit);
+    for (const QString& node : nodes)
+        QVERIFY2(!QFileInfo::exists(node), qPrintable(node + QStringLiteral(" is left")));
 }
 
 void TestDesktopInstrument::describedCassetteIsDrawn()

@@ -1,19 +1,28 @@
 #ifndef KT7TEST_MUTATIONSEED_H
 #define KT7TEST_MUTATIONSEED_H
 
+#include <QString>
 #include <QtGlobal>
 
 namespace KT7Test {
 
 // The seed of a seeded mutation test: the test's fixed seed, so that a run's
 // outcome depends on the code alone; KT7_MUTATION_SEED when set (to replay a
-// run), or with "random" a fresh one, the same for the whole run of the
-// program (to hunt).
+// run), or with "random" (in any case) a fresh one, the same for the whole
+// run of the program (to hunt).
 quint32 mutationSeed(quint32 fixedSeed);
 
 // How many rounds (scripts, requests, ...) a mutation test runs:
 // KT7_MUTATION_ROUNDS when set (more for a longer hunt), else its default.
 int mutationRounds(int defaultRounds);
+
+// Why KT7_MUTATION_SEED or KT7_MUTATION_ROUNDS cannot be used (a seed that
+// is neither a number nor "random", a round count that is no positive
+// number), naming the variable and its value; empty when both can be (an
+// empty value stands for the default). A mutation program checks this first
+// and fails before any round; the two functions above end the program with
+// this text on such a value.
+QString mutationSettingsProblem();
 
 } // namespace KT7Test
 

@@ -12,6 +12,7 @@
 #include "tests/support/cameraholder.h"
 #include "tests/support/childerrorcapture.h"
 #include "tests/support/faketools.h"
+#include "tests/support/mutationseed.h"
 #include "tests/support/processlist.h"
 #include "tests/support/refusedwrites.h"
 #include "tests/support/refusingtools/destructivetools.h"
@@ -46,6 +47,10 @@ private slots:
     void cameraHolderHoldsAsAsked();
     void mutationProgramLeavesHangsToItsDeadlines_data();
     void mutationProgramLeavesHangsToItsDeadlines();
+    void mutationSettingsAreRead_data();
+    void mutationSettingsAreRead();
+    void badMutationSettingFailsTheProgramAtOnce_data();
+    void badMutationSettingFailsTheProgramAtOnce();
 };
 
 namespace {
@@ -377,6 +382,118 @@ void TestTestSupport::mutationProgramLeavesHangsToItsDeadlines()
         QRegularExpression(QStringLiteral("Qt Test's limit per test function: (\\d+) ms")).match(output);
     QVERIFY2(reported.hasMatch(), qPrintable(output.left(2000)));
     QCOMPARE(reported.captured(1).toLongLong(), qint64(limit));
+}
+
+void TestTestSupport::mutationSettingsAreRead_data()
+{
+    QTest::addColumn<QByteArray>("seed");
+    QTest::addColumn<QByteArray>("rounds");
+    // The seed and rounds read; a fresh seed stands as -1. The problem is
+    // named when it is not empty.
+    QTest::addColumn<qint64>("expectedSeed");
+    QTest::addColumn<int>("expectedRounds");
+    QTest::addColumn<QString>("problem");
+    const qint64 fresh = -1;
+    QTest::newRow("empty: the defaults") << QByteArray() << QByteArray() << qint64(17) << 5 << QString();
+    QTest::newRow("a seed and rounds") << QByteArray("4294967295") << QByteArray("2000") << qint64(4294967295u) << 2000
+                                       << QString();
+    QTest::newRow("seed 0") << QByteArray("0") << QByteArray("1") << qint64(0) << 1 << QString();
+    QTest::newRow("random") << QByteArray("random") << QByteArray() << fresh << 5 << QString();
+    QTest::newRow("random in capitals") << QByteArray("Random") << QByteArray() << fresh << 5 << QString();
+    QTest::newRow("RANDOM") << QByteArray("RANDOM") << QByteArray() << fresh << 5 << QString();
+    const QString noSeed = QStringLiteral("KT7_MUTATION_SEED=%1: the seed is neither a number nor \"random\"");
+    QTest::newRow("seed of letters") << QByteArray("abc") << QByteArray() << qint64() << 0 << noSeed.arg("abc");
+    QTest::newRow("seed with a tail") << QByteArray("12x") << QByteArray() << qint64() << 0 << noSeed.arg("12x");
+    QTest::newRow("negative seed") << QByteArray("-1") << QByteArray() << qint64() << 0 << noSeed.arg("-1");
+    QTest::newRow("seed past 32 bits") << QByteArray("4294967296") << QByteArray() << qint64() << 0
+                                       << noSeed.arg("4294967296");
+    QTest::newRow("seed with a blank") << QByteArray(" 7") << QByteArray() << qint64() << 0 << noSeed.arg(" 7");
+    QTest::newRow("randomly") << QByteArray("randomly") << QByteArray() << qint64() << 0 << noSeed.arg("randomly");
+    const QString noRounds = QStringLiteral("KT7_MUTATION_ROUNDS=%1: the number of rounds is no positive number");
+    QTest::newRow("rounds of letters") << QByteArray() << QByteArray("abc") << qint64() << 0 << noRounds.arg("abc");
+    QTest::newRow("no rounds") << QByteArray() << QByteArray("0") << qint64() << 0 << noRounds.arg("0");
+    QTest::newRow("negative rounds") << QByteArray() << QByteArray("-3") << qint64() << 0 << noRounds.arg("-3");
+    QTest::newRow("rounds past int") << QByteArray() << QByteArray("2147483648") << qint64() << 0
+                                     << noRounds.arg("2147483648");
+    QTest::newRow("both bad") << QByteArray("x") << QByteArray("y") << qint64() << 0
+                              << noSeed.arg("x") + QStringLiteral("; ") + noRounds.arg("y");
+}
+
+// A value that cannot be meant as a seed or a count is named, never read as
+// 0 (seed 0, or no rounds at all).
+void TestTestSupport::mutationSettingsAreRead()
+{
+    QFETCH(QByteArray, seed);
+    QFETCH(QByteArray, rounds);
+    QFETCH(qint64, expectedSeed);
+    QFETCH(int, expectedRounds);
+    QFETCH(QString, problem);
+    const EnvironmentGuard seedGuard("KT7_MUTATION_SEED");
+    const EnvironmentGuard roundsGuard("KT7_MUTATION_ROUNDS");
+    qputenv("KT7_MUTATION_SEED", seed);
+    qputenv("KT7_MUTATION_ROUNDS", rounds);
+
+    QCOMPARE(KT7Test::mutationSettingsProblem(), problem);
+    if (!problem.isEmpty())
+        return;
+    if (expectedSeed >= 0) {
+        QCOMPARE(qint64(KT7Test::mutationSeed(17)), expectedSeed);
+    } else {
+        // The fresh seed of this run, whatever the case of the word.
+        const quint32 given = KT7Test::mutationSeed(17);
+        qputenv("KT7_MUTATION_SEED", "random");
+        QCOMPARE(KT7Test::mutationSeed(17), given);
+        QCOMPARE(KT7Test::mutationSeed(23), given);
+    }
+    QCOMPARE(KT7Test::mutationRounds(5), expectedRounds);
+}
+
+void TestTestSupport::badMutationSettingFailsTheProgramAtOnce_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QString>("variable");
+    QTest::addColumn<QByteArray>("value");
+    // The test case's name, as Qt Test prints it.
+    QTest::addColumn<QString>("testCase");
+    const QString updater = QStringLiteral("TestUpdateMutation");
+    const QString store = QStringLiteral("TestIpmStoreCommandsFuzz");
+    QTest::newRow("updater scripts, seed") << KT7_UPDATE_MUTATION << "KT7_MUTATION_SEED" << QByteArray("Randm") << updater;
+    QTest::newRow("updater scripts, rounds") << KT7_UPDATE_MUTATION << "KT7_MUTATION_ROUNDS" << QByteArray("abc")
+                                             << updater;
+    QTest::newRow("updater scripts, no rounds") << KT7_UPDATE_MUTATION << "KT7_MUTATION_ROUNDS" << QByteArray("0")
+                                                << updater;
+    QTest::newRow("IPM store requests, seed") << KT7_IPM_STORE_FUZZ << "KT7_MUTATION_SEED" << QByteArray("12x")
+                                              << store;
+    QTest::newRow("IPM store requests, rounds") << KT7_IPM_STORE_FUZZ << "KT7_MUTATION_ROUNDS" << QByteArray("abc")
+                                                << store;
+    QTest::newRow("IPM store requests, negative rounds")
+        << KT7_IPM_STORE_FUZZ << "KT7_MUTATION_ROUNDS" << QByteArray("-3") << store;
+}
+
+// A hunt started with a mistyped value stops before its first round, saying
+// which variable holds what, instead of running seed 0 or no rounds.
+void TestTestSupport::badMutationSettingFailsTheProgramAtOnce()
+{
+    QFETCH(QString, program);
+    QFETCH(QString, variable);
+    QFETCH(QByteArray, value);
+    QFETCH(QString, testCase);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"KT7_MUTATION_SEED", "KT7_MUTATION_ROUNDS"})
+        environment.remove(QLatin1String(name));
+    environment.insert(variable, QString::fromLatin1(value));
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(program, QStringList());
+    QVERIFY(child.waitForFinished(10 * KT7Test::kStateWaitMs));
+    const QString output = QString::fromLocal8Bit(child.readAll());
+    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() != 0, qPrintable(output.right(2000)));
+    const QString named = QStringLiteral("%1=%2:").arg(variable, QString::fromLatin1(value));
+    QVERIFY2(output.contains(QStringLiteral("FAIL!  : %1::initTestCase() %2").arg(testCase, named)),
+             qPrintable(output.right(2000)));
+    // No round ran.
+    QVERIFY2(!output.contains(testCase + QLatin1String("::mutated")), qPrintable(output.right(2000)));
 }
 
 QTEST_GUILESS_MAIN(TestTestSupport)

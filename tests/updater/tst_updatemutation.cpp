@@ -239,6 +239,9 @@ private slots:
 
 void TestUpdateMutation::initTestCase()
 {
+    const QString problem = KT7Test::mutationSettingsProblem();
+    if (!problem.isEmpty())
+        QFAIL(qPrintable(problem));
     const quint32 seed = KT7Test::mutationSeed(kFixedSeed);
     qInfo("mutation seed %u (replay with KT7_MUTATION_SEED=%u)", seed, seed);
     KT7Test::StepDeadline::leaveHangsToTheSteps();
