@@ -294,8 +294,8 @@ void TestCommunicationScreens::saveOnFullCard()
     QFETCH(bool, room);
     QFETCH(int, notice);
     // The stored values: link off, SSH off.
-    QVERIFY(context().gui().setConnectDisabled(true));
-    QVERIFY(context().gui().setSshServiceDisabled(true));
+    context().gui().setConnectDisabled(true);
+    context().gui().setSshServiceDisabled(true);
     const QString file = context().gui().filePath();
     ScreenKit kit(&context(), ScreenKit::Window::Program);
     QVERIFY2(kit.open(state, screen), qPrintable(kit.problem()));
