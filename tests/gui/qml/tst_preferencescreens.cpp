@@ -86,6 +86,16 @@ private:
     {
         return std::make_unique<KT7Test::FullPartition>(QFileInfo(file).absolutePath(), 0);
     }
+    // Touches the control while the file's folder has no room: the number of the notice then shown.
+    int tapOnFullCard(const QString& control, const QString& file)
+    {
+        const auto full = fullCard(file);
+        QQuickItem* item = kit().find(control);
+        if (!item)
+            return -1;
+        kit().tap(item);
+        return KT7Test::shownNotice(kit());
+    }
     // After a save the card had no room for: the file as it was, the failure
     // notice with its reason in the event log and no success row.
     void checkNotSaved(const QString& file, const QByteArray& before)
@@ -198,11 +208,7 @@ void TestPreferenceScreens::languageOnFullCard()
 {
     QVERIFY2(kit().open("language", "Language"), qPrintable(kit().problem()));
     const QByteArray before = KT7Test::readTextFile(guiFile());
-    {
-        const auto full = fullCard(guiFile());
-        KT7_TAP(kit(), "language-Deutsch");
-        QCOMPARE(KT7Test::shownNotice(kit()), 2000);
-    }
+    QCOMPARE(tapOnFullCard("language-Deutsch", guiFile()), 2000);
     QVERIFY2(shot("language-not-saved"), qPrintable(kit().problem()));
     checkNotSaved(guiFile(), before);
     QVERIFY2(KT7Test::closeNotice(kit(), "Language"), qPrintable(kit().problem()));
@@ -383,11 +389,7 @@ void TestPreferenceScreens::orderModeOnFullCard()
     KT7_TAP(kit(), "noCheckOption");
     QTRY_VERIFY_WITH_TIMEOUT(checked("noCheckOption"), KT7Test::kStateWaitMs);
     const QByteArray before = KT7Test::readTextFile(deviceFile());
-    {
-        const auto full = fullCard(deviceFile());
-        KT7_TAP(kit(), "backButton");
-        QCOMPARE(KT7Test::shownNotice(kit()), 2000);
-    }
+    QCOMPARE(tapOnFullCard("backButton", deviceFile()), 2000);
     QVERIFY2(shot("ordermode-not-saved"), qPrintable(kit().problem()));
     checkNotSaved(deviceFile(), before);
     QVERIFY(kit().chart()->isActive("adminarea"));
@@ -459,11 +461,7 @@ void TestPreferenceScreens::shutDownOnFullCard()
     const int shutdownLimit = watchdog->shutdownLimit();
     const int logOffLimit = watchdog->logOffLimit();
     const QByteArray before = KT7Test::readTextFile(guiFile());
-    {
-        const auto full = fullCard(guiFile());
-        KT7_TAP(kit(), option);
-        QCOMPARE(KT7Test::shownNotice(kit()), 2000);
-    }
+    QCOMPARE(tapOnFullCard(option, guiFile()), 2000);
     QVERIFY2(shot("shutdown-not-saved"), qPrintable(kit().problem()));
     checkNotSaved(guiFile(), before);
     QCOMPARE(watchdog->shutdownLimit(), shutdownLimit);
