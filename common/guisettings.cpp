@@ -65,10 +65,10 @@ QVariant GuiSettings::read(Key key) const
     return Kt7Util::SettingsRange::read(Kt7Util::SettingsIniFile(m_filePath), kGuiRangeObject, kGuiKeys[key]);
 }
 
-void GuiSettings::store(Key key, const QVariant& value, const Kt7Util::SourceLocation& setter) const
+bool GuiSettings::store(Key key, const QVariant& value, const Kt7Util::SourceLocation& setter) const
 {
-    if (Kt7Util::SettingsRange::admits(kGuiRangeObject, kGuiKeys[key].name, value, setter))
-        Kt7Util::SettingsIniFile(m_filePath).write(kGuiKeys[key], value, setter);
+    return Kt7Util::SettingsRange::admits(kGuiRangeObject, kGuiKeys[key].name, value, setter)
+           && Kt7Util::SettingsIniFile(m_filePath).write(kGuiKeys[key], value, setter);
 }
 
 Global::TestMode GuiSettings::workflowOrderMode() const
@@ -81,9 +81,9 @@ Global::TestMode GuiSettings::workflowOrderMode() const
     return static_cast<Global::TestMode>(mode);
 }
 
-void GuiSettings::setWorkflowOrderMode(Global::TestMode mode)
+bool GuiSettings::setWorkflowOrderMode(Global::TestMode mode)
 {
-    store(WorkflowOrderModeKey, static_cast<int>(mode), KT7_SOURCE_LOCATION);
+    return store(WorkflowOrderModeKey, static_cast<int>(mode), KT7_SOURCE_LOCATION);
 }
 
 Global::SkipIncubationMode GuiSettings::skipIncubationMode() const
@@ -96,9 +96,9 @@ Global::SkipIncubationMode GuiSettings::skipIncubationMode() const
     return static_cast<Global::SkipIncubationMode>(mode);
 }
 
-void GuiSettings::setSkipIncubationMode(Global::SkipIncubationMode mode)
+bool GuiSettings::setSkipIncubationMode(Global::SkipIncubationMode mode)
 {
-    store(SkipIncubationModeKey, static_cast<int>(mode), KT7_SOURCE_LOCATION);
+    return store(SkipIncubationModeKey, static_cast<int>(mode), KT7_SOURCE_LOCATION);
 }
 
 Global::IdTypeMode GuiSettings::idType() const
@@ -106,9 +106,9 @@ Global::IdTypeMode GuiSettings::idType() const
     return read(IdTypeKey).toInt() == Global::SpecimenId ? Global::SpecimenId : Global::PatientId;
 }
 
-void GuiSettings::setIdType(Global::IdTypeMode type)
+bool GuiSettings::setIdType(Global::IdTypeMode type)
 {
-    store(IdTypeKey, static_cast<int>(type), KT7_SOURCE_LOCATION);
+    return store(IdTypeKey, static_cast<int>(type), KT7_SOURCE_LOCATION);
 }
 
 QString GuiSettings::dateFormat() const
@@ -122,41 +122,41 @@ QString GuiSettings::dateFormat() const
     return fallback;
 }
 
-void GuiSettings::setDateFormat(const QString& format)
+bool GuiSettings::setDateFormat(const QString& format)
 {
     if (!Kt7Util::DateFormat::isValid(format)) {
         qCritical() << "Date format" << format << "refused";
-        return;
+        return false;
     }
-    store(DateFormatKey, format, KT7_SOURCE_LOCATION);
+    return store(DateFormatKey, format, KT7_SOURCE_LOCATION);
 }
 QString GuiSettings::selectedLanguage() const { return read(SelectedLanguageKey).toString(); }
-void GuiSettings::setSelectedLanguage(const QString& language) { store(SelectedLanguageKey, language, KT7_SOURCE_LOCATION); }
+bool GuiSettings::setSelectedLanguage(const QString& language) { return store(SelectedLanguageKey, language, KT7_SOURCE_LOCATION); }
 QString GuiSettings::selectedLocale() const { return read(SelectedLocaleKey).toString(); }
-void GuiSettings::setSelectedLocale(const QString& locale) { store(SelectedLocaleKey, locale, KT7_SOURCE_LOCATION); }
+bool GuiSettings::setSelectedLocale(const QString& locale) { return store(SelectedLocaleKey, locale, KT7_SOURCE_LOCATION); }
 bool GuiSettings::isUacActive() const { return read(UacActiveKey).toBool(); }
-void GuiSettings::setUacActive(bool active) { store(UacActiveKey, active, KT7_SOURCE_LOCATION); }
+bool GuiSettings::setUacActive(bool active) { return store(UacActiveKey, active, KT7_SOURCE_LOCATION); }
 QString GuiSettings::currentUser() const { return m_currentUser.get(); }
 void GuiSettings::setCurrentUser(const QString& user) { m_currentUser.set(user); }
 QString GuiSettings::currentRole() const { return m_currentRole; }
 void GuiSettings::setCurrentRole(const QString& role) { m_currentRole = role; }
 int GuiSettings::currentBrightness() const { return read(BrightnessKey).toInt(); }
-void GuiSettings::setBrightness(int brightness) { store(BrightnessKey, brightness, KT7_SOURCE_LOCATION); }
+bool GuiSettings::setBrightness(int brightness) { return store(BrightnessKey, brightness, KT7_SOURCE_LOCATION); }
 int GuiSettings::deviceAutoShutdownMode() const { return read(DeviceAutoShutdownModeKey).toInt(); }
-void GuiSettings::setDeviceAutoShutdownMode(int mode) { store(DeviceAutoShutdownModeKey, mode, KT7_SOURCE_LOCATION); }
+bool GuiSettings::setDeviceAutoShutdownMode(int mode) { return store(DeviceAutoShutdownModeKey, mode, KT7_SOURCE_LOCATION); }
 bool GuiSettings::userLogOutMode() const { return read(UserLogOutModeKey).toBool(); }
-void GuiSettings::setUserLogOutMode(bool enabled) { store(UserLogOutModeKey, enabled, KT7_SOURCE_LOCATION); }
+bool GuiSettings::setUserLogOutMode(bool enabled) { return store(UserLogOutModeKey, enabled, KT7_SOURCE_LOCATION); }
 bool GuiSettings::sshServiceDisabled() const { return read(SshServiceDisabledKey).toBool(); }
-void GuiSettings::setSshServiceDisabled(bool disabled) { store(SshServiceDisabledKey, disabled, KT7_SOURCE_LOCATION); }
+bool GuiSettings::setSshServiceDisabled(bool disabled) { return store(SshServiceDisabledKey, disabled, KT7_SOURCE_LOCATION); }
 bool GuiSettings::studioCommunicationDisabled() const { return read(StudioCommunicationDisabledKey).toBool(); }
-void GuiSettings::setStudioCommunicationDisabled(bool disabled) { store(StudioCommunicationDisabledKey, disabled, KT7_SOURCE_LOCATION); }
+bool GuiSettings::setStudioCommunicationDisabled(bool disabled) { return store(StudioCommunicationDisabledKey, disabled, KT7_SOURCE_LOCATION); }
 bool GuiSettings::connectDisabled() const { return read(ConnectDisabledKey).toBool(); }
-void GuiSettings::setConnectDisabled(bool disabled) { store(ConnectDisabledKey, disabled, KT7_SOURCE_LOCATION); }
+bool GuiSettings::setConnectDisabled(bool disabled) { return store(ConnectDisabledKey, disabled, KT7_SOURCE_LOCATION); }
 QString GuiSettings::connectIp() const { return read(ConnectIpKey).toString(); }
-void GuiSettings::setConnectIp(const QString& ip) { store(ConnectIpKey, ip, KT7_SOURCE_LOCATION); }
+bool GuiSettings::setConnectIp(const QString& ip) { return store(ConnectIpKey, ip, KT7_SOURCE_LOCATION); }
 int GuiSettings::connectPort() const { return read(ConnectPortKey).toInt(); }
-void GuiSettings::setConnectPort(int port) { store(ConnectPortKey, port, KT7_SOURCE_LOCATION); }
+bool GuiSettings::setConnectPort(int port) { return store(ConnectPortKey, port, KT7_SOURCE_LOCATION); }
 bool GuiSettings::getCheckCassetteBarcode() const { return read(CassetteBarcodeCheckEnabledKey).toBool(); }
-void GuiSettings::setCheckCassetteBarcode(bool enabled) { store(CassetteBarcodeCheckEnabledKey, enabled, KT7_SOURCE_LOCATION); }
+bool GuiSettings::setCheckCassetteBarcode(bool enabled) { return store(CassetteBarcodeCheckEnabledKey, enabled, KT7_SOURCE_LOCATION); }
 bool GuiSettings::getOrientationCheckEnabled() const { return read(OrientationCheckEnabledKey).toBool(); }
-void GuiSettings::setOrientationCheckEnabled(bool enabled) { store(OrientationCheckEnabledKey, enabled, KT7_SOURCE_LOCATION); }
+bool GuiSettings::setOrientationCheckEnabled(bool enabled) { return store(OrientationCheckEnabledKey, enabled, KT7_SOURCE_LOCATION); }

@@ -13,7 +13,9 @@
 // value written through one object is seen at once through any other.
 // The property names are used by the remote settings commands: keep them.
 // Every key, default and type stands once, in the table of the source; a
-// write of an enumeration outside its values is refused there.
+// write of an enumeration outside its values is refused there. A setter that
+// saves answers whether the value is stored: false when it was refused or the
+// save failed, and the file keeps what it held.
 class GuiSettings : public QObject
 {
     Q_OBJECT
@@ -46,19 +48,19 @@ public:
     bool containsKey(const QString& key) const;
 
     Global::TestMode workflowOrderMode() const;
-    void setWorkflowOrderMode(Global::TestMode mode);
+    bool setWorkflowOrderMode(Global::TestMode mode);
     Global::SkipIncubationMode skipIncubationMode() const;
-    void setSkipIncubationMode(Global::SkipIncubationMode mode);
+    bool setSkipIncubationMode(Global::SkipIncubationMode mode);
     // Only formats of date letters and separators: one read from the file
     // otherwise gives the default, one set otherwise is refused.
     QString dateFormat() const;
-    void setDateFormat(const QString& format);
+    bool setDateFormat(const QString& format);
     QString selectedLanguage() const;
-    void setSelectedLanguage(const QString& language);
+    bool setSelectedLanguage(const QString& language);
     QString selectedLocale() const;
-    void setSelectedLocale(const QString& locale);
+    bool setSelectedLocale(const QString& locale);
     bool isUacActive() const;
-    void setUacActive(bool active);
+    bool setUacActive(bool active);
     // The signed-in user's id: in this object's memory only (a run and an
     // event-log row name it), "ADMIN" until a sign-in sets it. Whatever the
     // file holds under "CurrentUser" names nobody.
@@ -69,27 +71,27 @@ public:
     QString currentRole() const;
     void setCurrentRole(const QString& role);
     Global::IdTypeMode idType() const;
-    void setIdType(Global::IdTypeMode type);
+    bool setIdType(Global::IdTypeMode type);
     int currentBrightness() const;
-    void setBrightness(int brightness);
+    bool setBrightness(int brightness);
     int deviceAutoShutdownMode() const;
-    void setDeviceAutoShutdownMode(int mode);
+    bool setDeviceAutoShutdownMode(int mode);
     bool userLogOutMode() const;
-    void setUserLogOutMode(bool enabled);
+    bool setUserLogOutMode(bool enabled);
     bool sshServiceDisabled() const;
-    void setSshServiceDisabled(bool disabled);
+    bool setSshServiceDisabled(bool disabled);
     bool studioCommunicationDisabled() const;
-    void setStudioCommunicationDisabled(bool disabled);
+    bool setStudioCommunicationDisabled(bool disabled);
     bool connectDisabled() const;
-    void setConnectDisabled(bool disabled);
+    bool setConnectDisabled(bool disabled);
     QString connectIp() const;
-    void setConnectIp(const QString& ip);
+    bool setConnectIp(const QString& ip);
     int connectPort() const;
-    void setConnectPort(int port);
+    bool setConnectPort(int port);
     bool getCheckCassetteBarcode() const;
-    void setCheckCassetteBarcode(bool enabled);
+    bool setCheckCassetteBarcode(bool enabled);
     bool getOrientationCheckEnabled() const;
-    void setOrientationCheckEnabled(bool enabled);
+    bool setOrientationCheckEnabled(bool enabled);
 
 private:
     // Rows of the key table, in property order.
@@ -115,7 +117,8 @@ private:
     };
 
     QVariant read(Key key) const;
-    void store(Key key, const QVariant& value, const Kt7Util::SourceLocation& setter) const;
+    // True when the value is in the file; false when it was refused or not saved (logged).
+    bool store(Key key, const QVariant& value, const Kt7Util::SourceLocation& setter) const;
 
     QString m_filePath;
     // Read by the measurement worker and the event log too.

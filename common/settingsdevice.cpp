@@ -209,15 +209,14 @@ bool SettingsDevice::getCheckCassetteBarcode() const
     return read(CassetteBarcodeCheckKey).toBool();
 }
 
-void SettingsDevice::setCheckCassetteBarcode(bool enabled)
+bool SettingsDevice::setCheckCassetteBarcode(bool enabled)
 {
     if (getCassetteBarcodeCheckControlledByGui()) {
         GuiSettings gui;
         gui.init(m_filePathGui);
-        gui.setCheckCassetteBarcode(enabled);
-        return;
+        return gui.setCheckCassetteBarcode(enabled);
     }
-    store(CassetteBarcodeCheckKey, enabled, KT7_SOURCE_LOCATION);
+    return store(CassetteBarcodeCheckKey, enabled, KT7_SOURCE_LOCATION);
 }
 
 bool SettingsDevice::getOrientationCheckEnabled() const
@@ -230,15 +229,14 @@ bool SettingsDevice::getOrientationCheckEnabled() const
     return read(OrientationCheckKey).toBool();
 }
 
-void SettingsDevice::setOrientationCheckEnabled(bool enabled)
+bool SettingsDevice::setOrientationCheckEnabled(bool enabled)
 {
     if (getCassetteBarcodeCheckControlledByGui()) {
         GuiSettings gui;
         gui.init(m_filePathGui);
-        gui.setOrientationCheckEnabled(enabled);
-        return;
+        return gui.setOrientationCheckEnabled(enabled);
     }
-    store(OrientationCheckKey, enabled, KT7_SOURCE_LOCATION);
+    return store(OrientationCheckKey, enabled, KT7_SOURCE_LOCATION);
 }
 
 int SettingsDevice::getUpperSearchAreaHeight() const { return read(UpperSearchAreaHeightKey).toInt(); }

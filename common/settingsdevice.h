@@ -126,9 +126,10 @@ public:
     bool getCassetteBarcodeCheckControlledByGui() const;
     void setCassetteBarcodeCheckControlledByGui(bool controlledByGui);
     bool getCheckCassetteBarcode() const;
-    void setCheckCassetteBarcode(bool enabled);
+    // True when the choice is stored (in whichever file holds it).
+    bool setCheckCassetteBarcode(bool enabled);
     bool getOrientationCheckEnabled() const;
-    void setOrientationCheckEnabled(bool enabled);
+    bool setOrientationCheckEnabled(bool enabled);
     int getUpperSearchAreaHeight() const;
     void setUpperSearchAreaHeight(int height);
     int getCassetteBarcodeCompareOptions() const;

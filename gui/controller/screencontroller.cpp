@@ -529,7 +529,8 @@ void ScreenController::connectBackEnd()
                         m_readBarcodeViewModel, m_selectTestViewModel, m_reviewResultViewModel,
                         m_updatetestViewModel, m_securityViewModel, m_networkViewModel, m_connectViewModel,
                         m_messageViewModel, m_systemViewModel, m_connectstatusViewModel,
-                        m_updatesoftwareViewModel);
+                        m_updatesoftwareViewModel, m_languageViewModel, m_brightnessViewModel,
+                        m_orderModeViewModel, m_reviewUserViewModel, m_shutDownViewModel);
 }
 
 void ScreenController::connectNotificationAnswers()

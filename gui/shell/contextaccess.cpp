@@ -1,5 +1,7 @@
 #include "gui/shell/contextaccess.h"
 
+#include <QDebug>
+
 #include "common/businesslogiccollectionbase.h"
 #include "common/contextbase.h"
 #include "common/datacollectionbase.h"
@@ -58,6 +60,13 @@ bool fetch(ContextBase* context, int number, Notification& notification)
         return false;
     handler->getNotification(notification, number);
     return true;
+}
+
+bool fetchNotStored(ContextBase* context, int number, const QString& reason, Notification& notification)
+{
+    qCritical().noquote() << "not stored:" << reason;
+    notification.setInformation(reason);
+    return fetch(context, number, notification);
 }
 
 void logTestEvent(ContextBase* context, int number)

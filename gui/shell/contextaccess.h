@@ -18,6 +18,9 @@ class ServiceCollectionBase;
 // when the context or a part on the way is missing.
 namespace ContextAccess {
 
+// The catalogue's notice for a failure without a row of its own ("System error").
+constexpr int kSystemError = 2000;
+
 ServiceCollectionBase* services(ContextBase* context);
 KT7Settings* settings(ContextBase* context);
 GuiSettings* guiSettings(ContextBase* context);
@@ -30,6 +33,10 @@ const Method* currentMethod(ContextBase* context);
 // The catalogue row of the number, written to the event log by the handler;
 // false (and an empty notification) without a handler.
 bool fetch(ContextBase* context, int number, Notification& notification);
+
+// A choice of the operator the settings did not take: the reason goes to the
+// log and, as the row's information, to the event log; false without a handler.
+bool fetchNotStored(ContextBase* context, int number, const QString& reason, Notification& notification);
 
 // Logs a "Test %1 %2 ..." row filled with the current method's name and lot;
 // the entry is for the event log only.
@@ -46,6 +53,17 @@ void show(ViewModel* viewModel, ContextBase* context, int number, const QString*
     emit viewModel->showNotification(notification.type(), notification.number(), notification.header(),
                                      notification.text(),
                                      information ? *information : notification.information());
+}
+
+// As show(), for a save that failed (fetchNotStored): the failure notice with the reason.
+template<typename ViewModel>
+void showNotStored(ViewModel* viewModel, ContextBase* context, int number, const QString& reason)
+{
+    Notification notification;
+    if (!fetchNotStored(context, number, reason, notification))
+        return;
+    emit viewModel->showNotification(notification.type(), notification.number(), notification.header(),
+                                     notification.text(), notification.information());
 }
 
 } // namespace ContextAccess

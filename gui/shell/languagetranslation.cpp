@@ -47,20 +47,34 @@ QStringList LanguageTranslation::installedLanguageList()
 
 bool LanguageTranslation::selectLanguage(const QString& language)
 {
+    return select(language) == Selection::Shown;
+}
+
+LanguageTranslation::Selection LanguageTranslation::select(const QString& language)
+{
     if (language.isEmpty())
-        return false;
+        return Selection::NotLoaded;
     const QString path = m_languages.value(language);
+    if (GuiSettings* settings = guiSettingsOf(m_context)) {
+        if (settings->selectedLanguage() != language
+            && (!settings->setSelectedLanguage(language)
+                || !settings->setSelectedLocale(getSelectedLocaleFromLanguageFileName(path)))) {
+            qCritical() << "language" << language << "not stored";
+            // What the next start shows.
+            install(m_languages.value(settings->selectedLanguage()));
+            return Selection::NotStored;
+        }
+    }
+    return install(path) ? Selection::Shown : Selection::NotLoaded;
+}
+
+bool LanguageTranslation::install(const QString& path)
+{
     // A name without a file leaves the translator empty: the source texts show.
     const bool loaded = m_translator->load(path);
     // Installing again would add a second entry to the application's list.
     QCoreApplication::removeTranslator(m_translator);
     QCoreApplication::installTranslator(m_translator);
-    if (GuiSettings* settings = guiSettingsOf(m_context)) {
-        if (settings->selectedLanguage() != language) {
-            settings->setSelectedLanguage(language);
-            settings->setSelectedLocale(getSelectedLocaleFromLanguageFileName(path));
-        }
-    }
     emit languageChanged();
     return loaded;
 }

@@ -24,6 +24,12 @@ public:
 
     void init();
     QStringList installedLanguageList();
+
+    enum class Selection { Shown, NotLoaded, NotStored };
+    // Stores the choice, then loads and installs its translation (NotLoaded
+    // when there is none). A choice the settings did not take shows the
+    // stored language instead: NotStored.
+    Selection select(const QString& language);
     // True when the language's translation was loaded and installed.
     Q_INVOKABLE bool selectLanguage(const QString& language);
     QString getEmptyString() const;
@@ -32,6 +38,7 @@ signals:
     void languageChanged();
 
 private:
+    bool install(const QString& path);
     void findQmFiles();
     QString languageName(const QString& filePath) const;
     QString getSelectedLocaleFromLanguageFileName(const QString& filePath) const;

@@ -1,5 +1,9 @@
 #include <QtTest>
 
+#include <functional>
+#include <memory>
+#include <utility>
+
 #include "common/guisettings.h"
 #include "tests/support/inifiletext.h"
 #include "tests/support/logcapture.h"
@@ -45,6 +49,8 @@ private slots:
     void storedValues();
     void deletedFileBringsDefaultsBack();
     void failedWriteIsLogged();
+    void settersAnswerWhetherStored_data();
+    void settersAnswerWhetherStored();
     void enumerationOutOfRangeIsRefused_data();
     void enumerationOutOfRangeIsRefused();
     void dateFormatOutsideTheChoicesIsRefused_data();
@@ -320,6 +326,65 @@ void TestGuiSettings::failedWriteIsLogged()
     QCOMPARE(log.count(QtCriticalMsg, QStringLiteral("GuiSettings::setDateFormat")), 1);
     QCOMPARE(log.count(QtCriticalMsg, QStringLiteral("failed: QSettings::AccessError")), 1);
     QCOMPARE(iniValueOnDisk(m_path, QStringLiteral("DateFormat")), QByteArray("dd.MM.yy"));
+}
+
+void TestGuiSettings::settersAnswerWhetherStored_data()
+{
+    QTest::addColumn<bool>("writable");
+    QTest::newRow("saved") << true;
+    QTest::newRow("disk refuses writes") << false;
+}
+
+// Every setter that saves says whether the value reached the file, so that
+// a screen announces only what was stored.
+void TestGuiSettings::settersAnswerWhetherStored()
+{
+    QFETCH(bool, writable);
+    QVERIFY(writeTextFile(m_path, "[General]\nUacActive=true\n"));
+    GuiSettings s;
+    s.init(m_path);
+    // Each a value other than the stored one or the default.
+    const std::vector<std::pair<const char*, std::function<bool()>>> setters{
+        {"WorkflowOrderMode", [&s] { return s.setWorkflowOrderMode(Global::FASTTRACK); }},
+        {"SkipIncubationMode", [&s] { return s.setSkipIncubationMode(Global::SkipIncubationNotPossible); }},
+        {"DateFormat", [&s] { return s.setDateFormat(QStringLiteral("dd.MM.yy")); }},
+        {"SelectedLanguage", [&s] { return s.setSelectedLanguage(QStringLiteral("Deutsch")); }},
+        {"SelectedLocale", [&s] { return s.setSelectedLocale(QStringLiteral("de_DE")); }},
+        {"UacActive", [&s] { return s.setUacActive(false); }},
+        {"IdType", [&s] { return s.setIdType(Global::SpecimenId); }},
+        {"brightness", [&s] { return s.setBrightness(35); }},
+        {"DeviceAutoShutdownMode", [&s] { return s.setDeviceAutoShutdownMode(2); }},
+        {"UserLogOutMode", [&s] { return s.setUserLogOutMode(false); }},
+        {"SshServiceDisabled", [&s] { return s.setSshServiceDisabled(false); }},
+        {"StudioCommunicationDisabled", [&s] { return s.setStudioCommunicationDisabled(false); }},
+        {"ConnectDisabled", [&s] { return s.setConnectDisabled(false); }},
+        {"ConnectIp", [&s] { return s.setConnectIp(QStringLiteral("192.0.2.10")); }},
+        {"ConnectPort", [&s] { return s.setConnectPort(443); }},
+        {"CassetteBarcodeCheckEnabled", [&s] { return s.setCheckCassetteBarcode(false); }},
+        {"OrientationCheckEnabled", [&s] { return s.setOrientationCheckEnabled(false); }},
+    };
+    const QByteArray before = KT7Test::readTextFile(m_path);
+    const LogCapture log;
+    {
+        std::unique_ptr<KT7Test::RefusedWrites> refused;
+        if (!writable) {
+            refused = std::make_unique<KT7Test::RefusedWrites>();
+            QVERIFY(refused->isValid());
+        }
+        for (const auto& [key, set] : setters)
+            QVERIFY2(set() == writable, key);
+    }
+    if (!writable) {
+        QCOMPARE(KT7Test::readTextFile(m_path), before);
+        QCOMPARE(log.count(QtCriticalMsg), int(setters.size()));
+        return;
+    }
+    QCOMPARE(iniValueOnDisk(m_path, QStringLiteral("ConnectPort")), QByteArray("443"));
+    // Refused values are not stored either.
+    QVERIFY(!s.setWorkflowOrderMode(static_cast<Global::TestMode>(5)));
+    QVERIFY(!s.setDateFormat(QStringLiteral("hh:mm")));
+    QCOMPARE(s.workflowOrderMode(), Global::FASTTRACK);
+    QCOMPARE(s.dateFormat(), QStringLiteral("dd.MM.yy"));
 }
 
 void TestGuiSettings::enumerationOutOfRangeIsRefused_data()

@@ -1,5 +1,7 @@
 #include <QtTest>
 
+#include <memory>
+
 #include "common/guisettings.h"
 #include "common/settingsdevice.h"
 #include "tests/support/concurrentrounds.h"
@@ -49,6 +51,8 @@ private slots:
     void cassetteChecks();
     void guiControlledWritesGoToGuiFile();
     void deviceControlledWritesStayInDeviceFile();
+    void cassetteChecksAnswerWhetherStored_data();
+    void cassetteChecksAnswerWhetherStored();
     void languageVersion_data();
     void languageVersion();
     void languageVersionFromDefaultFolder();
@@ -415,6 +419,41 @@ void TestSettingsDevice::deviceControlledWritesStayInDeviceFile()
     QCOMPARE(iniValueOnDisk(m_devicePath, QStringLiteral("Cassette/orientationCheckEnabled")),
              QByteArray("false"));
     QVERIFY(!QFile::exists(m_guiPath));
+}
+
+void TestSettingsDevice::cassetteChecksAnswerWhetherStored_data()
+{
+    QTest::addColumn<bool>("controlledByGui");
+    QTest::addColumn<bool>("writable");
+    QTest::newRow("device file") << false << true;
+    QTest::newRow("device file, disk refuses writes") << false << false;
+    QTest::newRow("GUI file") << true << true;
+    QTest::newRow("GUI file, disk refuses writes") << true << false;
+}
+
+// The order mode screen announces the checks only when this says they are stored.
+void TestSettingsDevice::cassetteChecksAnswerWhetherStored()
+{
+    QFETCH(bool, controlledByGui);
+    QFETCH(bool, writable);
+    QVERIFY(writeTextFile(m_devicePath, controlledByGui
+                                            ? "[Cassette]\ncassetteBarcodeCheckControlledByGui=true\n"
+                                            : "[Cassette]\ncassetteBarcodeCheckEnabled=true\norientationCheckEnabled=true\n"));
+    QVERIFY(writeTextFile(m_guiPath, "[General]\nCassetteBarcodeCheckEnabled=true\nOrientationCheckEnabled=true\n"));
+    SettingsDevice device;
+    initDevice(device);
+    const LogCapture log;
+    {
+        std::unique_ptr<KT7Test::RefusedWrites> refused;
+        if (!writable) {
+            refused = std::make_unique<KT7Test::RefusedWrites>();
+            QVERIFY(refused->isValid());
+        }
+        QCOMPARE(device.setCheckCassetteBarcode(false), writable);
+        QCOMPARE(device.setOrientationCheckEnabled(false), writable);
+    }
+    QCOMPARE(device.getCheckCassetteBarcode(), !writable);
+    QCOMPARE(device.getOrientationCheckEnabled(), !writable);
 }
 
 void TestSettingsDevice::languageVersion_data()

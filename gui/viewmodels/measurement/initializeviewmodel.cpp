@@ -84,10 +84,10 @@ void InitializeViewModel::applySystemSettings()
     if (gui->sshServiceDisabled() && !settings->settingsDevice()->serialNo().isEmpty())
         services->sshServiceDisabled();
     // The cassette checks start off until someone chooses.
-    if (!gui->containsKey(QStringLiteral("CassetteBarcodeCheckEnabled"))) {
-        gui->setCheckCassetteBarcode(false);
-        gui->setOrientationCheckEnabled(false);
-    }
+    // Not an operator's choice: a failure is logged (the writer logs why) and tried again at the next start.
+    if (!gui->containsKey(QStringLiteral("CassetteBarcodeCheckEnabled"))
+        && (!gui->setCheckCassetteBarcode(false) || !gui->setOrientationCheckEnabled(false)))
+        qCritical() << "cassette checks not stored as off";
 }
 
 void InitializeViewModel::reportUpdate()

@@ -21,6 +21,7 @@ void BrightnessViewModel::doInit()
         qCritical() << "context is null";
         return;
     }
+    m_failureShown = false;
     setBrightness(system->getBrightnessTarget());
 }
 
@@ -28,17 +29,26 @@ void BrightnessViewModel::setBrightness(int brightness)
 {
     if (brightness == m_brightness)
         return;
-    m_brightness = brightness;
     KT7Settings* settings = ContextAccess::settings(m_context);
     SettingsSystem* system = settings ? settings->settingsSystem() : nullptr;
     GuiSettings* gui = settings ? settings->guiSettings() : nullptr;
-    if (system && gui) {
-        // A backlight that cannot be written still keeps the choice for the next start.
-        system->setBrightnessTarget(brightness);
-        gui->setBrightness(brightness);
-    } else {
-        qCritical() << "context is null";
+    if (system && gui && !gui->setBrightness(brightness)) {
+        // The next start shows the stored value: so do the backlight and the slider now.
+        m_brightness = gui->currentBrightness();
+        system->setBrightnessTarget(m_brightness);
+        emit brightnessChanged(m_brightness);
+        if (!m_failureShown) {
+            m_failureShown = true;
+            ContextAccess::showNotStored(this, m_context, ContextAccess::kSystemError, tr("Brightness not saved"));
+        }
+        return;
     }
+    // A backlight that cannot be written still keeps the choice for the next start.
+    if (system && gui)
+        system->setBrightnessTarget(brightness);
+    else
+        qCritical() << "context is null";
+    m_brightness = brightness;
     emit brightnessChanged(brightness);
 }
 

@@ -3,11 +3,14 @@
 
 #include <QObject>
 
+#include "common/global.h"
 #include "gui/shell/abstractviewmodel.h"
 
 // The brightness screen: every value the slider reports goes at once to
 // the display backlight and into the GUI settings, which the start-up
-// screen applies again at the next start.
+// screen applies again at the next start. A value the settings did not take
+// is not kept: slider and backlight return to the stored one, and the first
+// such failure of a visit is shown.
 class BrightnessViewModel : public AbstractViewModel
 {
     Q_OBJECT
@@ -24,12 +27,15 @@ signals:
     void back();
     void home();
     void brightnessChanged(int brightness);
+    void showNotification(Global::NotificationType type, int id, QString header, QString description,
+                          QString information);
 
 private slots:
     void setBrightness(int brightness);
 
 private:
     int m_brightness = 80;
+    bool m_failureShown = false;
 };
 
 #endif // BRIGHTNESSVIEWMODEL_H

@@ -97,19 +97,34 @@ void ConnectViewModel::saveConnectSettings(bool connectDisable, QString ip, QStr
         return;
     }
     KT7Connectivity::ConnectHandling* connection = link();
+    // The link follows only what the file holds: a save that failed leaves it as stored.
+    if (!gui->setConnectDisabled(connectDisable) || !gui->setConnectIp(ip) || !gui->setConnectPort(portNumber)) {
+        if (m_tested)
+            restoreStoredConnection();
+        m_tested = false;
+        showStoredSettings(*gui);
+        ContextAccess::showNotStored(this, m_context, kHostRefused, tr("Connect settings not saved"));
+        return;
+    }
     if (connection) {
         KT7ErrorInfo error;
         if (!connection->enable(!connectDisable, &error))
             qCritical() << "host link not enabled:" << error.number() << error.text();
-    }
-    gui->setConnectDisabled(connectDisable);
-    gui->setConnectIp(ip);
-    gui->setConnectPort(portNumber);
-    if (connection)
         connection->setServerConnection(ip, portNumber);
+    }
     m_tested = false;
     ContextAccess::show(this, m_context, kHostSaved);
     emit back();
+}
+
+void ConnectViewModel::showStoredSettings(const GuiSettings& gui)
+{
+    if (m_isConnectDisable != gui.connectDisabled()) {
+        m_isConnectDisable = gui.connectDisabled();
+        emit isConnectDisableChanged(m_isConnectDisable);
+    }
+    setIpAddress(gui.connectIp());
+    setPort(QString::number(gui.connectPort()));
 }
 
 void ConnectViewModel::testConnectSettings(QString ip, QString port)

@@ -10,6 +10,7 @@
 #include "common/global.h"
 #include "gui/shell/abstractviewmodel.h"
 
+class GuiSettings;
 class Notification;
 
 namespace KT7Connectivity {
@@ -25,7 +26,7 @@ class ConnectViewModel : public AbstractViewModel
     Q_OBJECT
     Q_PROPERTY(QString ipAddress READ getIpAddress WRITE setIpAddress NOTIFY ipAddressChanged)
     Q_PROPERTY(QString port READ getPort WRITE setPort NOTIFY portChanged)
-    Q_PROPERTY(bool isConnectDisable READ getIsConnectDisable CONSTANT)
+    Q_PROPERTY(bool isConnectDisable READ getIsConnectDisable NOTIFY isConnectDisableChanged)
     Q_PROPERTY(QString keyboardLocale READ getKeyboardLocale NOTIFY keyboardLocaleChanged)
 public:
     explicit ConnectViewModel(QObject* parent = nullptr);
@@ -35,7 +36,8 @@ public:
     bool getIsConnectDisable() const { return m_isConnectDisable; }
     QString getKeyboardLocale() const { return m_keyboardLocale; }
 
-    // Stores nothing unless the address is a host and the port a number 1 to 65535.
+    // Stores nothing unless the address is a host and the port a number 1 to 65535;
+    // a save that failed shows 2038 and the stored values, the link as stored.
     Q_INVOKABLE void saveConnectSettings(bool connectDisable, QString ip, QString port);
     Q_INVOKABLE void testConnectSettings(QString ip, QString port);
 
@@ -54,6 +56,7 @@ signals:
                           QString information);
     void ipAddressChanged(QString ipAddress);
     void portChanged(QString port);
+    void isConnectDisableChanged(bool isConnectDisable);
 
 private slots:
     void onEndTestConnection(bool succeed, QVariant error, QByteArray data);
@@ -62,6 +65,8 @@ private:
     KT7Connectivity::ConnectHandling* link() const;
     // The link as the settings file has it: host, port and on or off.
     void restoreStoredConnection();
+    // The screen's values as the file holds them.
+    void showStoredSettings(const GuiSettings& gui);
     void showError(const QVariant& error);
     void emitNotification(const Notification& notification);
 

@@ -10,7 +10,6 @@
 
 namespace {
 
-const int kSystemError = 2000;
 const int kDateTimeChanged = 3004;
 
 // Stores the value and tells only of a change.
@@ -84,7 +83,13 @@ void DateTimeViewModel::onSaveSelectedDateFormat(QString dateFormat)
         showFailure(tr("Invalid date"));
         return;
     }
-    gui->setDateFormat(dateFormat);
+    // Nothing changes unless the format is stored: the screen shows the stored one again.
+    if (!gui->setDateFormat(dateFormat)) {
+        m_dateFormat = gui->dateFormat();
+        emit dateFormatChanged(m_dateFormat);
+        ContextAccess::showNotStored(this, m_context, ContextAccess::kSystemError, tr("Date format not saved"));
+        return;
+    }
     if (system->setCurrentTime(time))
         ContextAccess::show(this, m_context, kDateTimeChanged);
     else
@@ -94,7 +99,7 @@ void DateTimeViewModel::onSaveSelectedDateFormat(QString dateFormat)
 
 void DateTimeViewModel::showFailure(const QString& information)
 {
-    ContextAccess::show(this, m_context, kSystemError, &information);
+    ContextAccess::show(this, m_context, ContextAccess::kSystemError, &information);
 }
 
 void DateTimeViewModel::deinit()

@@ -40,9 +40,18 @@ void LanguageViewModel::deinit()
 
 void LanguageViewModel::setLanguage(QString language)
 {
-    // Only a language that now shows is recorded as the new one.
-    if (!m_translation || !m_translation->selectLanguage(language))
+    if (!m_translation)
         return;
+    switch (m_translation->select(language)) {
+    case LanguageTranslation::Selection::NotStored:
+        ContextAccess::showNotStored(this, m_context, ContextAccess::kSystemError, tr("Language not saved"));
+        return;
+    case LanguageTranslation::Selection::NotLoaded:
+        // Only a language that now shows is recorded as the new one.
+        return;
+    case LanguageTranslation::Selection::Shown:
+        break;
+    }
     NotificationHandler* handler = ContextAccess::notificationHandler(m_context);
     if (!handler)
         return;

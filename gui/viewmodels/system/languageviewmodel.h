@@ -5,12 +5,14 @@
 #include <QString>
 #include <QStringListModel>
 
+#include "common/global.h"
 #include "gui/shell/abstractviewmodel.h"
 
 class LanguageTranslation;
 
 // The language screen: lists the installed translations and switches the
-// interface to the one the operator touches.
+// interface to the one the operator touches, once the settings took it;
+// otherwise the stored language stays and a notice says so.
 class LanguageViewModel : public AbstractViewModel
 {
     Q_OBJECT
@@ -30,6 +32,8 @@ public slots:
 signals:
     void back();
     void home();
+    void showNotification(Global::NotificationType type, int id, QString header, QString description,
+                          QString information);
 
 private:
     LanguageTranslation* m_translation;

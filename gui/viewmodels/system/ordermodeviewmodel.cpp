@@ -47,8 +47,12 @@ void OrderModeViewModel::deinit()
     if (m_mode != NoCassetteCheck && m_mode != WithCassetteCheck)
         return;
     const bool check = m_mode == WithCassetteCheck;
-    device->setCheckCassetteBarcode(check);
-    device->setOrientationCheckEnabled(check);
+    if (!device->setCheckCassetteBarcode(check) || !device->setOrientationCheckEnabled(check)) {
+        setMode(device->getCheckCassetteBarcode() ? WithCassetteCheck : NoCassetteCheck);
+        m_modeAtEntry = m_mode;
+        ContextAccess::showNotStored(this, m_context, ContextAccess::kSystemError, tr("Order mode not saved"));
+        return;
+    }
     m_modeAtEntry = m_mode;
     if (NotificationHandler* handler = ContextAccess::notificationHandler(m_context)) {
         Notification entry;

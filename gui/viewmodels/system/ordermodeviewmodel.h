@@ -4,13 +4,15 @@
 #include <QObject>
 #include <QString>
 
+#include "common/global.h"
 #include "gui/shell/abstractviewmodel.h"
 
 class SettingsDevice;
 
 // The order mode screen: whether runs check the cassette (its barcode and
 // its orientation together). The choice is committed when the screen is
-// left, however it is left.
+// left, however it is left; one the settings did not take is shown with the
+// stored mode.
 class OrderModeViewModel : public AbstractViewModel
 {
     Q_OBJECT
@@ -29,6 +31,8 @@ signals:
     void back();
     void home();
     void modeChanged(int mode);
+    void showNotification(Global::NotificationType type, int id, QString header, QString description,
+                          QString information);
 
 private slots:
     void setMode(int mode);

@@ -43,7 +43,11 @@ void ReviewUserViewModel::deinit()
     GuiSettings* gui = ContextAccess::guiSettings(m_context);
     if (!gui)
         return;
-    gui->setUacActive(m_uacActive);
+    if (!gui->setUacActive(m_uacActive)) {
+        setUacActive(gui->isUacActive());
+        ContextAccess::showNotStored(this, m_context, ContextAccess::kSystemError,
+                                     tr("User access setting not saved"));
+    }
     // The log-off time applies only while user access control is on.
     if (EventListenerFilter* watchdog = EventListenerFilter::instance())
         watchdog->setNotifyIntervals();

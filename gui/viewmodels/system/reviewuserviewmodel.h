@@ -4,11 +4,13 @@
 #include <QObject>
 #include <QString>
 
+#include "common/global.h"
 #include "gui/shell/abstractviewmodel.h"
 #include "gui/viewmodels/system/userlistmodel.h"
 
 // The user management screen: the accounts as tiles, the user access
-// control switch (written to the GUI settings only when the screen is left)
+// control switch (written to the GUI settings only when the screen is left;
+// a failed save shows a notice and the stored state)
 // and the deletion of selected accounts.
 class ReviewUserViewModel : public AbstractViewModel
 {
@@ -34,6 +36,8 @@ signals:
     // The password is never known here: userPass is always empty.
     void openEditUser(QString userId, QString userRole, QString userPass, bool editMode);
     void uacActiveChanged(int uacActive);
+    void showNotification(Global::NotificationType type, int id, QString header, QString description,
+                          QString information);
 
 private:
     UserListModel m_userList;

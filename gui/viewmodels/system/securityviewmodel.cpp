@@ -26,10 +26,14 @@ void SecurityViewModel::doInit()
 {
     qDebug().noquote() << "doInit - SecurityViewModel";
     const GuiSettings* gui = ContextAccess::guiSettings(m_context);
-    if (!gui)
-        return;
-    setSshActive(!gui->sshServiceDisabled());
-    setUsbActive(!gui->studioCommunicationDisabled());
+    if (gui)
+        showStoredSettings(*gui);
+}
+
+void SecurityViewModel::showStoredSettings(const GuiSettings& gui)
+{
+    setSshActive(!gui.sshServiceDisabled());
+    setUsbActive(!gui.studioCommunicationDisabled());
 }
 
 void SecurityViewModel::deinit()
@@ -58,8 +62,12 @@ void SecurityViewModel::saveSecuritySettings()
     GuiSettings* gui = ContextAccess::guiSettings(m_context);
     if (!gui)
         return;
-    gui->setSshServiceDisabled(!m_sshActive);
-    gui->setStudioCommunicationDisabled(!m_usbActive);
+    // A restart would only bring back what the file holds: none when it did not take the choice.
+    if (!gui->setSshServiceDisabled(!m_sshActive) || !gui->setStudioCommunicationDisabled(!m_usbActive)) {
+        showStoredSettings(*gui);
+        ContextAccess::showNotStored(this, m_context, ContextAccess::kSystemError, tr("Security settings not saved"));
+        return;
+    }
     m_restart.start();
     ContextAccess::show(this, m_context, kSecuritySaved);
     emit home();

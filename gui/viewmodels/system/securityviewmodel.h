@@ -8,9 +8,12 @@
 #include "common/global.h"
 #include "gui/shell/abstractviewmodel.h"
 
+class GuiSettings;
+
 // The two remote entry points, the SSH service and the studio link. The
 // choices take effect at the next start, so a save restarts the instrument
-// after a pause in which the operator reads the confirmation.
+// after a pause in which the operator reads the confirmation; a save that
+// failed restarts nothing and shows the stored choices again.
 class SecurityViewModel : public AbstractViewModel
 {
     Q_OBJECT
@@ -46,6 +49,8 @@ private slots:
     void onResetDevice();
 
 private:
+    void showStoredSettings(const GuiSettings& gui);
+
     bool m_sshActive = false;
     bool m_usbActive = false;
     QTimer m_restart;

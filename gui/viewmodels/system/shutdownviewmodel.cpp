@@ -47,8 +47,13 @@ void ShutDownViewModel::setUserLogOutMode(int userLogOutMode)
 {
     if (userLogOutMode == m_userLogOutMode)
         return;
-    if (GuiSettings* gui = guiSettings())
-        gui->setUserLogOutMode(userLogOutMode != 0);
+    GuiSettings* gui = guiSettings();
+    if (gui && !gui->setUserLogOutMode(userLogOutMode != 0)) {
+        emit userLogOutModeChanged(getUserLogOutMode());
+        ContextAccess::showNotStored(this, m_context, ContextAccess::kSystemError,
+                                     tr("User log out setting not saved"));
+        return;
+    }
     m_userLogOutMode = userLogOutMode;
     applyToWatchdog();
     emit userLogOutModeChanged(userLogOutMode);
@@ -58,8 +63,12 @@ void ShutDownViewModel::setDeviceShutdownMode(int deviceShutdownMode)
 {
     if (deviceShutdownMode == m_deviceShutdownMode)
         return;
-    if (GuiSettings* gui = guiSettings())
-        gui->setDeviceAutoShutdownMode(deviceShutdownMode);
+    GuiSettings* gui = guiSettings();
+    if (gui && !gui->setDeviceAutoShutdownMode(deviceShutdownMode)) {
+        emit deviceShutdownModeChanged(getDeviceShutdownMode());
+        ContextAccess::showNotStored(this, m_context, ContextAccess::kSystemError, tr("Shutdown setting not saved"));
+        return;
+    }
     m_deviceShutdownMode = deviceShutdownMode;
     applyToWatchdog();
     emit deviceShutdownModeChanged(deviceShutdownMode);

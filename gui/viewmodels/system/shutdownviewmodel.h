@@ -4,13 +4,15 @@
 #include <QList>
 #include <QObject>
 
+#include "common/global.h"
 #include "gui/shell/abstractviewmodel.h"
 
 class GuiSettings;
 
 // The shut-down settings screen: after how many idle minutes the
 // instrument switches itself off and whether an idle user is logged off.
-// A touched option is stored and handed to the idle watchdog at once; the
+// A touched option is stored and handed to the idle watchdog at once (one
+// the settings did not take is shown with the stored option again); the
 // watchdog's fixed tables come from here too.
 class ShutDownViewModel : public AbstractViewModel
 {
@@ -46,6 +48,8 @@ signals:
     void userLogOutModeChanged(int userLogOutMode);
     void deviceShutdownModeChanged(int deviceShutdownMode);
     void uacActiveChanged(bool isUacActive);
+    void showNotification(Global::NotificationType type, int id, QString header, QString description,
+                          QString information);
 
 private:
     GuiSettings* guiSettings() const;

@@ -5,7 +5,10 @@
 #include <QQuickItem>
 #include <QtTest>
 
+#include "gui/controller/screencontroller.h"
+#include "gui/shell/notificationviewmodel.h"
 #include "tests/support/pseudotranslator.h"
+#include "tests/support/screencontext/screencontext.h"
 #include "tests/support/screenkit/screenkit.h"
 
 namespace KT7Test {
@@ -21,6 +24,35 @@ inline QStringList untranslated(const ScreenDriver& screen, const QStringList& t
             missing << text;
     }
     return missing;
+}
+
+// The numbers of the event log's rows that tell of a success ("... successfully ...").
+inline QList<int> successRows(const QList<EventLogEntry>& log)
+{
+    QList<int> numbers;
+    for (const EventLogEntry& entry : log) {
+        if (entry.action.contains(QLatin1String("successfully")))
+            numbers << entry.number;
+    }
+    return numbers;
+}
+
+// The number of the notice the program's window shows once it shows one; -1 (with
+// the kit's problem) when none comes.
+inline int shownNotice(ScreenKit& kit)
+{
+    return kit.waitForScreen(QStringLiteral("Notification")) ? kit.controller().getNotificationViewModel()->getId()
+                                                             : -1;
+}
+
+// Touches the notice's close button and waits for the screen below, made anew.
+inline bool closeNotice(ScreenKit& kit, const QString& screen)
+{
+    QQuickItem* close = kit.find(QStringLiteral("closeButton"));
+    if (!close)
+        return false;
+    kit.tap(close);
+    return kit.waitForScreen(screen);
 }
 
 // The repository's English texts as a pseudo-language, installed while it lives.

@@ -13,6 +13,7 @@
 #include "gui/viewmodels/system/securityviewmodel.h"
 #include "servicecollection/servicecollection.h"
 #include "tests/gui/qml/screentest.h"
+#include "tests/support/fullpartition/fullpartition.h"
 #include "tests/support/hosttls/hosttlsserver.h"
 #include "tests/support/inifiletext.h"
 #include "tests/support/screencontext/screencontexttest.h"
@@ -68,6 +69,8 @@ private slots:
     void connectSwitchedOff();
     void connectTypedAndTested();
     void security();
+    void saveOnFullCard_data();
+    void saveOnFullCard();
     void backAndHome_data();
     void backAndHome();
 
@@ -255,6 +258,94 @@ void TestCommunicationScreens::security()
     QCOMPARE(guiOnDisk("SshServiceDisabled"), QByteArray("true"));
     QCOMPARE(guiOnDisk("StudioCommunicationDisabled"), QByteArray("false"));
     QVERIFY(model.isRestartPending());
+    QCOMPARE(kit.warnings(), QStringList());
+}
+
+void TestCommunicationScreens::saveOnFullCard_data()
+{
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<QString>("screen");
+    // The control touched before Save, the key it changes and whether it
+    // shows checked for the stored value.
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<bool>("checkedWhenStored");
+    QTest::addColumn<bool>("room");
+    QTest::addColumn<int>("notice");
+    QTest::newRow("connect, card full") << "connect" << "Connect" << "connectSwitch" << "ConnectDisabled" << true
+                                        << false << 2038;
+    QTest::newRow("connect, room") << "connect" << "Connect" << "connectSwitch" << "ConnectDisabled" << true << true
+                                   << 3010;
+    QTest::newRow("security, card full") << "security" << "Security" << "sshRadio" << "SshServiceDisabled" << false
+                                         << false << 2000;
+    QTest::newRow("security, room") << "security" << "Security" << "sshRadio" << "SshServiceDisabled" << false
+                                    << true << 3008;
+}
+
+// In the program's window: a save the card has no room for is never
+// announced, the screen shows what is stored and the next start finds it.
+void TestCommunicationScreens::saveOnFullCard()
+{
+    QFETCH(QString, state);
+    QFETCH(QString, screen);
+    QFETCH(QString, control);
+    QFETCH(QString, key);
+    QFETCH(bool, checkedWhenStored);
+    QFETCH(bool, room);
+    QFETCH(int, notice);
+    // The stored values: link off, SSH off.
+    context().gui().setConnectDisabled(true);
+    context().gui().setSshServiceDisabled(true);
+    const QString file = context().gui().filePath();
+    ScreenKit kit(&context(), ScreenKit::Window::Program);
+    QVERIFY2(kit.open(state, screen), qPrintable(kit.problem()));
+    // As the start-up left it.
+    const QByteArray stored = KT7Test::readTextFile(file);
+    QCOMPARE(KT7Test::shownProperty(kit, control, "checked").toBool(), checkedWhenStored);
+    KT7_TAP(kit, control);
+    QTRY_COMPARE_WITH_TIMEOUT(KT7Test::shownProperty(kit, control, "checked").toBool(), !checkedWhenStored,
+                              KT7Test::kStateWaitMs);
+    {
+        std::unique_ptr<KT7Test::FullPartition> full;
+        if (!room)
+            full = std::make_unique<KT7Test::FullPartition>(QFileInfo(file).absolutePath(), 0);
+        KT7_TAP(kit, "saveButton");
+        QCOMPARE(KT7Test::shownNotice(kit), notice);
+    }
+    if (room) {
+        // Link on, SSH on.
+        QCOMPARE(guiOnDisk(qPrintable(key)), QByteArray("false"));
+        QCOMPARE(KT7Test::successRows(context().eventLog()), QList<int>{notice});
+        return;
+    }
+    QVERIFY2(kit.screenshot(QStringLiteral("%1-not-saved").arg(state)), qPrintable(kit.problem()));
+    QCOMPARE(KT7Test::readTextFile(file), stored);
+    QCOMPARE(KT7Test::successRows(context().eventLog()), QList<int>());
+    QCOMPARE(context().eventLog().last().number, notice);
+    QVERIFY(!context().eventLog().last().info.isEmpty());
+    // The link stays off, nothing restarts.
+    QVERIFY(!context().testConnectServer()->client());
+    QVERIFY(!kit.controller().getSecurityViewModel()->isRestartPending());
+    QVERIFY(kit.chart()->isActive(state));
+    QVERIFY2(KT7Test::closeNotice(kit, screen), qPrintable(kit.problem()));
+    QCOMPARE(KT7Test::shownProperty(kit, control, "checked").toBool(), checkedWhenStored);
+
+    // The next start: a fresh settings object and a fresh screen read what was stored.
+    GuiSettings fresh;
+    fresh.init(file);
+    QCOMPARE(fresh.connectDisabled(), true);
+    QCOMPARE(fresh.sshServiceDisabled(), true);
+    if (state == "connect") {
+        ConnectViewModel model;
+        model.init(&context());
+        QCOMPARE(model.getIsConnectDisable(), true);
+        model.deinit();
+    } else {
+        SecurityViewModel model;
+        model.init(&context());
+        QCOMPARE(model.getSshActive(), false);
+        model.deinit();
+    }
     QCOMPARE(kit.warnings(), QStringList());
 }
 

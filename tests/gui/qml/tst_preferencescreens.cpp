@@ -9,8 +9,10 @@
 #include "gui/controller/screencontroller.h"
 #include "gui/viewmodels/system/brightnessviewmodel.h"
 #include "gui/viewmodels/system/datetimeviewmodel.h"
+#include "gui/viewmodels/system/ordermodeviewmodel.h"
 #include "servicecollection/servicecollection.h"
 #include "tests/gui/qml/screentest.h"
+#include "tests/support/fullpartition/fullpartition.h"
 #include "tests/support/inifiletext.h"
 #include "tests/support/pseudolanguage/testlanguages.h"
 #include "tests/support/screenkit/programwindowtest.h"
@@ -50,12 +52,17 @@ private slots:
     void textsAreTranslated();
 
     void languageSwitchesTheOpenScreen();
+    void languageOnFullCard();
     void brightnessSliderDragged();
+    void brightnessOnFullCard();
     void dateTimeArrowsAndSave();
     void orderModeCommitsHoweverLeft_data();
     void orderModeCommitsHoweverLeft();
+    void orderModeOnFullCard();
     void shutDownOptions_data();
     void shutDownOptions();
+    void shutDownOnFullCard_data();
+    void shutDownOnFullCard();
 
 private:
     void prepare(ScreenContext& context) override
@@ -73,6 +80,31 @@ private:
     QString text(const QString& objectName) { return KT7Test::shownProperty(kit(), objectName, "text").toString(); }
     bool checked(const QString& objectName) { return KT7Test::shownProperty(kit(), objectName, "checked").toBool(); }
     QString guiFile() { return context().gui().filePath(); }
+    QString deviceFile() { return context().collection().settings()->settingsDevice()->filePath(); }
+    // The folder of the file on a partition without room, while it lives.
+    static std::unique_ptr<KT7Test::FullPartition> fullCard(const QString& file)
+    {
+        return std::make_unique<KT7Test::FullPartition>(QFileInfo(file).absolutePath(), 0);
+    }
+    // Touches the control while the file's folder has no room: the number of the notice then shown.
+    int tapOnFullCard(const QString& control, const QString& file)
+    {
+        const auto full = fullCard(file);
+        QQuickItem* item = kit().find(control);
+        if (!item)
+            return -1;
+        kit().tap(item);
+        return KT7Test::shownNotice(kit());
+    }
+    // After a save the card had no room for: the file as it was, the failure
+    // notice with its reason in the event log and no success row.
+    void checkNotSaved(const QString& file, const QByteArray& before)
+    {
+        QCOMPARE(KT7Test::readTextFile(file), before);
+        QCOMPARE(eventNumbers(context().eventLog()), QList<int>{2000});
+        QCOMPARE(KT7Test::successRows(context().eventLog()), QList<int>());
+        QVERIFY(!context().eventLog().last().info.isEmpty());
+    }
     bool shot(const QString& name) { return kit().screenshot("preferences-" + name); }
 
     QString m_backlight;
@@ -172,6 +204,25 @@ void TestPreferenceScreens::languageSwitchesTheOpenScreen()
     QVERIFY2(shot("language-english"), qPrintable(kit().problem()));
 }
 
+void TestPreferenceScreens::languageOnFullCard()
+{
+    QVERIFY2(kit().open("language", "Language"), qPrintable(kit().problem()));
+    const QByteArray before = KT7Test::readTextFile(guiFile());
+    QCOMPARE(tapOnFullCard("language-Deutsch", guiFile()), 2000);
+    QVERIFY2(shot("language-not-saved"), qPrintable(kit().problem()));
+    checkNotSaved(guiFile(), before);
+    QVERIFY2(KT7Test::closeNotice(kit(), "Language"), qPrintable(kit().problem()));
+    QCOMPARE(text("title"), QStringLiteral("SELECT Language"));
+    KT7_TAP(kit(), "backButton");
+    QVERIFY2(kit().waitForScreen("Preferences"), qPrintable(kit().problem()));
+    QCOMPARE(text("languageButton"), QStringLiteral("Language"));
+    // The next start.
+    GuiSettings fresh;
+    fresh.init(guiFile());
+    QCOMPARE(fresh.selectedLanguage(), QStringLiteral("English"));
+    QCOMPARE(fresh.selectedLocale(), QStringLiteral("en_GB"));
+}
+
 void TestPreferenceScreens::brightnessSliderDragged()
 {
     BrightnessViewModel* model = kit().controller().getBrightnessViewModel();
@@ -198,6 +249,41 @@ void TestPreferenceScreens::brightnessSliderDragged()
     QCOMPARE(iniValueOnDisk(guiFile(), "brightness"), QByteArray("10"));
     QCOMPARE(text("title"), QStringLiteral("Brightness  10"));
     QVERIFY2(shot("brightness-dragged"), qPrintable(kit().problem()));
+}
+
+void TestPreferenceScreens::brightnessOnFullCard()
+{
+    QVERIFY(KT7Test::writeTextFile(m_backlight, "57"));
+    context().gui().setBrightness(57);
+    BrightnessViewModel* model = kit().controller().getBrightnessViewModel();
+    QVERIFY2(kit().open("brightness", "Brightness"), qPrintable(kit().problem()));
+    QQuickItem* slider = KT7_FIND(kit(), "brightnessSlider");
+    QVERIFY(slider);
+    QCOMPARE(slider->property("value").toInt(), 57);
+    auto* handle = slider->property("handle").value<QQuickItem*>();
+    QVERIFY(handle);
+    const QByteArray before = KT7Test::readTextFile(guiFile());
+    {
+        const auto full = fullCard(guiFile());
+        const QPointF from = handle->mapToScene(QPointF(handle->width() / 2, handle->height() / 2));
+        kit().drag(from, slider->mapToScene(QPointF(-20, slider->height() / 2)), 24);
+        QCOMPARE(KT7Test::shownNotice(kit()), 2000);
+    }
+    QVERIFY2(shot("brightness-not-saved"), qPrintable(kit().problem()));
+    checkNotSaved(guiFile(), before);
+    // Backlight and slider show what the next start shows.
+    QCOMPARE(model->getBrightness(), 57);
+    QCOMPARE(KT7Test::readTextFile(m_backlight).trimmed(), QByteArray("57"));
+    QVERIFY2(KT7Test::closeNotice(kit(), "Brightness"), qPrintable(kit().problem()));
+    QCOMPARE(KT7_FIND(kit(), "brightnessSlider")->property("value").toInt(), 57);
+    QCOMPARE(text("title"), QStringLiteral("Brightness  57"));
+    GuiSettings fresh;
+    fresh.init(guiFile());
+    QCOMPARE(fresh.currentBrightness(), 57);
+    BrightnessViewModel entered;
+    entered.init(&context());
+    QCOMPARE(entered.getBrightness(), 57);
+    entered.deinit();
 }
 
 void TestPreferenceScreens::dateTimeArrowsAndSave()
@@ -297,6 +383,25 @@ void TestPreferenceScreens::orderModeCommitsHoweverLeft()
     QCOMPARE(logged, QStringList{"Ordermode changed successfully to No Cassette Barcode Check"});
 }
 
+void TestPreferenceScreens::orderModeOnFullCard()
+{
+    QVERIFY2(kit().open("ordermode", "OrderMode"), qPrintable(kit().problem()));
+    KT7_TAP(kit(), "noCheckOption");
+    QTRY_VERIFY_WITH_TIMEOUT(checked("noCheckOption"), KT7Test::kStateWaitMs);
+    const QByteArray before = KT7Test::readTextFile(deviceFile());
+    QCOMPARE(tapOnFullCard("backButton", deviceFile()), 2000);
+    QVERIFY2(shot("ordermode-not-saved"), qPrintable(kit().problem()));
+    checkNotSaved(deviceFile(), before);
+    QVERIFY(kit().chart()->isActive("adminarea"));
+    QCOMPARE(kit().controller().getOrderModeViewModel()->getMode(), int(OrderModeViewModel::WithCassetteCheck));
+    // The next visit and the next start find the check on.
+    OrderModeViewModel entered;
+    entered.init(&context());
+    QCOMPARE(entered.getMode(), int(OrderModeViewModel::WithCassetteCheck));
+    entered.deinit();
+    QCOMPARE(iniValueOnDisk(deviceFile(), "Cassette/cassetteBarcodeCheckEnabled"), QByteArray("true"));
+}
+
 void TestPreferenceScreens::shutDownOptions_data()
 {
     QTest::addColumn<bool>("uac");
@@ -334,6 +439,40 @@ void TestPreferenceScreens::shutDownOptions()
         QCOMPARE(watchdog->logOffLimit(), -1);
     }
     QVERIFY2(shot(uac ? "shutdown-uac-on" : "shutdown-uac-off"), qPrintable(kit().problem()));
+}
+
+void TestPreferenceScreens::shutDownOnFullCard_data()
+{
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<QString>("storedOption");
+    QTest::newRow("device shutdown") << "shutdownOption1" << "shutdownOption3";
+    QTest::newRow("user log out") << "logOutOption0" << "logOutOption1";
+}
+
+void TestPreferenceScreens::shutDownOnFullCard()
+{
+    QFETCH(QString, option);
+    QFETCH(QString, storedOption);
+    context().gui().setUacActive(true);
+    QVERIFY2(kit().open("shutDown", "ShutDown"), qPrintable(kit().problem()));
+    QVERIFY(checked(storedOption));
+    EventListenerFilter* watchdog = kit().controller().getEventListenerFilter();
+    QVERIFY(watchdog);
+    const int shutdownLimit = watchdog->shutdownLimit();
+    const int logOffLimit = watchdog->logOffLimit();
+    const QByteArray before = KT7Test::readTextFile(guiFile());
+    QCOMPARE(tapOnFullCard(option, guiFile()), 2000);
+    QVERIFY2(shot("shutdown-not-saved"), qPrintable(kit().problem()));
+    checkNotSaved(guiFile(), before);
+    QCOMPARE(watchdog->shutdownLimit(), shutdownLimit);
+    QCOMPARE(watchdog->logOffLimit(), logOffLimit);
+    QVERIFY2(KT7Test::closeNotice(kit(), "ShutDown"), qPrintable(kit().problem()));
+    QVERIFY(checked(storedOption));
+    QVERIFY(!checked(option));
+    GuiSettings fresh;
+    fresh.init(guiFile());
+    QCOMPARE(fresh.deviceAutoShutdownMode(), 3);
+    QCOMPARE(fresh.userLogOutMode(), true);
 }
 
 KT7_SHELL_TEST_MAIN(TestPreferenceScreens)

@@ -12,6 +12,8 @@
 #include "gui/viewmodels/system/userlistmodel.h"
 #include "servicecollection/servicecollection.h"
 #include "tests/gui/qml/screentest.h"
+#include "tests/support/fullpartition/fullpartition.h"
+#include "tests/support/inifiletext.h"
 #include "tests/support/screencontext/screencontexttest.h"
 #include "tests/support/statewait.h"
 
@@ -99,6 +101,7 @@ class TestUserScreens : public KT7Test::ScreenContextTest
     Q_OBJECT
 private slots:
     void reviewUserSwitchAndSelection();
+    void reviewUserSwitchOnFullCard();
     void reviewUserHeader_data();
     void reviewUserHeader();
     void reviewUserTilesShowWholeIdsAndRoles_data();
@@ -194,6 +197,39 @@ void TestUserScreens::reviewUserSwitchAndSelection()
     QTRY_COMPARE_WITH_TIMEOUT(back.count(), 1, KT7Test::kStateWaitMs);
     review.deinit();
     QVERIFY(!context().gui().isUacActive());
+    QCOMPARE(kit.warnings(), QStringList());
+}
+
+// In the program's window: the switch is saved as the screen is left; a
+// card without room keeps it off, and says so.
+void TestUserScreens::reviewUserSwitchOnFullCard()
+{
+    context().gui().setUacActive(false);
+    ScreenKit kit(&context(), ScreenKit::Window::Program);
+    QVERIFY2(kit.open("reviewUser", "ReviewUser"), qPrintable(kit.problem()));
+    KT7_TAP(kit, "uacSwitch");
+    QTRY_COMPARE_WITH_TIMEOUT(KT7Test::shownProperty(kit, "uacCaption", "text").toString(), QStringLiteral("On"),
+                              KT7Test::kStateWaitMs);
+    const QString file = context().gui().filePath();
+    const QByteArray before = KT7Test::readTextFile(file);
+    {
+        const KT7Test::FullPartition full(QFileInfo(file).absolutePath(), 0);
+        KT7_TAP(kit, "backButton");
+        QCOMPARE(KT7Test::shownNotice(kit), 2000);
+    }
+    QVERIFY2(kit.screenshot("reviewuser-not-saved"), qPrintable(kit.problem()));
+    QCOMPARE(KT7Test::readTextFile(file), before);
+    QCOMPARE(KT7Test::successRows(context().eventLog()), QList<int>());
+    QCOMPARE(context().eventLog().last().number, 2000);
+    QVERIFY(!context().eventLog().last().info.isEmpty());
+    QCOMPARE(kit.controller().getReviewUserViewModel()->getUacActive(), false);
+    // The next visit and the next start find it off.
+    GuiSettings fresh;
+    fresh.init(file);
+    QCOMPARE(fresh.isUacActive(), false);
+    ReviewUserViewModel entered;
+    entered.init(&context());
+    QCOMPARE(entered.getUacActive(), false);
     QCOMPARE(kit.warnings(), QStringList());
 }
 

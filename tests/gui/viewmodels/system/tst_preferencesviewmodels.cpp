@@ -17,6 +17,7 @@
 #include "gui/viewmodels/system/ordermodeviewmodel.h"
 #include "gui/viewmodels/system/shutdownviewmodel.h"
 #include "servicecollection/servicecollection.h"
+#include "tests/support/fullpartition/fullpartition.h"
 #include "tests/support/inifiletext.h"
 #include "tests/support/pseudolanguage/testlanguages.h"
 #include "tests/support/screencontext/screencontexttest.h"
@@ -67,6 +68,7 @@ private slots:
     void entryTakesTheClockAndStoredFormat();
     void saveSetsTheClock_data();
     void saveSetsTheClock();
+    void dateFormatOnFullCardSetsNothing();
     void failingClockToolIsReported_data();
     void failingClockToolIsReported();
 
@@ -317,6 +319,33 @@ void TestPreferencesViewModels::saveSetsTheClock()
         QVERIFY(!QFileInfo::exists(guiFile()));
         QCOMPARE(back.count(), 0);
     }
+}
+
+void TestPreferencesViewModels::dateFormatOnFullCardSetsNothing()
+{
+    context().gui().setDateFormat(QStringLiteral("yyyy-MM-dd"));
+    const QByteArray before = KT7Test::readTextFile(guiFile());
+    DateTimeViewModel model;
+    model.init(&context());
+    QSignalSpy shown(&model, &DateTimeViewModel::showNotification);
+    QSignalSpy back(&model, &DateTimeViewModel::back);
+    {
+        const KT7Test::FullPartition full(QFileInfo(guiFile()).absolutePath(), 0);
+        emit model.saveSelectedDateFormat(QStringLiteral("yyyyMMdd"));
+    }
+    QCOMPARE(shown.count(), 1);
+    QCOMPARE(shown.first().at(1).toInt(), 2000);
+    QCOMPARE(shown.first().at(4).toString(), QStringLiteral("Date format not saved"));
+    // Nothing changed: neither the clock nor the file, and the screen stays on the stored format.
+    QCOMPARE(context().tools().callOrder(), QStringList());
+    QCOMPARE(KT7Test::readTextFile(guiFile()), before);
+    QCOMPARE(model.getDateFormat(), QStringLiteral("yyyy-MM-dd"));
+    QCOMPARE(back.count(), 0);
+    QCOMPARE(events(context().eventLog()), QStringList{"2000|System error"});
+    QCOMPARE(context().eventLog().last().info, QStringLiteral("Date format not saved"));
+    GuiSettings fresh;
+    fresh.init(guiFile());
+    QCOMPARE(fresh.dateFormat(), QStringLiteral("yyyy-MM-dd"));
 }
 
 void TestPreferencesViewModels::failingClockToolIsReported_data()
