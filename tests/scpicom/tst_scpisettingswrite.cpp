@@ -242,8 +242,8 @@ void TestScpiSettingsWrite::unstoredWriteAnsweredAsError()
     KT7Settings* settings = bench.services().settings();
     settings->settingsDevice()->setDeviceName(QStringLiteral("Bench 7"));
     settings->settingsDevice()->setDeviceType(4);
-    settings->guiSettings()->setConnectPort(8080);
-    settings->guiSettings()->setWorkflowOrderMode(Global::FAILSAFE);
+    QVERIFY(settings->guiSettings()->setConnectPort(8080));
+    QVERIFY(settings->guiSettings()->setWorkflowOrderMode(Global::FAILSAFE));
     const QMap<QString, QByteArray> before = KT7Test::configurationFiles(bench.bench().root().root());
     {
         // The card holding every settings file has no room left.
