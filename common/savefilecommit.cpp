@@ -7,7 +7,11 @@ namespace Kt7Util {
 bool SaveFileCommit::commit(QSaveFile& file)
 {
     if (!file.flush()) {
-        file.cancelWriting();
+        // cancelWriting() would put its own text over the flush's reason. A
+        // write after the failed flush marks the file failed with that reason
+        // kept, and commit() then drops it.
+        file.write(nullptr, 0);
+        file.commit();
         return false;
     }
     return file.commit();

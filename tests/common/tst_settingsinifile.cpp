@@ -131,7 +131,7 @@ void TestSettingsIniFile::savedWholeOrNotAtAll()
     QFETCH(QByteArray, before);
     QFETCH(bool, temporaryShort);
     QFETCH(qint64, room);
-    QFETCH(bool, spare);
+    QFETCH(bool, lands);
     QTemporaryDir dir;
     const QString folder = dir.filePath(QStringLiteral("card"));
     const QString path = folder + QStringLiteral("/gui.ini");
@@ -149,7 +149,7 @@ void TestSettingsIniFile::savedWholeOrNotAtAll()
         saved = Kt7Util::SettingsIniFile(path, Kt7Util::SettingsIniFile::ProgramLog)
                     .writeOrLog({{"Group/key000", value}, {"Group/added", 1}});
     }
-    QVERIFY(saved || !spare);
+    QVERIFY(saved || !lands);
     QCOMPARE(log.errors().size(), saved ? 0 : 1);
     const QString mismatch = KT7Test::settingsSaveMismatch(
         path, before, {{"Group/key000", value.toLatin1()}, {"Group/added", "1"}}, saved);

@@ -485,7 +485,7 @@ void TestUpdate::settingsKeysWholeOrNotAtAll()
     QFETCH(QByteArray, before);
     QFETCH(bool, temporaryShort);
     QFETCH(qint64, room);
-    QFETCH(bool, spare);
+    QFETCH(bool, lands);
     const struct
     {
         QString line;
@@ -512,7 +512,7 @@ void TestUpdate::settingsKeysWholeOrNotAtAll()
             QVERIFY(shortRoom.isValid());
             done = update.ExecuteStep();
         }
-        QVERIFY2(done || !spare, qPrintable(edit.line + QStringLiteral(": ") + update.stepDetails()));
+        QVERIFY2(done || !lands, qPrintable(edit.line + QStringLiteral(": ") + update.stepDetails()));
         const QString mismatch = KT7Test::settingsSaveMismatch(file, before, {{edit.key, edit.value}}, done);
         QVERIFY2(mismatch.isEmpty(), qPrintable(edit.line + QStringLiteral(": ") + mismatch));
     }
