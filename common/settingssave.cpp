@@ -130,7 +130,11 @@ QString reasonOfShortWrite(const EditFolder& folder, qint64 needed)
     bool written = probe.open(QIODevice::WriteOnly);
     for (qint64 size = 0; written && size < needed; size += block.size())
         written = probe.write(block) == block.size() && probe.flush();
-    return written ? QString() : probe.errorString();
+    if (written)
+        return QString();
+    // After a short write Qt has no reason; writing the rest gets it.
+    probe.flush();
+    return probe.errorString();
 }
 
 // Where a save leaves an edit's copy, a name no QSettings of the process has
@@ -372,9 +376,10 @@ SettingsSave::Result SettingsSave::save(const QString& path, const Edit& edit, U
     // is still the file as it was.
     const QString written = folder.filePath(uniqueName("written"));
     QByteArray content;
-    if (inodeOf(copy) == copied || ::rename(QFile::encodeName(copy).constData(), QFile::encodeName(written).constData()) != 0
+    if (inodeOf(copy) == copied
+        || ::rename(QFile::encodeName(copy).constData(), QFile::encodeName(written).constData()) != 0
         || !readWhole(written, content, error) || !isWhole(content, written, meant)) {
-            const QString reason = reasonOfShortWrite(folder, qMax(replaced.size, qint64(content.size())) + 8192);
+        const QString reason = reasonOfShortWrite(folder, qMax(replaced.size, qint64(content.size())) + 8192);
         return failed(QStringLiteral("the edit of %1 could not be stored whole in %2%3")
                           .arg(path, folder.path(), reason.isEmpty() ? QString() : QStringLiteral(": ") + reason));
     }
