@@ -53,10 +53,13 @@ void coarsen(Time& time)
     time.tv_nsec = 0;
 }
 
-int coarsened(int result, struct stat* status)
+// struct stat and struct stat64 are one on this platform.
+template<typename Status>
+int coarsened(int result, bool coarse, Status* status)
 {
-    if (result == 0)
-        coarsen(status->st_mtim);
+    static_assert(sizeof(Status) == sizeof(struct stat), "one layout");
+    if (result == 0 && coarse)
+        coarsen(reinterpret_cast<struct stat*>(status)->st_mtim);
     return result;
 }
 
@@ -91,57 +94,49 @@ int statx(int folderFd, const char* path, int flags, unsigned int mask, struct s
 int stat64(const char* path, struct stat64* status)
 {
     static const auto real = next<int (*)(const char*, struct stat64*)>("stat64");
-    const int result = real(path, status);
-    return isCoarse(AT_FDCWD, path) ? coarsened(result, reinterpret_cast<struct stat*>(status)) : result;
+    return coarsened(real(path, status), isCoarse(AT_FDCWD, path), status);
 }
 
 int stat(const char* path, struct stat* status)
 {
     static const auto real = next<int (*)(const char*, struct stat*)>("stat");
-    const int result = real(path, status);
-    return isCoarse(AT_FDCWD, path) ? coarsened(result, status) : result;
+    return coarsened(real(path, status), isCoarse(AT_FDCWD, path), status);
 }
 
 int lstat64(const char* path, struct stat64* status)
 {
     static const auto real = next<int (*)(const char*, struct stat64*)>("lstat64");
-    const int result = real(path, status);
-    return isCoarse(AT_FDCWD, path) ? coarsened(result, reinterpret_cast<struct stat*>(status)) : result;
+    return coarsened(real(path, status), isCoarse(AT_FDCWD, path), status);
 }
 
 int lstat(const char* path, struct stat* status)
 {
     static const auto real = next<int (*)(const char*, struct stat*)>("lstat");
-    const int result = real(path, status);
-    return isCoarse(AT_FDCWD, path) ? coarsened(result, status) : result;
+    return coarsened(real(path, status), isCoarse(AT_FDCWD, path), status);
 }
 
 int fstat64(int fd, struct stat64* status)
 {
     static const auto real = next<int (*)(int, struct stat64*)>("fstat64");
-    const int result = real(fd, status);
-    return isCoarse(fd) ? coarsened(result, reinterpret_cast<struct stat*>(status)) : result;
+    return coarsened(real(fd, status), isCoarse(fd), status);
 }
 
 int fstat(int fd, struct stat* status)
 {
     static const auto real = next<int (*)(int, struct stat*)>("fstat");
-    const int result = real(fd, status);
-    return isCoarse(fd) ? coarsened(result, status) : result;
+    return coarsened(real(fd, status), isCoarse(fd), status);
 }
 
 int fstatat64(int folderFd, const char* path, struct stat64* status, int flags)
 {
     static const auto real = next<int (*)(int, const char*, struct stat64*, int)>("fstatat64");
-    const int result = real(folderFd, path, status, flags);
-    return isCoarse(folderFd, path) ? coarsened(result, reinterpret_cast<struct stat*>(status)) : result;
+    return coarsened(real(folderFd, path, status, flags), isCoarse(folderFd, path), status);
 }
 
 int fstatat(int folderFd, const char* path, struct stat* status, int flags)
 {
     static const auto real = next<int (*)(int, const char*, struct stat*, int)>("fstatat");
-    const int result = real(folderFd, path, status, flags);
-    return isCoarse(folderFd, path) ? coarsened(result, status) : result;
+    return coarsened(real(folderFd, path, status, flags), isCoarse(folderFd, path), status);
 }
 
 int futimens(int fd, const struct timespec times[2])
