@@ -34,6 +34,7 @@ private slots:
     void leftoverOfACutSaveGoes_data();
     void leftoverOfACutSaveGoes();
     void coarseTimesShowTheSave();
+    void savedFileKeepsItsMode();
 };
 
 void TestSettingsIniFile::writesAndSharesWithOpenSettings()
@@ -310,6 +311,31 @@ void TestSettingsIniFile::coarseTimesShowTheSave()
         QCOMPARE(held.value("Camera/BLC").toInt(), value);
         QCOMPARE(Kt7Util::SettingsIniFile(path).integer("Camera/BLC", 0), value);
     }
+}
+
+// The saved file has the mode the one it replaced had, and a new one the mode
+// QSettings' own save gives it.
+void TestSettingsIniFile::savedFileKeepsItsMode()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("settings.ini"));
+    const QString added = dir.filePath(QStringLiteral("added.ini"));
+    QVERIFY(writeTextFile(path, "[Camera]\nBLC=3\n"));
+    QVERIFY(::chmod(QFile::encodeName(path).constData(), 0640) == 0);
+    QVERIFY(Kt7Util::SettingsIniFile(path).writeOrLog({{"Camera/BLC", 4}}));
+    QVERIFY(Kt7Util::SettingsIniFile(added).writeOrLog({{"Camera/BLC", 4}}));
+    {
+        QSettings own(dir.filePath(QStringLiteral("own.ini")), QSettings::IniFormat);
+        own.setValue("Camera/BLC", 4);
+    }
+    const auto mode = [](const QString& file) {
+        struct stat status = {};
+        ::stat(QFile::encodeName(file).constData(), &status);
+        return status.st_mode & 07777;
+    };
+    QCOMPARE(mode(path), mode_t(0640));
+    QCOMPARE(mode(added), mode(dir.filePath(QStringLiteral("own.ini"))));
+    QCOMPARE(KT7Test::iniValueOnDisk(path, "Camera/BLC"), QByteArray("4"));
 }
 
 QTEST_GUILESS_MAIN(TestSettingsIniFile)
