@@ -114,7 +114,8 @@ void TestFileSupport::fullPartitionWritesWhatFits()
     if (before == QLatin1String("unnamed")) {
         unnamed = ::open(QFile::encodeName(dir.path()).constData(), O_TMPFILE | O_WRONLY, 0600);
         QVERIFY(unnamed >= 0);
-        QCOMPARE(::write(unnamed, QByteArray(100, 'u').constData(), 100), ssize_t(100));
+        const char some[100] = {};
+        QCOMPARE(::write(unnamed, some, sizeof some), ssize_t(sizeof some));
     }
     const int fd = ::open(path.constData(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
     QVERIFY(fd >= 0);

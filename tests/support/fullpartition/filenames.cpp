@@ -29,7 +29,9 @@ bool FileNames::resolved(int folderFd, const char* path, char (&real)[PATH_MAX])
         char folder[PATH_MAX];
         if (!ofDescriptor(folderFd, folder))
             return false;
-        std::snprintf(whole, sizeof whole, "%s/%s", folder, path);
+        const int size = std::snprintf(whole, sizeof whole, "%s/%s", folder, path);
+        if (size < 0 || size >= PATH_MAX)
+            return false;
     }
     char folder[PATH_MAX];
     char name[PATH_MAX];
