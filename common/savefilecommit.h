@@ -7,8 +7,9 @@ namespace Kt7Util {
 
 // Finishes a QSaveFile: the buffered bytes are flushed first, because Qt
 // 5.15's commit() reports success even when that last flush failed (a full
-// disk), and then the file replaces the old one. On any failure the writing
-// is cancelled and the old file stays as it was.
+// disk), and then the file replaces the old one. On any failure the new file
+// is dropped and the old one stays as it was; errorString() then names the
+// file system's own reason ("No space left on device"), not the cancelling.
 class SaveFileCommit
 {
 public:

@@ -121,8 +121,9 @@ QSettings::Status Kt7Util::SettingsIniFile::write(const Values& values) const
         for (const auto& value : values)
             settings.setValue(value.first, value.second);
     });
-    if (saved.droppedLines)
-        logWarning(m_failureLog, QStringLiteral("%1 has lines that could not be read; writing it drops them").arg(m_path));
+    if (saved.outcome == SettingsSave::Outcome::Saved && !saved.unreadLines.isEmpty())
+        logWarning(m_failureLog, QStringLiteral("%1 had lines that could not be read; the save left them out: %2")
+                                     .arg(m_path, saved.unreadLines.join(QLatin1String(", "))));
     if (saved.ok())
         return QSettings::NoError;
     logWarning(m_failureLog, saved.error);

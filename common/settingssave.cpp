@@ -1,28 +1,29 @@
 #include "common/settingssave.h"
 
-#include "common/savefilecommit.h"
-
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
-#include <QSaveFile>
 #include <QSettings>
-#include <QStringList>
-#include <QTemporaryDir>
 #include <QVariantMap>
+
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
 using Result = Kt7Util::SettingsSave::Result;
 using Outcome = Kt7Util::SettingsSave::Outcome;
 
-Result failed(const QString& error, bool droppedLines = false)
+Result failed(const QString& error, const QStringList& unreadLines = QStringList())
 {
     Result result;
     result.outcome = Outcome::Failed;
-    result.droppedLines = droppedLines;
+    result.unreadLines = unreadLines;
     result.error = error;
     return result;
 }
@@ -42,16 +43,106 @@ bool readWhole(const QString& path, QByteArray& content, QString& error)
     return true;
 }
 
-bool writeWhole(const QString& path, const QByteArray& content, QString& error)
+QString systemError()
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size()
-        || !Kt7Util::SaveFileCommit::commit(file)) {
-        error = file.errorString();
-        file.cancelWriting();
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+// The file QSaveFile (QSettings' own save) would replace: a link is followed
+// to what it names, there or not.
+QString fileBehindLinks(const QString& path)
+{
+    QFileInfo info(path);
+    for (int depth = 0; depth < 128 && info.isSymLink(); ++depth)
+        info.setFile(info.symLinkTarget());
+    return info.isSymLink() ? QFileInfo(path).absoluteFilePath() : info.absoluteFilePath();
+}
+
+ino_t inodeOf(const QString& path)
+{
+    struct stat status;
+    return ::lstat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_ino : 0;
+}
+
+// The private folder beside the file; what is in its place is cleared when
+// it is made and when it goes, a link by itself only.
+class EditFolder
+{
+public:
+    explicit EditFolder(const QString& file)
+        : m_path(QFileInfo(file).path() + QStringLiteral("/.") + QFileInfo(file).fileName()
+                 + QStringLiteral(".save"))
+    {
+        clear();
+        m_made = QDir().mkdir(m_path);
+        if (!m_made)
+            m_error = QFileInfo::exists(m_path) ? QStringLiteral("it could not be cleared") : systemError();
+    }
+    ~EditFolder() { clear(); }
+    EditFolder(const EditFolder&) = delete;
+    EditFolder& operator=(const EditFolder&) = delete;
+
+    bool isMade() const { return m_made; }
+    const QString& error() const { return m_error; }
+    const QString& path() const { return m_path; }
+    QString filePath(const QString& name) const { return m_path + QLatin1Char('/') + name; }
+
+private:
+    void clear() const
+    {
+        const QFileInfo info(m_path);
+        if (info.isDir() && !info.isSymLink())
+            QDir(m_path).removeRecursively();
+        else if (info.exists() || info.isSymLink())
+            QFile::remove(m_path);
+    }
+
+    QString m_path;
+    bool m_made = false;
+    QString m_error;
+};
+
+// A second name of the file, which takes no room; where the file system has
+// no hard links, a copy with the file's mode.
+bool startCopy(const QString& file, const QString& copy, QString& error)
+{
+    if (::link(QFile::encodeName(file).constData(), QFile::encodeName(copy).constData()) == 0)
+        return true;
+    QByteArray content;
+    if (!readWhole(file, content, error))
+        return false;
+    QFile written(copy);
+    if (!written.open(QIODevice::WriteOnly) || !written.setPermissions(QFileInfo(file).permissions())
+        || written.write(content) != content.size() || !written.flush()) {
+        error = written.errorString();
         return false;
     }
     return true;
+}
+
+// QSettings does not say why its write fell short, and Qt 5.15 misses a
+// failed last flush. The partition tells: a write of what the edit needed,
+// at least, fails with its reason when room ran out. Empty when it does not.
+QString reasonOfShortWrite(const EditFolder& folder, qint64 needed)
+{
+    QFile probe(folder.filePath(QStringLiteral("room")));
+    const QByteArray block(4096, '\0');
+    bool written = probe.open(QIODevice::WriteOnly);
+    for (qint64 size = 0; written && size < needed; size += block.size())
+        written = probe.write(block) == block.size() && probe.flush();
+    if (written)
+        return QString();
+    // After a short write Qt has no reason; writing the rest gets it.
+    probe.flush();
+    return probe.errorString();
+}
+
+// Where a save leaves an edit's copy, a name no QSettings of the process has
+// seen: Qt keeps what it read of a file by name, and would answer from that.
+QString uniqueName(const char* kind)
+{
+    static unsigned long long saves = 0;
+    return QStringLiteral("%1-%2.%3").arg(QCoreApplication::applicationPid()).arg(++saves).arg(QLatin1String(kind));
 }
 
 QVariantMap valuesOf(QSettings& settings)
@@ -100,6 +191,73 @@ bool sameValues(const QVariantMap& one, const QVariantMap& other)
     return true;
 }
 
+bool isIniSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// The lines QSettings' INI reader cannot read, split as it splits them: a
+// line end inside quotes or after a backslash joins two lines, a ";" at a
+// line's start makes it a comment and elsewhere outside quotes ends the line.
+// A line without "=" is unreadable, and so is a section header without "]".
+QStringList unreadableLines(const QByteArray& content)
+{
+    QStringList lines;
+    const int size = content.size();
+    int at = content.startsWith("\xef\xbb\xbf") ? 3 : 0;
+    for (;;) {
+        int start = at;
+        while (start < size && isIniSpace(content.at(start)))
+            ++start;
+        int equals = -1;
+        bool inQuotes = false;
+        int i = start;
+        while (i < size) {
+            const char c = content.at(i++);
+            if (c == '=') {
+                if (!inQuotes && equals < 0)
+                    equals = i - 1;
+            } else if (c == '\n' || c == '\r') {
+                if (i == start + 1) {
+                    ++start;
+                } else if (!inQuotes) {
+                    --i;
+                    break;
+                }
+            } else if (c == '\\') {
+                if (i < size) {
+                    const char next = content.at(i++);
+                    if (i < size && ((next == '\n' && content.at(i) == '\r') || (next == '\r' && content.at(i) == '\n')))
+                        ++i;
+                }
+            } else if (c == '"') {
+                inQuotes = !inQuotes;
+            } else if (c == ';') {
+                if (i == start + 1) {
+                    while (i < size && content.at(i) != '\n' && content.at(i) != '\r')
+                        ++i;
+                    while (i < size && isIniSpace(content.at(i)))
+                        ++i;
+                    start = i;
+                } else if (!inQuotes) {
+                    --i;
+                    break;
+                }
+            }
+        }
+        at = i;
+        if (i <= start)
+            return lines;
+        const QByteArray line = content.mid(start, i - start);
+        const bool header = line.startsWith('[');
+        if ((header && !line.contains(']')) || (!header && equals < 0 && !line.startsWith(';'))) {
+            lines << QStringLiteral("line %1: \"%2\"")
+                         .arg(content.left(start).count('\n') + 1)
+                         .arg(QString::fromUtf8(line).trimmed());
+        }
+    }
+}
+
 // QSettings writes one line per key and ends every line; a save cut short by
 // a full partition loses a key or the end of the last line. The file is read
 // under a name of its own, as QSettings would otherwise answer from what it
@@ -116,16 +274,36 @@ bool isWhole(const QByteArray& content, const QString& path, const QVariantMap& 
     return keys == meant.keys();
 }
 
-// QSettings open on the file, and those opened later, share what Qt read of
-// it; they read it again when its size or time differs from what Qt saw, so
-// a file saved within the same millisecond as the one it replaced is dated a
-// millisecond later.
-void showToOpenSettings(const QString& path, const QDateTime& replacedTime)
+// The file as Qt sees it when it decides to read it again.
+struct Stamp
 {
-    if (replacedTime.isValid() && QFileInfo(path).lastModified() == replacedTime) {
+    explicit Stamp(const QString& path)
+    {
+        const QFileInfo info(path);
+        exists = info.exists();
+        size = info.size();
+        time = info.lastModified();
+    }
+
+    bool exists;
+    qint64 size;
+    QDateTime time;
+};
+
+// QSettings open on the file, and those opened later, share what Qt read of
+// it; they read it again only when its size or time differs from what Qt
+// saw. A file system with coarse times (1 s, 2 s) gives a file saved soon
+// after the one it replaced the same time, so the time is moved on until the
+// file system shows another.
+void showToOpenSettings(const QString& path, const Stamp& replaced)
+{
+    if (replaced.exists && Stamp(path).size == replaced.size) {
         QFile file(path);
-        if (file.open(QIODevice::ReadOnly))
-            file.setFileTime(replacedTime.addMSecs(1), QFileDevice::FileModificationTime);
+        if (file.open(QIODevice::ReadOnly)) {
+            constexpr qint64 kDay = 24 * 3600 * 1000;
+            for (qint64 step = 1; step <= kDay && Stamp(path).time == replaced.time; step *= 2)
+                file.setFileTime(replaced.time.addMSecs(step), QFileDevice::FileModificationTime);
+        }
     }
     const QSettings reread(path, QSettings::IniFormat);
 }
@@ -140,58 +318,75 @@ QMutex& saveTurns()
 
 namespace Kt7Util {
 
-SettingsSave::Result SettingsSave::save(const QString& path, const Edit& edit)
+SettingsSave::Result SettingsSave::save(const QString& path, const Edit& edit, UnreadLines unreadLines)
 {
     const QMutexLocker turn(&saveTurns());
 
-    const QFileInfo target(path);
+    const QString file = fileBehindLinks(path);
     // A pipe or a device in the file's place would hold the read.
-    if (target.exists() && !target.isFile())
+    if (QFileInfo::exists(file) && !QFileInfo(file).isFile())
         return failed(QStringLiteral("%1 is no regular file").arg(path));
-    const QDateTime replacedTime = target.exists() ? target.lastModified() : QDateTime();
-
-    const QTemporaryDir folder;
-    if (!folder.isValid())
-        return failed(QStringLiteral("no folder to edit %1 in: %2").arg(path, folder.errorString()));
-    const QString copy = folder.filePath(QStringLiteral("edited.ini"));
-    QString error;
-    if (target.exists()) {
-        QByteArray original;
-        if (!readWhole(path, original, error))
-            return failed(QStringLiteral("%1 could not be read: %2").arg(path, error));
-        if (!writeWhole(copy, original, error))
-            return failed(QStringLiteral("%1 could not be copied to %2: %3").arg(path, folder.path(), error));
+    if (QFileInfo::exists(file)) {
+        // What Qt keeps of the file, brought up to what is on disk, so that
+        // the saved file only has to differ from the one it replaces.
+        const QSettings current(file, QSettings::IniFormat);
     }
+    const Stamp replaced(file);
+
+    // As QSettings makes the folders it writes in.
+    if (!QDir().mkpath(QFileInfo(file).absolutePath()))
+        return failed(QStringLiteral("the folder of %1 could not be made").arg(path));
+    const EditFolder folder(file);
+    if (!folder.isMade())
+        return failed(QStringLiteral("no folder to edit %1 in: %2").arg(path, folder.error()));
+    const QString copy = folder.filePath(uniqueName("edit"));
+    QString error;
+    if (replaced.exists && !startCopy(file, copy, error))
+        return failed(QStringLiteral("%1 could not be copied to %2: %3").arg(path, folder.path(), error));
+    const ino_t copied = inodeOf(copy);
 
     Result result;
     QVariantMap meant;
     {
         QSettings settings(copy, QSettings::IniFormat);
         const QVariantMap before = valuesOf(settings);
+        // Known once every section was read.
+        if (settings.status() == QSettings::FormatError) {
+            QByteArray content;
+            if (readWhole(copy, content, error))
+                result.unreadLines = unreadableLines(content);
+            if (result.unreadLines.isEmpty())
+                result.unreadLines << QStringLiteral("a line");
+            if (unreadLines == UnreadLines::Refuse)
+                return failed(QStringLiteral("%1 has lines that cannot be read: %2")
+                                  .arg(path, result.unreadLines.join(QLatin1String(", "))),
+                              result.unreadLines);
+        }
         edit(settings);
         meant = valuesOf(settings);
         if (sameValues(before, meant)) {
+            result.unreadLines.clear();
             result.outcome = Outcome::Unchanged;
             return result;
         }
-        // Known once every section was read.
-        result.droppedLines = settings.status() == QSettings::FormatError;
         settings.sync();
-        if (settings.status() == QSettings::AccessError)
-            return failed(QStringLiteral("the edit of %1 could not be stored in %2").arg(path, folder.path()),
-                          result.droppedLines);
     }
 
-    const QString written = folder.filePath(QStringLiteral("written.ini"));
+    // QSettings writes a new file in the copy's place; until it has, the copy
+    // is still the file as it was.
+    const QString written = folder.filePath(uniqueName("written"));
     QByteArray content;
-    if (!QFile::rename(copy, written) || !readWhole(written, content, error) || !isWhole(content, written, meant))
-        return failed(QStringLiteral("the edit of %1 could not be stored whole in %2").arg(path, folder.path()),
-                      result.droppedLines);
+    if (inodeOf(copy) == copied
+        || ::rename(QFile::encodeName(copy).constData(), QFile::encodeName(written).constData()) != 0
+        || !readWhole(written, content, error) || !isWhole(content, written, meant)) {
+        const QString reason = reasonOfShortWrite(folder, qMax(replaced.size, qint64(content.size())) + 8192);
+        return failed(QStringLiteral("the edit of %1 could not be stored whole in %2%3")
+                          .arg(path, folder.path(), reason.isEmpty() ? QString() : QStringLiteral(": ") + reason));
+    }
 
-    // As QSettings makes the folders it writes in.
-    if (!QDir().mkpath(target.absolutePath()) || !writeWhole(path, content, error))
-        return failed(QStringLiteral("%1 could not be written: %2").arg(path, error), result.droppedLines);
-    showToOpenSettings(path, replacedTime);
+    if (::rename(QFile::encodeName(written).constData(), QFile::encodeName(file).constData()) != 0)
+        return failed(QStringLiteral("%1 could not be replaced: %2").arg(path, systemError()));
+    showToOpenSettings(file, replaced);
     result.outcome = Outcome::Saved;
     return result;
 }

@@ -188,15 +188,17 @@ bool isRegularFile(const QString& path)
 }
 
 // Edits the settings file at place, where the path the script names leads
-// (the place its keep holds), by its path as the system walks it.
-bool editSettings(const QString& place, const Kt7Util::SettingsSave::Edit& edit)
+// (the place its keep holds), by its path as the system walks it. A file with
+// lines QSettings cannot read is left as it is: the save would drop them.
+Kt7Util::SettingsSave::Result editSettings(const QString& place, const Kt7Util::SettingsSave::Edit& edit)
 {
-    const Kt7Util::SettingsSave::Result saved = Kt7Util::SettingsSave::save(place, edit);
+    const Kt7Util::SettingsSave::Result saved =
+        Kt7Util::SettingsSave::save(place, edit, Kt7Util::SettingsSave::UnreadLines::Refuse);
     if (!saved.ok())
         qWarning().noquote() << "Update:" << saved.error;
     else if (saved.outcome == Kt7Util::SettingsSave::Outcome::Unchanged)
         qDebug().noquote() << "Update: settings file" << place << "already holds the edit";
-    return saved.ok();
+    return saved;
 }
 
 } // namespace
@@ -764,7 +766,16 @@ bool Update::writeSettings(const QString& field, const std::function<void(QSetti
     placesOf(path, true, &place);
     if (place.isEmpty())
         return fail(QStringLiteral("%1 leads nowhere").arg(field));
-    return editSettings(place, edit) || fail(QStringLiteral("%1 could not be written").arg(field));
+    const Kt7Util::SettingsSave::Result saved = editSettings(place, edit);
+    if (saved.ok())
+        return true;
+    if (!saved.unreadLines.isEmpty()) {
+        const int more = saved.unreadLines.size() - 1;
+        return fail(QStringLiteral("%1 has a line that cannot be read, %2%3")
+                        .arg(field, saved.unreadLines.first(),
+                             more > 0 ? QStringLiteral(" (and %1 more)").arg(more) : QString()));
+    }
+    return fail(QStringLiteral("%1 could not be written").arg(field));
 }
 
 bool Update::systemcontrol(QStringList fields)

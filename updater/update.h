@@ -104,7 +104,8 @@ private:
     QStringList words(const QString& field) const;
     static bool startDetached(const QStringList& arguments);
     bool fail(const QString& details);
-    // Keeps the settings file a field names, then edits it where it leads.
+    // Keeps the settings file a field names, then edits it where it leads; a
+    // file with a line QSettings cannot read fails the step, naming the line.
     bool writeSettings(const QString& field, const std::function<void(QSettings&)>& edit);
     QString absolutePath(const QString& word) const;
     // What no step may remove and no backup may hold: the update's own files

@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 
 #include "common/settingsinifile.h"
+#include "tests/support/fullpartition/coarsetimes.h"
 #include "tests/support/fullpartition/fullpartition.h"
+#include "tests/support/fullpartition/powercut.h"
 #include "tests/support/fullpartition/shortroom.h"
 #include "tests/support/inifiletext.h"
 #include "tests/support/logcapture.h"
@@ -22,12 +24,17 @@ class TestSettingsIniFile : public QObject
 private slots:
     void writesAndSharesWithOpenSettings();
     void unwritableFile();
-    void malformedLinesAreRewritten();
+    void unreadLinesAreNamed_data();
+    void unreadLinesAreNamed();
     void malformedFileThatCannotBeWritten();
     void savedWholeOrNotAtAll_data();
     void savedWholeOrNotAtAll();
     void sameValuesWriteNothing();
     void lockFolderHoldsNoWrite();
+    void leftoverOfACutSaveGoes_data();
+    void leftoverOfACutSaveGoes();
+    void coarseTimesShowTheSave();
+    void savedFileKeepsItsMode();
 };
 
 void TestSettingsIniFile::writesAndSharesWithOpenSettings()
@@ -84,16 +91,47 @@ void TestSettingsIniFile::unwritableFile()
     QVERIFY(programLog.errors().isEmpty());
 }
 
-// Qt rewrites a file with unparsable lines; the values did reach it.
-void TestSettingsIniFile::malformedLinesAreRewritten()
+// Qt rewrites a file with lines it cannot read without them; the values did
+// reach it, and the warning names what was left out.
+void TestSettingsIniFile::unreadLinesAreNamed_data()
 {
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QStringList>("leftOut");
+    QTest::newRow("a line without =") << QByteArray("garbage line\n[Camera]\nBLC=3\n")
+                                      << QStringList{"line 1: \"garbage line\""};
+    QTest::newRow("# lines") << QByteArray("[Camera]\n# set at the factory\nBLC=3\n  #\n")
+                             << QStringList{"line 2: \"# set at the factory\"", "line 4: \"#\""};
+    QTest::newRow("a header without ]") << QByteArray("[Camera]\nBLC=3\n[Light\n")
+                                        << QStringList{"line 3: \"[Light\""};
+    QTest::newRow("no INI") << QByteArray("{\n  \"Camera\": 3\n}\n[Camera]\nBLC=3\n")
+                            << QStringList{"line 1: \"{\"", "line 2: \"\"Camera\": 3\"", "line 3: \"}\""};
+    // What Qt reads is no loss.
+    QTest::newRow("; comments") << QByteArray("; kept by hand\n[Camera]\nBLC=3 ; three\n") << QStringList();
+    QTest::newRow("a quoted line end") << QByteArray("[Camera]\nName=\"two\nlines\"\nBLC=3\n") << QStringList();
+    QTest::newRow("a line end after a backslash") << QByteArray("[Camera]\nName=two\\\nlines\nBLC=3\n")
+                                                  << QStringList();
+}
+
+void TestSettingsIniFile::unreadLinesAreNamed()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QStringList, leftOut);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("settings.ini"));
-    QVERIFY(writeTextFile(path, "garbage line\n[Camera]\nBLC=3\n"));
+    QVERIFY(writeTextFile(path, before));
+    {
+        // The rows' premise: Qt's reader refuses just these files.
+        QSettings check(path, QSettings::IniFormat);
+        check.allKeys();
+        QCOMPARE(check.status() == QSettings::FormatError, !leftOut.isEmpty());
+    }
 
     KT7Test::ProgramLogCapture log;
     QVERIFY(Kt7Util::SettingsIniFile(path, Kt7Util::SettingsIniFile::ProgramLog).writeOrLog({ { "Camera/GainRed", 9 } }));
-    QCOMPARE(log.lines("warning").size(), 1);
+    QCOMPARE(log.lines("warning"),
+             leftOut.isEmpty() ? QStringList()
+                               : QStringList{QStringLiteral("%1 had lines that could not be read; the save left them out: %2")
+                                                 .arg(path, leftOut.join(QLatin1String(", ")))});
     QVERIFY(log.errors().isEmpty());
     const QSettings check(path, QSettings::IniFormat);
     QCOMPARE(check.value("Camera/GainRed").toInt(), 9);
@@ -131,7 +169,7 @@ void TestSettingsIniFile::savedWholeOrNotAtAll()
     QFETCH(QByteArray, before);
     QFETCH(bool, temporaryShort);
     QFETCH(qint64, room);
-    QFETCH(bool, spare);
+    QFETCH(bool, lands);
     QTemporaryDir dir;
     const QString folder = dir.filePath(QStringLiteral("card"));
     const QString path = folder + QStringLiteral("/gui.ini");
@@ -149,8 +187,16 @@ void TestSettingsIniFile::savedWholeOrNotAtAll()
         saved = Kt7Util::SettingsIniFile(path, Kt7Util::SettingsIniFile::ProgramLog)
                     .writeOrLog({{"Group/key000", value}, {"Group/added", 1}});
     }
-    QVERIFY(saved || !spare);
+    QVERIFY(saved || !lands);
     QCOMPARE(log.errors().size(), saved ? 0 : 1);
+    // The file system's own reason.
+    if (!saved) {
+        QCOMPARE(log.lines("warning").size(), 1);
+        QVERIFY2(log.lines("warning").first().endsWith(QLatin1String(": No space left on device")),
+                 qPrintable(log.lines("warning").first()));
+    }
+    // The save's copy is gone, whole or failed.
+    QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/.gui.ini.save")));
     const QString mismatch = KT7Test::settingsSaveMismatch(
         path, before, {{"Group/key000", value.toLatin1()}, {"Group/added", "1"}}, saved);
     QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
@@ -197,6 +243,98 @@ void TestSettingsIniFile::lockFolderHoldsNoWrite()
     QVERIFY(QDir().mkpath(path + QStringLiteral(".lock")));
     QCOMPARE(QProcess::execute("touch", {"-d", "2020-01-01", path + QStringLiteral(".lock")}), 0);
     QVERIFY(Kt7Util::SettingsIniFile(path).writeOrLog({{"Camera/BLC", 4}}));
+    QCOMPARE(KT7Test::iniValueOnDisk(path, "Camera/BLC"), QByteArray("4"));
+}
+
+// What a save cut by a kill or a power cut left beside the file goes with
+// the next save of that file, which lands; a link in its place leads nowhere.
+void TestSettingsIniFile::leftoverOfACutSaveGoes_data()
+{
+    QTest::addColumn<QString>("leftover");
+    QTest::newRow("cut before the file is replaced") << "cut";
+    QTest::newRow("a copy and a lock folder") << "folder";
+    QTest::newRow("a file in the folder's place") << "file";
+    QTest::newRow("a link to another folder in its place") << "link";
+}
+
+void TestSettingsIniFile::leftoverOfACutSaveGoes()
+{
+    QFETCH(QString, leftover);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("card/gui.ini"));
+    const QString place = dir.filePath(QStringLiteral("card/.gui.ini.save"));
+    const QString other = dir.filePath(QStringLiteral("other"));
+    QVERIFY(writeTextFile(path, "[Camera]\nBLC=3\n"));
+    QVERIFY(writeTextFile(other + QStringLiteral("/kept.ini"), "[Camera]\nBLC=1\n"));
+    const Kt7Util::SettingsIniFile file(path);
+    if (leftover == QLatin1String("cut")) {
+        const KT7Test::PowerCut::Outcome cut = KT7Test::PowerCut::run(
+            KT7Test::PowerCut::At::Rename, path, 1, [&file] { file.writeOrLog({{"Camera/BLC", 4}}); });
+        QCOMPARE(cut, KT7Test::PowerCut::Outcome::Cut);
+        QVERIFY(QFileInfo(place).isDir());
+        QVERIFY(!QDir(place).isEmpty());
+    } else if (leftover == QLatin1String("folder")) {
+        QVERIFY(writeTextFile(place + QStringLiteral("/1234-1.written"), "[Camera]\nBL"));
+        QVERIFY(QDir().mkpath(place + QStringLiteral("/1234-2.edit.lock")));
+    } else if (leftover == QLatin1String("file")) {
+        QVERIFY(writeTextFile(place, "cut"));
+    } else {
+        QVERIFY(QFile::link(other, place));
+    }
+    QCOMPARE(KT7Test::iniValueOnDisk(path, "Camera/BLC"), QByteArray("3"));
+
+    QVERIFY(file.writeOrLog({{"Camera/BLC", 5}}));
+    QCOMPARE(KT7Test::iniValueOnDisk(path, "Camera/BLC"), QByteArray("5"));
+    QVERIFY(!QFileInfo(place).exists() && !QFileInfo(place).isSymLink());
+    QCOMPARE(QDir(other).entryList(QDir::Files), QStringList{"kept.ini"});
+}
+
+// A file system that keeps whole seconds gives the saved file the time of the
+// one it replaced; with the same size, Qt would keep showing the old values.
+void TestSettingsIniFile::coarseTimesShowTheSave()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("settings.ini"));
+    const KT7Test::CoarseTimes coarse(dir.path());
+    QVERIFY(writeTextFile(path, "[Camera]\nBLC=3\n"));
+    QCOMPARE(QFileInfo(path).lastModified(), KT7Test::CoarseTimes::standingTime());
+    const qint64 size = QFileInfo(path).size();
+    QSettings held(path, QSettings::IniFormat);
+    QCOMPARE(held.value("Camera/BLC").toInt(), 3);
+
+    for (int value = 4; value <= 6; ++value) {
+        QVERIFY(Kt7Util::SettingsIniFile(path).writeOrLog({{"Camera/BLC", value}}));
+        QCOMPARE(KT7Test::iniValueOnDisk(path, "Camera/BLC"), QByteArray::number(value));
+        QCOMPARE(QFileInfo(path).size(), size);
+        QCOMPARE(held.value("Camera/BLC").toInt(), value);
+        held.sync();
+        QCOMPARE(held.value("Camera/BLC").toInt(), value);
+        QCOMPARE(Kt7Util::SettingsIniFile(path).integer("Camera/BLC", 0), value);
+    }
+}
+
+// The saved file has the mode the one it replaced had, and a new one the mode
+// QSettings' own save gives it.
+void TestSettingsIniFile::savedFileKeepsItsMode()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("settings.ini"));
+    const QString added = dir.filePath(QStringLiteral("added.ini"));
+    QVERIFY(writeTextFile(path, "[Camera]\nBLC=3\n"));
+    QVERIFY(::chmod(QFile::encodeName(path).constData(), 0640) == 0);
+    QVERIFY(Kt7Util::SettingsIniFile(path).writeOrLog({{"Camera/BLC", 4}}));
+    QVERIFY(Kt7Util::SettingsIniFile(added).writeOrLog({{"Camera/BLC", 4}}));
+    {
+        QSettings own(dir.filePath(QStringLiteral("own.ini")), QSettings::IniFormat);
+        own.setValue("Camera/BLC", 4);
+    }
+    const auto mode = [](const QString& file) {
+        struct stat status = {};
+        ::stat(QFile::encodeName(file).constData(), &status);
+        return status.st_mode & 07777;
+    };
+    QCOMPARE(mode(path), mode_t(0640));
+    QCOMPARE(mode(added), mode(dir.filePath(QStringLiteral("own.ini"))));
     QCOMPARE(KT7Test::iniValueOnDisk(path, "Camera/BLC"), QByteArray("4"));
 }
 

@@ -11,6 +11,7 @@
 
 #include "tests/support/faketools.h"
 #include "tests/support/fullpartition/fullpartition.h"
+#include "tests/support/fullpartition/powercut.h"
 #include "tests/support/fullpartition/shortroom.h"
 #include "tests/support/inifiletext.h"
 #include "tests/support/logcapture.h"
@@ -66,6 +67,10 @@ private slots:
     void settingsKeysWholeOrNotAtAll();
     void settingsEditThatChangesNothing_data();
     void settingsEditThatChangesNothing();
+    void settingsKeysOnUnreadLines_data();
+    void settingsKeysOnUnreadLines();
+    void settingsKeysAfterACutSave_data();
+    void settingsKeysAfterACutSave();
     void recordedTools_data();
     void recordedTools();
     void bootlogo_data();
@@ -485,7 +490,7 @@ void TestUpdate::settingsKeysWholeOrNotAtAll()
     QFETCH(QByteArray, before);
     QFETCH(bool, temporaryShort);
     QFETCH(qint64, room);
-    QFETCH(bool, spare);
+    QFETCH(bool, lands);
     const struct
     {
         QString line;
@@ -506,13 +511,17 @@ void TestUpdate::settingsKeysWholeOrNotAtAll()
         QVERIFY(update.Load());
         QVERIFY(update.FirstStep());
         bool done = false;
+        KT7Test::LogCapture log;
         {
             const KT7Test::ShortRoom shortRoom(QFileInfo(file).path(), sysroot.path(QStringLiteral("/work")),
                                                temporaryShort, room);
             QVERIFY(shortRoom.isValid());
             done = update.ExecuteStep();
         }
-        QVERIFY2(done || !spare, qPrintable(edit.line + QStringLiteral(": ") + update.stepDetails()));
+        QVERIFY2(done || !lands, qPrintable(edit.line + QStringLiteral(": ") + update.stepDetails()));
+        // The file system's own reason.
+        QCOMPARE(log.count(QtWarningMsg, QStringLiteral(": No space left on device")), done ? 0 : 1);
+        QVERIFY(!QFileInfo::exists(QFileInfo(file).path() + QStringLiteral("/.kt7.ini.save")));
         const QString mismatch = KT7Test::settingsSaveMismatch(file, before, {{edit.key, edit.value}}, done);
         QVERIFY2(mismatch.isEmpty(), qPrintable(edit.line + QStringLiteral(": ") + mismatch));
     }
@@ -560,6 +569,91 @@ void TestUpdate::settingsEditThatChangesNothing()
     }
     QCOMPARE(status(), before);
     QCOMPARE(sysroot.readFile(QStringLiteral("/opt/Device/isw/cfg/kt7.ini")), QByteArray("[Group]\nkey=old value\n"));
+}
+
+// A file with lines QSettings cannot read fails the step, naming the line,
+// and stays as it was: the save would drop the lines.
+void TestUpdate::settingsKeysOnUnreadLines_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("details");
+    const struct
+    {
+        const char* name;
+        QByteArray before;
+        const char* details;
+    } files[] = {
+        {"a # line", "[Group]\n# set by the factory\nkey=old\n", "line 2: \"# set by the factory\""},
+        {"a line without =", "[Group]\nkey=old\nkey2\n", "line 3: \"key2\""},
+        {"no INI", "<settings>\n  <key>old</key>\n</settings>\n", "line 1: \"<settings>\" (and 2 more)"},
+    };
+    for (const auto& file : files) {
+        for (const char* command : {"updatekey", "removekey"}) {
+            QTest::addRow("%s, %s", command, file.name)
+                << file.before
+                << QStringLiteral("%1;/opt/Device/isw/cfg/kt7.ini;Group key new").arg(QLatin1String(command))
+                << QStringLiteral("/opt/Device/isw/cfg/kt7.ini has a line that cannot be read, %1")
+                       .arg(QString::fromUtf8(file.details));
+        }
+    }
+}
+
+void TestUpdate::settingsKeysOnUnreadLines()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QString, details);
+    QFETCH(QString, line);
+    const KT7Test::TestSysroot sysroot;
+    QVERIFY(sysroot.writeFile(QStringLiteral("/opt/Device/isw/cfg/kt7.ini"), before));
+    const KT7Test::PackageFolder package;
+    QVERIFY(package.writeScript(line.toUtf8()));
+    Update update(package.path());
+    QVERIFY(update.Load());
+    QVERIFY(update.FirstStep());
+    QVERIFY(!update.ExecuteStep());
+    QCOMPARE(update.stepDetails(), details);
+    QCOMPARE(sysroot.readFile(QStringLiteral("/opt/Device/isw/cfg/kt7.ini")), before);
+    QVERIFY(!QFileInfo::exists(sysroot.path(QStringLiteral("/opt/Device/isw/cfg/.kt7.ini.save"))));
+}
+
+// What a step cut by a power cut left beside the settings file goes with the
+// next edit of that file, which lands.
+void TestUpdate::settingsKeysAfterACutSave_data()
+{
+    QTest::addColumn<bool>("planted");
+    QTest::newRow("cut before the file is replaced") << false;
+    QTest::newRow("a copy and a lock folder") << true;
+}
+
+void TestUpdate::settingsKeysAfterACutSave()
+{
+    QFETCH(bool, planted);
+    const KT7Test::TestSysroot sysroot;
+    const QString file = sysroot.path(QStringLiteral("/opt/Device/isw/cfg/kt7.ini"));
+    const QString place = sysroot.path(QStringLiteral("/opt/Device/isw/cfg/.kt7.ini.save"));
+    QVERIFY(sysroot.writeFile(QStringLiteral("/opt/Device/isw/cfg/kt7.ini"), "[Group]\nkey=old\n"));
+    const KT7Test::PackageFolder package;
+    QVERIFY(package.writeScript("updatekey;/opt/Device/isw/cfg/kt7.ini;Group key cut\n"
+                                "updatekey;/opt/Device/isw/cfg/kt7.ini;Group key new\n"));
+    Update update(package.path());
+    QVERIFY(update.Load());
+    QVERIFY(update.FirstStep());
+    if (planted) {
+        QVERIFY(sysroot.writeFile(QStringLiteral("/opt/Device/isw/cfg/.kt7.ini.save/99-1.written"), "[Group]\nke"));
+        QVERIFY(sysroot.mkpath(QStringLiteral("/opt/Device/isw/cfg/.kt7.ini.save/99-2.edit.lock")));
+    } else {
+        const KT7Test::PowerCut::Outcome cut =
+            KT7Test::PowerCut::run(KT7Test::PowerCut::At::Rename, file, 1, [&update] { update.ExecuteStep(); });
+        QCOMPARE(cut, KT7Test::PowerCut::Outcome::Cut);
+    }
+    QVERIFY(!QDir(place).isEmpty());
+    QCOMPARE(KT7Test::iniValueOnDisk(file, "Group/key"), QByteArray("old"));
+
+    QVERIFY(update.NextStep());
+    QVERIFY2(update.ExecuteStep(), qPrintable(update.stepDetails()));
+    QCOMPARE(KT7Test::iniValueOnDisk(file, "Group/key"), QByteArray("new"));
+    QVERIFY(!QFileInfo::exists(place));
 }
 
 void TestUpdate::recordedTools_data()

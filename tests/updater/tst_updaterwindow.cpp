@@ -477,6 +477,13 @@ void TestUpdaterWindow::run_data()
                + '\0' + QByteArray(";Group key value;f;iles/*.txt\nmkdir;never\n")
         << "result.cfg" << true << "KT7 3.3" << "Error: updatekey failed" << "" << kRed << 4 << 2
         << QByteArray("version;KT7;3.3\n0\n") << restart << 10 << -1 << "";
+    // The save would drop what QSettings cannot read: the step fails, the run is rolled back.
+    QTest::newRow("settings edit of a file that is no INI")
+        << QByteArray("version;KT7;3.4\nbackup;isw.tar.bz2;/opt/Device/isw\n"
+                      "copy;new/KT7Main;/opt/Device/isw/bin/KT7Main\n"
+                      "updatekey;/opt/Device/isw/bin/KT7Main;Group key value\nmkdir;never\n")
+        << "result.cfg" << true << "KT7 3.4" << "Error: updatekey failed" << "" << kRed << 4 << 2
+        << QByteArray("version;KT7;3.4\n0\n") << restart << 10 << -1 << "";
     QTest::newRow("comment lines only") << QByteArray("* nothing\n*but comments\n") << "result.cfg" << true
                                         << "Start failed ..." << "Error: Could not load file update.cfg"
                                         << "Application will be restarted" << kRed << 100 << 0 << noFile << restart

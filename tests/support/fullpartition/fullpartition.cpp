@@ -1,22 +1,29 @@
 #include "tests/support/fullpartition/fullpartition.h"
 
+#include "tests/support/fullpartition/filenames.h"
 #include "tests/support/fullpartition/powercut.h"
 
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <ftw.h>
 #include <mutex>
+#include <set>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -33,53 +40,70 @@ std::mutex g_mutex;
 char g_folder[PATH_MAX] = {};
 long long g_budget = 0;
 long long g_sum = 0;
+std::set<std::pair<dev_t, ino_t>> g_counted;
 
+// A file with several names takes its blocks once.
 int addSize(const char*, const struct stat* status, int type, struct FTW*)
 {
-    if (type == FTW_F && S_ISREG(status->st_mode))
+    if (type == FTW_F && S_ISREG(status->st_mode) && g_counted.insert({status->st_dev, status->st_ino}).second)
         g_sum += blocksFor(status->st_size);
     return 0;
+}
+
+// A file open in this process that has no name (yet, as QSaveFile's
+// O_TMPFILE, or any more) takes room all the same.
+void addOpenFiles(const char* folder)
+{
+    DIR* descriptors = ::opendir("/proc/self/fd");
+    if (!descriptors)
+        return;
+    while (const struct dirent* entry = ::readdir(descriptors)) {
+        const int fd = std::atoi(entry->d_name);
+        char path[PATH_MAX];
+        struct stat status;
+        if (entry->d_name[0] != '.' && fd != ::dirfd(descriptors) && KT7Test::FileNames::ofDescriptor(fd, path)
+            && KT7Test::FileNames::isBelow(path, folder) && ::fstat(fd, &status) == 0)
+            addSize(path, &status, S_ISREG(status.st_mode) ? FTW_F : FTW_D, nullptr);
+    }
+    ::closedir(descriptors);
 }
 
 long long bytesBelow(const char* folder)
 {
     g_sum = 0;
+    g_counted.clear();
     ::nftw(folder, addSize, 16, FTW_PHYS);
+    addOpenFiles(folder);
+    g_counted.clear();
     return g_sum;
 }
 
-// True when growing the file open at fd to end bytes would need more room
-// than is left below the folder.
-bool refused(int fd, long long end)
+// How far the file open at fd can grow towards end: all the way, or to the
+// last block the room left below the folder holds (not below its own end).
+long long reachable(int fd, long long end)
 {
     if (!g_active.load())
-        return false;
+        return end;
     const std::lock_guard<std::mutex> lock(g_mutex);
     struct stat status;
     if (!g_active.load() || ::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)
         || blocksFor(end) <= blocksFor(status.st_size))
-        return false;
-    char link[64];
+        return end;
     char path[PATH_MAX];
-    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-    const ssize_t size = ::readlink(link, path, sizeof path - 1);
-    if (size <= 0)
-        return false;
-    path[size] = '\0';
-    const size_t folderSize = std::strlen(g_folder);
-    if (std::strncmp(path, g_folder, folderSize) != 0 || path[folderSize] != '/')
-        return false;
-    return bytesBelow(g_folder) + blocksFor(end) - blocksFor(status.st_size) > g_budget;
+    if (!KT7Test::FileNames::ofDescriptor(fd, path) || !KT7Test::FileNames::isBelow(path, g_folder))
+        return end;
+    const long long left = std::max(0LL, (g_budget - bytesBelow(g_folder)) / kBlock * kBlock);
+    return std::min(end, blocksFor(status.st_size) + left);
 }
 
-// The end a write at the file's offset reaches.
-long long endOfWrite(int fd, size_t bytes)
+// Where a write at the file's offset starts.
+long long startOfWrite(int fd)
 {
     const int flags = ::fcntl(fd, F_GETFL);
     struct stat status;
     const off_t at = flags >= 0 && (flags & O_APPEND) && ::fstat(fd, &status) == 0 ? status.st_size
                                                                                    : ::lseek(fd, 0, SEEK_CUR);
-    return at < 0 ? 0 : static_cast<long long>(at) + static_cast<long long>(bytes);
+    return at < 0 ? 0 : static_cast<long long>(at);
 }
 
 size_t bytesOf(const struct iovec* vectors, int count)
@@ -102,6 +126,20 @@ int refuse()
     return -1;
 }
 
+// As a partition writes: all of it, what fits (a short write), or, with not
+// a byte of room, nothing (ENOSPC).
+template<typename Write>
+ssize_t writeWhatFits(int fd, long long at, size_t bytes, const Write& write)
+{
+    const long long end = at + static_cast<long long>(bytes);
+    const long long reach = reachable(fd, end);
+    if (reach >= end)
+        return write(bytes);
+    if (reach <= at)
+        return refuse();
+    return write(static_cast<size_t>(reach - at));
+}
+
 } // namespace
 
 // The calls a file grows by; each goes on to the C library's own.
@@ -111,21 +149,28 @@ ssize_t write(int fd, const void* buffer, size_t bytes)
 {
     static const auto real = next<ssize_t (*)(int, const void*, size_t)>("write");
     KT7Test::PowerCut::beforeWrite(fd);
-    return refused(fd, endOfWrite(fd, bytes)) ? refuse() : real(fd, buffer, bytes);
+    return writeWhatFits(fd, startOfWrite(fd), bytes, [&](size_t fits) { return real(fd, buffer, fits); });
 }
 
 ssize_t writev(int fd, const struct iovec* vectors, int count)
 {
     static const auto real = next<ssize_t (*)(int, const struct iovec*, int)>("writev");
     KT7Test::PowerCut::beforeWrite(fd);
-    return refused(fd, endOfWrite(fd, bytesOf(vectors, count))) ? refuse() : real(fd, vectors, count);
+    return writeWhatFits(fd, startOfWrite(fd), bytesOf(vectors, count), [&](size_t fits) {
+        std::vector<struct iovec> cut(vectors, vectors + count);
+        for (struct iovec& vector : cut) {
+            vector.iov_len = std::min(vector.iov_len, fits);
+            fits -= vector.iov_len;
+        }
+        return real(fd, cut.data(), count);
+    });
 }
 
 ssize_t pwrite64(int fd, const void* buffer, size_t bytes, off64_t offset)
 {
     static const auto real = next<ssize_t (*)(int, const void*, size_t, off64_t)>("pwrite64");
     KT7Test::PowerCut::beforeWrite(fd);
-    return refused(fd, offset + static_cast<long long>(bytes)) ? refuse() : real(fd, buffer, bytes, offset);
+    return writeWhatFits(fd, offset, bytes, [&](size_t fits) { return real(fd, buffer, fits, offset); });
 }
 
 ssize_t pwrite(int fd, const void* buffer, size_t bytes, off_t offset)
@@ -136,7 +181,7 @@ ssize_t pwrite(int fd, const void* buffer, size_t bytes, off_t offset)
 int ftruncate64(int fd, off64_t length) noexcept
 {
     static const auto real = next<int (*)(int, off64_t)>("ftruncate64");
-    return refused(fd, length) ? refuse() : real(fd, length);
+    return reachable(fd, length) < length ? refuse() : real(fd, length);
 }
 
 int ftruncate(int fd, off_t length) noexcept
@@ -147,7 +192,7 @@ int ftruncate(int fd, off_t length) noexcept
 int fallocate64(int fd, int mode, off64_t offset, off64_t length)
 {
     static const auto real = next<int (*)(int, int, off64_t, off64_t)>("fallocate64");
-    return refused(fd, offset + length) ? refuse() : real(fd, mode, offset, length);
+    return reachable(fd, offset + length) < offset + length ? refuse() : real(fd, mode, offset, length);
 }
 
 int fallocate(int fd, int mode, off_t offset, off_t length)
@@ -158,7 +203,7 @@ int fallocate(int fd, int mode, off_t offset, off_t length)
 int posix_fallocate64(int fd, off64_t offset, off64_t length)
 {
     static const auto real = next<int (*)(int, off64_t, off64_t)>("posix_fallocate64");
-    return refused(fd, offset + length) ? ENOSPC : real(fd, offset, length);
+    return reachable(fd, offset + length) < offset + length ? ENOSPC : real(fd, offset, length);
 }
 
 int posix_fallocate(int fd, off_t offset, off_t length)

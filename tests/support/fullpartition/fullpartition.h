@@ -6,9 +6,11 @@
 namespace KT7Test {
 
 // While it lives, the files below a folder stand on a partition with only so
-// much room left: a write, truncate or allocation by this process that would
-// take the files there a new block (4 KiB) beyond it fails with ENOSPC,
-// across all files, as when no free block is left. A file's bytes can still
+// much room left, across all files, counted in whole blocks (4 KiB) as a file
+// system counts them (a file with several names once). A write by this
+// process writes what fits, up to the end of the last free block (a short
+// write), and the next one fails with ENOSPC, as on a real partition; a
+// truncate or allocation past the room fails whole. A file's bytes can still
 // be written over within its blocks, and removing a file gives them back.
 // Tools the process runs are not held back; only one lives at a time.
 class FullPartition

@@ -1,5 +1,7 @@
 #include "tests/support/fullpartition/powercut.h"
 
+#include "tests/support/fullpartition/filenames.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -11,7 +13,6 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <fcntl.h>
-#include <libgen.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,26 +27,11 @@ KT7Test::PowerCut::At g_at = KT7Test::PowerCut::At::Write;
 char g_path[PATH_MAX] = {};
 int g_left = 0;
 
-// The path with the links to its folder resolved; false when the folder is not there.
-bool realPathOf(const char* path, char* real)
-{
-    char folder[PATH_MAX];
-    char name[PATH_MAX];
-    std::snprintf(folder, sizeof folder, "%s", path);
-    std::snprintf(name, sizeof name, "%s", path);
-    char resolved[PATH_MAX];
-    if (!::realpath(::dirname(folder), resolved))
-        return false;
-    const int size =
-        std::snprintf(real, PATH_MAX, "%s/%s", std::strcmp(resolved, "/") == 0 ? "" : resolved, ::basename(name));
-    return size > 0 && size < PATH_MAX;
-}
-
 // Ends the child when this is the moment.
 void count(KT7Test::PowerCut::At at, const char* path)
 {
     char real[PATH_MAX];
-    if (!g_armed || at != g_at || !realPathOf(path, real) || std::strcmp(real, g_path) != 0)
+    if (!g_armed || at != g_at || !KT7Test::FileNames::resolved(AT_FDCWD, path, real) || std::strcmp(real, g_path) != 0)
         return;
     if (--g_left == 0)
         ::_exit(kCutStatus);
@@ -130,14 +116,9 @@ void PowerCut::beforeWrite(int fd)
 {
     if (!g_armed || g_at != At::Write)
         return;
-    char link[64];
     char path[PATH_MAX];
-    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-    const ssize_t size = ::readlink(link, path, sizeof path - 1);
-    if (size <= 0)
-        return;
-    path[size] = '\0';
-    count(At::Write, path);
+    if (FileNames::ofDescriptor(fd, path))
+        count(At::Write, path);
 }
 
 } // namespace KT7Test

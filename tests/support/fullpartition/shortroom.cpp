@@ -19,6 +19,13 @@ QByteArray settingsOfKeys(int keys)
     return text;
 }
 
+// Three pages, nearly all of them the last line: a short write of the saved
+// file ends inside it, after its key.
+QByteArray settingsWithLongLastLine()
+{
+    return settingsOfKeys(2) + "key002=" + QByteArray(10000, 'x') + '\n';
+}
+
 } // namespace
 
 namespace KT7Test {
@@ -28,19 +35,21 @@ void ShortRoom::addRows()
     QTest::addColumn<QByteArray>("before");
     QTest::addColumn<bool>("temporaryShort");
     QTest::addColumn<qint64>("room");
-    QTest::addColumn<bool>("spare");
+    QTest::addColumn<bool>("lands");
     const struct
     {
         const char* name;
         QByteArray text;
-    } files[] = {{"one page", settingsOfKeys(10)}, {"four pages", settingsOfKeys(300)}};
+    } files[] = {{"one page", settingsOfKeys(10)},
+                 {"four pages", settingsOfKeys(300)},
+                 {"a last line over pages", settingsWithLongLastLine()}};
     for (const auto& file : files) {
         const qint64 pages = (file.text.size() + kPage - 1) / kPage;
         for (const bool temporaryShort : {false, true}) {
             const char* place = temporaryShort ? "temporary folder" : "settings folder";
             for (qint64 free = 0; free <= pages + 2; ++free) {
                 QTest::addRow("%s, %s with %lld free pages", file.name, place, free)
-                    << file.text << temporaryShort << free * kPage << false;
+                    << file.text << temporaryShort << free * kPage << temporaryShort;
             }
             QTest::addRow("%s, %s with room to spare", file.name, place)
                 << file.text << temporaryShort << 4 * (pages + 2) * kPage << true;

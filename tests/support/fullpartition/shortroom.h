@@ -11,15 +11,20 @@ namespace KT7Test {
 class FullPartition;
 
 // A settings save with little room: either the folder of the settings file or
-// the temporary folder the save edits its copy in stands on a partition with
-// only a few pages left.
+// the process's temporary folder stands on a partition with only a few pages
+// left. A save needs room only where its file lives: with the settings folder
+// short it lands whole or fails with the file as it was, with the temporary
+// folder short it lands.
 class ShortRoom
 {
 public:
-    // The rows: a one-page and a multi-page settings file (column "before"),
+    // The rows: a one-page and a multi-page settings file, and one whose last
+    // line ("Group/key002", far longer than a page) a short write cuts inside
+    // (column "before"; the saves change "Group/key000" and "Group/key001"),
     // the settings folder or the temporary folder short ("temporaryShort"),
     // with 0, 1, 2, … free pages up to the file's pages plus two, and a row
-    // with room to spare ("room", bytes; "spare", true where the save must land).
+    // with room to spare ("room", bytes; "lands", true where the save must
+    // land).
     static void addRows();
 
     // While it lives, the temporary folder is one of its own below base, and
