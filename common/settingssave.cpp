@@ -191,71 +191,72 @@ bool sameValues(const QVariantMap& one, const QVariantMap& other)
     return true;
 }
 
-bool isIniSpace(char c)
+// Where a line of the file ends for QSettings' INI reader: a line end inside
+// quotes or right after a backslash continues the line, and a ";" outside
+// quotes ends what is read of it. Gives the end of what is read and whether
+// an "=" stood before it.
+struct ReadLine
 {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+    int next = 0;
+    int end = 0;
+    bool hasEquals = false;
+};
+
+ReadLine readLine(const QByteArray& content, int from)
+{
+    ReadLine line;
+    bool inQuotes = false;
+    bool commented = false;
+    int i = from;
+    for (; i < content.size(); ++i) {
+        const char c = content.at(i);
+        if ((c == '\n' || c == '\r') && !inQuotes)
+            break;
+        if (commented)
+            continue;
+        if (c == '\\' && i + 1 < content.size()) {
+            // An escaped character, a line end too, stays in the line.
+            ++i;
+            if (content.at(i) == '\r' && i + 1 < content.size() && content.at(i + 1) == '\n')
+                ++i;
+        } else if (c == '"') {
+            inQuotes = !inQuotes;
+        } else if (c == ';' && !inQuotes) {
+            commented = true;
+            line.end = i;
+        } else if (c == '=' && !inQuotes) {
+            line.hasEquals = true;
+        }
+    }
+    if (!commented)
+        line.end = i;
+    line.next = i;
+    return line;
 }
 
-// The lines QSettings' INI reader cannot read, split as it splits them: a
-// line end inside quotes or after a backslash joins two lines, a ";" at a
-// line's start makes it a comment and elsewhere outside quotes ends the line.
-// A line without "=" is unreadable, and so is a section header without "]".
+// The lines QSettings' INI reader cannot read, by number: one that is no
+// comment and holds no "=", or a section header without "]".
 QStringList unreadableLines(const QByteArray& content)
 {
     QStringList lines;
-    const int size = content.size();
     int at = content.startsWith("\xef\xbb\xbf") ? 3 : 0;
-    for (;;) {
-        int start = at;
-        while (start < size && isIniSpace(content.at(start)))
-            ++start;
-        int equals = -1;
-        bool inQuotes = false;
-        int i = start;
-        while (i < size) {
-            const char c = content.at(i++);
-            if (c == '=') {
-                if (!inQuotes && equals < 0)
-                    equals = i - 1;
-            } else if (c == '\n' || c == '\r') {
-                if (i == start + 1) {
-                    ++start;
-                } else if (!inQuotes) {
-                    --i;
-                    break;
-                }
-            } else if (c == '\\') {
-                if (i < size) {
-                    const char next = content.at(i++);
-                    if (i < size && ((next == '\n' && content.at(i) == '\r') || (next == '\r' && content.at(i) == '\n')))
-                        ++i;
-                }
-            } else if (c == '"') {
-                inQuotes = !inQuotes;
-            } else if (c == ';') {
-                if (i == start + 1) {
-                    while (i < size && content.at(i) != '\n' && content.at(i) != '\r')
-                        ++i;
-                    while (i < size && isIniSpace(content.at(i)))
-                        ++i;
-                    start = i;
-                } else if (!inQuotes) {
-                    --i;
-                    break;
-                }
-            }
-        }
-        at = i;
-        if (i <= start)
-            return lines;
-        const QByteArray line = content.mid(start, i - start);
-        const bool header = line.startsWith('[');
-        if ((header && !line.contains(']')) || (!header && equals < 0 && !line.startsWith(';'))) {
-            lines << QStringLiteral("line %1: \"%2\"")
-                         .arg(content.left(start).count('\n') + 1)
-                         .arg(QString::fromUtf8(line).trimmed());
+    int number = 1;
+    while (at < content.size()) {
+        const ReadLine line = readLine(content, at);
+        const QByteArray text = content.mid(at, line.end - at).trimmed();
+        const bool header = text.startsWith('[');
+        if (!text.isEmpty() && (header ? !text.contains(']') : !line.hasEquals))
+            lines << QStringLiteral("line %1: \"%2\"").arg(number).arg(QString::fromUtf8(text));
+        number += content.mid(at, line.next - at).count('\n');
+        at = line.next;
+        if (at < content.size()) {
+            if (content.at(at) == '\r' && at + 1 < content.size() && content.at(at + 1) == '\n')
+                ++at;
+            ++at;
+            ++number;
         }
     }
+    return lines;
 }
 
 // QSettings writes one line per key and ends every line; a save cut short by

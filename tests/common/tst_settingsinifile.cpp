@@ -103,6 +103,8 @@ void TestSettingsIniFile::unreadLinesAreNamed_data()
                              << QStringList{"line 2: \"# set at the factory\"", "line 4: \"#\""};
     QTest::newRow("a header without ]") << QByteArray("[Camera]\nBLC=3\n[Light\n")
                                         << QStringList{"line 3: \"[Light\""};
+    QTest::newRow("a line without = after a quoted line end")
+        << QByteArray("[Camera]\nName=\"two\nlines\"\ngarbage ; x=1\nBLC=3\n") << QStringList{"line 4: \"garbage\""};
     QTest::newRow("no INI") << QByteArray("{\n  \"Camera\": 3\n}\n[Camera]\nBLC=3\n")
                             << QStringList{"line 1: \"{\"", "line 2: \"\"Camera\": 3\"", "line 3: \"}\""};
     // What Qt reads is no loss.
