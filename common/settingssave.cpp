@@ -11,6 +11,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -43,9 +45,9 @@ bool readWhole(const QString& path, QByteArray& content, QString& error)
     return true;
 }
 
-QString systemError()
+QString systemError(int error = errno)
 {
-    return QString::fromLocal8Bit(std::strerror(errno));
+    return QString::fromLocal8Bit(std::strerror(error));
 }
 
 // The file QSaveFile (QSettings' own save) would replace: a link is followed
@@ -74,9 +76,11 @@ public:
                  + QStringLiteral(".save"))
     {
         clear();
-        m_made = QDir().mkdir(m_path);
-        if (!m_made)
-            m_error = QFileInfo::exists(m_path) ? QStringLiteral("it could not be cleared") : systemError();
+        m_made = ::mkdir(QFile::encodeName(m_path).constData(), 0777) == 0;
+        if (!m_made) {
+            const int error = errno;
+            m_error = error == EEXIST ? QStringLiteral("it could not be cleared") : systemError(error);
+        }
     }
     ~EditFolder() { clear(); }
     EditFolder(const EditFolder&) = delete;
@@ -112,12 +116,17 @@ bool startCopy(const QString& file, const QString& copy, QString& error)
     if (!readWhole(file, content, error))
         return false;
     QFile written(copy);
-    if (!written.open(QIODevice::WriteOnly) || !written.setPermissions(QFileInfo(file).permissions())
-        || written.write(content) != content.size() || !written.flush()) {
-        error = written.errorString();
-        return false;
+    bool whole = written.open(QIODevice::WriteOnly | QIODevice::Unbuffered)
+                 && written.setPermissions(QFileInfo(file).permissions());
+    // A partition writes what fits; the write of the rest gets its reason.
+    for (qint64 done = 0; whole && done < content.size();) {
+        const qint64 part = written.write(content.constData() + done, content.size() - done);
+        whole = part > 0;
+        done += qMax(part, qint64(0));
     }
-    return true;
+    if (!whole)
+        error = written.errorString();
+    return whole;
 }
 
 // QSettings does not say why its write fell short, and Qt 5.15 misses a
@@ -259,6 +268,127 @@ QStringList unreadableLines(const QByteArray& content)
     return lines;
 }
 
+// What an edit does to the values of a file.
+struct EditRun
+{
+    bool changes = false;
+    // The lines QSettings could not read, as 'line 3: "text"'.
+    QStringList unreadLines;
+    QVariantMap meant;
+};
+
+// The lines of content that settings, which read it, could not read; known
+// once every section was read.
+QStringList unreadLinesOf(const QSettings& settings, const QByteArray& content)
+{
+    if (settings.status() != QSettings::FormatError)
+        return QStringList();
+    const QStringList lines = unreadableLines(content);
+    return lines.isEmpty() ? QStringList{QStringLiteral("a line")} : lines;
+}
+
+// Runs the edit on settings that hold the values before.
+EditRun runEdit(QSettings& settings, const QVariantMap& before, const QStringList& unreadLines,
+                const Kt7Util::SettingsSave::Edit& edit)
+{
+    EditRun run;
+    run.unreadLines = unreadLines;
+    edit(settings);
+    run.meant = valuesOf(settings);
+    run.changes = !sameValues(before, run.meant);
+    return run;
+}
+
+// True where the run ends the save: the file has lines a refusing save may
+// not drop, or the edit changes no value.
+bool endsTheSave(const EditRun& run, const QString& path, Kt7Util::SettingsSave::UnreadLines unreadLines,
+                 Result& result)
+{
+    if (!run.unreadLines.isEmpty() && unreadLines == Kt7Util::SettingsSave::UnreadLines::Refuse) {
+        result = failed(QStringLiteral("%1 has lines that cannot be read: %2")
+                            .arg(path, run.unreadLines.join(QLatin1String(", "))),
+                        run.unreadLines);
+        return true;
+    }
+    if (!run.changes) {
+        result = Result();
+        result.outcome = Outcome::Unchanged;
+        return true;
+    }
+    return false;
+}
+
+// The process's descriptors by name: a folder in which no file can be made.
+const char kDescriptors[] = "/proc/self/fd";
+
+// A file's content in memory, named so that QSettings reads it. Each gets a
+// time of its own: Qt keeps what it read of a name until the name's size or
+// time changes.
+class ContentInMemory
+{
+public:
+    explicit ContentInMemory(const QByteArray& content)
+        : m_fd(::memfd_create("settings", MFD_CLOEXEC))
+    {
+        static time_t contents = 0;
+        const struct timespec times[2] = {{0, UTIME_OMIT}, {++contents, 0}};
+        if (m_fd < 0 || !writeAll(content) || ::futimens(m_fd, times) != 0)
+            return;
+        const QString path = QStringLiteral("%1/%2").arg(QLatin1String(kDescriptors)).arg(m_fd);
+        if (QFileInfo(path).size() == content.size())
+            m_path = path;
+    }
+    ~ContentInMemory()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    ContentInMemory(const ContentInMemory&) = delete;
+    ContentInMemory& operator=(const ContentInMemory&) = delete;
+
+    // Empty where the content could not be kept so.
+    const QString& path() const { return m_path; }
+
+private:
+    bool writeAll(const QByteArray& content) const
+    {
+        for (qint64 done = 0; done < content.size();) {
+            const ssize_t part = ::write(m_fd, content.constData() + done, size_t(content.size() - done));
+            if (part <= 0)
+                return false;
+            done += part;
+        }
+        return true;
+    }
+
+    int m_fd;
+    QString m_path;
+};
+
+// Tries the edit on the file's content before anything is made beside the
+// file: a card with no free block or a read-only one takes no new folder,
+// and a save that changes nothing, or that refuses the file's lines, must
+// not need one. The edit runs on a QSettings of a name that no file can
+// take, which keeps it in memory, QSettings' write failing; a name of its
+// own, as Qt would keep the edit with the name. False where it cannot be
+// tried so (no descriptors by name): the edit of the copy decides.
+bool tryEdit(const QByteArray& content, const Kt7Util::SettingsSave::Edit& edit, EditRun& run)
+{
+    if (!QFileInfo(QLatin1String(kDescriptors)).isDir())
+        return false;
+    const ContentInMemory memory(content);
+    if (memory.path().isEmpty())
+        return false;
+    QSettings read(memory.path(), QSettings::IniFormat);
+    const QVariantMap before = valuesOf(read);
+    QSettings trial(QStringLiteral("%1/%2").arg(QLatin1String(kDescriptors), uniqueName("trial")),
+                    QSettings::IniFormat);
+    for (auto it = before.cbegin(); it != before.cend(); ++it)
+        trial.setValue(it.key(), it.value());
+    run = runEdit(trial, before, unreadLinesOf(read, content), edit);
+    return true;
+}
+
 // QSettings writes one line per key and ends every line; a save cut short by
 // a full partition loses a key or the end of the last line. The file is read
 // under a name of its own, as QSettings would otherwise answer from what it
@@ -334,6 +464,15 @@ SettingsSave::Result SettingsSave::save(const QString& path, const Edit& edit, U
     }
     const Stamp replaced(file);
 
+    QString error;
+    QByteArray original;
+    if (replaced.exists && !readWhole(file, original, error))
+        return failed(QStringLiteral("%1 could not be read: %2").arg(path, error));
+    Result result;
+    EditRun trial;
+    if (tryEdit(original, edit, trial) && endsTheSave(trial, path, unreadLines, result))
+        return result;
+
     // As QSettings makes the folders it writes in.
     if (!QDir().mkpath(QFileInfo(file).absolutePath()))
         return failed(QStringLiteral("the folder of %1 could not be made").arg(path));
@@ -341,35 +480,22 @@ SettingsSave::Result SettingsSave::save(const QString& path, const Edit& edit, U
     if (!folder.isMade())
         return failed(QStringLiteral("no folder to edit %1 in: %2").arg(path, folder.error()));
     const QString copy = folder.filePath(uniqueName("edit"));
-    QString error;
     if (replaced.exists && !startCopy(file, copy, error))
         return failed(QStringLiteral("%1 could not be copied to %2: %3").arg(path, folder.path(), error));
     const ino_t copied = inodeOf(copy);
 
-    Result result;
     QVariantMap meant;
     {
         QSettings settings(copy, QSettings::IniFormat);
         const QVariantMap before = valuesOf(settings);
-        // Known once every section was read.
-        if (settings.status() == QSettings::FormatError) {
-            QByteArray content;
-            if (readWhole(copy, content, error))
-                result.unreadLines = unreadableLines(content);
-            if (result.unreadLines.isEmpty())
-                result.unreadLines << QStringLiteral("a line");
-            if (unreadLines == UnreadLines::Refuse)
-                return failed(QStringLiteral("%1 has lines that cannot be read: %2")
-                                  .arg(path, result.unreadLines.join(QLatin1String(", "))),
-                              result.unreadLines);
-        }
-        edit(settings);
-        meant = valuesOf(settings);
-        if (sameValues(before, meant)) {
-            result.unreadLines.clear();
-            result.outcome = Outcome::Unchanged;
+        QByteArray content;
+        if (settings.status() == QSettings::FormatError)
+            readWhole(copy, content, error);
+        const EditRun run = runEdit(settings, before, unreadLinesOf(settings, content), edit);
+        if (endsTheSave(run, path, unreadLines, result))
             return result;
-        }
+        meant = run.meant;
+        result.unreadLines = run.unreadLines;
         settings.sync();
     }
 

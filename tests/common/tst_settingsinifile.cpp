@@ -3,6 +3,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cerrno>
 #include <sys/stat.h>
 
 #include "common/settingsinifile.h"
@@ -30,6 +31,9 @@ private slots:
     void savedWholeOrNotAtAll_data();
     void savedWholeOrNotAtAll();
     void sameValuesWriteNothing();
+    void cardThatTakesNoNewName_data();
+    void cardThatTakesNoNewName();
+    void copyWithoutHardLinksNamesTheReason();
     void lockFolderHoldsNoWrite();
     void leftoverOfACutSaveGoes_data();
     void leftoverOfACutSaveGoes();
@@ -233,6 +237,79 @@ void TestSettingsIniFile::sameValuesWriteNothing()
     QCOMPARE(status(), before);
     QVERIFY(Kt7Util::SettingsIniFile(path).writeOrLog({{"Camera/BLC", "03"}}));
     QCOMPARE(KT7Test::iniValueOnDisk(path, "Camera/BLC"), QByteArray("03"));
+}
+
+// A card with no free block takes no new folder, a read-only one no new
+// name, and one without hard links no second name of the file: a save of the
+// values it holds makes nothing there and is stored; another fails with the
+// file system's reason, the file as it was.
+void TestSettingsIniFile::cardThatTakesNoNewName_data()
+{
+    QTest::addColumn<int>("refused");
+    QTest::addColumn<bool>("hardLinks");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("no free block") << ENOSPC << true << "No space left on device";
+    QTest::newRow("read-only") << EROFS << true << "Read-only file system";
+    QTest::newRow("no hard links and no room") << 0 << false << "No space left on device";
+}
+
+void TestSettingsIniFile::cardThatTakesNoNewName()
+{
+    QFETCH(int, refused);
+    QFETCH(bool, hardLinks);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    const QString card = dir.filePath(QStringLiteral("card"));
+    const QString path = card + QStringLiteral("/gui.ini");
+    const QByteArray content("[Camera]\nBLC=3\nName=front\n");
+    QVERIFY(writeTextFile(path, content));
+    QCOMPARE(QProcess::execute("touch", {"-d", "2020-01-01", path}), 0);
+    const QDateTime time = QFileInfo(path).lastModified();
+    const Kt7Util::SettingsIniFile file(path, Kt7Util::SettingsIniFile::ProgramLog);
+    KT7Test::ProgramLogCapture log;
+    {
+        KT7Test::FullPartition full(card, 0);
+        if (refused != 0)
+            full.refuseNewNames(refused);
+        if (!hardLinks)
+            full.refuseHardLinks();
+        QVERIFY(file.writeOrLog({{"Camera/BLC", 3}, {"Camera/Name", "front"}}));
+        QVERIFY(log.lines("warning").isEmpty());
+        QVERIFY(!file.writeOrLog({{"Camera/BLC", 4}}));
+    }
+    QCOMPARE(QDir(card).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{"gui.ini"});
+    QCOMPARE(readTextFile(path), content);
+    QCOMPARE(QFileInfo(path).lastModified(), time);
+    QCOMPARE(log.errors().size(), 1);
+    QCOMPARE(log.lines("warning").size(), 1);
+    QVERIFY2(log.lines("warning").first().endsWith(QStringLiteral(": ") + reason),
+             qPrintable(log.lines("warning").first()));
+}
+
+// Where the file system has no hard links, the save starts from a copy; a
+// copy cut short by the room left names the file system's reason.
+void TestSettingsIniFile::copyWithoutHardLinksNamesTheReason()
+{
+    QTemporaryDir dir;
+    const QString card = dir.filePath(QStringLiteral("card"));
+    const QString path = card + QStringLiteral("/gui.ini");
+    QByteArray content("[Group]\n");
+    for (int key = 0; key < 400; ++key)
+        content += QStringLiteral("key%1=value of key %1 with some words\n").arg(key, 3, 10, QLatin1Char('0')).toLatin1();
+    QVERIFY(writeTextFile(path, content));
+    QVERIFY(content.size() > 3 * 4096);
+    KT7Test::ProgramLogCapture log;
+    {
+        KT7Test::FullPartition full(card, 4096);
+        full.refuseHardLinks();
+        QVERIFY(!Kt7Util::SettingsIniFile(path, Kt7Util::SettingsIniFile::ProgramLog).writeOrLog({{"Group/key000", 1}}));
+    }
+    QCOMPARE(readTextFile(path), content);
+    QVERIFY(!QFileInfo::exists(card + QStringLiteral("/.gui.ini.save")));
+    QCOMPARE(log.lines("warning").size(), 1);
+    QVERIFY2(log.lines("warning").first().contains(QLatin1String("could not be copied")), qPrintable(log.lines("warning").first()));
+    QVERIFY2(log.lines("warning").first().endsWith(QLatin1String(": No space left on device")),
+             qPrintable(log.lines("warning").first()));
 }
 
 // A folder where QSettings would lay its lock file, which it can neither take

@@ -6,6 +6,8 @@
 #include <QTextCodec>
 #include <QtTest>
 
+#include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -67,6 +69,8 @@ private slots:
     void settingsKeysWholeOrNotAtAll();
     void settingsEditThatChangesNothing_data();
     void settingsEditThatChangesNothing();
+    void settingsEditOnACardThatTakesNoNewName_data();
+    void settingsEditOnACardThatTakesNoNewName();
     void settingsKeysOnUnreadLines_data();
     void settingsKeysOnUnreadLines();
     void settingsKeysAfterACutSave_data();
@@ -569,6 +573,65 @@ void TestUpdate::settingsEditThatChangesNothing()
     }
     QCOMPARE(status(), before);
     QCOMPARE(sysroot.readFile(QStringLiteral("/opt/Device/isw/cfg/kt7.ini")), QByteArray("[Group]\nkey=old value\n"));
+}
+
+// A card with no free block takes no new folder, a read-only one no new
+// name: an edit that leaves every value as it is makes nothing there and the
+// step succeeds; one that changes a value fails it with the file system's
+// reason, the file as it was.
+void TestUpdate::settingsEditOnACardThatTakesNoNewName_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<int>("refused");
+    QTest::addColumn<bool>("done");
+    const struct
+    {
+        const char* name;
+        const char* line;
+        bool changes;
+    } edits[] = {
+        {"removekey of an absent key", "removekey;/opt/Device/isw/cfg/kt7.ini;Group absent", false},
+        {"removekey of an absent group", "removekey;/opt/Device/isw/cfg/kt7.ini;Other key", false},
+        {"updatekey of the value it holds", "updatekey;/opt/Device/isw/cfg/kt7.ini;Group key old value", false},
+        {"updatekey of another value", "updatekey;/opt/Device/isw/cfg/kt7.ini;Group key new value", true},
+        {"removekey of a held key", "removekey;/opt/Device/isw/cfg/kt7.ini;Group key", true},
+    };
+    const struct
+    {
+        const char* name;
+        int error;
+    } cards[] = {{"no free block", ENOSPC}, {"read-only", EROFS}};
+    for (const auto& card : cards) {
+        for (const auto& edit : edits)
+            QTest::addRow("%s, %s", card.name, edit.name) << edit.line << card.error << !edit.changes;
+    }
+}
+
+void TestUpdate::settingsEditOnACardThatTakesNoNewName()
+{
+    QFETCH(QString, line);
+    QFETCH(int, refused);
+    QFETCH(bool, done);
+    const KT7Test::TestSysroot sysroot;
+    const QString file = sysroot.path(QStringLiteral("/opt/Device/isw/cfg/kt7.ini"));
+    const QByteArray content("[Group]\nkey=old value\n");
+    QVERIFY(sysroot.writeFile(QStringLiteral("/opt/Device/isw/cfg/kt7.ini"), content));
+    const KT7Test::PackageFolder package;
+    QVERIFY(package.writeScript(line.toUtf8()));
+    Update update(package.path());
+    QVERIFY(update.Load());
+    QVERIFY(update.FirstStep());
+    KT7Test::LogCapture log;
+    {
+        KT7Test::FullPartition full(QFileInfo(file).path(), 0);
+        full.refuseNewNames(refused);
+        QCOMPARE(update.ExecuteStep(), done);
+    }
+    QCOMPARE(QDir(QFileInfo(file).path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList{"kt7.ini"});
+    QCOMPARE(sysroot.readFile(QStringLiteral("/opt/Device/isw/cfg/kt7.ini")), content);
+    const QString reason = QString::fromLocal8Bit(std::strerror(refused));
+    QCOMPARE(log.count(QtWarningMsg, QStringLiteral(": ") + reason), done ? 0 : 1);
 }
 
 // A file with lines QSettings cannot read fails the step, naming the line,

@@ -2,6 +2,8 @@
 #include <QScopeGuard>
 #include <QtTest>
 
+#include <cerrno>
+
 #include "common/guisettings.h"
 #include "common/user.h"
 #include "datahandling/database/databaseuser.h"
@@ -102,6 +104,8 @@ class TestUserScreens : public KT7Test::ScreenContextTest
 private slots:
     void reviewUserSwitchAndSelection();
     void reviewUserSwitchOnFullCard();
+    void reviewUserUnchangedOnACardThatTakesNoNewName_data();
+    void reviewUserUnchangedOnACardThatTakesNoNewName();
     void reviewUserHeader_data();
     void reviewUserHeader();
     void reviewUserTilesShowWholeIdsAndRoles_data();
@@ -230,6 +234,38 @@ void TestUserScreens::reviewUserSwitchOnFullCard()
     ReviewUserViewModel entered;
     entered.init(&context());
     QCOMPARE(entered.getUacActive(), false);
+    QCOMPARE(kit.warnings(), QStringList());
+}
+
+// A card with no free block takes no new folder, a read-only one no new
+// name: leaving with the switch as stored stores nothing and says nothing.
+void TestUserScreens::reviewUserUnchangedOnACardThatTakesNoNewName_data()
+{
+    QTest::addColumn<int>("refused");
+    QTest::addColumn<bool>("uac");
+    QTest::newRow("no free block, off") << ENOSPC << false;
+    QTest::newRow("read-only, on") << EROFS << true;
+}
+
+void TestUserScreens::reviewUserUnchangedOnACardThatTakesNoNewName()
+{
+    QFETCH(int, refused);
+    QFETCH(bool, uac);
+    QVERIFY(context().gui().setUacActive(uac));
+    ScreenKit kit(&context(), ScreenKit::Window::Program);
+    QVERIFY2(kit.open("reviewUser", "ReviewUser"), qPrintable(kit.problem()));
+    const QString file = context().gui().filePath();
+    const QByteArray before = KT7Test::readTextFile(file);
+    const int rows = context().eventLog().size();
+    {
+        KT7Test::FullPartition full(QFileInfo(file).absolutePath(), 0);
+        full.refuseNewNames(refused);
+        KT7_TAP(kit, "backButton");
+        QVERIFY2(kit.waitForScreen(QStringLiteral("AdminArea")), qPrintable(kit.problem()));
+    }
+    QCOMPARE(context().eventLog().size(), rows);
+    QCOMPARE(KT7Test::readTextFile(file), before);
+    QCOMPARE(kit.controller().getReviewUserViewModel()->getUacActive(), uac);
     QCOMPARE(kit.warnings(), QStringList());
 }
 

@@ -40,6 +40,9 @@ std::mutex g_mutex;
 char g_folder[PATH_MAX] = {};
 long long g_budget = 0;
 long long g_sum = 0;
+// What a new folder or link below the folder fails with; 0: it is made.
+std::atomic<int> g_newNameError{0};
+std::atomic<int> g_hardLinkError{0};
 std::set<std::pair<dev_t, ino_t>> g_counted;
 
 // A file with several names takes its blocks once.
@@ -140,7 +143,79 @@ ssize_t writeWhatFits(int fd, long long at, size_t bytes, const Write& write)
     return write(static_cast<size_t>(reach - at));
 }
 
+// The error a new name at path (relative to folderFd) fails with, 0 where it
+// is made.
+int newNameError(int folderFd, const char* path, const std::atomic<int>& error)
+{
+    if (!g_active.load() || error.load() == 0)
+        return 0;
+    char real[PATH_MAX];
+    return KT7Test::FileNames::resolved(folderFd, path, real) && KT7Test::FileNames::isBelow(real, g_folder)
+               ? error.load()
+               : 0;
+}
+
+// Makes the name, or fails with what refuses it.
+template<typename Make>
+int makeName(int refused, const Make& make)
+{
+    if (refused == 0)
+        return make();
+    errno = refused;
+    return -1;
+}
+
+// A hard link fails with what refuses new names first, then as a file
+// system without hard links.
+int linkError(int folderFd, const char* path)
+{
+    if (const int refused = newNameError(folderFd, path, g_newNameError))
+        return refused;
+    return newNameError(folderFd, path, g_hardLinkError);
+}
+
 } // namespace
+
+// The calls that make a new name; each goes on to the C library's own.
+extern "C" {
+
+int mkdir(const char* path, mode_t mode) noexcept
+{
+    static const auto real = next<int (*)(const char*, mode_t)>("mkdir");
+    return makeName(newNameError(AT_FDCWD, path, g_newNameError), [&] { return real(path, mode); });
+}
+
+int mkdirat(int folderFd, const char* path, mode_t mode) noexcept
+{
+    static const auto real = next<int (*)(int, const char*, mode_t)>("mkdirat");
+    return makeName(newNameError(folderFd, path, g_newNameError), [&] { return real(folderFd, path, mode); });
+}
+
+int symlink(const char* target, const char* path) noexcept
+{
+    static const auto real = next<int (*)(const char*, const char*)>("symlink");
+    return makeName(newNameError(AT_FDCWD, path, g_newNameError), [&] { return real(target, path); });
+}
+
+int symlinkat(const char* target, int folderFd, const char* path) noexcept
+{
+    static const auto real = next<int (*)(const char*, int, const char*)>("symlinkat");
+    return makeName(newNameError(folderFd, path, g_newNameError), [&] { return real(target, folderFd, path); });
+}
+
+int link(const char* from, const char* to) noexcept
+{
+    static const auto real = next<int (*)(const char*, const char*)>("link");
+    return makeName(linkError(AT_FDCWD, to), [&] { return real(from, to); });
+}
+
+int linkat(int fromFolder, const char* from, int toFolder, const char* to, int flags) noexcept
+{
+    static const auto real = next<int (*)(int, const char*, int, const char*, int)>("linkat");
+    return makeName(linkError(toFolder, to), [&] { return real(fromFolder, from, toFolder, to, flags); });
+}
+
+} // extern "C"
 
 // The calls a file grows by; each goes on to the C library's own.
 extern "C" {
@@ -228,6 +303,18 @@ FullPartition::FullPartition(const QString& folder, qint64 room)
 FullPartition::~FullPartition()
 {
     g_active.store(false);
+    g_newNameError.store(0);
+    g_hardLinkError.store(0);
+}
+
+void FullPartition::refuseNewNames(int error)
+{
+    g_newNameError.store(error);
+}
+
+void FullPartition::refuseHardLinks()
+{
+    g_hardLinkError.store(EPERM);
 }
 
 qint64 FullPartition::bytesBelow(const QString& folder)

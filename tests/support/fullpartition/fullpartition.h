@@ -13,6 +13,11 @@ namespace KT7Test {
 // truncate or allocation past the room fails whole. A file's bytes can still
 // be written over within its blocks, and removing a file gives them back.
 // Tools the process runs are not held back; only one lives at a time.
+//
+// A new name below the folder (a folder, a hard or symbolic link) is made
+// as on tmpfs, which needs no room for it, unless refused: a block file
+// system with no free block refuses a new folder (ENOSPC), a read-only one
+// every new name (EROFS), and one without hard links (FAT) a hard link (EPERM).
 class FullPartition
 {
 public:
@@ -21,6 +26,11 @@ public:
     ~FullPartition();
     FullPartition(const FullPartition&) = delete;
     FullPartition& operator=(const FullPartition&) = delete;
+
+    // From now on, a new folder or link below the folder fails with error.
+    void refuseNewNames(int error);
+    // From now on, a hard link below the folder fails with EPERM.
+    void refuseHardLinks();
 
     // The bytes of the blocks the regular files below folder take, links not followed.
     static qint64 bytesBelow(const QString& folder);

@@ -26,6 +26,31 @@ QByteArray settingsWithLongLastLine()
     return settingsOfKeys(2) + "key002=" + QByteArray(10000, 'x') + '\n';
 }
 
+// Two pages and more, the first of which ends at a line end in the file
+// each save writes, so that a short write of it leaves whole lines and only
+// the keys show the cut. The saves move what follows "Group/key001" by a few
+// bytes: +9 ("Group/key000" longer), +17 (that and "Group/added=1" before
+// it) or -38 ("Group/key001" gone), so lines end at the page less each.
+QByteArray settingsWithLinesEndingAtAPage()
+{
+    constexpr int kPageEnd = 4096;
+    QByteArray text = settingsOfKeys(2);
+    int key = 2;
+    const auto lineEndingAt = [&text, &key](int end) {
+        const QByteArray start = QStringLiteral("key%1=").arg(key++, 3, 10, QLatin1Char('0')).toLatin1();
+        text += start + QByteArray(end - text.size() - start.size() - 1, 'x') + '\n';
+    };
+    const int lineSize = settingsOfKeys(1).size() - settingsOfKeys(0).size();
+    for (const int shift : {17, 9, -38}) {
+        while (text.size() + 2 * lineSize < kPageEnd - shift)
+            lineEndingAt(text.size() + lineSize);
+        lineEndingAt(kPageEnd - shift);
+    }
+    while (text.size() < 2 * kPageEnd + kPageEnd / 2)
+        lineEndingAt(text.size() + lineSize);
+    return text;
+}
+
 } // namespace
 
 namespace KT7Test {
@@ -42,7 +67,8 @@ void ShortRoom::addRows()
         QByteArray text;
     } files[] = {{"one page", settingsOfKeys(10)},
                  {"four pages", settingsOfKeys(300)},
-                 {"a last line over pages", settingsWithLongLastLine()}};
+                 {"a last line over pages", settingsWithLongLastLine()},
+                 {"a page ending at a line end", settingsWithLinesEndingAtAPage()}};
     for (const auto& file : files) {
         const qint64 pages = (file.text.size() + kPage - 1) / kPage;
         for (const bool temporaryShort : {false, true}) {

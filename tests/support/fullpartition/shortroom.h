@@ -18,9 +18,11 @@ class FullPartition;
 class ShortRoom
 {
 public:
-    // The rows: a one-page and a multi-page settings file, and one whose last
-    // line ("Group/key002", far longer than a page) a short write cuts inside
-    // (column "before"; the saves change "Group/key000" and "Group/key001"),
+    // The rows: a one-page and a multi-page settings file, one whose last
+    // line ("Group/key002", far longer than a page) a short write cuts inside,
+    // and one whose first page ends at a line end of the saved file (column
+    // "before"; the saves change "Group/key000" to a value 9 bytes longer,
+    // add "Group/added=1" or remove "Group/key001"),
     // the settings folder or the temporary folder short ("temporaryShort"),
     // with 0, 1, 2, … free pages up to the file's pages plus two, and a row
     // with room to spare ("room", bytes; "lands", true where the save must

@@ -4,6 +4,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <cerrno>
+
 #include "common/guisettings.h"
 #include "common/instrumentstatus.h"
 #include "common/kt7settings.h"
@@ -69,6 +71,8 @@ private slots:
     void saveSetsTheClock_data();
     void saveSetsTheClock();
     void dateFormatOnFullCardSetsNothing();
+    void dateFormatOnACardThatTakesNoNewName_data();
+    void dateFormatOnACardThatTakesNoNewName();
     void failingClockToolIsReported_data();
     void failingClockToolIsReported();
 
@@ -346,6 +350,58 @@ void TestPreferencesViewModels::dateFormatOnFullCardSetsNothing()
     GuiSettings fresh;
     fresh.init(guiFile());
     QCOMPARE(fresh.dateFormat(), QStringLiteral("yyyy-MM-dd"));
+}
+
+// A card with no free block takes no new folder, a read-only one no new
+// name. The clock needs no room on the card: the format it holds already is
+// stored, and the clock is set; another format is not saved, and the clock
+// stays as it is.
+void TestPreferencesViewModels::dateFormatOnACardThatTakesNoNewName_data()
+{
+    QTest::addColumn<int>("refused");
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("no free block, the format held") << ENOSPC << "yyyyMMdd" << true;
+    QTest::newRow("read-only, the format held") << EROFS << "yyyyMMdd" << true;
+    QTest::newRow("no free block, another format") << ENOSPC << "dd.MM.yyyy" << false;
+    QTest::newRow("read-only, another format") << EROFS << "dd.MM.yyyy" << false;
+}
+
+void TestPreferencesViewModels::dateFormatOnACardThatTakesNoNewName()
+{
+    QFETCH(int, refused);
+    QFETCH(QString, format);
+    QFETCH(bool, saved);
+    QVERIFY(context().gui().setDateFormat(QStringLiteral("yyyyMMdd")));
+    const QByteArray before = KT7Test::readTextFile(guiFile());
+    DateTimeViewModel model;
+    model.init(&context());
+    QVERIFY(model.setProperty("year", 2031));
+    QVERIFY(model.setProperty("month", 3));
+    QVERIFY(model.setProperty("day", 4));
+    QVERIFY(model.setProperty("hour", 12));
+    QVERIFY(model.setProperty("minute", 5));
+    QSignalSpy shown(&model, &DateTimeViewModel::showNotification);
+    QSignalSpy back(&model, &DateTimeViewModel::back);
+    {
+        KT7Test::FullPartition full(QFileInfo(guiFile()).absolutePath(), 0);
+        full.refuseNewNames(refused);
+        emit model.saveSelectedDateFormat(format);
+    }
+    QCOMPARE(shown.count(), 1);
+    QCOMPARE(KT7Test::readTextFile(guiFile()), before);
+    if (saved) {
+        QCOMPARE(shown.first().at(1).toInt(), 3004);
+        QCOMPARE(context().tools().callOrder(),
+                 (QStringList{"date --set 2031-03-04 12:05:00", "hwclock --systohc"}));
+        QCOMPARE(back.count(), 1);
+    } else {
+        QCOMPARE(shown.first().at(1).toInt(), 2000);
+        QCOMPARE(shown.first().at(4).toString(), QStringLiteral("Date format not saved"));
+        QCOMPARE(context().tools().callOrder(), QStringList());
+        QCOMPARE(back.count(), 0);
+    }
+    QCOMPARE(model.getDateFormat(), QStringLiteral("yyyyMMdd"));
 }
 
 void TestPreferencesViewModels::failingClockToolIsReported_data()
