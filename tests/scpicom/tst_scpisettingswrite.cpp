@@ -61,6 +61,7 @@ private slots:
     void allowedWrite();
     void unstoredWriteAnsweredAsError_data();
     void unstoredWriteAnsweredAsError();
+    void unchangedWriteOnFullCardIsStored();
     void cleanup();
     void cleanupTestCase() { m_refusingBench.reset(); }
 
@@ -272,6 +273,27 @@ void TestScpiSettingsWrite::unstoredWriteAnsweredAsError()
     }
     QCOMPARE(KT7Test::configurationFiles(bench.bench().root().root()), before);
     QCOMPARE(bench.ask(query), stored);
+}
+
+// A value the file holds already needs no room: the write is stored, and
+// the value stays in use.
+void TestScpiSettingsWrite::unchangedWriteOnFullCardIsStored()
+{
+    ScpiBench bench;
+    QVERIFY(bench.isValid());
+    const QString root = bench.bench().root().root();
+    QCOMPARE(bench.ask(setting("system", "stepThReadLower", "8")), QStringLiteral("Ok:"));
+    QCOMPARE(bench.ask(setting("system", "fixedTimeCapt", "true")), QStringLiteral("Ok:"));
+    const QMap<QString, QByteArray> before = KT7Test::configurationFiles(root);
+    const QString query = QStringLiteral("SYS:SETT? \"system\",\"\",\"%1\"");
+    {
+        const KT7Test::FullPartition full(root, 0);
+        QCOMPARE(bench.ask(setting("system", "stepThReadLower", "8")), QStringLiteral("Ok:"));
+        QCOMPARE(bench.ask(setting("system", "fixedTimeCapt", "true")), QStringLiteral("Ok:"));
+    }
+    QCOMPARE(KT7Test::configurationFiles(root), before);
+    QCOMPARE(bench.ask(query.arg(QLatin1String("stepThReadLower"))), QStringLiteral("Ok:8"));
+    QCOMPARE(bench.ask(query.arg(QLatin1String("fixedTimeCapt"))), QStringLiteral("Ok:true"));
 }
 
 QTEST_MAIN(TestScpiSettingsWrite)
