@@ -248,41 +248,45 @@ bool SettingsCalibration::write(const Kt7Util::SettingsIniFile::Values& values) 
     return Kt7Util::SettingsIniFile(m_settings.fileName(), Kt7Util::SettingsIniFile::ProgramLog).writeOrLog(values);
 }
 
+template<typename T>
+bool SettingsCalibration::keepIfWritten(T& member, const T& value, const Kt7Util::SettingsIniFile::Values& keys)
+{
+    // What the workflow uses must be what a restart would read.
+    if (!write(keys))
+        return false;
+    member = value;
+    return true;
+}
+
 bool SettingsCalibration::setFloat(float& member, const QString& key, float value)
 {
-    member = value;
-    return write({ { key, static_cast<double>(value) } });
+    return keepIfWritten(member, value, { { key, static_cast<double>(value) } });
 }
 
 bool SettingsCalibration::setGain(unsigned short& member, const QString& key, unsigned short value)
 {
-    member = value;
-    return write({ { key, static_cast<int>(value) } });
+    return keepIfWritten(member, value, { { key, static_cast<int>(value) } });
 }
 
 bool SettingsCalibration::setUnsigned(unsigned int& member, const QString& key, unsigned int value)
 {
-    member = value;
-    return write({ { key, value } });
+    return keepIfWritten(member, value, { { key, value } });
 }
 
 bool SettingsCalibration::setRoi(cv::Rect_<int>& member, const SettingsRoi& keys, const cv::Rect_<int>& roi)
 {
-    member = roi;
-    return write(keys.values(roi));
+    return keepIfWritten(member, roi, keys.values(roi));
 }
 
 bool SettingsCalibration::setRoiCoordinate(cv::Rect_<int>& member, const SettingsRoi& keys,
                                            int cv::Rect_<int>::*coordinate, int value)
 {
-    member.*coordinate = value;
-    return write({ { keys.key(coordinate), value } });
+    return keepIfWritten(member.*coordinate, value, { { keys.key(coordinate), value } });
 }
 
 bool SettingsCalibration::setCameraSaturationValue(int value)
 {
-    m_values.cameraSaturationValue = value;
-    return write({ { keySaturationValue, value } });
+    return keepIfWritten(m_values.cameraSaturationValue, value, { { keySaturationValue, value } });
 }
 
 bool SettingsCalibration::setUpperIntegrationTimeForGrayValueTargetSearch(unsigned int value)
@@ -373,8 +377,8 @@ bool SettingsCalibration::setCassetteFlatFieldRoiHeight(int value)
 
 bool SettingsCalibration::setFeatureCenter(float x, float y)
 {
-    m_values.featureCenter = cv::Point_<float>(x, y);
-    return write({ { keyFeatureCenterX, static_cast<double>(x) }, { keyFeatureCenterY, static_cast<double>(y) } });
+    return keepIfWritten(m_values.featureCenter, cv::Point_<float>(x, y),
+                         { { keyFeatureCenterX, static_cast<double>(x) }, { keyFeatureCenterY, static_cast<double>(y) } });
 }
 
 bool SettingsCalibration::setFeatureWidth(float value)

@@ -25,8 +25,9 @@ class SettingsRoi;
 //
 // Every value is read once by the constructor and served from memory; only
 // the per-cassette regions and the cassette type list are read on each call.
-// A setter changes the value in memory and writes its key at once; it
-// returns false when the file could not be written.
+// A setter writes its key at once and changes the value in memory only once
+// the file holds it; it returns false, the value as it was, when the file
+// could not be written.
 //
 // No lock of its own: the measurement worker and the studio
 // commands both use it, so callers hold Kt7Util::CameraLock
@@ -240,6 +241,9 @@ private:
     std::vector<Global::Color> readLinearityColors() const;
 
     bool write(const Kt7Util::SettingsIniFile::Values& values) const;
+    // Writes the keys, then takes the value into memory; false, the member as it was, when the write failed.
+    template<typename T>
+    bool keepIfWritten(T& member, const T& value, const Kt7Util::SettingsIniFile::Values& keys);
     bool setFloat(float& member, const QString& key, float value);
     bool setGain(unsigned short& member, const QString& key, unsigned short value);
     bool setUnsigned(unsigned int& member, const QString& key, unsigned int value);

@@ -215,9 +215,10 @@ int SettingsCamera::thresholdMaxDarkPixelValue() const
 
 bool SettingsCamera::setThresholdMaxDarkPixelValue(int value)
 {
+    if (!writeKey(kThresholdKey, value))
+        return false;
     m_thresholdMaxDarkPixelValue = value;
-    return Kt7Util::SettingsIniFile(m_filePath, Kt7Util::SettingsIniFile::ProgramLog)
-        .writeOrLog(QLatin1String(kThresholdKey), value);
+    return true;
 }
 
 int SettingsCamera::imageWidth() const
@@ -247,9 +248,10 @@ bool SettingsCamera::dummyCameraInterfaceEnabled() const
 
 bool SettingsCamera::setDummyCameraInterfaceEnabled(bool enabled)
 {
+    if (!writeKey(kDummyEnabledKey, enabled))
+        return false;
     m_dummyCameraInterfaceEnabled = enabled;
-    return Kt7Util::SettingsIniFile(m_filePath, Kt7Util::SettingsIniFile::ProgramLog)
-        .writeOrLog(QLatin1String(kDummyEnabledKey), enabled);
+    return true;
 }
 
 QString SettingsCamera::dummyImageFolder() const
@@ -260,14 +262,21 @@ QString SettingsCamera::dummyImageFolder() const
 
 bool SettingsCamera::setDummyImageFolder(const QString& folder)
 {
+    if (!writeKey(kDummyFolderKey, folder))
+        return false;
     m_dummyImageFolder = folder;
-    return Kt7Util::SettingsIniFile(m_filePath, Kt7Util::SettingsIniFile::ProgramLog)
-        .writeOrLog(QLatin1String(kDummyFolderKey), folder);
+    return true;
 }
 
 bool SettingsCamera::debugEnabled() const
 {
     return m_debugEnabled;
+}
+
+bool SettingsCamera::writeKey(const char* key, const QVariant& value) const
+{
+    return Kt7Util::SettingsIniFile(m_filePath, Kt7Util::SettingsIniFile::ProgramLog)
+        .writeOrLog(QLatin1String(key), value);
 }
 
 bool SettingsCamera::isAllowed(Global::Color color, unsigned int time) const

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include <QString>
+#include <QVariant>
 
 #include "common/global.h"
 #include "common/settingslog.h"
@@ -14,8 +15,9 @@
 // stored and a temporary integration time per LED colour, image depth,
 // dark-pixel threshold, pixel clock, the dummy-camera switch and folder, and
 // a debug switch. Everything is read once, at construction; every write is
-// synced and checked. No lock of its own: the measurement worker and the
-// studio commands both use it, so callers hold Kt7Util::CameraLock
+// synced and checked, and a stored value in memory changes only once the
+// file holds it. No lock of its own: the measurement worker and the studio
+// commands both use it, so callers hold Kt7Util::CameraLock
 // (common/cameralock.h) for the whole command or run step.
 //
 // A number in the file that does not parse is a bad value: with Throw the
@@ -95,6 +97,8 @@ public:
     bool debugEnabled() const;
 
 private:
+    // Writes one key; what is in memory changes only after it succeeded.
+    bool writeKey(const char* key, const QVariant& value) const;
     // False, with the error line, for a time outside the allowed window.
     bool isAllowed(Global::Color color, unsigned int time) const;
     bool setIntegrationTimeOf(Global::Color color, unsigned int time, bool permanent);

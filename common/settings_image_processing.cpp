@@ -281,9 +281,10 @@ const std::vector<int>& SettingsImageProcessing::barcodeCellSizes() const
 
 bool SettingsImageProcessing::enableDrawerDetection(bool enabled)
 {
+    if (!writeKey(kDrawerDetectionKey, enabled))
+        return false;
     m_drawerDetectionEnabled = enabled;
-    return Kt7Util::SettingsIniFile(m_filePath, Kt7Util::SettingsIniFile::ProgramLog)
-        .writeOrLog(QLatin1String(kDrawerDetectionKey), enabled);
+    return true;
 }
 
 void SettingsImageProcessing::setTemporaryDrawerDetectionState(bool enabled)
@@ -293,9 +294,10 @@ void SettingsImageProcessing::setTemporaryDrawerDetectionState(bool enabled)
 
 bool SettingsImageProcessing::setMaxAbsoluteDistanceForCassetteOrientationCheck(int distance)
 {
+    if (!writeKey(kMaxAbsoluteDistanceKey, distance))
+        return false;
     m_maxAbsoluteDistanceForCassetteOrientationCheck = distance;
-    return Kt7Util::SettingsIniFile(m_filePath, Kt7Util::SettingsIniFile::ProgramLog)
-        .writeOrLog(QLatin1String(kMaxAbsoluteDistanceKey), distance);
+    return true;
 }
 
 bool SettingsImageProcessing::setBarcodeTypeForWorkflow(int type)
@@ -308,7 +310,14 @@ bool SettingsImageProcessing::setBarcodeTypeForWorkflow(int type)
     else
         Kt7Util::SettingsLog::errorAndThrow(boost::format("Invalid workflow barcode type \"%1%\"") % type);
 
+    if (!writeKey(kBarcodeTypeKey, QLatin1String(name)))
+        return false;
     m_barcodeTypeForWorkflow = type;
+    return true;
+}
+
+bool SettingsImageProcessing::writeKey(const char* key, const QVariant& value) const
+{
     return Kt7Util::SettingsIniFile(m_filePath, Kt7Util::SettingsIniFile::ProgramLog)
-        .writeOrLog(QLatin1String(kBarcodeTypeKey), QLatin1String(name));
+        .writeOrLog(QLatin1String(key), value);
 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include <QString>
+#include <QVariant>
 
 #include "common/global.h"
 #include "common/settingslog.h"
@@ -65,7 +66,7 @@ public:
     const std::vector<int>& barcodeCellSizes() const;
 
     // The setters that write return false when the file could not be written;
-    // the value in memory is changed all the same.
+    // the value in memory then stays the stored one.
     bool enableDrawerDetection(bool enabled);
     // Memory only; the next start reads the file again.
     void setTemporaryDrawerDetectionState(bool enabled);
@@ -74,6 +75,9 @@ public:
     bool setBarcodeTypeForWorkflow(int type);
 
 private:
+    // Writes one key; what is in memory changes only after it succeeded.
+    bool writeKey(const char* key, const QVariant& value) const;
+
     QString m_filePath;
     OnBadValue m_onBadValue;
     bool m_findRectanglesDebugEnabled = false;

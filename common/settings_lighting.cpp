@@ -72,9 +72,11 @@ bool SettingsLighting::setDefaultColor(Global::Color color)
     const QString name = lightingColorToText(color, ok);
     if (!ok)
         return false;
+    if (!Kt7Util::SettingsIniFile(m_filePath, Kt7Util::SettingsIniFile::ProgramLog)
+             .writeOrLog(QLatin1String(kDefaultColorKey), name))
+        return false;
     m_defaultColor = color;
-    return Kt7Util::SettingsIniFile(m_filePath, Kt7Util::SettingsIniFile::ProgramLog)
-        .writeOrLog(QLatin1String(kDefaultColorKey), name);
+    return true;
 }
 
 int SettingsLighting::brightnessRed() const

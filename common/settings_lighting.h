@@ -28,7 +28,8 @@ public:
     void init();
 
     Global::Color defaultColor() const;
-    // Only red, green and blue are taken; false when refused or not written.
+    // Only red, green and blue are taken; false when refused or not written,
+    // and the colour in use is then left as it was.
     bool setDefaultColor(Global::Color color);
 
     // Temporary brightnesses, the ones in use.

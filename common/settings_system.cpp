@@ -182,11 +182,11 @@ void SettingsSystem::setBarcodeValue(BarcodeValue which, int value)
 {
     if (!Kt7Util::SettingsRange::admits(kSystemRangeObject, kBarcodeKeys[which].key, value, KT7_SOURCE_LOCATION))
         return;
-    {
-        QMutexLocker lock(&m_barcodeMutex);
-        m_barcode[which] = value;
-    }
-    writeValue(QLatin1String(kBarcodeKeys[which].key), value);
+    // The measurement uses what the file holds, never a value it refused.
+    if (!writeValue(QLatin1String(kBarcodeKeys[which].key), value))
+        return;
+    QMutexLocker lock(&m_barcodeMutex);
+    m_barcode[which] = value;
 }
 
 int SettingsSystem::getStepThReadLower() const { return barcodeValue(StepThReadLower); }
@@ -225,11 +225,10 @@ void SettingsSystem::setPrefCellSize(int value) { setBarcodeValue(PrefCellSize, 
 
 void SettingsSystem::setFixedTimeCapt(bool value)
 {
-    {
-        QMutexLocker lock(&m_barcodeMutex);
-        m_fixedTimeCapture = value;
-    }
-    writeValue(QLatin1String(kFixedTimeCaptureKey), value);
+    if (!writeValue(QLatin1String(kFixedTimeCaptureKey), value))
+        return;
+    QMutexLocker lock(&m_barcodeMutex);
+    m_fixedTimeCapture = value;
 }
 
 QString SettingsSystem::sslDir() const
@@ -244,14 +243,14 @@ QString SettingsSystem::logDir() const
 
 void SettingsSystem::setSSLDir(const QString& path)
 {
-    writeValue(QLatin1String(kSslDirKey), path);
-    m_sslDir.set(path);
+    if (writeValue(QLatin1String(kSslDirKey), path))
+        m_sslDir.set(path);
 }
 
 void SettingsSystem::setLogDir(const QString& path)
 {
-    writeValue(QLatin1String(kLogDirKey), path);
-    m_logDir.set(path);
+    if (writeValue(QLatin1String(kLogDirKey), path))
+        m_logDir.set(path);
 }
 
 QString SettingsSystem::brightnessFilePath() const
@@ -261,8 +260,8 @@ QString SettingsSystem::brightnessFilePath() const
 
 void SettingsSystem::setBrightnessFilePath(const QString& path)
 {
-    writeValue(QLatin1String(kBrightnessFileKey), path);
-    m_brightnessFilePath.set(path);
+    if (writeValue(QLatin1String(kBrightnessFileKey), path))
+        m_brightnessFilePath.set(path);
 }
 
 QString SettingsSystem::getConnectSSLCertifcatePath() const
@@ -272,8 +271,8 @@ QString SettingsSystem::getConnectSSLCertifcatePath() const
 
 void SettingsSystem::setConnectSSLCertifcatePath(QString path)
 {
-    writeValue(QLatin1String(kConnectCertificateKey), path);
-    m_connectSSLCertificate.set(path);
+    if (writeValue(QLatin1String(kConnectCertificateKey), path))
+        m_connectSSLCertificate.set(path);
 }
 
 QString SettingsSystem::updatePublicKeyPath() const
@@ -283,14 +282,14 @@ QString SettingsSystem::updatePublicKeyPath() const
 
 void SettingsSystem::setUpdatePackageLimitMiB(int mebibytes)
 {
-    writeValue(QLatin1String(kUpdatePackageLimitKey), mebibytes);
-    m_updatePackageLimitMiB.set(mebibytes);
+    if (writeValue(QLatin1String(kUpdatePackageLimitKey), mebibytes))
+        m_updatePackageLimitMiB.set(mebibytes);
 }
 
 void SettingsSystem::setUpdatePublicKeyPath(const QString& path)
 {
-    writeValue(QLatin1String(kUpdatePublicKeyKey), path);
-    m_updatePublicKey.set(path);
+    if (writeValue(QLatin1String(kUpdatePublicKeyKey), path))
+        m_updatePublicKey.set(path);
 }
 
 QString SettingsSystem::connectSSLCertificatePassphrase() const

@@ -77,7 +77,8 @@ public:
     // Re-reads the "CaptureBarcode" group into the cached values.
     void reloadImgProcSettings();
 
-    // Cached "CaptureBarcode" values; each setter updates the cache, then the file.
+    // Cached "CaptureBarcode" values; each setter writes the file and changes
+    // the cache only once the file holds the value.
     int getStepThReadLower() const;
     int getStepThReadUpper() const;
     int getStepThFindLower() const;
@@ -107,7 +108,7 @@ public:
     void setFixedTimeCapt(bool value);
     void setPrefCellSize(int value);
 
-    // Paths and folders.
+    // Paths and folders; a setter changes the path in use only once the file holds it.
     QString sslDir() const;
     QString logDir() const;
     void setSSLDir(const QString& path);

@@ -171,6 +171,7 @@ void SettingsFilePath::setSDCardTempFolder(const QString& value) { store(m_sdCar
 
 void SettingsFilePath::store(Kt7Util::Guarded<QString>& field, const char* key, const QString& value)
 {
-    field.set(Kt7Util::SystemPath::resolve(value));
-    Kt7Util::SettingsIniFile(m_filePath.get()).writeOrLog(QLatin1String(key), value, "SettingsFilePath");
+    // A path the file does not hold must not be used: a restart would not find it.
+    if (Kt7Util::SettingsIniFile(m_filePath.get()).writeOrLog(QLatin1String(key), value, "SettingsFilePath"))
+        field.set(Kt7Util::SystemPath::resolve(value));
 }

@@ -10,7 +10,8 @@
 #include "common/guarded.h"
 
 // Where every other settings file and the data folders lie. Values are read
-// once by init(); each setter writes its key at once.
+// once by init(); each setter writes its key at once and uses the new path
+// only once the file holds it.
 class SettingsFilePath : public QObject
 {
     Q_OBJECT

@@ -103,6 +103,8 @@ private slots:
 
     void setters_data();
     void setters();
+    void unstoredSetterKeepsValues_data();
+    void unstoredSetterKeepsValues();
     void otherColorsRejected_data();
     void otherColorsRejected();
     void byColorMatchesPlainAccessors();
@@ -569,6 +571,28 @@ void TestSettingsCalibration::setters()
     QCOMPARE(snapshot(restarted).value(name), expected);
 }
 
+void TestSettingsCalibration::unstoredSetterKeepsValues_data()
+{
+    setters_data();
+}
+
+// A setter whose keys the file did not take changes nothing in use: the
+// calibration goes on with what a restart would read.
+void TestSettingsCalibration::unstoredSetterKeepsValues()
+{
+    QFETCH(Action, action);
+    const QString path = writeIni("[Lighting]\nRed=40\n");
+    SettingsCalibration settings(path);
+    const QVariantMap before = snapshot(settings);
+    {
+        const KT7Test::RefusedWrites refused;
+        QVERIFY(refused.isValid());
+        const KT7Test::ProgramLogCapture log;
+        QVERIFY(!action(settings));
+    }
+    QCOMPARE(snapshot(settings), before);
+}
+
 void TestSettingsCalibration::otherColorsRejected_data()
 {
     QTest::addColumn<Action>("action");
@@ -768,7 +792,7 @@ void TestSettingsCalibration::cassetteIdsRefused()
 }
 
 // A file that cannot be written: the setters say so and log it; the value
-// is still in use in memory.
+// in use stays the stored one.
 void TestSettingsCalibration::writeFailureReported()
 {
     const QString path = iniPath();
@@ -779,7 +803,7 @@ void TestSettingsCalibration::writeFailureReported()
     QVERIFY(refused.isValid());
     KT7Test::ProgramLogCapture log;
     QVERIFY(!settings.setGainByColor(Global::Red, 12));
-    QCOMPARE(settings.gainRed(), static_cast<unsigned short>(12));
+    QCOMPARE(settings.gainRed(), static_cast<unsigned short>(8));
     QVERIFY(!settings.setNinetyPercentGrayValueRoi(cv::Rect_<int>(1, 2, 3, 4)));
     QVERIFY(!settings.addCassetteID(QStringLiteral("T1")));
     QVERIFY(!settings.setCassetteFlatFieldRoiWidth(QStringLiteral("T1"), 80));

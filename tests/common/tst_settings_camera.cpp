@@ -382,7 +382,14 @@ void TestSettingsCamera::failedWritesAreReported()
     QVERIFY(camera.isDirtyGreen());
     QVERIFY(camera.isDirtyBlue());
     QCOMPARE(log.errors().size(), 3);
+    // A stored setting in use stays what the file holds.
     QVERIFY(!camera.setThresholdMaxDarkPixelValue(3));
+    QCOMPARE(camera.thresholdMaxDarkPixelValue(), 9);
+    QVERIFY(!camera.setDummyCameraInterfaceEnabled(true));
+    QVERIFY(!camera.dummyCameraInterfaceEnabled());
+    const QString folder = camera.dummyImageFolder();
+    QVERIFY(!camera.setDummyImageFolder(QStringLiteral("/tmp/replay")));
+    QCOMPARE(camera.dummyImageFolder(), folder);
     // The temporary time is in use even when its record cannot be written.
     QVERIFY(camera.setIntegrationTimeByColor(7000, Global::Green));
     QCOMPARE(camera.integrationTimeGreen(), 7000u);

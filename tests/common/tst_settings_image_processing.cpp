@@ -427,8 +427,10 @@ void TestSettingsImageProcessing::failedWritesAreReported()
     QVERIFY(!settings.setMaxAbsoluteDistanceForCassetteOrientationCheck(10));
     QVERIFY(!settings.setBarcodeTypeForWorkflow(1));
     QCOMPARE(log.errors().size(), 3);
-    // Memory follows the call all the same.
-    QVERIFY(settings.drawerDetectionEnabled());
+    // The measurement goes on with what the file holds.
+    QVERIFY(!settings.drawerDetectionEnabled());
+    QCOMPARE(settings.maxAbsoluteDistanceForCassetteOrientationCheck(), 125);
+    QCOMPARE(settings.barcodeTypeForWorkflow(), 6);
 }
 
 QTEST_GUILESS_MAIN(TestSettingsImageProcessing)

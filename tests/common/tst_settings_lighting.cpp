@@ -467,7 +467,11 @@ void TestSettingsLighting::failedWritesAreReported()
     QVERIFY(log.errors().first().startsWith(QStringLiteral("Could not write Lighting/Green")));
 
     QVERIFY(!lighting.setBrightness(Global::Red, 1, 5, QStringLiteral("default")));
-    // The value in use changes even when its record cannot be written.
+    // The default colour in use stays the stored one.
+    QVERIFY(!lighting.setDefaultColor(Global::Red));
+    QCOMPARE(lighting.defaultColor(), Global::Green);
+    // A temporary value is no stored setting: it is in use even when its
+    // record cannot be written.
     QVERIFY(lighting.setBrightnessByColor(Global::Red, 60));
     QCOMPARE(lighting.brightnessRed(), 60);
 }

@@ -3,6 +3,8 @@
 #include <QSettings>
 #include <QtTest>
 
+#include <functional>
+
 #include "common/settings_system.h"
 #include "common/systempath.h"
 #include "tests/support/concurrentrounds.h"
@@ -11,6 +13,11 @@
 #include "tests/support/refusedwrites.h"
 #include "tests/support/statewait.h"
 #include "tests/support/testsysroot.h"
+
+using Change = std::function<void(SettingsSystem&)>;
+using Reading = std::function<QVariant(const SettingsSystem&)>;
+Q_DECLARE_METATYPE(Change)
+Q_DECLARE_METATYPE(Reading)
 
 using KT7Test::FakeTools;
 using KT7Test::LogCapture;
@@ -61,6 +68,10 @@ private slots:
     void badValuesFallBack();
     void filePathWrittenDuringReload();
     void failedWriteIsReported();
+    void unstoredPropertyKeepsStoredValue_data();
+    void unstoredPropertyKeepsStoredValue();
+    void unstoredPathKeepsStoredValue_data();
+    void unstoredPathKeepsStoredValue();
     void linuxVersion_data();
     void linuxVersion();
     void setCurrentTime_data();
@@ -417,10 +428,73 @@ void TestSettingsSystem::failedWriteIsReported()
 
     QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("Writing.*StepThReadLower.*failed"));
     system.setStepThReadLower(3);
-    QCOMPARE(system.getStepThReadLower(), 3);
+    QCOMPARE(system.getStepThReadLower(), 8);
     QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("Writing.*ReplaceMethod.*failed"));
     QVERIFY(system.setProperty("replaceMethod", true));
     QCOMPARE(system.getReplaceMethod(), false);
+}
+
+void TestSettingsSystem::unstoredPropertyKeepsStoredValue_data()
+{
+    propertyWritesKey_data();
+}
+
+// A value the file did not take is not used either: the barcode capture of
+// the next measurement reads what a restart would read.
+void TestSettingsSystem::unstoredPropertyKeepsStoredValue()
+{
+    QFETCH(QString, property);
+    QFETCH(QVariant, value);
+    Fixture fx;
+    QVERIFY(fx.isValid());
+    SettingsSystem system;
+    fx.makeSystem(system);
+    const QByteArray name = property.toLatin1();
+    const QVariant stored = system.property(name.constData());
+    QVERIFY(stored != value);
+
+    {
+        const KT7Test::RefusedWrites refused;
+        QVERIFY(refused.isValid());
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("Writing.*failed"));
+        QVERIFY(system.setProperty(name.constData(), value));
+    }
+    QCOMPARE(system.property(name.constData()), stored);
+}
+
+void TestSettingsSystem::unstoredPathKeepsStoredValue_data()
+{
+    QTest::addColumn<Change>("change");
+    QTest::addColumn<Reading>("reading");
+
+    QTest::newRow("SSL folder") << Change([](SettingsSystem& s) { s.setSSLDir(QStringLiteral("/opt/other")); })
+                                << Reading([](const SettingsSystem& s) { return QVariant(s.sslDir()); });
+    QTest::newRow("log folder") << Change([](SettingsSystem& s) { s.setLogDir(QStringLiteral("/data/other")); })
+                                << Reading([](const SettingsSystem& s) { return QVariant(s.logDir()); });
+    QTest::newRow("update key") << Change([](SettingsSystem& s) { s.setUpdatePublicKeyPath(QStringLiteral("/tmp/k.pem")); })
+                                << Reading([](const SettingsSystem& s) { return QVariant(s.updatePublicKeyPath()); });
+    QTest::newRow("update package limit")
+        << Change([](SettingsSystem& s) { s.setUpdatePackageLimitMiB(4096); })
+        << Reading([](const SettingsSystem& s) { return QVariant(s.updatePackageLimitMiB()); });
+}
+
+void TestSettingsSystem::unstoredPathKeepsStoredValue()
+{
+    QFETCH(Change, change);
+    QFETCH(Reading, reading);
+    Fixture fx;
+    QVERIFY(fx.isValid());
+    SettingsSystem system;
+    fx.makeSystem(system);
+    const QVariant stored = reading(system);
+
+    {
+        const KT7Test::RefusedWrites refused;
+        QVERIFY(refused.isValid());
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("Writing.*failed"));
+        change(system);
+    }
+    QCOMPARE(reading(system), stored);
 }
 
 void TestSettingsSystem::linuxVersion_data()

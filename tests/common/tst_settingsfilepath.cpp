@@ -2,6 +2,7 @@
 
 #include "common/settingsfilepath.h"
 #include "tests/support/logcapture.h"
+#include "tests/support/refusedwrites.h"
 #include "tests/support/testsysroot.h"
 
 using KT7Test::TestSysroot;
@@ -31,6 +32,7 @@ private slots:
     void fileOutsideSysrootKeepsItsFolder();
     void calibrationFilePath();
     void propertyWritesKey();
+    void unstoredPathKeepsStoredPath();
     void sdcardFolderIsReadOnly();
     void pluginsOnlyFromTheInstalledFolder_data();
     void pluginsOnlyFromTheInstalledFolder();
@@ -173,6 +175,34 @@ void TestSettingsFilePath::propertyWritesKey()
     QCOMPARE(stored.value(QStringLiteral("filePathGuiSettings")).toString(), QStringLiteral("/b/gui.cfg"));
     QCOMPARE(stored.value(QStringLiteral("folderPathMathExtension")).toString(),
              QStringLiteral("/b/plugins"));
+}
+
+// A path the file did not take is not used: the program would look for its
+// files where a restart does not.
+void TestSettingsFilePath::unstoredPathKeepsStoredPath()
+{
+    const TestSysroot root;
+    SettingsFilePath paths;
+    paths.setFilePath(root.path(QStringLiteral("/etc/paths.ini")));
+    paths.init(QString());
+    const QMetaObject* meta = paths.metaObject();
+    int checked = 0;
+    for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i) {
+        const QMetaProperty property = meta->property(i);
+        // The file's own path is the owner's to give, in memory only.
+        if (!property.isWritable() || qstrcmp(property.name(), "filePath") == 0)
+            continue;
+        const QVariant before = property.read(&paths);
+        {
+            const KT7Test::RefusedWrites refused;
+            QVERIFY(refused.isValid());
+            const KT7Test::LogCapture log;
+            QVERIFY(property.write(&paths, QStringLiteral("/b/elsewhere")));
+        }
+        QVERIFY2(property.read(&paths) == before, property.name());
+        ++checked;
+    }
+    QCOMPARE(checked, 11);
 }
 
 void TestSettingsFilePath::sdcardFolderIsReadOnly()

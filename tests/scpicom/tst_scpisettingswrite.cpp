@@ -61,6 +61,7 @@ private slots:
     void allowedWrite();
     void unstoredWriteAnsweredAsError_data();
     void unstoredWriteAnsweredAsError();
+    void unchangedWriteOnFullCardIsStored();
     void cleanup();
     void cleanupTestCase() { m_refusingBench.reset(); }
 
@@ -228,6 +229,26 @@ void TestScpiSettingsWrite::unstoredWriteAnsweredAsError_data()
     QTest::newRow("name command") << QStringLiteral("SYS:NAM \"Bench 8\"") << "SYS:NAM?" << "Ok:Bench 7";
     QTest::newRow("first serial number") << QStringLiteral("SYS:SER \"KT7-0042\"") << "SYS:SER?" << "Ok:";
     QTest::newRow("type command") << QStringLiteral("SYS:TYPE 3") << "SYS:TYPE?" << "Ok:4";
+    // Values the measurement takes from memory: the value in use stays the stored one.
+    const struct {
+        const char* row;
+        const char* property;
+        const char* value;
+        const char* stored;
+    } cached[] = {
+        {"barcode read threshold", "stepThReadLower", "3", "Ok:8"},
+        {"barcode find threshold", "stepThFindUpper", "7", "Ok:5"},
+        {"barcode integration time", "integrationTime", "50", "Ok:30"},
+        {"barcode brightness", "brightnessGreen", "40", "Ok:32"},
+        {"barcode region x", "barcodeROI_X", "200", "Ok:180"},
+        {"barcode region height", "barcodeROI_H", "1000", "Ok:1400"},
+        {"barcode cell size", "prefCellSize", "12", "Ok:9"},
+        {"fixed-time capture", "fixedTimeCapt", "false", "Ok:true"},
+    };
+    for (const auto& row : cached)
+        QTest::newRow(row.row) << setting("system", row.property, QLatin1String(row.value))
+                               << QStringLiteral("SYS:SETT? \"system\",\"\",\"%1\"").arg(QLatin1String(row.property))
+                               << QString::fromLatin1(row.stored);
 }
 
 // A write the settings could not store is answered as an error, and the
@@ -252,6 +273,27 @@ void TestScpiSettingsWrite::unstoredWriteAnsweredAsError()
     }
     QCOMPARE(KT7Test::configurationFiles(bench.bench().root().root()), before);
     QCOMPARE(bench.ask(query), stored);
+}
+
+// A value the file holds already needs no room: the write is stored, and
+// the value stays in use.
+void TestScpiSettingsWrite::unchangedWriteOnFullCardIsStored()
+{
+    ScpiBench bench;
+    QVERIFY(bench.isValid());
+    const QString root = bench.bench().root().root();
+    QCOMPARE(bench.ask(setting("system", "stepThReadLower", "8")), QStringLiteral("Ok:"));
+    QCOMPARE(bench.ask(setting("system", "fixedTimeCapt", "true")), QStringLiteral("Ok:"));
+    const QMap<QString, QByteArray> before = KT7Test::configurationFiles(root);
+    const QString query = QStringLiteral("SYS:SETT? \"system\",\"\",\"%1\"");
+    {
+        const KT7Test::FullPartition full(root, 0);
+        QCOMPARE(bench.ask(setting("system", "stepThReadLower", "8")), QStringLiteral("Ok:"));
+        QCOMPARE(bench.ask(setting("system", "fixedTimeCapt", "true")), QStringLiteral("Ok:"));
+    }
+    QCOMPARE(KT7Test::configurationFiles(root), before);
+    QCOMPARE(bench.ask(query.arg(QLatin1String("stepThReadLower"))), QStringLiteral("Ok:8"));
+    QCOMPARE(bench.ask(query.arg(QLatin1String("fixedTimeCapt"))), QStringLiteral("Ok:true"));
 }
 
 QTEST_MAIN(TestScpiSettingsWrite)
