@@ -30,6 +30,14 @@ void endEarly(QProcess& process)
     process.waitForFinished(kReapTimeoutMs);
 }
 
+// The process's own error (its time-out among them) fails the run.
+void endOnError(QProcess& process, Kt7Util::SystemCommand::Result& result)
+{
+    result.errorText = process.errorString();
+    result.timedOut = process.error() == QProcess::Timedout;
+    endEarly(process);
+}
+
 } // namespace
 
 Kt7Util::SystemCommand::Result Kt7Util::SystemCommand::run(const QString& program, const QStringList& arguments,
@@ -54,8 +62,7 @@ Kt7Util::SystemCommand::Result Kt7Util::SystemCommand::run(const QString& progra
                                                         : QDeadlineTimer(options.timeoutMs));
     process.start(program, arguments);
     if (!process.waitForStarted(deadline.isForever() ? -1 : int(std::max<qint64>(0, deadline.remainingTime())))) {
-        result.errorText = process.errorString();
-        endEarly(process);
+        endOnError(process, result);
         return result;
     }
     for (;;) {
@@ -67,8 +74,7 @@ Kt7Util::SystemCommand::Result Kt7Util::SystemCommand::run(const QString& progra
         if (process.waitForFinished(nextWait(deadline, options)))
             break;
         if (process.error() != QProcess::Timedout || deadline.hasExpired()) {
-            result.errorText = process.errorString();
-            endEarly(process);
+            endOnError(process, result);
             return result;
         }
     }

@@ -32,6 +32,8 @@ public:
         // The tool ended in time and was not stopped, whatever its exit:
         // the output is complete.
         bool finished = false;
+        // The tool was ended because it ran past the time-out.
+        bool timedOut = false;
         QByteArray output;
         QByteArray errorOutput;
         // Why the run failed (empty on success).

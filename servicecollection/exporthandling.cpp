@@ -93,6 +93,11 @@ void ExportHandling::setUnpackTimeout(int milliseconds)
     m_update.setUnpackTimeout(milliseconds);
 }
 
+int ExportHandling::unpackTimeout() const
+{
+    return m_update.unpackTimeout();
+}
+
 void ExportHandling::setFreeSpace(FreeSpace freeSpace)
 {
     m_freeSpace = std::move(freeSpace);

@@ -94,6 +94,7 @@ public:
     // For tests and slow media: limits of the stick tools and of unpacking.
     void setToolTimeout(int milliseconds);
     void setUnpackTimeout(int milliseconds);
+    int unpackTimeout() const;
     void setFreeSpace(FreeSpace freeSpace);
     // The longest a copy of the result database may take.
     void setCopyTimeout(int milliseconds);

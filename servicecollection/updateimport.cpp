@@ -151,6 +151,11 @@ void UpdateImport::setUnpackTimeout(int milliseconds)
     m_unpackTimeoutMs = milliseconds;
 }
 
+int UpdateImport::unpackTimeout() const
+{
+    return m_unpackTimeoutMs;
+}
+
 QString UpdateImport::installFolder() const
 {
     return m_packageFolder + QLatin1Char('/') + m_installName;
@@ -290,8 +295,9 @@ bool UpdateImport::checkAndUnpack(const QString& publicKeyPath, QString& version
     const QString signedCopy = workFolder() + QLatin1Char('/') + QLatin1String(kSignedCopy);
     if (!takeSigned(packages.first(), publicKeyPath, signedCopy, why))
         return false;
-    if (!QDir().mkpath(content) || !unpack(signedCopy, content))
-        return UPDATE_REFUSE(why, Refusal::NotUnpacked, QString());
+    QString overrun;
+    if (!QDir().mkpath(content) || !unpack(signedCopy, content, &overrun))
+        return UPDATE_REFUSE(why, Refusal::NotUnpacked, overrun);
     if (!QFile::remove(signedCopy))
         return UPDATE_REFUSE(why, Refusal::Instrument, QStringLiteral("file could not be removed: %1").arg(signedCopy));
 
@@ -308,8 +314,10 @@ bool UpdateImport::checkAndUnpack(const QString& publicKeyPath, QString& version
         return UPDATE_REFUSE(why, Refusal::Instrument, QStringLiteral("create checksum failed"));
     if (!compareFiles(checksums.first().absoluteFilePath(), content + QLatin1Char('/') + ownChecksum))
         return UPDATE_REFUSE(why, Refusal::Damaged, QStringLiteral("compare files failed"));
-    if (!unpack(inner.first().absoluteFilePath(), m_packageFolder))
-        return UPDATE_REFUSE(why, Refusal::NotUnpacked, inner.first().fileName());
+    if (!unpack(inner.first().absoluteFilePath(), m_packageFolder, &overrun))
+        return UPDATE_REFUSE(why, Refusal::NotUnpacked,
+                             overrun.isEmpty() ? inner.first().fileName()
+                                               : inner.first().fileName() + QStringLiteral(": ") + overrun);
     if (!QFileInfo(installFolder()).isDir())
         return UPDATE_REFUSE(why, Refusal::Damaged, QStringLiteral("folder install not found"));
     const QString script = installFolder() + QLatin1Char('/') + QLatin1String(kScript);
@@ -324,10 +332,12 @@ bool UpdateImport::checkAndUnpack(const QString& publicKeyPath, QString& version
     return true;
 }
 
-bool UpdateImport::unpack(const QString& archive, const QString& folder) const
+bool UpdateImport::unpack(const QString& archive, const QString& folder, QString* overrun) const
 {
     Kt7Util::SystemCommand::Options options;
     options.timeoutMs = std::max(0, m_unpackTimeoutMs);
+    if (overrun)
+        overrun->clear();
     // A large package takes long to unpack: leaving the screen must not wait for it.
     options.stop = m_stop;
     // "--force-local": a colon in the name must not make tar reach for a remote host.
@@ -337,6 +347,9 @@ bool UpdateImport::unpack(const QString& archive, const QString& folder) const
         options);
     if (!tar.ok)
         qCritical().noquote() << "Unpacking" << archive << "failed:" << tar.errorText << tar.output;
+    // A large package on a slow instrument is not a damaged one: service needs to tell them apart.
+    if (tar.timedOut && overrun)
+        *overrun = QStringLiteral("the unpacking ran past its limit of %1 s").arg(options.timeoutMs / 1000.0);
     return tar.ok;
 }
 

@@ -36,6 +36,7 @@ public:
 
     // Longest time one unpacking may take before it counts as failed.
     void setUnpackTimeout(int milliseconds);
+    int unpackTimeout() const;
     // Larger packages are refused before anything is copied.
     void setSizeLimit(qint64 bytes);
 
@@ -67,7 +68,9 @@ public:
     // Starts the updater detached; false when it is missing or cannot start.
     bool execute(const QString& language, const QString& resultFile) const;
 
-    bool unpack(const QString& archive, const QString& folder) const;
+    // overrun, when given, says so when the unpacking was ended for running
+    // past its limit, and is left empty otherwise.
+    bool unpack(const QString& archive, const QString& folder, QString* overrun = nullptr) const;
     // Writes what "md5sum <file>" prints in folder to output in folder;
     // false, and nothing written, once stop is set.
     static bool createChecksum(const QString& file, const QString& output, const QString& folder,

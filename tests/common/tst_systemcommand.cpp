@@ -30,11 +30,12 @@ void TestSystemCommand::outcome_data()
     QTest::addColumn<bool>("ok");
     QTest::addColumn<bool>("finished");
     QTest::addColumn<QString>("errorText");
+    QTest::addColumn<bool>("timedOut");
 
-    QTest::newRow("success") << "kt7tool" << 0 << 0.0 << 30000 << true << true << QString();
-    QTest::newRow("exit code") << "kt7tool" << 3 << 0.0 << 30000 << false << true << "exit code 3";
-    QTest::newRow("missing tool") << "kt7-no-such-tool" << 0 << 0.0 << 30000 << false << false << QString();
-    QTest::newRow("too slow") << "kt7tool" << 0 << 30.0 << 1000 << false << false << QString();
+    QTest::newRow("success") << "kt7tool" << 0 << 0.0 << 30000 << true << true << QString() << false;
+    QTest::newRow("exit code") << "kt7tool" << 3 << 0.0 << 30000 << false << true << "exit code 3" << false;
+    QTest::newRow("missing tool") << "kt7-no-such-tool" << 0 << 0.0 << 30000 << false << false << QString() << false;
+    QTest::newRow("too slow") << "kt7tool" << 0 << 30.0 << 1000 << false << false << QString() << true;
 }
 
 void TestSystemCommand::outcome()
@@ -46,6 +47,7 @@ void TestSystemCommand::outcome()
     QFETCH(bool, ok);
     QFETCH(bool, finished);
     QFETCH(QString, errorText);
+    QFETCH(bool, timedOut);
 
     KT7Test::FakeTools tools({QStringLiteral("kt7tool")});
     QVERIFY(tools.isValid());
@@ -60,6 +62,7 @@ void TestSystemCommand::outcome()
     if (!errorText.isEmpty())
         QCOMPARE(result.errorText, errorText);
     QCOMPARE(result.errorText.isEmpty(), ok);
+    QCOMPARE(result.timedOut, timedOut);
 }
 
 void TestSystemCommand::channels_data()
@@ -110,6 +113,7 @@ void TestSystemCommand::stopKillsTheRunningTool()
     QVERIFY(!result.ok);
     QVERIFY(!result.finished);
     QCOMPARE(result.errorText, QStringLiteral("stopped"));
+    QVERIFY(!result.timedOut);
 }
 
 void TestSystemCommand::stopBeforeTheStartRunsNothing()

@@ -46,9 +46,11 @@ const QString kResultFile = QStringLiteral("/opt/Device/tmp/updateResult.cfg");
 const QString kInstall = QStringLiteral("/tmp/install");
 // Bound for a loaded machine, not a timing.
 const int kWait = KT7Test::kStateWaitMs;
+// A held tar never finishes before it: only the limit ends it.
+const int kShortUnpackLimitMs = 200;
 
 enum class Stick { Good, Unsigned, CutOff, OtherKey, ByteChanged, WrongChecksum, DamagedInner, NoVersionLine, TooLarge,
-                   NoInstallFolder, TwoPackages, TwoSticks, MountFails, NoKey };
+                   NoInstallFolder, TwoPackages, TwoSticks, MountFails, NoKey, UnpackPastLimit, UnpackFails };
 enum class Refusal { NoPackage, NoPackageFile, GoneBeforeCopy, GoneDuringCopy, PulledBeforeCopy, PulledDuringCopy };
 enum class Host { Good, OtherKey, Refused, HttpError, Gone, PathInName };
 // What an earlier update left when the operator answers yes.
@@ -249,6 +251,12 @@ void TestUpdateSoftwareViewModel::fromStick_data()
     QTest::newRow("two sticks") << Stick::TwoSticks << 2022 << QString() << QString();
     QTest::newRow("mount fails") << Stick::MountFails << 2027 << QStringLiteral("The USB stick could not be mounted.")
                                  << QStringLiteral("The USB stick could not be read.");
+    const QString notUnpacked = QStringLiteral("The update package could not be unpacked.");
+    QTest::newRow("unpacking past its limit")
+        << Stick::UnpackPastLimit << 2027
+        << QStringLiteral("Unpack file failed: the unpacking ran past its limit of 0.2 s") << notUnpacked;
+    QTest::newRow("tar fails at once") << Stick::UnpackFails << 2027 << QStringLiteral("Unpack file failed.")
+                                       << notUnpacked;
 }
 
 void TestUpdateSoftwareViewModel::fromStick()
@@ -265,6 +273,21 @@ void TestUpdateSoftwareViewModel::fromStick()
     const auto restoreLimit = qScopeGuard([system, limit] { system->setUpdatePackageLimitMiB(limit); });
     if (stick == Stick::TooLarge)
         system->setUpdatePackageLimitMiB(0);
+    ExportHandling& handling = *context().exportHandling();
+    const int unpackLimit = handling.unpackTimeout();
+    const auto restoreUnpackLimit = qScopeGuard([&handling, unpackLimit] { handling.setUnpackTimeout(unpackLimit); });
+    const QString tarName = QStringLiteral("tar");
+    std::unique_ptr<KT7Test::FakeTools> tar;
+    if (stick == Stick::UnpackPastLimit || stick == Stick::UnpackFails) {
+        tar = std::make_unique<KT7Test::FakeTools>(QStringList{tarName});
+        QVERIFY(tar->isValid());
+    }
+    if (stick == Stick::UnpackPastLimit) {
+        tar->hold(tarName);
+        handling.setUnpackTimeout(kShortUnpackLimitMs);
+    }
+    if (stick == Stick::UnpackFails)
+        tar->setExitCode(tarName, 2);
     const QByteArray package = m_packages.value(stick, m_packages[Stick::Good]);
     if (stick == Stick::NoInstallFolder) {
         QVERIFY(putOnStick(kPackageName, package));
@@ -318,6 +341,11 @@ void TestUpdateSoftwareViewModel::fromStick()
         // The details stay for service in the event log's row.
         const QString logged = context().eventLog().last().info;
         QVERIFY2(logged.startsWith(reason), qPrintable(logged));
+    }
+    if (tar) {
+        // Ended by the limit, not waited for.
+        QCOMPARE(tar->calls(tarName).size(), 1);
+        QCOMPARE(tar->callsPastHold(tarName), stick == Stick::UnpackFails ? 1 : 0);
     }
     if (number == 2022) {
         QVERIFY2(notification.at(2).toString().contains(QLatin1String("More than one usb memory stick recognized")),
