@@ -1,3 +1,5 @@
+#include <csignal>
+#include <initializer_list>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "tests/support/faketools.h"
 #include "tests/support/mutationseed.h"
 #include "tests/support/processlist.h"
+#include "tests/support/programprocess.h"
 #include "tests/support/refusedwrites.h"
 #include "tests/support/refusingtools/destructivetools.h"
 #include "tests/support/statewait.h"
@@ -33,6 +36,8 @@ private slots:
     void fakeKeepsCallOrder();
     void fakesLeavePathOnDestruction();
     void childProcessesListsAChildUntilReaped();
+    void programStartsWithDefaultSignals_data();
+    void programStartsWithDefaultSignals();
     void heldFakeRunsUntilLetGo_data();
     void heldFakeRunsUntilLetGo();
     void refusingStandInsAnswerFirst_data();
@@ -85,6 +90,41 @@ QString refusingToolsFolder()
 {
     return QFile::decodeName(qgetenv(KT7Test::refusingToolsVariable()));
 }
+
+// This program as a script's "&" or nohup leaves it, until the test ends:
+// the signals given ignored, and blocked as well.
+class IgnoredSignals
+{
+public:
+    explicit IgnoredSignals(std::initializer_list<int> numbers)
+        : m_numbers(numbers)
+    {
+        struct sigaction ignore = {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        sigset_t blocked;
+        sigemptyset(&blocked);
+        for (const int number : m_numbers) {
+            m_previous.emplace_back();
+            ::sigaction(number, &ignore, &m_previous.back());
+            sigaddset(&blocked, number);
+        }
+        ::sigprocmask(SIG_BLOCK, &blocked, &m_previousMask);
+    }
+    ~IgnoredSignals()
+    {
+        ::sigprocmask(SIG_SETMASK, &m_previousMask, nullptr);
+        for (size_t i = 0; i < m_numbers.size(); ++i)
+            ::sigaction(m_numbers[i], &m_previous[i], nullptr);
+    }
+    IgnoredSignals(const IgnoredSignals&) = delete;
+    IgnoredSignals& operator=(const IgnoredSignals&) = delete;
+
+private:
+    std::vector<int> m_numbers;
+    std::vector<struct sigaction> m_previous;
+    sigset_t m_previousMask;
+};
 
 // A seeded mutation program run to its end as a hunt runs it: its fixed
 // seed, default rounds and no limit per test function, but for the settings
@@ -337,6 +377,29 @@ void TestTestSupport::childProcessesListsAChildUntilReaped()
     sleeper.kill();
     QVERIFY(sleeper.waitForFinished(KT7Test::kStateWaitMs));
     QCOMPARE(KT7Test::childProcesses(), QList<qint64>());
+}
+
+void TestTestSupport::programStartsWithDefaultSignals_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("Ctrl-C") << int(SIGINT);
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("hang-up") << int(SIGHUP);
+}
+
+// A test that ends its program with a signal has that end whether the suite
+// was started from a terminal, in the background or under nohup.
+void TestTestSupport::programStartsWithDefaultSignals()
+{
+    QFETCH(int, signal);
+    const IgnoredSignals ignored({SIGHUP, SIGINT, SIGQUIT, SIGTERM});
+    KT7Test::ProgramProcess sleeper;
+    sleeper.start(QStringLiteral("sleep"), {QStringLiteral("600")});
+    QVERIFY(sleeper.waitForStarted(KT7Test::kStateWaitMs));
+    QCOMPARE(::kill(pid_t(sleeper.processId()), signal), 0);
+    QVERIFY2(sleeper.waitForFinished(KT7Test::kStateWaitMs), "the signal was ignored or held back");
+    QCOMPARE(sleeper.exitStatus(), QProcess::CrashExit);
+    QCOMPARE(sleeper.exitCode(), signal);
 }
 
 // As a studio message it holds in a studio message's form or not at all,
