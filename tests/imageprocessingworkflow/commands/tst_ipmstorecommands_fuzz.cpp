@@ -33,7 +33,7 @@ const int kDefaultRounds = 1000;
 // The closing check wants every outcome in more than one round of a hundred.
 // The rarest, a save that succeeds, comes in about one round of twenty: with
 // fewer rounds a fresh seed misses that share by chance (one in twenty at
-// 100 rounds), from these on fewer than one in a million.
+// 100 rounds), from these on about one in a million.
 const int kLeastRounds = 600;
 // KT7_MUTATION_SEED replays another run, or with "random" hunts with a fresh one.
 const quint32 kFixedSeed = 20261217u;
