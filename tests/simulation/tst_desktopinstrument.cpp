@@ -20,6 +20,7 @@
 #include "hardware/temperatuesensor.h"
 #include "simulation/desktopinstrument.h"
 #include "simulation/scenedescription.h"
+#include "tests/support/programprocess.h"
 #include "tests/support/simcamera/camerabench.h"
 #include "tests/support/simcamera/lightingservicecollection.h"
 #include "tests/support/statewait.h"
@@ -149,7 +150,7 @@ void TestDesktopInstrument::signalEndingTheRunRemovesItsNodes()
     QVERIFY(root.isValid());
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("KT7_PLATFORM"), QStringLiteral("desktop"));
-    QProcess run;
+    KT7Test::ProgramProcess run;
     run.setProcessEnvironment(environment);
     run.setProcessChannelMode(QProcess::MergedChannels);
     run.start(QStringLiteral(KT7_DESKTOP_NODES), QStringList());

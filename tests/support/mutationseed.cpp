@@ -69,21 +69,25 @@ QString seedProblem()
         .arg(QLatin1String(seedVariable), QString::fromLocal8Bit(value));
 }
 
-QString roundsProblem()
+QString roundsProblem(int leastRounds)
 {
     const QByteArray value = qgetenv(roundsVariable);
     int rounds = 0;
-    if (readRounds(value, 1, &rounds))
-        return QString();
-    return QStringLiteral("%1=%2: the number of rounds is no positive number")
-        .arg(QLatin1String(roundsVariable), QString::fromLocal8Bit(value));
+    if (!readRounds(value, leastRounds, &rounds))
+        return QStringLiteral("%1=%2: the number of rounds is no positive number")
+            .arg(QLatin1String(roundsVariable), QString::fromLocal8Bit(value));
+    if (rounds < leastRounds)
+        return QStringLiteral("%1=%2: this test needs at least %3 rounds")
+            .arg(QLatin1String(roundsVariable), QString::fromLocal8Bit(value))
+            .arg(leastRounds);
+    return QString();
 }
 
 } // namespace
 
-QString mutationSettingsProblem()
+QString mutationSettingsProblem(int leastRounds)
 {
-    QStringList problems{seedProblem(), roundsProblem()};
+    QStringList problems{seedProblem(), roundsProblem(leastRounds)};
     problems.removeAll(QString());
     return problems.join(QStringLiteral("; "));
 }
@@ -96,11 +100,13 @@ quint32 mutationSeed(quint32 fixedSeed)
     return seed;
 }
 
-int mutationRounds(int defaultRounds)
+int mutationRounds(int defaultRounds, int leastRounds)
 {
+    const QString problem = roundsProblem(leastRounds);
+    if (!problem.isEmpty())
+        qFatal("%s", qPrintable(problem));
     int rounds = defaultRounds;
-    if (!readRounds(qgetenv(roundsVariable), defaultRounds, &rounds))
-        qFatal("%s", qPrintable(roundsProblem()));
+    readRounds(qgetenv(roundsVariable), defaultRounds, &rounds);
     return rounds;
 }
 

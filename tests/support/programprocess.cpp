@@ -1,5 +1,7 @@
 #include "tests/support/programprocess.h"
 
+#include <csignal>
+
 #include <QElapsedTimer>
 #include <QProcessEnvironment>
 
@@ -7,7 +9,18 @@
 
 namespace KT7Test {
 
-bool startDesktopProgram(QProcess& program, const QString& programPath, const QString& folder,
+// Runs in the child between fork and exec: async-signal-safe calls only.
+void ProgramProcess::setupChildProcess()
+{
+    // SIGKILL and SIGSTOP, and the signals the C library keeps for itself, refuse harmlessly.
+    for (int signal = 1; signal < NSIG; ++signal)
+        ::signal(signal, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
+bool startDesktopProgram(ProgramProcess& program, const QString& programPath, const QString& folder,
                          QByteArray& output, const QByteArray& awaited, const QStringList& arguments)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();

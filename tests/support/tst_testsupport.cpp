@@ -1,3 +1,5 @@
+#include <csignal>
+#include <initializer_list>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "tests/support/faketools.h"
 #include "tests/support/mutationseed.h"
 #include "tests/support/processlist.h"
+#include "tests/support/programprocess.h"
 #include "tests/support/refusedwrites.h"
 #include "tests/support/refusingtools/destructivetools.h"
 #include "tests/support/statewait.h"
@@ -33,6 +36,8 @@ private slots:
     void fakeKeepsCallOrder();
     void fakesLeavePathOnDestruction();
     void childProcessesListsAChildUntilReaped();
+    void programStartsWithDefaultSignals_data();
+    void programStartsWithDefaultSignals();
     void heldFakeRunsUntilLetGo_data();
     void heldFakeRunsUntilLetGo();
     void refusingStandInsAnswerFirst_data();
@@ -49,6 +54,8 @@ private slots:
     void mutationProgramLeavesHangsToItsDeadlines();
     void mutationSettingsAreRead_data();
     void mutationSettingsAreRead();
+    void mutationProgramPassesEveryCountItAccepts_data();
+    void mutationProgramPassesEveryCountItAccepts();
     void badMutationSettingFailsTheProgramAtOnce_data();
     void badMutationSettingFailsTheProgramAtOnce();
 };
@@ -82,6 +89,63 @@ private:
 QString refusingToolsFolder()
 {
     return QFile::decodeName(qgetenv(KT7Test::refusingToolsVariable()));
+}
+
+// This program as a script's "&" or nohup leaves it, until the test ends:
+// the signals given ignored, and blocked as well.
+class IgnoredSignals
+{
+public:
+    explicit IgnoredSignals(std::initializer_list<int> numbers)
+        : m_numbers(numbers)
+    {
+        struct sigaction ignore = {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        sigset_t blocked;
+        sigemptyset(&blocked);
+        for (const int number : m_numbers) {
+            m_previous.emplace_back();
+            ::sigaction(number, &ignore, &m_previous.back());
+            sigaddset(&blocked, number);
+        }
+        ::sigprocmask(SIG_BLOCK, &blocked, &m_previousMask);
+    }
+    ~IgnoredSignals()
+    {
+        ::sigprocmask(SIG_SETMASK, &m_previousMask, nullptr);
+        for (size_t i = 0; i < m_numbers.size(); ++i)
+            ::sigaction(m_numbers[i], &m_previous[i], nullptr);
+    }
+    IgnoredSignals(const IgnoredSignals&) = delete;
+    IgnoredSignals& operator=(const IgnoredSignals&) = delete;
+
+private:
+    std::vector<int> m_numbers;
+    std::vector<struct sigaction> m_previous;
+    sigset_t m_previousMask;
+};
+
+// A seeded mutation program run to its end as a hunt runs it: its fixed
+// seed, default rounds and no limit per test function, but for the settings
+// given. Its exit code, or -1 when it crashed or did not end in time; its
+// output and errors in output.
+int runMutationProgram(const QString& program, const QStringList& arguments,
+                       const QMap<QString, QByteArray>& settings, QString& output)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"QTEST_FUNCTION_TIMEOUT", "KT7_MUTATION_SEED", "KT7_MUTATION_ROUNDS"})
+        environment.remove(QLatin1String(name));
+    for (auto setting = settings.begin(); setting != settings.end(); ++setting)
+        environment.insert(setting.key(), QString::fromLatin1(setting.value()));
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(program, arguments);
+    // Its default rounds, far below any limit.
+    const bool ended = child.waitForFinished(10 * KT7Test::kStateWaitMs);
+    output = QString::fromLocal8Bit(child.readAll());
+    return ended && child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -1;
 }
 
 } // namespace
@@ -315,6 +379,29 @@ void TestTestSupport::childProcessesListsAChildUntilReaped()
     QCOMPARE(KT7Test::childProcesses(), QList<qint64>());
 }
 
+void TestTestSupport::programStartsWithDefaultSignals_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("Ctrl-C") << int(SIGINT);
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("hang-up") << int(SIGHUP);
+}
+
+// A test that ends its program with a signal has that end whether the suite
+// was started from a terminal, in the background or under nohup.
+void TestTestSupport::programStartsWithDefaultSignals()
+{
+    QFETCH(int, signal);
+    const IgnoredSignals ignored({SIGHUP, SIGINT, SIGQUIT, SIGTERM});
+    KT7Test::ProgramProcess sleeper;
+    sleeper.start(QStringLiteral("sleep"), {QStringLiteral("600")});
+    QVERIFY(sleeper.waitForStarted(KT7Test::kStateWaitMs));
+    QCOMPARE(::kill(pid_t(sleeper.processId()), signal), 0);
+    QVERIFY2(sleeper.waitForFinished(KT7Test::kStateWaitMs), "the signal was ignored or held back");
+    QCOMPARE(sleeper.exitStatus(), QProcess::CrashExit);
+    QCOMPARE(sleeper.exitCode(), signal);
+}
+
 // As a studio message it holds in a studio message's form or not at all,
 // never as a measurement step in its place.
 void TestTestSupport::cameraHolderHoldsAsAsked()
@@ -364,20 +451,11 @@ void TestTestSupport::mutationProgramLeavesHangsToItsDeadlines()
     QFETCH(QStringList, arguments);
     QFETCH(QByteArray, callerLimit);
     QFETCH(int, limit);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    // The fixed run of the program, whatever this one was given.
-    for (const char* name : {"QTEST_FUNCTION_TIMEOUT", "KT7_MUTATION_SEED", "KT7_MUTATION_ROUNDS"})
-        environment.remove(QLatin1String(name));
+    QMap<QString, QByteArray> settings;
     if (!callerLimit.isEmpty())
-        environment.insert(QStringLiteral("QTEST_FUNCTION_TIMEOUT"), QString::fromLatin1(callerLimit));
-    QProcess child;
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(program, arguments);
-    // Its default rounds, far below any limit.
-    QVERIFY(child.waitForFinished(10 * KT7Test::kStateWaitMs));
-    const QString output = QString::fromLocal8Bit(child.readAll());
-    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, qPrintable(output.right(2000)));
+        settings.insert(QStringLiteral("QTEST_FUNCTION_TIMEOUT"), callerLimit);
+    QString output;
+    QVERIFY2(runMutationProgram(program, arguments, settings, output) == 0, qPrintable(output.right(2000)));
     const QRegularExpressionMatch reported =
         QRegularExpression(QStringLiteral("Qt Test's limit per test function: (\\d+) ms")).match(output);
     QVERIFY2(reported.hasMatch(), qPrintable(output.left(2000)));
@@ -388,34 +466,42 @@ void TestTestSupport::mutationSettingsAreRead_data()
 {
     QTest::addColumn<QByteArray>("seed");
     QTest::addColumn<QByteArray>("rounds");
+    // The fewest rounds the test's closing checks hold for.
+    QTest::addColumn<int>("leastRounds");
     // The seed and rounds read; a fresh seed stands as -1. The problem is
     // named when it is not empty.
     QTest::addColumn<qint64>("expectedSeed");
     QTest::addColumn<int>("expectedRounds");
     QTest::addColumn<QString>("problem");
     const qint64 fresh = -1;
-    QTest::newRow("empty: the defaults") << QByteArray() << QByteArray() << qint64(17) << 5 << QString();
-    QTest::newRow("a seed and rounds") << QByteArray("4294967295") << QByteArray("2000") << qint64(4294967295u) << 2000
+    QTest::newRow("empty: the defaults") << QByteArray() << QByteArray() << 1 << qint64(17) << 5 << QString();
+    QTest::newRow("a seed and rounds") << QByteArray("4294967295") << QByteArray("2000") << 1 << qint64(4294967295u)
+                                       << 2000
                                        << QString();
-    QTest::newRow("seed 0") << QByteArray("0") << QByteArray("1") << qint64(0) << 1 << QString();
-    QTest::newRow("random") << QByteArray("random") << QByteArray() << fresh << 5 << QString();
-    QTest::newRow("random in capitals") << QByteArray("Random") << QByteArray() << fresh << 5 << QString();
-    QTest::newRow("RANDOM") << QByteArray("RANDOM") << QByteArray() << fresh << 5 << QString();
+    QTest::newRow("seed 0") << QByteArray("0") << QByteArray("1") << 1 << qint64(0) << 1 << QString();
+    QTest::newRow("random") << QByteArray("random") << QByteArray() << 1 << fresh << 5 << QString();
+    QTest::newRow("random in capitals") << QByteArray("Random") << QByteArray() << 1 << fresh << 5 << QString();
+    QTest::newRow("RANDOM") << QByteArray("RANDOM") << QByteArray() << 1 << fresh << 5 << QString();
     const QString noSeed = QStringLiteral("KT7_MUTATION_SEED=%1: the seed is neither a number nor \"random\"");
-    QTest::newRow("seed of letters") << QByteArray("abc") << QByteArray() << qint64() << 0 << noSeed.arg("abc");
-    QTest::newRow("seed with a tail") << QByteArray("12x") << QByteArray() << qint64() << 0 << noSeed.arg("12x");
-    QTest::newRow("negative seed") << QByteArray("-1") << QByteArray() << qint64() << 0 << noSeed.arg("-1");
-    QTest::newRow("seed past 32 bits") << QByteArray("4294967296") << QByteArray() << qint64() << 0
+    QTest::newRow("seed of letters") << QByteArray("abc") << QByteArray() << 1 << qint64() << 0 << noSeed.arg("abc");
+    QTest::newRow("seed with a tail") << QByteArray("12x") << QByteArray() << 1 << qint64() << 0 << noSeed.arg("12x");
+    QTest::newRow("negative seed") << QByteArray("-1") << QByteArray() << 1 << qint64() << 0 << noSeed.arg("-1");
+    QTest::newRow("seed past 32 bits") << QByteArray("4294967296") << QByteArray() << 1 << qint64() << 0
                                        << noSeed.arg("4294967296");
-    QTest::newRow("seed with a blank") << QByteArray(" 7") << QByteArray() << qint64() << 0 << noSeed.arg(" 7");
-    QTest::newRow("randomly") << QByteArray("randomly") << QByteArray() << qint64() << 0 << noSeed.arg("randomly");
+    QTest::newRow("seed with a blank") << QByteArray(" 7") << QByteArray() << 1 << qint64() << 0 << noSeed.arg(" 7");
+    QTest::newRow("randomly") << QByteArray("randomly") << QByteArray() << 1 << qint64() << 0 << noSeed.arg("randomly");
     const QString noRounds = QStringLiteral("KT7_MUTATION_ROUNDS=%1: the number of rounds is no positive number");
-    QTest::newRow("rounds of letters") << QByteArray() << QByteArray("abc") << qint64() << 0 << noRounds.arg("abc");
-    QTest::newRow("no rounds") << QByteArray() << QByteArray("0") << qint64() << 0 << noRounds.arg("0");
-    QTest::newRow("negative rounds") << QByteArray() << QByteArray("-3") << qint64() << 0 << noRounds.arg("-3");
-    QTest::newRow("rounds past int") << QByteArray() << QByteArray("2147483648") << qint64() << 0
+    QTest::newRow("rounds of letters") << QByteArray() << QByteArray("abc") << 1 << qint64() << 0
+                                       << noRounds.arg("abc");
+    QTest::newRow("no rounds") << QByteArray() << QByteArray("0") << 1 << qint64() << 0 << noRounds.arg("0");
+    QTest::newRow("negative rounds") << QByteArray() << QByteArray("-3") << 1 << qint64() << 0 << noRounds.arg("-3");
+    QTest::newRow("rounds past int") << QByteArray() << QByteArray("2147483648") << 1 << qint64() << 0
                                      << noRounds.arg("2147483648");
-    QTest::newRow("both bad") << QByteArray("x") << QByteArray("y") << qint64() << 0
+    const QString tooFew = QStringLiteral("KT7_MUTATION_ROUNDS=%1: this test needs at least 600 rounds");
+    QTest::newRow("the least rounds") << QByteArray() << QByteArray("600") << 600 << qint64(17) << 600 << QString();
+    QTest::newRow("below the least rounds") << QByteArray() << QByteArray("599") << 600 << qint64() << 0
+                                            << tooFew.arg("599");
+    QTest::newRow("both bad") << QByteArray("x") << QByteArray("y") << 1 << qint64() << 0
                               << noSeed.arg("x") + QStringLiteral("; ") + noRounds.arg("y");
 }
 
@@ -425,6 +511,7 @@ void TestTestSupport::mutationSettingsAreRead()
 {
     QFETCH(QByteArray, seed);
     QFETCH(QByteArray, rounds);
+    QFETCH(int, leastRounds);
     QFETCH(qint64, expectedSeed);
     QFETCH(int, expectedRounds);
     QFETCH(QString, problem);
@@ -433,7 +520,7 @@ void TestTestSupport::mutationSettingsAreRead()
     qputenv("KT7_MUTATION_SEED", seed);
     qputenv("KT7_MUTATION_ROUNDS", rounds);
 
-    QCOMPARE(KT7Test::mutationSettingsProblem(), problem);
+    QCOMPARE(KT7Test::mutationSettingsProblem(leastRounds), problem);
     if (!problem.isEmpty())
         return;
     if (expectedSeed >= 0) {
@@ -445,7 +532,50 @@ void TestTestSupport::mutationSettingsAreRead()
         QCOMPARE(KT7Test::mutationSeed(17), given);
         QCOMPARE(KT7Test::mutationSeed(23), given);
     }
-    QCOMPARE(KT7Test::mutationRounds(5), expectedRounds);
+    QCOMPARE(KT7Test::mutationRounds(5, leastRounds), expectedRounds);
+}
+
+void TestTestSupport::mutationProgramPassesEveryCountItAccepts_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QString>("testCase");
+    // Whether one round is too few for the program's closing checks.
+    QTest::addColumn<bool>("oneTooFew");
+    QTest::newRow("updater scripts") << KT7_UPDATE_MUTATION << "TestUpdateMutation" << false;
+    QTest::newRow("IPM store requests") << KT7_IPM_STORE_FUZZ << "TestIpmStoreCommandsFuzz" << true;
+}
+
+// A developer narrowing a seed down runs fewer rounds: a count the program
+// accepts passes its checks over all rounds, a smaller one is refused before
+// the first round, naming the least count.
+void TestTestSupport::mutationProgramPassesEveryCountItAccepts()
+{
+    QFETCH(QString, program);
+    QFETCH(QString, testCase);
+    QFETCH(bool, oneTooFew);
+    const QString rounds = QStringLiteral("KT7_MUTATION_ROUNDS");
+    QString output;
+    const int one = runMutationProgram(program, QStringList(), {{rounds, "1"}}, output);
+    if (!oneTooFew) {
+        QVERIFY2(one == 0, qPrintable(output.right(2000)));
+        return;
+    }
+    const QString refusal = QStringLiteral("%1=%2: this test needs at least %3 rounds");
+    const QRegularExpressionMatch refused =
+        QRegularExpression(QStringLiteral("FAIL!  : %1::initTestCase\\(\\) ").arg(testCase)
+                           + refusal.arg(rounds, QStringLiteral("1"), QStringLiteral("(\\d+)")))
+            .match(output);
+    QVERIFY2(one > 0 && refused.hasMatch(), qPrintable(output.right(2000)));
+    const int least = refused.captured(1).toInt();
+    QVERIFY(least > 1);
+    // Just below the least, and at it.
+    QVERIFY2(runMutationProgram(program, QStringList(), {{rounds, QByteArray::number(least - 1)}}, output) > 0,
+             qPrintable(output.right(2000)));
+    QVERIFY2(output.contains(refusal.arg(rounds).arg(least - 1).arg(least)),
+             qPrintable(output.right(2000)));
+    QVERIFY2(!output.contains(testCase + QLatin1String("::mutated")), qPrintable(output.right(2000)));
+    QVERIFY2(runMutationProgram(program, QStringList(), {{rounds, QByteArray::number(least)}}, output) == 0,
+             qPrintable(output.right(2000)));
 }
 
 void TestTestSupport::badMutationSettingFailsTheProgramAtOnce_data()
@@ -478,17 +608,9 @@ void TestTestSupport::badMutationSettingFailsTheProgramAtOnce()
     QFETCH(QString, variable);
     QFETCH(QByteArray, value);
     QFETCH(QString, testCase);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"KT7_MUTATION_SEED", "KT7_MUTATION_ROUNDS"})
-        environment.remove(QLatin1String(name));
-    environment.insert(variable, QString::fromLatin1(value));
-    QProcess child;
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(program, QStringList());
-    QVERIFY(child.waitForFinished(10 * KT7Test::kStateWaitMs));
-    const QString output = QString::fromLocal8Bit(child.readAll());
-    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() != 0, qPrintable(output.right(2000)));
+    QString output;
+    QVERIFY2(runMutationProgram(program, QStringList(), {{variable, value}}, output) > 0,
+             qPrintable(output.right(2000)));
     const QString named = QStringLiteral("%1=%2:").arg(variable, QString::fromLatin1(value));
     QVERIFY2(output.contains(QStringLiteral("FAIL!  : %1::initTestCase() %2").arg(testCase, named)),
              qPrintable(output.right(2000)));

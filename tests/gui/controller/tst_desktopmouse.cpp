@@ -91,7 +91,7 @@ private:
     // The program's window on the display, pictured as "NN-<step>.png".
     bool picture(const QString& step);
 
-    QProcess m_program;
+    KT7Test::ProgramProcess m_program;
     QByteArray m_output;
     QPoint m_window;
     QByteArray m_windowId;

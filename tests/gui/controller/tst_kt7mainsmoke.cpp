@@ -44,7 +44,7 @@ void TestKt7MainSmoke::startsToTheFirstScreenAndEndsOnTerm()
     QCOMPARE(QProcess::execute(KT7_SOURCE_DIR "/scripts/prepare-run-data", {sysroot.root(), KT7_BUILT_LANGUAGES}),
              0);
 
-    QProcess program;
+    KT7Test::ProgramProcess program;
     QByteArray output;
     // The back end starts without error, so the start-up check passes and login follows.
     QVERIFY2(KT7Test::startDesktopProgram(program, KT7_MAIN_PROGRAM, sysroot.root(), output,

@@ -263,7 +263,7 @@ void TestProgramStart::abortEndsWithStatusOne()
     TestSysroot sysroot;
     FakeTools tools;
     QVERIFY(tools.isValid());
-    QProcess program;
+    KT7Test::ProgramProcess program;
     QByteArray output;
     QVERIFY2(KT7Test::startDesktopProgram(program, KT7_MAIN_PROGRAM, sysroot.root(), output), output.constData());
     ::kill(program.processId(), SIGABRT);

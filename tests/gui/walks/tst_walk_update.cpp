@@ -305,7 +305,7 @@ void TestWalkUpdate::startedAgain()
     const int rowsBefore = eventLogRows(m_eventLogFile).size();
     QVERIFY(rowsBefore > 0);
 
-    QProcess program;
+    KT7Test::ProgramProcess program;
     QByteArray output;
     // Its start-up check passes: the login follows.
     QVERIFY2(KT7Test::startDesktopProgram(program, QStringLiteral(KT7_MAIN_PROGRAM), m_walk->sysroot().root(), output,

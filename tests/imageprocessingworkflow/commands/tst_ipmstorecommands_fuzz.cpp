@@ -30,6 +30,11 @@ namespace {
 
 // A few seconds' worth; KT7_MUTATION_ROUNDS asks for more.
 const int kDefaultRounds = 1000;
+// The closing check wants every outcome in more than one round of a hundred.
+// The rarest, a save that succeeds, comes in about one round of twenty: with
+// fewer rounds a fresh seed misses that share by chance (one in twenty at
+// 100 rounds), from these on about one in a million.
+const int kLeastRounds = 600;
 // KT7_MUTATION_SEED replays another run, or with "random" hunts with a fresh one.
 const quint32 kFixedSeed = 20261217u;
 const int kMaximumFiles = 16;
@@ -207,7 +212,7 @@ private slots:
 
 void TestIpmStoreCommandsFuzz::initTestCase()
 {
-    const QString problem = KT7Test::mutationSettingsProblem();
+    const QString problem = KT7Test::mutationSettingsProblem(kLeastRounds);
     if (!problem.isEmpty())
         QFAIL(qPrintable(problem));
     const quint32 seed = KT7Test::mutationSeed(kFixedSeed);
@@ -226,7 +231,7 @@ void TestIpmStoreCommandsFuzz::mutatedRequestsAndFiles()
     KT7Test::ProgramLogCapture log;
 
     Mutator mutator(KT7Test::mutationSeed(kFixedSeed));
-    const int rounds = KT7Test::mutationRounds(kDefaultRounds);
+    const int rounds = KT7Test::mutationRounds(kDefaultRounds, kLeastRounds);
     QMap<int, int> outcomes;
     KT7Test::StepDeadline deadline(kRoundDeadlineSeconds);
     for (int round = 0; round < rounds; ++round) {
