@@ -67,8 +67,21 @@ QVariant GuiSettings::read(Key key) const
 
 bool GuiSettings::store(Key key, const QVariant& value, const Kt7Util::SourceLocation& setter) const
 {
-    return Kt7Util::SettingsRange::admits(kGuiRangeObject, kGuiKeys[key].name, value, setter)
-           && Kt7Util::SettingsIniFile(m_filePath).write(kGuiKeys[key], value, setter);
+    return store({{key, value}}, setter);
+}
+
+bool GuiSettings::store(std::initializer_list<std::pair<Key, QVariant>> values,
+                        const Kt7Util::SourceLocation& setter) const
+{
+    bool admitted = true;
+    Kt7Util::SettingsIniFile::KeyValues keyed;
+    keyed.reserve(values.size());
+    for (const auto& [key, value] : values) {
+        // Every value is checked, so that each refused one has its error line.
+        admitted = Kt7Util::SettingsRange::admits(kGuiRangeObject, kGuiKeys[key].name, value, setter) && admitted;
+        keyed.emplace_back(kGuiKeys[key], value);
+    }
+    return admitted && Kt7Util::SettingsIniFile(m_filePath).write(keyed, setter);
 }
 
 Global::TestMode GuiSettings::workflowOrderMode() const
@@ -160,3 +173,26 @@ bool GuiSettings::getCheckCassetteBarcode() const { return read(CassetteBarcodeC
 bool GuiSettings::setCheckCassetteBarcode(bool enabled) { return store(CassetteBarcodeCheckEnabledKey, enabled, KT7_SOURCE_LOCATION); }
 bool GuiSettings::getOrientationCheckEnabled() const { return read(OrientationCheckEnabledKey).toBool(); }
 bool GuiSettings::setOrientationCheckEnabled(bool enabled) { return store(OrientationCheckEnabledKey, enabled, KT7_SOURCE_LOCATION); }
+
+bool GuiSettings::setSecurity(bool sshServiceDisabled, bool studioCommunicationDisabled)
+{
+    return store({{SshServiceDisabledKey, sshServiceDisabled},
+                  {StudioCommunicationDisabledKey, studioCommunicationDisabled}},
+                 KT7_SOURCE_LOCATION);
+}
+
+bool GuiSettings::setConnect(bool disabled, const QString& ip, int port)
+{
+    return store({{ConnectDisabledKey, disabled}, {ConnectIpKey, ip}, {ConnectPortKey, port}}, KT7_SOURCE_LOCATION);
+}
+
+bool GuiSettings::setLanguage(const QString& language, const QString& locale)
+{
+    return store({{SelectedLanguageKey, language}, {SelectedLocaleKey, locale}}, KT7_SOURCE_LOCATION);
+}
+
+bool GuiSettings::setCassetteChecks(bool barcodeCheck, bool orientationCheck)
+{
+    return store({{CassetteBarcodeCheckEnabledKey, barcodeCheck}, {OrientationCheckEnabledKey, orientationCheck}},
+                 KT7_SOURCE_LOCATION);
+}

@@ -3,6 +3,10 @@
 
 #include <QObject>
 #include <QString>
+#include <QVariant>
+
+#include <initializer_list>
+#include <utility>
 
 #include "common/global.h"
 #include "common/guarded.h"
@@ -15,7 +19,9 @@
 // Every key, default and type stands once, in the table of the source; a
 // write of an enumeration outside its values is refused there. A setter that
 // saves answers whether the value is stored: false when it was refused or the
-// save failed, and the file keeps what it held.
+// save failed, and the file keeps what it held. The keys a screen saves
+// together have a setter of their own that stores them in one save, all or
+// none.
 class GuiSettings : public QObject
 {
     Q_OBJECT
@@ -93,6 +99,18 @@ public:
     bool getOrientationCheckEnabled() const;
     bool setOrientationCheckEnabled(bool enabled);
 
+    // The keys a screen saves together, in one save, all or none: true when
+    // every value is stored; false when one was refused or the save failed,
+    // and then none is.
+    // The security screen's remote entry points: SSH and the studio link.
+    bool setSecurity(bool sshServiceDisabled, bool studioCommunicationDisabled);
+    // The laboratory host: the link off or on, its address and port.
+    bool setConnect(bool disabled, const QString& ip, int port);
+    // The interface language and the locale that goes with it.
+    bool setLanguage(const QString& language, const QString& locale);
+    // The cassette checks of the order mode: barcode and orientation.
+    bool setCassetteChecks(bool barcodeCheck, bool orientationCheck);
+
 private:
     // Rows of the key table, in property order.
     enum Key {
@@ -119,6 +137,9 @@ private:
     QVariant read(Key key) const;
     // True when the value is in the file; false when it was refused or not saved (logged).
     bool store(Key key, const QVariant& value, const Kt7Util::SourceLocation& setter) const;
+    // Every value checked first, then all stored in one save: true when all
+    // are in the file; otherwise none was written (logged).
+    bool store(std::initializer_list<std::pair<Key, QVariant>> values, const Kt7Util::SourceLocation& setter) const;
 
     QString m_filePath;
     // Read by the measurement worker and the event log too.

@@ -119,8 +119,21 @@ QString SettingsDevice::storedPath(Key key) const
 
 bool SettingsDevice::store(Key key, const QVariant& value, const Kt7Util::SourceLocation& setter) const
 {
-    return Kt7Util::SettingsRange::admits(kDeviceRangeObject, kDeviceKeys[key].name, value, setter)
-        && Kt7Util::SettingsIniFile(filePath()).write(kDeviceKeys[key], value, setter);
+    return store({{key, value}}, setter);
+}
+
+bool SettingsDevice::store(std::initializer_list<std::pair<Key, QVariant>> values,
+                           const Kt7Util::SourceLocation& setter) const
+{
+    bool admitted = true;
+    Kt7Util::SettingsIniFile::KeyValues keyed;
+    keyed.reserve(values.size());
+    for (const auto& [key, value] : values) {
+        // Every value is checked, so that each refused one has its error line.
+        admitted = Kt7Util::SettingsRange::admits(kDeviceRangeObject, kDeviceKeys[key].name, value, setter) && admitted;
+        keyed.emplace_back(kDeviceKeys[key], value);
+    }
+    return admitted && Kt7Util::SettingsIniFile(filePath()).write(keyed, setter);
 }
 
 bool SettingsDevice::storeCount(Key key, int count, const Kt7Util::SourceLocation& setter) const
@@ -237,6 +250,17 @@ bool SettingsDevice::setOrientationCheckEnabled(bool enabled)
         return gui.setOrientationCheckEnabled(enabled);
     }
     return store(OrientationCheckKey, enabled, KT7_SOURCE_LOCATION);
+}
+
+bool SettingsDevice::setCassetteChecks(bool barcodeCheck, bool orientationCheck)
+{
+    if (getCassetteBarcodeCheckControlledByGui()) {
+        GuiSettings gui;
+        gui.init(m_filePathGui);
+        return gui.setCassetteChecks(barcodeCheck, orientationCheck);
+    }
+    return store({{CassetteBarcodeCheckKey, barcodeCheck}, {OrientationCheckKey, orientationCheck}},
+                 KT7_SOURCE_LOCATION);
 }
 
 int SettingsDevice::getUpperSearchAreaHeight() const { return read(UpperSearchAreaHeightKey).toInt(); }

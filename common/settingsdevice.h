@@ -3,6 +3,10 @@
 
 #include <QObject>
 #include <QString>
+#include <QVariant>
+
+#include <initializer_list>
+#include <utility>
 
 #include "common/guarded.h"
 #include "common/settingsfilepath.h"
@@ -130,6 +134,9 @@ public:
     bool setCheckCassetteBarcode(bool enabled);
     bool getOrientationCheckEnabled() const;
     bool setOrientationCheckEnabled(bool enabled);
+    // Both checks in one save of whichever file holds them, all or none:
+    // true when both are stored; otherwise neither is.
+    bool setCassetteChecks(bool barcodeCheck, bool orientationCheck);
     int getUpperSearchAreaHeight() const;
     void setUpperSearchAreaHeight(int height);
     int getCassetteBarcodeCompareOptions() const;
@@ -180,6 +187,9 @@ private:
     // The stored path as the path check gives it, when there is one.
     QString checkedPath(Key key) const;
     bool store(Key key, const QVariant& value, const Kt7Util::SourceLocation& setter) const;
+    // Every value checked first, then all stored in one save: true when all
+    // are in the file; otherwise none was written (logged).
+    bool store(std::initializer_list<std::pair<Key, QVariant>> values, const Kt7Util::SourceLocation& setter) const;
     // A count limit below 1 is refused: it would mean deleting everything.
     bool storeCount(Key key, int count, const Kt7Util::SourceLocation& setter) const;
 

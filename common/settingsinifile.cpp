@@ -101,7 +101,18 @@ QVariant Kt7Util::SettingsIniFile::read(const SettingsKey& key) const
 bool Kt7Util::SettingsIniFile::write(const SettingsKey& key, const QVariant& value,
                                      const SourceLocation& writer) const
 {
-    if (key.isEnumeration()) {
+    return write(KeyValues{{key, value}}, writer);
+}
+
+bool Kt7Util::SettingsIniFile::write(const KeyValues& values, const SourceLocation& writer) const
+{
+    bool admitted = true;
+    Values named;
+    named.reserve(values.size());
+    for (const auto& [key, value] : values) {
+        named.emplace_back(QLatin1String(key.name), value);
+        if (!key.isEnumeration())
+            continue;
         bool ok = false;
         const int number = value.toInt(&ok);
         if (!ok || number < key.minimum || number > key.maximum) {
@@ -109,10 +120,10 @@ bool Kt7Util::SettingsIniFile::write(const SettingsKey& key, const QVariant& val
                                   << writer.function << "Refused" << value.toString() << "for" << key.name
                                   << "- allowed are" << key.minimum << "to" << key.maximum;
             SettingsWriteWatch::noteFailure();
-            return false;
+            admitted = false;
         }
     }
-    return writeOrLog(QLatin1String(key.name), value, writer);
+    return admitted && writeOrLog(named, writer);
 }
 
 QSettings::Status Kt7Util::SettingsIniFile::write(const Values& values) const

@@ -24,6 +24,7 @@ class SettingsIniFile
 {
 public:
     using Values = std::vector<std::pair<QString, QVariant>>;
+    using KeyValues = std::vector<std::pair<SettingsKey, QVariant>>;
 
     // The log that hears of a failed write: each settings class reports in
     // the log it uses for everything else.
@@ -50,6 +51,11 @@ public:
     // Writes the value unless the key is an enumeration and the value lies
     // outside its range; that is refused with an error line naming the writer.
     bool write(const SettingsKey& key, const QVariant& value, const SourceLocation& writer) const;
+    // As above for values that belong together: every value is checked
+    // first, then all are stored in one save. True when all are in the file;
+    // otherwise the file keeps what it held, not one of them written (an
+    // error line for each refused value, or one for the failed save).
+    bool write(const KeyValues& values, const SourceLocation& writer) const;
 
     // Stores the values in order: NoError when they are in the file whole,
     // AccessError when the file stays as it was. The caller reports a failure;

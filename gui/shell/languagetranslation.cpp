@@ -56,9 +56,13 @@ LanguageTranslation::Selection LanguageTranslation::select(const QString& langua
         return Selection::NotLoaded;
     const QString path = m_languages.value(language);
     if (GuiSettings* settings = guiSettingsOf(m_context)) {
-        if (settings->selectedLanguage() != language
-            && (!settings->setSelectedLanguage(language)
-                || !settings->setSelectedLocale(getSelectedLocaleFromLanguageFileName(path)))) {
+        // The language and its locale in one save, both whenever either differs
+        // from what is stored: one that fails stores neither. A language
+        // without a file has no locale of its own: the one stored with it stays.
+        const QString locale = getSelectedLocaleFromLanguageFileName(path);
+        const bool localeKnown = !path.isEmpty();
+        if ((settings->selectedLanguage() != language || (localeKnown && settings->selectedLocale() != locale))
+            && !settings->setLanguage(language, locale)) {
             qCritical() << "language" << language << "not stored";
             // What the next start shows.
             install(m_languages.value(settings->selectedLanguage()));

@@ -26,9 +26,10 @@ public:
     QStringList installedLanguageList();
 
     enum class Selection { Shown, NotLoaded, NotStored };
-    // Stores the choice, then loads and installs its translation (NotLoaded
-    // when there is none). A choice the settings did not take shows the
-    // stored language instead: NotStored.
+    // Stores the choice with its locale (one save, all or none; also when
+    // only the stored locale differs), then loads and installs its
+    // translation (NotLoaded when there is none). A choice the settings did
+    // not take shows the stored language instead: NotStored.
     Selection select(const QString& language);
     // True when the language's translation was loaded and installed.
     Q_INVOKABLE bool selectLanguage(const QString& language);

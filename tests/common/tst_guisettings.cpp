@@ -5,6 +5,8 @@
 #include <utility>
 
 #include "common/guisettings.h"
+#include "tests/support/blockedge/blockedge.h"
+#include "tests/support/fullpartition/fullpartition.h"
 #include "tests/support/inifiletext.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/refusedwrites.h"
@@ -14,6 +16,43 @@ using KT7Test::LogCapture;
 using KT7Test::writeTextFile;
 
 namespace {
+
+using Values = KT7Test::BlockEdge::Values;
+
+// The values a screen saves together, by the group's setter: the key names
+// are the property names.
+Values groupValues(const QString& group)
+{
+    if (group == "security")
+        return {{"SshServiceDisabled", false}, {"StudioCommunicationDisabled", false}};
+    if (group == "connect")
+        return {{"ConnectDisabled", false}, {"ConnectIp", QStringLiteral("192.0.2.10")}, {"ConnectPort", 443}};
+    if (group == "language")
+        return {{"SelectedLanguage", QStringLiteral("Deutsch")}, {"SelectedLocale", QStringLiteral("de_DE")}};
+    return {{"CassetteBarcodeCheckEnabled", false}, {"OrientationCheckEnabled", false}};
+}
+
+bool setGroup(GuiSettings& settings, const QString& group)
+{
+    if (group == "security")
+        return settings.setSecurity(false, false);
+    if (group == "connect")
+        return settings.setConnect(false, QStringLiteral("192.0.2.10"), 443);
+    if (group == "language")
+        return settings.setLanguage(QStringLiteral("Deutsch"), QStringLiteral("de_DE"));
+    return settings.setCassetteChecks(false, false);
+}
+
+// The group's values as a fresh object on the file reads them, as the next start does.
+QVariantMap readGroup(const QString& path, const QString& group)
+{
+    GuiSettings fresh;
+    fresh.init(path);
+    QVariantMap read;
+    for (const auto& [key, value] : groupValues(group))
+        read.insert(key, fresh.property(key.toLatin1().constData()));
+    return read;
+}
 
 // Compares in the type of the expectation; enumeration properties come back
 // in their own enum type.
@@ -51,6 +90,9 @@ private slots:
     void failedWriteIsLogged();
     void settersAnswerWhetherStored_data();
     void settersAnswerWhetherStored();
+    void groupsSavedTogether_data();
+    void groupsSavedTogether();
+    void groupWithARefusedValueStoresNothing();
     void enumerationOutOfRangeIsRefused_data();
     void enumerationOutOfRangeIsRefused();
     void dateFormatOutsideTheChoicesIsRefused_data();
@@ -385,6 +427,98 @@ void TestGuiSettings::settersAnswerWhetherStored()
     QVERIFY(!s.setDateFormat(QStringLiteral("hh:mm")));
     QCOMPARE(s.workflowOrderMode(), Global::FASTTRACK);
     QCOMPARE(s.dateFormat(), QStringLiteral("dd.MM.yy"));
+}
+
+void TestGuiSettings::groupsSavedTogether_data()
+{
+    QTest::addColumn<QString>("group");
+    QTest::addColumn<bool>("roomToSpare");
+    QTest::addColumn<QString>("setter");
+    const struct
+    {
+        const char* group;
+        const char* setter;
+    } groups[] = {{"security", "GuiSettings::setSecurity"},
+                  {"connect", "GuiSettings::setConnect"},
+                  {"language", "GuiSettings::setLanguage"},
+                  {"cassette checks", "GuiSettings::setCassetteChecks"}};
+    for (const auto& group : groups) {
+        QTest::addRow("%s, room for the first key only", group.group) << group.group << false << group.setter;
+        QTest::addRow("%s, room to spare", group.group) << group.group << true << group.setter;
+    }
+}
+
+// The keys a screen saves together are stored in one save, all or none: with
+// room for a save of the first key alone and not for the whole, nothing is
+// stored and the setter says so.
+void TestGuiSettings::groupsSavedTogether()
+{
+    QFETCH(QString, group);
+    QFETCH(bool, roomToSpare);
+    QFETCH(QString, setter);
+    // The first key of each group stored, the others at their defaults.
+    QVERIFY(writeTextFile(m_path, "[General]\nSshServiceDisabled=true\nConnectDisabled=true\n"
+                                  "SelectedLanguage=English\nCassetteBarcodeCheckEnabled=true\n"));
+    const Values whole = groupValues(group);
+    const Values first{whole.front()};
+    std::unique_ptr<KT7Test::BlockEdge> edge;
+    if (!roomToSpare) {
+        edge = std::make_unique<KT7Test::BlockEdge>(m_path, QStringLiteral("Padding"), first, whole);
+        QVERIFY2(edge->isValid(), qPrintable(edge->problem()));
+        // The premise: with this room a save of the first key alone lands, the whole one does not.
+        QVERIFY(KT7Test::BlockEdge::landsWith(m_path, first, edge->room()));
+        QVERIFY(!KT7Test::BlockEdge::landsWith(m_path, whole, edge->room()));
+    }
+    const QByteArray before = KT7Test::readTextFile(m_path);
+    const QVariantMap stored = readGroup(m_path, group);
+    GuiSettings settings;
+    settings.init(m_path);
+    const LogCapture log;
+    bool saved = false;
+    {
+        std::unique_ptr<KT7Test::FullPartition> full;
+        if (edge)
+            full = std::make_unique<KT7Test::FullPartition>(QFileInfo(m_path).absolutePath(), edge->room());
+        saved = setGroup(settings, group);
+    }
+    QCOMPARE(saved, roomToSpare);
+    if (roomToSpare) {
+        QCOMPARE(log.count(QtCriticalMsg), 0);
+        const QVariantMap read = readGroup(m_path, group);
+        for (const auto& [key, value] : whole) {
+            QCOMPARE(iniValueOnDisk(m_path, key), value.toString().toLatin1());
+            QVERIFY2(sameValue(read.value(key), value), qPrintable(key));
+        }
+        return;
+    }
+    // Nothing stored, one error line naming the setter and every key.
+    QCOMPARE(KT7Test::readTextFile(m_path), before);
+    QCOMPARE(log.count(QtCriticalMsg), 1);
+    QCOMPARE(log.count(QtCriticalMsg, setter), 1);
+    QStringList keys;
+    for (const auto& value : whole)
+        keys << value.first;
+    QCOMPARE(log.count(QtCriticalMsg, QStringLiteral("Writing %1 to").arg(keys.join(", "))), 1);
+    // The object and the next start read what was stored before.
+    QCOMPARE(readGroup(m_path, group), stored);
+    for (const auto& [key, value] : whole)
+        QCOMPARE(settings.property(key.toLatin1().constData()), stored.value(key));
+}
+
+// A value of the group out of its range refuses the whole group.
+void TestGuiSettings::groupWithARefusedValueStoresNothing()
+{
+    QVERIFY(writeTextFile(m_path, "[General]\nConnectDisabled=true\n"));
+    const QByteArray before = KT7Test::readTextFile(m_path);
+    GuiSettings settings;
+    settings.init(m_path);
+    const LogCapture log;
+    QVERIFY(!settings.setConnect(false, QStringLiteral("192.0.2.10"), 70000));
+    QCOMPARE(log.count(QtCriticalMsg), 1);
+    QCOMPARE(log.count(QtCriticalMsg, QStringLiteral("Refused 70000 for ConnectPort")), 1);
+    QCOMPARE(KT7Test::readTextFile(m_path), before);
+    QCOMPARE(settings.connectDisabled(), true);
+    QCOMPARE(settings.connectIp(), QStringLiteral("127.0.0.1"));
 }
 
 void TestGuiSettings::enumerationOutOfRangeIsRefused_data()

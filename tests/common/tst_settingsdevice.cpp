@@ -4,7 +4,9 @@
 
 #include "common/guisettings.h"
 #include "common/settingsdevice.h"
+#include "tests/support/blockedge/blockedge.h"
 #include "tests/support/concurrentrounds.h"
+#include "tests/support/fullpartition/fullpartition.h"
 #include "tests/support/inifiletext.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/refusedwrites.h"
@@ -53,6 +55,8 @@ private slots:
     void deviceControlledWritesStayInDeviceFile();
     void cassetteChecksAnswerWhetherStored_data();
     void cassetteChecksAnswerWhetherStored();
+    void cassetteChecksSavedTogether_data();
+    void cassetteChecksSavedTogether();
     void languageVersion_data();
     void languageVersion();
     void languageVersionFromDefaultFolder();
@@ -454,6 +458,78 @@ void TestSettingsDevice::cassetteChecksAnswerWhetherStored()
     }
     QCOMPARE(device.getCheckCassetteBarcode(), !writable);
     QCOMPARE(device.getOrientationCheckEnabled(), !writable);
+}
+
+void TestSettingsDevice::cassetteChecksSavedTogether_data()
+{
+    QTest::addColumn<bool>("controlledByGui");
+    QTest::addColumn<bool>("roomToSpare");
+    QTest::newRow("device file, room for the barcode check only") << false << false;
+    QTest::newRow("device file, room to spare") << false << true;
+    QTest::newRow("GUI file, room for the barcode check only") << true << false;
+    QTest::newRow("GUI file, room to spare") << true << true;
+}
+
+// The order mode's two checks are stored in one save of whichever file holds
+// them, all or none: with room for the barcode check's save alone, neither is.
+void TestSettingsDevice::cassetteChecksSavedTogether()
+{
+    QFETCH(bool, controlledByGui);
+    QFETCH(bool, roomToSpare);
+    QVERIFY(writeTextFile(m_devicePath, controlledByGui
+                                            ? "[Cassette]\ncassetteBarcodeCheckControlledByGui=true\n"
+                                            : "[Cassette]\ncassetteBarcodeCheckEnabled=true\norientationCheckEnabled=true\n"));
+    QVERIFY(writeTextFile(m_guiPath, "[General]\nCassetteBarcodeCheckEnabled=true\nOrientationCheckEnabled=true\n"));
+    const QString file = controlledByGui ? m_guiPath : m_devicePath;
+    const QString otherFile = controlledByGui ? m_devicePath : m_guiPath;
+    const QString barcodeKey = controlledByGui ? QStringLiteral("CassetteBarcodeCheckEnabled")
+                                               : QStringLiteral("Cassette/cassetteBarcodeCheckEnabled");
+    const QString orientationKey = controlledByGui ? QStringLiteral("OrientationCheckEnabled")
+                                                   : QStringLiteral("Cassette/orientationCheckEnabled");
+    const KT7Test::BlockEdge::Values first{{barcodeKey, false}};
+    const KT7Test::BlockEdge::Values whole{{barcodeKey, false}, {orientationKey, false}};
+    std::unique_ptr<KT7Test::BlockEdge> edge;
+    if (!roomToSpare) {
+        edge = std::make_unique<KT7Test::BlockEdge>(file, QStringLiteral("Padding"), first, whole);
+        QVERIFY2(edge->isValid(), qPrintable(edge->problem()));
+        // The premise: with this room the barcode check alone would be stored, with the orientation check not.
+        QVERIFY(KT7Test::BlockEdge::landsWith(file, first, edge->room()));
+        QVERIFY(!KT7Test::BlockEdge::landsWith(file, whole, edge->room()));
+    }
+    const QByteArray before = readTextFile(file);
+    const QByteArray otherBefore = readTextFile(otherFile);
+    SettingsDevice device;
+    initDevice(device);
+    const LogCapture log;
+    bool saved = false;
+    {
+        std::unique_ptr<KT7Test::FullPartition> full;
+        if (edge)
+            full = std::make_unique<KT7Test::FullPartition>(QFileInfo(file).absolutePath(), edge->room());
+        saved = device.setCassetteChecks(false, false);
+    }
+    QCOMPARE(saved, roomToSpare);
+    QCOMPARE(readTextFile(otherFile), otherBefore);
+    // What this object and the next start read.
+    SettingsDevice fresh;
+    initDevice(fresh);
+    for (const SettingsDevice* reader : {&device, &fresh}) {
+        QCOMPARE(reader->getCheckCassetteBarcode(), !roomToSpare);
+        QCOMPARE(reader->getOrientationCheckEnabled(), !roomToSpare);
+    }
+    if (roomToSpare) {
+        QCOMPARE(log.count(QtCriticalMsg), 0);
+        QCOMPARE(iniValueOnDisk(file, barcodeKey), QByteArray("false"));
+        QCOMPARE(iniValueOnDisk(file, orientationKey), QByteArray("false"));
+        return;
+    }
+    QCOMPARE(readTextFile(file), before);
+    // One error line, naming the setter that saved and both keys.
+    QCOMPARE(log.count(QtCriticalMsg), 1);
+    QCOMPARE(log.count(QtCriticalMsg, controlledByGui ? QStringLiteral("GuiSettings::setCassetteChecks")
+                                                      : QStringLiteral("SettingsDevice::setCassetteChecks")),
+             1);
+    QCOMPARE(log.count(QtCriticalMsg, QStringLiteral("Writing %1, %2 to").arg(barcodeKey, orientationKey)), 1);
 }
 
 void TestSettingsDevice::languageVersion_data()

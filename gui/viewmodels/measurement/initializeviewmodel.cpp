@@ -85,8 +85,8 @@ void InitializeViewModel::applySystemSettings()
         services->sshServiceDisabled();
     // The cassette checks start off until someone chooses.
     // Not an operator's choice: a failure is logged (the writer logs why) and tried again at the next start.
-    if (!gui->containsKey(QStringLiteral("CassetteBarcodeCheckEnabled"))
-        && (!gui->setCheckCassetteBarcode(false) || !gui->setOrientationCheckEnabled(false)))
+    // Both in one save, as the order mode screen stores them.
+    if (!gui->containsKey(QStringLiteral("CassetteBarcodeCheckEnabled")) && !gui->setCassetteChecks(false, false))
         qCritical() << "cassette checks not stored as off";
 }
 

@@ -98,7 +98,8 @@ void ConnectViewModel::saveConnectSettings(bool connectDisable, QString ip, QStr
     }
     KT7Connectivity::ConnectHandling* connection = link();
     // The link follows only what the file holds: a save that failed leaves it as stored.
-    if (!gui->setConnectDisabled(connectDisable) || !gui->setConnectIp(ip) || !gui->setConnectPort(portNumber)) {
+    // The three in one save: one that fails stores none of them.
+    if (!gui->setConnect(connectDisable, ip, portNumber)) {
         if (m_tested)
             restoreStoredConnection();
         m_tested = false;

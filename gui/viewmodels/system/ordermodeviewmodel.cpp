@@ -47,7 +47,8 @@ void OrderModeViewModel::deinit()
     if (m_mode != NoCassetteCheck && m_mode != WithCassetteCheck)
         return;
     const bool check = m_mode == WithCassetteCheck;
-    if (!device->setCheckCassetteBarcode(check) || !device->setOrientationCheckEnabled(check)) {
+    // Both checks in one save: one that fails leaves the stored mode whole.
+    if (!device->setCassetteChecks(check, check)) {
         setMode(device->getCheckCassetteBarcode() ? WithCassetteCheck : NoCassetteCheck);
         m_modeAtEntry = m_mode;
         ContextAccess::showNotStored(this, m_context, ContextAccess::kSystemError, tr("Order mode not saved"));

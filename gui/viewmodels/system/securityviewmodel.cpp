@@ -63,7 +63,8 @@ void SecurityViewModel::saveSecuritySettings()
     if (!gui)
         return;
     // A restart would only bring back what the file holds: none when it did not take the choice.
-    if (!gui->setSshServiceDisabled(!m_sshActive) || !gui->setStudioCommunicationDisabled(!m_usbActive)) {
+    // Both in one save: one that fails stores neither.
+    if (!gui->setSecurity(!m_sshActive, !m_usbActive)) {
         showStoredSettings(*gui);
         ContextAccess::showNotStored(this, m_context, ContextAccess::kSystemError, tr("Security settings not saved"));
         return;

@@ -13,6 +13,7 @@
 #include "gui/viewmodels/system/securityviewmodel.h"
 #include "servicecollection/servicecollection.h"
 #include "tests/gui/qml/screentest.h"
+#include "tests/support/blockedge/blockedge.h"
 #include "tests/support/fullpartition/fullpartition.h"
 #include "tests/support/hosttls/hosttlsserver.h"
 #include "tests/support/inifiletext.h"
@@ -75,6 +76,11 @@ private slots:
     void backAndHome();
 
 private:
+    // How much room the card has for a save.
+    enum CardRoom { NoRoom, RoomForTheFirstKey, RoomToSpare };
+    // The values the screen saves when the controls were touched from the
+    // stored values: its first key first.
+    KT7Test::BlockEdge::Values savedTogether(const QStringList& controls);
     SettingsSystem* system() { return context().collection().settings()->settingsSystem(); }
     QString staticValue(const QString& key)
     {
@@ -265,60 +271,90 @@ void TestCommunicationScreens::saveOnFullCard_data()
 {
     QTest::addColumn<QString>("state");
     QTest::addColumn<QString>("screen");
-    // The control touched before Save, the key it changes and whether it
-    // shows checked for the stored value.
-    QTest::addColumn<QString>("control");
+    // The controls touched before Save, the key the first changes and
+    // whether they show checked for the stored values.
+    QTest::addColumn<QStringList>("controls");
     QTest::addColumn<QString>("key");
     QTest::addColumn<bool>("checkedWhenStored");
-    QTest::addColumn<bool>("room");
+    QTest::addColumn<int>("room");
     QTest::addColumn<int>("notice");
-    QTest::newRow("connect, card full") << "connect" << "Connect" << "connectSwitch" << "ConnectDisabled" << true
-                                        << false << 2038;
-    QTest::newRow("connect, room") << "connect" << "Connect" << "connectSwitch" << "ConnectDisabled" << true << true
+    const QStringList link{"connectSwitch"};
+    const QStringList ssh{"sshRadio"};
+    // SSH ticked and the studio link switched: two keys the screen saves together.
+    const QStringList sshAndStudio{"sshRadio", "studioRadio"};
+    QTest::newRow("connect, card full") << "connect" << "Connect" << link << "ConnectDisabled" << true
+                                        << int(NoRoom) << 2038;
+    // The link switched on: its switch, address and port saved together.
+    QTest::newRow("connect, room for the first key only")
+        << "connect" << "Connect" << link << "ConnectDisabled" << true << int(RoomForTheFirstKey) << 2038;
+    QTest::newRow("connect, room") << "connect" << "Connect" << link << "ConnectDisabled" << true << int(RoomToSpare)
                                    << 3010;
-    QTest::newRow("security, card full") << "security" << "Security" << "sshRadio" << "SshServiceDisabled" << false
-                                         << false << 2000;
-    QTest::newRow("security, room") << "security" << "Security" << "sshRadio" << "SshServiceDisabled" << false
-                                    << true << 3008;
+    QTest::newRow("security, card full") << "security" << "Security" << ssh << "SshServiceDisabled" << false
+                                         << int(NoRoom) << 2000;
+    QTest::newRow("security, room for the first key only") << "security" << "Security" << sshAndStudio
+                                                           << "SshServiceDisabled" << false
+                                                           << int(RoomForTheFirstKey) << 2000;
+    QTest::newRow("security, room") << "security" << "Security" << ssh << "SshServiceDisabled" << false
+                                    << int(RoomToSpare) << 3008;
+    QTest::newRow("security, both, room") << "security" << "Security" << sshAndStudio << "SshServiceDisabled"
+                                          << false << int(RoomToSpare) << 3008;
 }
 
-// In the program's window: a save the card has no room for is never
-// announced, the screen shows what is stored and the next start finds it.
+// In the program's window: a save the card has no room for, in whole or in
+// part, is never announced, stores nothing, the screen shows what is stored
+// and the next start finds it.
 void TestCommunicationScreens::saveOnFullCard()
 {
     QFETCH(QString, state);
     QFETCH(QString, screen);
-    QFETCH(QString, control);
+    QFETCH(QStringList, controls);
     QFETCH(QString, key);
     QFETCH(bool, checkedWhenStored);
-    QFETCH(bool, room);
+    QFETCH(int, room);
     QFETCH(int, notice);
-    // The stored values: link off, SSH off.
+    // The stored values: link off, SSH off, studio link off.
     context().gui().setConnectDisabled(true);
     context().gui().setSshServiceDisabled(true);
     const QString file = context().gui().filePath();
     ScreenKit kit(&context(), ScreenKit::Window::Program);
     QVERIFY2(kit.open(state, screen), qPrintable(kit.problem()));
+    // What the screen saves together, its first key first.
+    const KT7Test::BlockEdge::Values whole = savedTogether(controls);
+    const KT7Test::BlockEdge::Values first{whole.front()};
+    QCOMPARE(whole.front().first, key);
+    std::unique_ptr<KT7Test::BlockEdge> edge;
+    if (room == RoomForTheFirstKey) {
+        edge = std::make_unique<KT7Test::BlockEdge>(file, QStringLiteral("Padding"), first, whole);
+        QVERIFY2(edge->isValid(), qPrintable(edge->problem()));
+        // The premise: with this room a save of the first key alone lands, the whole one does not.
+        QVERIFY(KT7Test::BlockEdge::landsWith(file, first, edge->room()));
+        QVERIFY(!KT7Test::BlockEdge::landsWith(file, whole, edge->room()));
+    }
     // As the start-up left it.
     const QByteArray stored = KT7Test::readTextFile(file);
-    QCOMPARE(KT7Test::shownProperty(kit, control, "checked").toBool(), checkedWhenStored);
-    KT7_TAP(kit, control);
-    QTRY_COMPARE_WITH_TIMEOUT(KT7Test::shownProperty(kit, control, "checked").toBool(), !checkedWhenStored,
-                              KT7Test::kStateWaitMs);
+    for (const QString& control : controls) {
+        QCOMPARE(KT7Test::shownProperty(kit, control, "checked").toBool(), checkedWhenStored);
+        KT7_TAP(kit, control);
+        QTRY_COMPARE_WITH_TIMEOUT(KT7Test::shownProperty(kit, control, "checked").toBool(), !checkedWhenStored,
+                                  KT7Test::kStateWaitMs);
+    }
     {
         std::unique_ptr<KT7Test::FullPartition> full;
-        if (!room)
-            full = std::make_unique<KT7Test::FullPartition>(QFileInfo(file).absolutePath(), 0);
+        if (room != RoomToSpare)
+            full = std::make_unique<KT7Test::FullPartition>(QFileInfo(file).absolutePath(),
+                                                            edge ? edge->room() : 0);
         KT7_TAP(kit, "saveButton");
         QCOMPARE(KT7Test::shownNotice(kit), notice);
     }
-    if (room) {
-        // Link on, SSH on.
-        QCOMPARE(guiOnDisk(qPrintable(key)), QByteArray("false"));
+    if (room == RoomToSpare) {
+        // Link on, SSH on, and what was saved with them.
+        for (const auto& [savedKey, value] : whole)
+            QCOMPARE(guiOnDisk(qPrintable(savedKey)), value.toString().toLatin1());
         QCOMPARE(KT7Test::successRows(context().eventLog()), QList<int>{notice});
         return;
     }
-    QVERIFY2(kit.screenshot(QStringLiteral("%1-not-saved").arg(state)), qPrintable(kit.problem()));
+    const QString shot = room == NoRoom ? QStringLiteral("%1-not-saved") : QStringLiteral("%1-not-saved-room-for-one-key");
+    QVERIFY2(kit.screenshot(shot.arg(state)), qPrintable(kit.problem()));
     QCOMPARE(KT7Test::readTextFile(file), stored);
     QCOMPARE(KT7Test::successRows(context().eventLog()), QList<int>());
     QCOMPARE(context().eventLog().last().number, notice);
@@ -328,13 +364,15 @@ void TestCommunicationScreens::saveOnFullCard()
     QVERIFY(!kit.controller().getSecurityViewModel()->isRestartPending());
     QVERIFY(kit.chart()->isActive(state));
     QVERIFY2(KT7Test::closeNotice(kit, screen), qPrintable(kit.problem()));
-    QCOMPARE(KT7Test::shownProperty(kit, control, "checked").toBool(), checkedWhenStored);
+    for (const QString& control : controls)
+        QCOMPARE(KT7Test::shownProperty(kit, control, "checked").toBool(), checkedWhenStored);
 
     // The next start: a fresh settings object and a fresh screen read what was stored.
     GuiSettings fresh;
     fresh.init(file);
     QCOMPARE(fresh.connectDisabled(), true);
     QCOMPARE(fresh.sshServiceDisabled(), true);
+    QCOMPARE(fresh.studioCommunicationDisabled(), true);
     if (state == "connect") {
         ConnectViewModel model;
         model.init(&context());
@@ -344,9 +382,19 @@ void TestCommunicationScreens::saveOnFullCard()
         SecurityViewModel model;
         model.init(&context());
         QCOMPARE(model.getSshActive(), false);
+        QCOMPARE(model.getUsbActive(), false);
         model.deinit();
     }
     QCOMPARE(kit.warnings(), QStringList());
+}
+
+KT7Test::BlockEdge::Values TestCommunicationScreens::savedTogether(const QStringList& controls)
+{
+    const GuiSettings& gui = context().gui();
+    if (controls.contains("connectSwitch"))
+        return {{"ConnectDisabled", false}, {"ConnectIp", gui.connectIp()}, {"ConnectPort", gui.connectPort()}};
+    return {{"SshServiceDisabled", !controls.contains("sshRadio")},
+            {"StudioCommunicationDisabled", !controls.contains("studioRadio")}};
 }
 
 void TestCommunicationScreens::backAndHome_data()

@@ -12,6 +12,7 @@
 #include "gui/viewmodels/system/ordermodeviewmodel.h"
 #include "servicecollection/servicecollection.h"
 #include "tests/gui/qml/screentest.h"
+#include "tests/support/blockedge/blockedge.h"
 #include "tests/support/fullpartition/fullpartition.h"
 #include "tests/support/inifiletext.h"
 #include "tests/support/pseudolanguage/testlanguages.h"
@@ -52,12 +53,14 @@ private slots:
     void textsAreTranslated();
 
     void languageSwitchesTheOpenScreen();
+    void languageOnFullCard_data();
     void languageOnFullCard();
     void brightnessSliderDragged();
     void brightnessOnFullCard();
     void dateTimeArrowsAndSave();
     void orderModeCommitsHoweverLeft_data();
     void orderModeCommitsHoweverLeft();
+    void orderModeOnFullCard_data();
     void orderModeOnFullCard();
     void shutDownOptions_data();
     void shutDownOptions();
@@ -82,14 +85,15 @@ private:
     QString guiFile() { return context().gui().filePath(); }
     QString deviceFile() { return context().collection().settings()->settingsDevice()->filePath(); }
     // The folder of the file on a partition without room, while it lives.
-    static std::unique_ptr<KT7Test::FullPartition> fullCard(const QString& file)
+    static std::unique_ptr<KT7Test::FullPartition> fullCard(const QString& file, qint64 room = 0)
     {
-        return std::make_unique<KT7Test::FullPartition>(QFileInfo(file).absolutePath(), 0);
+        return std::make_unique<KT7Test::FullPartition>(QFileInfo(file).absolutePath(), room);
     }
-    // Touches the control while the file's folder has no room: the number of the notice then shown.
-    int tapOnFullCard(const QString& control, const QString& file)
+    // Touches the control while the file's folder has no room (or only room
+    // bytes): the number of the notice then shown.
+    int tapOnFullCard(const QString& control, const QString& file, qint64 room = 0)
     {
-        const auto full = fullCard(file);
+        const auto full = fullCard(file, room);
         QQuickItem* item = kit().find(control);
         if (!item)
             return -1;
@@ -204,12 +208,32 @@ void TestPreferenceScreens::languageSwitchesTheOpenScreen()
     QVERIFY2(shot("language-english"), qPrintable(kit().problem()));
 }
 
+void TestPreferenceScreens::languageOnFullCard_data()
+{
+    QTest::addColumn<bool>("roomForTheLanguage");
+    QTest::newRow("card full") << false;
+    // The language and its locale are saved together.
+    QTest::newRow("room for the language only") << true;
+}
+
 void TestPreferenceScreens::languageOnFullCard()
 {
+    QFETCH(bool, roomForTheLanguage);
     QVERIFY2(kit().open("language", "Language"), qPrintable(kit().problem()));
+    const KT7Test::BlockEdge::Values first{{"SelectedLanguage", "Deutsch"}};
+    const KT7Test::BlockEdge::Values whole{{"SelectedLanguage", "Deutsch"}, {"SelectedLocale", "de_DE"}};
+    std::unique_ptr<KT7Test::BlockEdge> edge;
+    if (roomForTheLanguage) {
+        edge = std::make_unique<KT7Test::BlockEdge>(guiFile(), QStringLiteral("Padding"), first, whole);
+        QVERIFY2(edge->isValid(), qPrintable(edge->problem()));
+        // The premise: with this room the language alone would be stored, with its locale not.
+        QVERIFY(KT7Test::BlockEdge::landsWith(guiFile(), first, edge->room()));
+        QVERIFY(!KT7Test::BlockEdge::landsWith(guiFile(), whole, edge->room()));
+    }
     const QByteArray before = KT7Test::readTextFile(guiFile());
-    QCOMPARE(tapOnFullCard("language-Deutsch", guiFile()), 2000);
-    QVERIFY2(shot("language-not-saved"), qPrintable(kit().problem()));
+    QCOMPARE(tapOnFullCard("language-Deutsch", guiFile(), edge ? edge->room() : 0), 2000);
+    QVERIFY2(shot(roomForTheLanguage ? "language-not-saved-room-for-one-key" : "language-not-saved"),
+             qPrintable(kit().problem()));
     checkNotSaved(guiFile(), before);
     QVERIFY2(KT7Test::closeNotice(kit(), "Language"), qPrintable(kit().problem()));
     QCOMPARE(text("title"), QStringLiteral("SELECT Language"));
@@ -383,23 +407,60 @@ void TestPreferenceScreens::orderModeCommitsHoweverLeft()
     QCOMPARE(logged, QStringList{"Ordermode changed successfully to No Cassette Barcode Check"});
 }
 
+void TestPreferenceScreens::orderModeOnFullCard_data()
+{
+    QTest::addColumn<bool>("controlledByGui");
+    QTest::addColumn<bool>("roomForTheBarcodeCheck");
+    QTest::newRow("device file, card full") << false << false;
+    // The barcode check and the orientation check are saved together.
+    QTest::newRow("device file, room for the barcode check only") << false << true;
+    QTest::newRow("GUI file, card full") << true << false;
+    QTest::newRow("GUI file, room for the barcode check only") << true << true;
+}
+
 void TestPreferenceScreens::orderModeOnFullCard()
 {
+    QFETCH(bool, controlledByGui);
+    QFETCH(bool, roomForTheBarcodeCheck);
+    SettingsDevice* device = context().collection().settings()->settingsDevice();
+    device->setCassetteBarcodeCheckControlledByGui(controlledByGui);
+    QVERIFY(device->setCheckCassetteBarcode(true));
+    QVERIFY(device->setOrientationCheckEnabled(true));
+    const QString file = controlledByGui ? guiFile() : deviceFile();
+    const QString barcodeKey =
+        controlledByGui ? QStringLiteral("CassetteBarcodeCheckEnabled") : QStringLiteral("Cassette/cassetteBarcodeCheckEnabled");
+    const QString orientationKey =
+        controlledByGui ? QStringLiteral("OrientationCheckEnabled") : QStringLiteral("Cassette/orientationCheckEnabled");
+
     QVERIFY2(kit().open("ordermode", "OrderMode"), qPrintable(kit().problem()));
     KT7_TAP(kit(), "noCheckOption");
     QTRY_VERIFY_WITH_TIMEOUT(checked("noCheckOption"), KT7Test::kStateWaitMs);
-    const QByteArray before = KT7Test::readTextFile(deviceFile());
-    QCOMPARE(tapOnFullCard("backButton", deviceFile()), 2000);
-    QVERIFY2(shot("ordermode-not-saved"), qPrintable(kit().problem()));
-    checkNotSaved(deviceFile(), before);
+    const KT7Test::BlockEdge::Values first{{barcodeKey, false}};
+    const KT7Test::BlockEdge::Values whole{{barcodeKey, false}, {orientationKey, false}};
+    std::unique_ptr<KT7Test::BlockEdge> edge;
+    if (roomForTheBarcodeCheck) {
+        edge = std::make_unique<KT7Test::BlockEdge>(file, QStringLiteral("Padding"), first, whole);
+        QVERIFY2(edge->isValid(), qPrintable(edge->problem()));
+        // The premise: with this room the barcode check alone would be stored, with the orientation check not.
+        QVERIFY(KT7Test::BlockEdge::landsWith(file, first, edge->room()));
+        QVERIFY(!KT7Test::BlockEdge::landsWith(file, whole, edge->room()));
+    }
+    const QByteArray before = KT7Test::readTextFile(file);
+    QCOMPARE(tapOnFullCard("backButton", file, edge ? edge->room() : 0), 2000);
+    QVERIFY2(shot(roomForTheBarcodeCheck ? "ordermode-not-saved-room-for-one-key" : "ordermode-not-saved"),
+             qPrintable(kit().problem()));
+    checkNotSaved(file, before);
     QVERIFY(kit().chart()->isActive("adminarea"));
     QCOMPARE(kit().controller().getOrderModeViewModel()->getMode(), int(OrderModeViewModel::WithCassetteCheck));
-    // The next visit and the next start find the check on.
+    // The next visit and the next start find both checks on.
     OrderModeViewModel entered;
     entered.init(&context());
     QCOMPARE(entered.getMode(), int(OrderModeViewModel::WithCassetteCheck));
     entered.deinit();
-    QCOMPARE(iniValueOnDisk(deviceFile(), "Cassette/cassetteBarcodeCheckEnabled"), QByteArray("true"));
+    QCOMPARE(iniValueOnDisk(file, barcodeKey), QByteArray("true"));
+    QCOMPARE(iniValueOnDisk(file, orientationKey), QByteArray("true"));
+    QCOMPARE(device->getCheckCassetteBarcode(), true);
+    QCOMPARE(device->getOrientationCheckEnabled(), true);
 }
 
 void TestPreferenceScreens::shutDownOptions_data()

@@ -37,6 +37,8 @@ private slots:
     void emptyFolder();
     void selectLanguage_data();
     void selectLanguage();
+    void chosenAgainStoresItsLocale_data();
+    void chosenAgainStoresItsLocale();
     void initSelectsStoredLanguage();
     void withoutContext();
     void qmlTextFollowsLanguage();
@@ -157,6 +159,42 @@ void TestLanguageTranslation::selectLanguage()
         QCOMPARE(QFileInfo(m_root->path(kGuiSettings)).lastModified(), writtenBefore);
     }
     QCOMPARE(header(), shownHeader);
+}
+
+void TestLanguageTranslation::chosenAgainStoresItsLocale_data()
+{
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("storedLocale");
+    QTest::addColumn<QString>("shownHeader");
+    // As a save of the language alone left it.
+    QTest::newRow("another locale") << QByteArray("[General]\nSelectedLanguage=Polski\nSelectedLocale=en_GB\n")
+                                    << "Polski" << "pl_PL" << "WYBIERZ JĘZYK";
+    QTest::newRow("no locale") << QByteArray("[General]\nSelectedLanguage=Polski\n") << "Polski" << "pl_PL"
+                               << "WYBIERZ JĘZYK";
+    // A language without a file has no locale of its own to store.
+    QTest::newRow("no file") << QByteArray("[General]\nSelectedLanguage=Klingon\nSelectedLocale=de_DE\n")
+                             << "Klingon" << "de_DE" << "SELECT Language";
+}
+
+// The stored language chosen again stores its locale where the file holds another.
+void TestLanguageTranslation::chosenAgainStoresItsLocale()
+{
+    QFETCH(QByteArray, stored);
+    QFETCH(QString, language);
+    QFETCH(QString, storedLocale);
+    QFETCH(QString, shownHeader);
+    QVERIFY(m_root->writeFile(kGuiSettings, stored));
+    makeTranslation();
+    m_translation->installedLanguageList();
+
+    m_translation->select(language);
+    const GuiSettings* gui = m_settings->guiSettings();
+    QCOMPARE(gui->selectedLanguage(), language);
+    QCOMPARE(gui->selectedLocale(), storedLocale);
+    QCOMPARE(header(), shownHeader);
+    if (storedLocale != QLatin1String("pl_PL"))
+        QCOMPARE(m_root->readFile(kGuiSettings), stored);
 }
 
 void TestLanguageTranslation::initSelectsStoredLanguage()
