@@ -73,15 +73,11 @@ bool GuiSettings::store(Key key, const QVariant& value, const Kt7Util::SourceLoc
 bool GuiSettings::store(std::initializer_list<std::pair<Key, QVariant>> values,
                         const Kt7Util::SourceLocation& setter) const
 {
-    bool admitted = true;
     Kt7Util::SettingsIniFile::KeyValues keyed;
     keyed.reserve(values.size());
-    for (const auto& [key, value] : values) {
-        // Every value is checked, so that each refused one has its error line.
-        admitted = Kt7Util::SettingsRange::admits(kGuiRangeObject, kGuiKeys[key].name, value, setter) && admitted;
+    for (const auto& [key, value] : values)
         keyed.emplace_back(kGuiKeys[key], value);
-    }
-    return admitted && Kt7Util::SettingsIniFile(m_filePath).write(keyed, setter);
+    return Kt7Util::SettingsRange::write(Kt7Util::SettingsIniFile(m_filePath), kGuiRangeObject, keyed, setter);
 }
 
 Global::TestMode GuiSettings::workflowOrderMode() const

@@ -125,15 +125,11 @@ bool SettingsDevice::store(Key key, const QVariant& value, const Kt7Util::Source
 bool SettingsDevice::store(std::initializer_list<std::pair<Key, QVariant>> values,
                            const Kt7Util::SourceLocation& setter) const
 {
-    bool admitted = true;
     Kt7Util::SettingsIniFile::KeyValues keyed;
     keyed.reserve(values.size());
-    for (const auto& [key, value] : values) {
-        // Every value is checked, so that each refused one has its error line.
-        admitted = Kt7Util::SettingsRange::admits(kDeviceRangeObject, kDeviceKeys[key].name, value, setter) && admitted;
+    for (const auto& [key, value] : values)
         keyed.emplace_back(kDeviceKeys[key], value);
-    }
-    return admitted && Kt7Util::SettingsIniFile(filePath()).write(keyed, setter);
+    return Kt7Util::SettingsRange::write(Kt7Util::SettingsIniFile(filePath()), kDeviceRangeObject, keyed, setter);
 }
 
 bool SettingsDevice::storeCount(Key key, int count, const Kt7Util::SourceLocation& setter) const

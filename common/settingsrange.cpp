@@ -158,3 +158,12 @@ bool SettingsRange::admits(const char* object, const char* key, const QVariant& 
     Kt7Util::SettingsWriteWatch::noteFailure();
     return false;
 }
+
+bool SettingsRange::write(const SettingsIniFile& file, const char* object,
+                          const std::vector<std::pair<SettingsKey, QVariant>>& values, const SourceLocation& writer)
+{
+    bool admitted = true;
+    for (const auto& [key, value] : values)
+        admitted = admits(object, key.name, value, writer) && admitted;
+    return admitted && file.write(values, writer);
+}

@@ -5,6 +5,9 @@
 #include <QString>
 #include <QVariant>
 
+#include <utility>
+#include <vector>
+
 #include "common/settingskey.h"
 #include "common/sourcelocation.h"
 
@@ -55,6 +58,10 @@ public:
     // Whether a program may store value under key; an error line naming the
     // writer when not. True for a key without a range and for other types.
     static bool admits(const char* object, const char* key, const QVariant& value, const SourceLocation& writer);
+    // Stores the values in the file in one save when every one is admitted
+    // (each refused one has its error line); true when the file holds them.
+    static bool write(const SettingsIniFile& file, const char* object,
+                      const std::vector<std::pair<SettingsKey, QVariant>>& values, const SourceLocation& writer);
 };
 
 } // namespace Kt7Util
