@@ -84,7 +84,8 @@ void DateTimeViewModel::onSaveSelectedDateFormat(QString dateFormat)
         return;
     }
     // Nothing changes unless the format is stored: the screen shows the stored one again.
-    if (!gui->setDateFormat(dateFormat)) {
+    // The format in effect needs no save (a file without it holds the default).
+    if (dateFormat != gui->dateFormat() && !gui->setDateFormat(dateFormat)) {
         m_dateFormat = gui->dateFormat();
         emit dateFormatChanged(m_dateFormat);
         ContextAccess::showNotStored(this, m_context, ContextAccess::kSystemError, tr("Date format not saved"));

@@ -359,20 +359,26 @@ void TestPreferencesViewModels::dateFormatOnFullCardSetsNothing()
 void TestPreferencesViewModels::dateFormatOnACardThatTakesNoNewName_data()
 {
     QTest::addColumn<int>("refused");
+    QTest::addColumn<QString>("held");
     QTest::addColumn<QString>("format");
     QTest::addColumn<bool>("saved");
-    QTest::newRow("no free block, the format held") << ENOSPC << "yyyyMMdd" << true;
-    QTest::newRow("read-only, the format held") << EROFS << "yyyyMMdd" << true;
-    QTest::newRow("no free block, another format") << ENOSPC << "dd.MM.yyyy" << false;
-    QTest::newRow("read-only, another format") << EROFS << "dd.MM.yyyy" << false;
+    QTest::newRow("no free block, the format held") << ENOSPC << "yyyyMMdd" << "yyyyMMdd" << true;
+    QTest::newRow("read-only, the format held") << EROFS << "yyyyMMdd" << "yyyyMMdd" << true;
+    // A file without the key holds the default.
+    QTest::newRow("read-only, the default of a file without it") << EROFS << QString() << "yyyy-MM-dd" << true;
+    QTest::newRow("no free block, another format") << ENOSPC << "yyyyMMdd" << "dd.MM.yyyy" << false;
+    QTest::newRow("read-only, another format") << EROFS << "yyyyMMdd" << "dd.MM.yyyy" << false;
 }
 
 void TestPreferencesViewModels::dateFormatOnACardThatTakesNoNewName()
 {
     QFETCH(int, refused);
+    QFETCH(QString, held);
     QFETCH(QString, format);
     QFETCH(bool, saved);
-    QVERIFY(context().gui().setDateFormat(QStringLiteral("yyyyMMdd")));
+    if (!held.isNull())
+        QVERIFY(context().gui().setDateFormat(held));
+    QCOMPARE(context().gui().containsKey(QStringLiteral("DateFormat")), !held.isNull());
     const QByteArray before = KT7Test::readTextFile(guiFile());
     DateTimeViewModel model;
     model.init(&context());
@@ -401,7 +407,7 @@ void TestPreferencesViewModels::dateFormatOnACardThatTakesNoNewName()
         QCOMPARE(context().tools().callOrder(), QStringList());
         QCOMPARE(back.count(), 0);
     }
-    QCOMPARE(model.getDateFormat(), QStringLiteral("yyyyMMdd"));
+    QCOMPARE(model.getDateFormat(), held.isNull() ? format : held);
 }
 
 void TestPreferencesViewModels::failingClockToolIsReported_data()
@@ -427,13 +433,13 @@ void TestPreferencesViewModels::failingClockToolIsReported()
     QSignalSpy shown(&model, &DateTimeViewModel::showNotification);
     QSignalSpy back(&model, &DateTimeViewModel::back);
 
-    emit model.saveSelectedDateFormat(QStringLiteral("yyyy-MM-dd"));
+    emit model.saveSelectedDateFormat(QStringLiteral("yyyyMMdd"));
 
     QCOMPARE(context().tools().callOrder(), ran);
     QCOMPARE(shown.count(), 1);
     QCOMPARE(shown.first().at(1).toInt(), 2000);
     QCOMPARE(shown.first().at(4).toString(), QStringLiteral("Date and time not set"));
-    QCOMPARE(guiValue(QStringLiteral("DateFormat")), QByteArray("yyyy-MM-dd"));
+    QCOMPARE(guiValue(QStringLiteral("DateFormat")), QByteArray("yyyyMMdd"));
     QCOMPARE(back.count(), 1);
 }
 
